@@ -7,9 +7,10 @@ namespace quillory::test {
 
 // Makes the C library's file calls on one folder fail on demand, so a test can make each step
 // of a save fail in turn and look at what is left. While an injector lives, the program's
-// calls to open, write, sync, close, chmod, rename and link that touch a file inside the folder
-// (by path, or through a descriptor opened there) are counted in order; each goes on to the C
-// library unchanged unless it is the one chosen to fail. Calls elsewhere are never touched.
+// calls to open, write, sync, close, chmod, rename, link, mkdir and symlink that touch a file
+// inside the folder (by path, or through a descriptor opened there) are counted in order; each
+// goes on to the C library unchanged unless it is the one chosen to fail. Calls elsewhere are
+// never touched, nor removals (the C++ library removes through the C library's inner calls).
 // One injector at a time; calls may come from any thread.
 class FileFaultInjector {
 public:
