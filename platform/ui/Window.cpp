@@ -5,6 +5,7 @@
 #include "platform/foundation/PlatformNotifications.h"
 #include "platform/ui/AnimationContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowFrame.h"
@@ -41,6 +42,7 @@ Window::Window(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags |
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    KeyWindowKeeper::install();
     m_stateConnection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                          [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     observeStatusNotifications();

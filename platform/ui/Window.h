@@ -116,6 +116,8 @@ public:
     // Hidden while the application is inactive, shown again when it comes back.
     bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
     void setHidesOnDeactivate(bool hides);
+    // Hidden only while the program is inactive; shown again as it becomes active.
+    bool isHiddenByDeactivation() const { return m_hiddenByDeactivation; }
     // Shown without taking the keyboard; takes it when a click lands on a control that types.
     bool becomesKeyOnlyIfNeeded() const { return m_becomesKeyOnlyIfNeeded; }
     // A window the user cannot resize (a palette sized by its content) takes only the position
