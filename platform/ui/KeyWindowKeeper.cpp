@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace pf {
 
 namespace {
@@ -38,6 +40,8 @@ KeyWindowKeeper::KeyWindowKeeper() : QObject(qApp)
 {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow*) { keyWindowChanged(); });
     qApp->installEventFilter(this);
+    // Windows closing as the program quits hand nothing on.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
     if (QWidget* active = QApplication::activeWindow())
         m_order.prepend(active);
 }
@@ -54,29 +58,40 @@ void KeyWindowKeeper::keyWindowChanged()
 
 bool KeyWindowKeeper::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!watched->isWidgetType() || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow())
+        return false;
+    if (event->type() == QEvent::Show) {
+        // A window shown now is about to be made key: it goes first.
+        if (takesKeyBack(widget))
+            m_handBackPending = false;
+        return false;
+    }
     // The key window hides (closes); a window hidden because the program became inactive, or
     // the user turning to another program, leaves the keyboard where it is.
-    if (event->type() == QEvent::Hide && !m_order.isEmpty() && watched == m_order.first().data()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && !hiddenByDeactivation(widget))
-            keyWindowWent();
-    }
+    if (!m_order.isEmpty() && widget == m_order.first().data() && !hiddenByDeactivation(widget))
+        keyWindowWent();
     return false;
 }
 
 void KeyWindowKeeper::keyWindowWent()
 {
     m_order.removeFirst();
-    if (m_handingBack)
+    if (m_quitting || QGuiApplication::applicationState() != Qt::ApplicationActive || m_handBackPending)
         return;
-    m_handingBack = true;
-    // A window manager gets a moment to choose a window first.
-    QTimer::singleShot(50, this, [this] { handKeyBack(); });
+    // Once the going window is done with: a closing dialog hands the keyboard to its parent as
+    // it goes, even a hidden one.
+    m_handBackPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (std::exchange(m_handBackPending, false))
+            handKeyBack();
+    });
 }
 
 void KeyWindowKeeper::handKeyBack()
 {
-    m_handingBack = false;
     QWidget* active = QApplication::activeWindow();
     if ((active && active->isVisible()) || QApplication::activeModalWidget())
         return;

@@ -26,7 +26,8 @@ private:
 
     // Windows in the order they were last key, most recent first.
     QList<QPointer<QWidget>> m_order;
-    bool m_handingBack = false;
+    bool m_quitting = false;
+    bool m_handBackPending = false;
 };
 
 } // namespace pf

@@ -63,6 +63,27 @@ TEST(KeyWindow, AWindowClosedUnderItsAlertStillHandsTheKeyBack)
     EXPECT_TRUE(becomesActive(document));
 }
 
+// A window opened as another closes (a document after the panel that chose it) stays key.
+TEST(KeyWindow, AWindowOpenedAsTheKeyOneClosesStaysKey)
+{
+    pf::Window older;
+    older.resize(100, 100);
+    older.makeKeyAndOrderFront();
+    ASSERT_TRUE(becomesActive(older));
+    pf::Window chooser;
+    chooser.resize(100, 100);
+    chooser.makeKeyAndOrderFront();
+    ASSERT_TRUE(becomesActive(chooser));
+
+    pf::Window opened;
+    opened.resize(100, 100);
+    chooser.close();
+    opened.makeKeyAndOrderFront();
+    ASSERT_TRUE(becomesActive(opened));
+    quillory::test::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(QApplication::activeWindow(), &opened);
+}
+
 // Turning to another program leaves no window key in this one: nothing is taken back.
 TEST(KeyWindow, TurningToAnotherProgramTakesNothingBack)
 {
