@@ -145,6 +145,9 @@ QVariant Class::performClassMethod(const QString& selector, const QVariantList& 
 
 void Class::addProperty(Property property)
 {
+    // A key still empty is a name read before it was made (a constant of a class template made
+    // after the class that registers it): the property could never be found.
+    PF_ASSERT(!property.key.isEmpty(), "A property of %s has no name", qPrintable(m_name));
     QWriteLocker lock(&tablesLock());
     const QString key = property.key;
     m_properties.insert(key, std::make_shared<const Property>(std::move(property)));

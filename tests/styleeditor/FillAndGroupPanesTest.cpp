@@ -423,3 +423,23 @@ TEST_F(FillAndGroupPanesTest, UndoingAnAddedComponentKeepsItsNameForRedo)
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("Add Hatch Fill"));
     EXPECT_EQ(editor->content().first()->renderList().size(), 2);
 }
+
+// A component added from the menu shows its own settings.
+TEST_F(FillAndGroupPanesTest, AnAddedZigZagFillShowsItsWave)
+{
+    showStyle({std::make_shared<PWFill>()});
+    for (qint64 tag = 0; tag < 40; ++tag) {
+        const pf::Class* cls = VNQLStyleEditorController::componentClassForStyleComponentTag(tag);
+        if (cls && cls->name() == QStringLiteral("PWZigZagFill")) {
+            ASSERT_TRUE(editor->addComponentForTag(tag));
+            break;
+        }
+    }
+    VNQLStyleEditSub_PWZigZagFill* pane = nullptr;
+    for (auto* sub : editor->subcontrollers())
+        if (auto* p = dynamic_cast<VNQLStyleEditSub_PWZigZagFill*>(sub))
+            pane = p;
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->amplitudeTextField()->stringValue(), QStringLiteral("4pt"));
+    EXPECT_EQ(pane->closeCheckbox()->state(), pf::ControlState::On);
+}

@@ -17,13 +17,18 @@
 // peaks stand off the path), "wavelength" (the length of one whole wave), "spread" (the length
 // over which each peak is rounded; 0 keeps sharp corners), "closed" (closed sub-paths stay
 // closed with a whole number of waves). Subclasses register them with addZigZagProperties.
-template <class Base>
-class PWZigZagRenderer : public Base {
-public:
+// The keys live outside the template: a template's static members are made in no set order,
+// and the classes registering these keys could otherwise read them before they exist.
+struct PWZigZagKeys {
     static inline const QString kAmplitudeKey = QStringLiteral("amplitude");
     static inline const QString kWavelengthKey = QStringLiteral("wavelength");
     static inline const QString kSpreadKey = QStringLiteral("spread");
     static inline const QString kClosedKey = QStringLiteral("closed");
+};
+
+template <class Base>
+class PWZigZagRenderer : public Base, public PWZigZagKeys {
+public:
 
     // Accepted ranges; values beyond them are clamped, NaN is refused. The least wavelength
     // keeps the number of peaks bounded.

@@ -115,6 +115,17 @@ TEST(ObjectRuntime, ExtensionsAddOperationsToExistingClasses)
     EXPECT_EQ(circle->valueForKey(QStringLiteral("displayName")).toString(), QStringLiteral("Shape one"));
 }
 
+// A property registered under a key that was not yet made (an empty text) could never be found;
+// registering it fails at once instead.
+TEST(ObjectRuntime, APropertyWithoutANameIsRefused)
+{
+    pf::Class::Property property;
+    property.get = [](const pf::Reflective&) { return QVariant(1); };
+    EXPECT_THROW(Shape::staticClass().addProperty(property), pf::InternalInconsistencyException);
+    property.key = QStringLiteral("answer");
+    EXPECT_NO_THROW(Shape::staticClass().addProperty(property));
+}
+
 TEST(ObjectRuntime, ObjectsTravelInVariantsAndCastBack)
 {
     pf::Ref<Circle> circle = std::make_shared<Circle>();
