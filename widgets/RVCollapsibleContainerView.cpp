@@ -617,6 +617,26 @@ void RVCollapsibleContainerView::drawRect(const QRectF&)
         painter.strokePath(shape, QPen(VNQLControlFrameColour().qColor(), mBorderWidth));
 }
 
+double RVCollapsibleContainerView::titleInset(const QRectF& bar) const
+{
+    // The centred title keeps clear of the controls shown in the bar on either side (the
+    // checkbox and icon of a style component reach past the usual inset).
+    double inset = kTitleInset;
+    for (pf::View* control : std::initializer_list<pf::View*>{mCollapsingButton, mTitleCheckbox, mAuxiliaryImageView,
+                                                              mHelpButton, mClosingButton}) {
+        if (!control || control->isHidden() || !control->frame().intersects(bar))
+            continue;
+        if (control == mAuxiliaryImageView && !mAuxiliaryImageView->image())
+            continue; // an icon not given takes no room
+        const QRectF frame = control->frame();
+        if (frame.center().x() < bar.center().x())
+            inset = std::max(inset, frame.right() + 4.0 - bar.left());
+        else
+            inset = std::max(inset, bar.right() - frame.left() + 4.0);
+    }
+    return std::min(inset, bar.width() / 2);
+}
+
 void RVCollapsibleContainerView::drawTitleBar(const QRectF& r)
 {
     pf::GraphicsContext* context = pf::GraphicsContext::current();
@@ -634,7 +654,8 @@ void RVCollapsibleContainerView::drawTitleBar(const QRectF& r)
 
     if (!mTitle.isEmpty()) {
         const pf::AttributedString text(mTitle, titleAttributes());
-        QRectF textRect = r.adjusted(kTitleInset, 1.0, -kTitleInset, -1.0);
+        const double inset = titleInset(r);
+        QRectF textRect = r.adjusted(inset, 1.0, -inset, -1.0);
         const double textHeight = pf::StringDrawing::size(text).height();
         textRect.setTop(textRect.top() + (r.height() - textHeight) / 2);
         pf::StringDrawing::draw(painter, text, textRect);

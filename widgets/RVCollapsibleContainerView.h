@@ -138,6 +138,8 @@ public:
     QRectF titleBarRect() const;
     double titleBarHeight() const { return mTitleBarStyle != 0 ? kTitleBarHeight : 0.0; }
     void drawTitleBar(const QRectF& rect);
+    // How far the centred title keeps from either end of the bar.
+    double titleInset(const QRectF& bar) const;
     void setCloseButton(pf::Button* button);
     void setHelpButtonVisible(bool visible);
     void setHelpButtonIcon(const pf::Ref<pf::Image>& image);

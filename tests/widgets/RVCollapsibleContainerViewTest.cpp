@@ -3,6 +3,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "tests/support/TestSupport.h"
@@ -212,6 +213,22 @@ TEST(RVCollapsibleContainerView, StyleChangesNeverShowTheHelpButton)
     top->setTitleBarStyle(2);
     ASSERT_NE(top->titleCheckbox(), nullptr);
     EXPECT_EQ(top->titleCheckbox()->frame(), QRectF(16, 4, 24, 14));
+}
+
+// A long title is cut to the room between the bar's controls, never drawn over them.
+TEST(RVCollapsibleContainerView, TheTitleKeepsClearOfTheBarsControls)
+{
+    std::unique_ptr<Container> top(container(100));
+    const QRectF bar = top->titleBarRect();
+    EXPECT_DOUBLE_EQ(top->titleInset(bar), 28.0);
+    top->setTitleBarStyle(2);
+    top->setAuxiliaryIcon(pf::Image::make(QSizeF(12, 12)));
+    top->auxiliaryImageView()->setHidden(false);
+    const double inset = top->titleInset(bar);
+    EXPECT_GE(bar.left() + inset, top->titleCheckbox()->frame().right());
+    EXPECT_GE(bar.left() + inset, top->auxiliaryImageView()->frame().right());
+    top->setCloseButton(Container::closeButton());
+    EXPECT_LE(bar.right() - top->titleInset(bar), top->closingButton()->frame().left());
 }
 
 TEST(RVCollapsibleContainerView, CloseButtonRemovesTheContainerFromItsParent)
