@@ -10,6 +10,9 @@
 //       in bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
 //   bench_svg_export --write-inputs FOLDER
 //       writes those three inputs to FOLDER, for profiling one of them.
+//   bench_svg_export --compare BEFORE.png AFTER.png
+//       prints how far the pixels of two exports lie apart: the largest move of a channel, and
+//       how many pixels moved at all and by more than 2 of 255.
 #include "BenchProcess.h"
 
 #include "frameworks/penwork/layers/PWDrawing.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -284,6 +288,34 @@ int writeInputs(const QString& folder)
     return 0;
 }
 
+int comparePixels(const QString& beforePath, const QString& afterPath)
+{
+    const QImage before = QImage(beforePath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage after = QImage(afterPath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (before.isNull() || after.isNull() || before.size() != after.size()) {
+        std::fprintf(stderr, "bench_svg_export: the two images cannot be read or differ in size\n");
+        return 1;
+    }
+    int largest = 0;
+    qint64 moved = 0;
+    qint64 overTwo = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < before.width(); ++x) {
+            const int most = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                       std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            largest = std::max(largest, most);
+            moved += most > 0;
+            overTwo += most > 2;
+        }
+    }
+    const double pixels = double(before.width()) * before.height();
+    std::printf("largest %d moved %.3f %% over_two %.4f %% (%lld pixels)\n", largest, 100.0 * moved / pixels,
+                100.0 * overTwo / pixels, static_cast<long long>(overTwo));
+    return 0;
+}
+
 int compareWithRsvg(int rounds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty()) {
@@ -339,6 +371,8 @@ int main(int argc, char** argv)
         return compareWithRsvg(5);
     if (arguments.size() == 3 && arguments[1] == u"--write-inputs")
         return writeInputs(arguments[2]);
+    if (arguments.size() == 4 && arguments[1] == u"--compare")
+        return comparePixels(arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"--rounds") {
         bool ok = false;
         const int rounds = arguments[2].toInt(&ok);
@@ -347,6 +381,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "usage: bench_svg_export FILE WIDTH HEIGHT OUTPUT.png\n"
                          "       bench_svg_export [--rounds N]\n"
-                         "       bench_svg_export --write-inputs FOLDER\n");
+                         "       bench_svg_export --write-inputs FOLDER\n"
+                         "       bench_svg_export --compare BEFORE.png AFTER.png\n");
     return 2;
 }
