@@ -37,6 +37,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +51,16 @@ constexpr int kHeight = 2000;
 
 // ---- One import and export ------------------------------------------------------------------
 
+// The resident memory now, in MiB.
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 int importAndExport(const QString& input, int width, int height, const QString& output)
 {
     QElapsedTimer clock;
@@ -61,6 +72,9 @@ int importAndExport(const QString& input, int width, int height, const QString& 
         return 1;
     }
     const double importMs = clock.nsecsElapsed() / 1e6;
+    rusage imported{};
+    getrusage(RUSAGE_SELF, &imported);
+    const double importedMegabytes = residentMegabytes();
 
     clock.restart();
     const QByteArray png = PWRenderingOutput::imageDataWithFormat(
@@ -82,8 +96,10 @@ int importAndExport(const QString& input, int width, int height, const QString& 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("import_ms %.1f export_ms %.1f write_ms %.1f peak_mb %.1f png_bytes %lld\n", importMs, exportMs,
-                writeMs, peakMegabytes(usage), static_cast<long long>(png.size()));
+    std::printf("import_ms %.1f export_ms %.1f write_ms %.1f import_peak_mb %.1f imported_mb %.1f peak_mb %.1f "
+                "png_bytes %lld\n",
+                importMs, exportMs, writeMs, peakMegabytes(imported), importedMegabytes, peakMegabytes(usage),
+                static_cast<long long>(png.size()));
     return 0;
 }
 
