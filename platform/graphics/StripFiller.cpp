@@ -34,12 +34,14 @@ inline int coverageOf(float area)
 
 } // namespace
 
-StripFiller::StripFiller(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb premultipliedColour)
+StripFiller::StripFiller(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb premultipliedColour,
+                         const QRect& clip)
     : m_bits(bits)
     , m_bytesPerLine(bytesPerLine)
     , m_width(width)
     , m_height(height)
     , m_colour(premultipliedColour)
+    , m_clip(clip.isNull() ? QRect(0, 0, width, height) : clip & QRect(0, 0, width, height))
     // Edges at the right border write up to two cells past the last pixel.
     , m_cellsPerRow(width + 2)
     , m_wordsPerRow(((width + 2 + kBlockCells - 1) >> kBlockShift) / 64 + 1)
@@ -57,7 +59,8 @@ void StripFiller::fill(const QPointF* points, size_t pointCount, const size_t* s
 {
     const int first = std::max(top, 0);
     const int last = std::min(top + rows, m_height);
-    if (first >= last || pointCount == 0 || m_width <= 0)
+    if (first >= last || pointCount == 0 || m_width <= 0 || m_clip.isEmpty() || last <= m_clip.top()
+        || first > m_clip.bottom())
         return;
     m_top = first;
     m_rows = last - first;
@@ -79,6 +82,8 @@ void StripFiller::fill(const QPointF* points, size_t pointCount, const size_t* s
             edge(a.x(), a.y(), b.x(), b.y());
         }
     }
+    // The rows are summed whole, the clip's or not: their edges and so their coverage stay the
+    // same however the strip is clipped.
     for (int row = 0; row < m_rows; ++row)
         sweepRow(row);
 }
@@ -186,10 +191,15 @@ void StripFiller::sweepRow(int row)
     quint64* words = m_blocks.data() + size_t(row) * size_t(m_wordsPerRow);
     auto* pixels = reinterpret_cast<QRgb*>(m_bits + qsizetype(m_top + row) * m_bytesPerLine);
     const bool opaque = qAlpha(m_colour) == 255;
+    const bool shown = m_top + row >= m_clip.top() && m_top + row <= m_clip.bottom();
+    const int clipLeft = m_clip.left();
+    const int clipEnd = m_clip.right() + 1;
     float area = 0.0f;
     int next = 0; // the first pixel not yet blended
     const auto run = [&](int from, int to, int coverage) {
-        if (coverage == 0)
+        from = std::max(from, clipLeft);
+        to = std::min(to, clipEnd);
+        if (coverage == 0 || !shown || from >= to)
             return;
         if (coverage == 255 && opaque) {
             std::fill(pixels + from, pixels + to, m_colour);

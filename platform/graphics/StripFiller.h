@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QRgb>
 #include <QtGlobal>
 
@@ -24,8 +25,10 @@ namespace pf {
 class StripFiller {
 public:
     // Pixels of `width` x `height` at `bits`, `bytesPerLine` apart, in premultiplied ARGB; the
-    // colour is premultiplied too.
-    StripFiller(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb premultipliedColour);
+    // colour is premultiplied too. Only the pixels within `clip` change (all for a null one):
+    // the coverage of those inside is the same as without it.
+    StripFiller(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb premultipliedColour,
+                const QRect& clip = QRect());
 
     // Fills rows [top, top + rows) of the image with the closed polygons `points[starts[i]] ..
     // points[starts[i + 1] - 1]` (the last one ending at `pointCount`), each closing back to its
@@ -47,6 +50,7 @@ private:
     int m_width;
     int m_height;
     QRgb m_colour;
+    QRect m_clip;
     // The current strip: its rows and, per row, the signed area each cell adds to the running
     // coverage, and which blocks of cells hold anything.
     int m_top = 0;

@@ -309,6 +309,33 @@ QImage* wholeImageOf(QPainter& painter)
     return image;
 }
 
+// The pixels of the painter's image it may draw into, where the engine clips to whole pixels
+// alone: none but a rectangle whose sides fall on pixel borders (as the engine rounds them).
+// Null where the filler cannot stand in for the engine.
+QRect directArea(QPainter& painter)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine->systemClip().isEmpty() || painter.device()->devType() != QInternal::Image)
+        return {};
+    const auto* image = static_cast<const QImage*>(painter.device());
+    if (image->devicePixelRatio() != 1.0 || image->format() != QImage::Format_ARGB32_Premultiplied
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    const QRect whole(0, 0, image->width(), image->height());
+    if (!painter.hasClipping())
+        return whole;
+    if (painter.clipRegion().rectCount() != 1)
+        return {};
+    const QRectF clip = painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    const auto onBorder = [](double side) { return std::abs(side - std::round(side)) < 1e-6; };
+    if (!onBorder(clip.left()) || !onBorder(clip.top()) || !onBorder(clip.right()) || !onBorder(clip.bottom()))
+        return {};
+    const QRect pixels = QRect(QPoint(int(std::round(clip.left())), int(std::round(clip.top()))),
+                               QPoint(int(std::round(clip.right())) - 1, int(std::round(clip.bottom())) - 1))
+        & whole;
+    return pixels.isEmpty() ? QRect() : pixels;
+}
+
 // The solid colour the engine blends for `brush` at the painter's opacity, premultiplied.
 QRgb engineColour(const QBrush& brush, double opacity)
 {
@@ -324,19 +351,19 @@ QRgb engineColour(const QBrush& brush, double opacity)
 // points. False, having drawn nothing, otherwise.
 bool fillDirectly(QPainter& painter, std::vector<Strip>& strips, int firstStrip, const QBrush& brush)
 {
-    QImage* image = wholeImageOf(painter);
-    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    const QRect area = directArea(painter);
+    if (area.isNull())
         return false;
     const QRgb colour = engineColour(brush, painter.opacity());
     if (qAlpha(colour) == 0)
         return true;
+    auto* image = static_cast<QImage*>(painter.device());
     uchar* bits = const_cast<uchar*>(image->constBits()); // constBits does not detach a painted image
     const qsizetype bytesPerLine = image->bytesPerLine();
     const int width = image->width();
     const int height = image->height();
     forEachTurn(strips, worthThreads(strips), [&] {
-        return [filler = std::make_shared<StripFiller>(bits, bytesPerLine, width, height, colour),
+        return [filler = std::make_shared<StripFiller>(bits, bytesPerLine, width, height, colour, area),
                 firstStrip](Strip& strip, int index) {
             if (strip.points.empty())
                 return;

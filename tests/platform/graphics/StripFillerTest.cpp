@@ -93,6 +93,28 @@ TEST(StripFillerTest, CoversPixelsAsTheEngineDoes)
     }
 }
 
+TEST(StripFillerTest, AClipKeepsThePixelsOutsideItAndTheCoverageInside)
+{
+    const QSize size(64, 48);
+    const std::vector<QPointF> points{{-20, 3.5}, {70, 9.25}, {50, 44}, {3, 30}};
+    const size_t start = 0;
+    const QRect clip(10, 7, 30, 20);
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(0xff102030);
+    QImage clipped = whole;
+    const QImage before = whole;
+    pf::StripFiller all(whole.bits(), whole.bytesPerLine(), size.width(), size.height(), 0xff4a4a4a);
+    pf::StripFiller some(clipped.bits(), clipped.bytesPerLine(), size.width(), size.height(), 0xff4a4a4a, clip);
+    for (int top = 0; top < size.height(); top += 16) {
+        all.fill(points.data(), points.size(), &start, 1, top, 16);
+        some.fill(points.data(), points.size(), &start, 1, top, 16);
+    }
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            ASSERT_EQ(clipped.pixel(x, y), clip.contains(x, y) ? whole.pixel(x, y) : before.pixel(x, y)) << x << ", " << y;
+    EXPECT_NE(whole, before);
+}
+
 TEST(StripFillerTest, BlendsAsTheEngineDoesAtEveryCoverage)
 {
     // Coverage 255 is full; the rest blends the colour scaled by the coverage over what is there.
