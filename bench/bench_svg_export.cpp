@@ -313,6 +313,7 @@ int comparePixels(const QString& beforePath, const QString& afterPath)
         return 1;
     }
     int largest = 0;
+    QPoint worst;
     qint64 moved = 0;
     qint64 overTwo = 0;
     for (int y = 0; y < before.height(); ++y) {
@@ -321,14 +322,17 @@ int comparePixels(const QString& beforePath, const QString& afterPath)
         for (int x = 0; x < before.width(); ++x) {
             const int most = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
                                        std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-            largest = std::max(largest, most);
+            if (most > largest) {
+                largest = most;
+                worst = QPoint(x, y);
+            }
             moved += most > 0;
             overTwo += most > 2;
         }
     }
     const double pixels = double(before.width()) * before.height();
-    std::printf("largest %d moved %.3f %% over_two %.4f %% (%lld pixels)\n", largest, 100.0 * moved / pixels,
-                100.0 * overTwo / pixels, static_cast<long long>(overTwo));
+    std::printf("largest %d (at %d, %d) moved %.3f %% over_two %.4f %% (%lld pixels)\n", largest, worst.x(), worst.y(),
+                100.0 * moved / pixels, 100.0 * overTwo / pixels, static_cast<long long>(overTwo));
     return 0;
 }
 
