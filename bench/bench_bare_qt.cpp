@@ -8,6 +8,9 @@
 //   bench_bare_qt --page WIDTH HEIGHT OUTPUT
 //       draws nothing: makes the transparent page and writes it, the least any program built on
 //       Qt holding the whole page at once can take.
+//   bench_bare_qt
+//       the page alone at 3000 x 2000, written to a temporary folder (as make bench runs it).
+//       bench_svg_export --write-inputs FOLDER writes the inputs to give it.
 //
 // Time it beside bench_svg_export and the peers as whole processes (e.g. /usr/bin/time -v).
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -75,6 +79,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments();
+    if (arguments.size() == 1) {
+        QTemporaryDir folder;
+        if (!folder.isValid()) {
+            std::fprintf(stderr, "bench_bare_qt: no temporary folder: %s\n", qPrintable(folder.errorString()));
+            return 1;
+        }
+        return run(QString(), 3000, 2000, folder.filePath(QStringLiteral("page.png")));
+    }
     if (arguments.size() == 5) {
         bool okWidth = false;
         bool okHeight = false;
@@ -84,6 +96,7 @@ int main(int argc, char** argv)
             return run(arguments[1] == u"--page" ? QString() : arguments[1], width, height, arguments[4]);
     }
     std::fprintf(stderr, "usage: bench_bare_qt FILE WIDTH HEIGHT OUTPUT.png\n"
-                         "       bench_bare_qt --page WIDTH HEIGHT OUTPUT.png\n");
+                         "       bench_bare_qt --page WIDTH HEIGHT OUTPUT.png\n"
+                         "       bench_bare_qt\n");
     return 2;
 }
