@@ -10,6 +10,9 @@
 //       in bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
 //   bench_svg_export --write-inputs FOLDER
 //       writes those three inputs to FOLDER, for profiling one of them.
+//   bench_svg_export --compare BEFORE.png AFTER.png
+//       prints how far the pixels of two exports lie apart: the largest move of a channel, and
+//       how many pixels moved at all and by more than 2 of 255.
 #include "BenchProcess.h"
 
 #include "frameworks/penwork/layers/PWDrawing.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,16 @@ constexpr int kHeight = 2000;
 
 // ---- One import and export ------------------------------------------------------------------
 
+// The resident memory now, in MiB.
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 int importAndExport(const QString& input, int width, int height, const QString& output)
 {
     QElapsedTimer clock;
@@ -57,6 +72,9 @@ int importAndExport(const QString& input, int width, int height, const QString& 
         return 1;
     }
     const double importMs = clock.nsecsElapsed() / 1e6;
+    rusage imported{};
+    getrusage(RUSAGE_SELF, &imported);
+    const double importedMegabytes = residentMegabytes();
 
     clock.restart();
     const QByteArray png = PWRenderingOutput::imageDataWithFormat(
@@ -78,8 +96,10 @@ int importAndExport(const QString& input, int width, int height, const QString& 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("import_ms %.1f export_ms %.1f write_ms %.1f peak_mb %.1f png_bytes %lld\n", importMs, exportMs,
-                writeMs, peakMegabytes(usage), static_cast<long long>(png.size()));
+    std::printf("import_ms %.1f export_ms %.1f write_ms %.1f import_peak_mb %.1f imported_mb %.1f peak_mb %.1f "
+                "png_bytes %lld\n",
+                importMs, exportMs, writeMs, peakMegabytes(imported), importedMegabytes, peakMegabytes(usage),
+                static_cast<long long>(png.size()));
     return 0;
 }
 
@@ -284,6 +304,38 @@ int writeInputs(const QString& folder)
     return 0;
 }
 
+int comparePixels(const QString& beforePath, const QString& afterPath)
+{
+    const QImage before = QImage(beforePath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage after = QImage(afterPath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (before.isNull() || after.isNull() || before.size() != after.size()) {
+        std::fprintf(stderr, "bench_svg_export: the two images cannot be read or differ in size\n");
+        return 1;
+    }
+    int largest = 0;
+    QPoint worst;
+    qint64 moved = 0;
+    qint64 overTwo = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < before.width(); ++x) {
+            const int most = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                       std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            if (most > largest) {
+                largest = most;
+                worst = QPoint(x, y);
+            }
+            moved += most > 0;
+            overTwo += most > 2;
+        }
+    }
+    const double pixels = double(before.width()) * before.height();
+    std::printf("largest %d (at %d, %d) moved %.3f %% over_two %.4f %% (%lld pixels)\n", largest, worst.x(), worst.y(),
+                100.0 * moved / pixels, 100.0 * overTwo / pixels, static_cast<long long>(overTwo));
+    return 0;
+}
+
 int compareWithRsvg(int rounds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty()) {
@@ -339,6 +391,8 @@ int main(int argc, char** argv)
         return compareWithRsvg(5);
     if (arguments.size() == 3 && arguments[1] == u"--write-inputs")
         return writeInputs(arguments[2]);
+    if (arguments.size() == 4 && arguments[1] == u"--compare")
+        return comparePixels(arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"--rounds") {
         bool ok = false;
         const int rounds = arguments[2].toInt(&ok);
@@ -347,6 +401,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "usage: bench_svg_export FILE WIDTH HEIGHT OUTPUT.png\n"
                          "       bench_svg_export [--rounds N]\n"
-                         "       bench_svg_export --write-inputs FOLDER\n");
+                         "       bench_svg_export --write-inputs FOLDER\n"
+                         "       bench_svg_export --compare BEFORE.png AFTER.png\n");
     return 2;
 }

@@ -125,21 +125,34 @@ private:
 };
 
 // Every row is Paeth-filtered: each byte less the neighbour (left, above or above left) that
-// best predicts it.
+// best predicts it. Worked in 16-bit lanes without branches, so that the compiler runs the loop
+// many bytes at a time.
 void paethFilter(const png_byte* row, const png_byte* above, size_t length, size_t bytesPerPixel, png_byte* out)
 {
     *out++ = 4; // the filter type
     for (size_t i = 0; i < bytesPerPixel && i < length; ++i)
         out[i] = png_byte(row[i] - above[i]);
-    for (size_t i = bytesPerPixel; i < length; ++i) {
-        const int a = row[i - bytesPerPixel];
-        const int b = above[i];
-        const int c = above[i - bytesPerPixel];
-        const int pa = std::abs(b - c);
-        const int pb = std::abs(a - c);
-        const int pc = std::abs(a + b - 2 * c);
-        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        out[i] = png_byte(row[i] - predicted);
+    if (length <= bytesPerPixel)
+        return;
+    const png_byte* __restrict left = row;
+    const png_byte* __restrict upperLeft = above;
+    const png_byte* __restrict current = row + bytesPerPixel;
+    const png_byte* __restrict up = above + bytesPerPixel;
+    png_byte* __restrict filtered = out + bytesPerPixel;
+    const size_t count = length - bytesPerPixel;
+    for (size_t i = 0; i < count; ++i) {
+        const qint16 a = left[i];
+        const qint16 b = up[i];
+        const qint16 c = upperLeft[i];
+        qint16 pa = qint16(b - c);
+        qint16 pb = qint16(a - c);
+        qint16 pc = qint16(pa + pb); // a + b - 2c
+        pa = pa < 0 ? qint16(-pa) : pa;
+        pb = pb < 0 ? qint16(-pb) : pb;
+        pc = pc < 0 ? qint16(-pc) : pc;
+        const qint16 notLeft = pb <= pc ? b : c;
+        const qint16 predicted = (pa <= pb) & (pa <= pc) ? a : notLeft;
+        filtered[i] = png_byte(current[i] - predicted);
     }
 }
 

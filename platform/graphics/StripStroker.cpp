@@ -1,15 +1,19 @@
 #include "platform/graphics/StripStroker.h"
 
+#include "platform/graphics/StripFiller.h"
+
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QRgba64>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -250,32 +254,136 @@ constexpr size_t kParallelPoints = 20000;
 // Strips a thread takes at a time.
 constexpr size_t kStripsPerTurn = 4;
 
-// Each strip touches only its own rows, so strips can be filled on several threads at once, each
-// through a painter of its own on the same pixels, where those painters can stand as the
-// caller's does: an image painted at its own resolution, with no clip but one around the whole
-// of it and nothing the engine clips to on its own. False, having drawn nothing, otherwise.
-bool fillInParallel(QPainter& painter, std::vector<Strip>& strips, const QBrush& brush)
+// Fills every strip through `worker()`, a filler each thread makes for itself once, taking the
+// strips a few at a time, on several threads where `parallel` says so.
+template <typename Worker>
+void forEachTurn(std::vector<Strip>& strips, bool parallel, const Worker& worker)
+{
+    const size_t turns = (strips.size() + kStripsPerTurn - 1) / kStripsPerTurn;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        auto fillOne = worker();
+        for (size_t turn = next++; turn < turns; turn = next++) {
+            const size_t end = std::min(strips.size(), (turn + 1) * kStripsPerTurn);
+            for (size_t i = turn * kStripsPerTurn; i < end; ++i)
+                fillOne(strips[i], int(i));
+        }
+    };
+    const int helpers = parallel ? int(std::min<size_t>(size_t(QThread::idealThreadCount()), turns)) - 1 : 0;
+    QSemaphore finished;
+    for (int i = 0; i < helpers; ++i)
+        stripPool().start([&] {
+            work();
+            finished.release();
+        });
+    work();
+    finished.acquire(std::max(helpers, 0));
+}
+
+bool worthThreads(const std::vector<Strip>& strips)
 {
     size_t points = 0;
     for (const Strip& strip : strips)
         points += strip.points.size();
-    const int threads = QThread::idealThreadCount();
-    if (points < kParallelPoints || strips.size() < 2 * kStripsPerTurn || threads < 2)
-        return false;
+    return points >= kParallelPoints && strips.size() >= 2 * kStripsPerTurn && QThread::idealThreadCount() >= 2;
+}
+
+// The image the painter draws into, where strips can be drawn into it other than through the
+// painter: an image painted at its own resolution, with no clip but one around the whole of it
+// and nothing the engine clips to on its own. Null otherwise.
+QImage* wholeImageOf(QPainter& painter)
+{
     QPaintEngine* engine = painter.paintEngine();
     if (!engine->systemClip().isEmpty() || painter.device()->devType() != QInternal::Image)
-        return false;
+        return nullptr;
     auto* image = static_cast<QImage*>(painter.device());
     if (image->devicePixelRatio() != 1.0 || image->depth() != 32)
-        return false;
+        return nullptr;
     const QRect whole(0, 0, image->width(), image->height());
     if (painter.hasClipping()) {
         const QRegion clip = painter.clipRegion();
         if (clip.rectCount() != 1
             || !painter.deviceTransform().mapRect(QRectF(clip.boundingRect())).contains(QRectF(whole)))
-            return false;
+            return nullptr;
     }
+    return image;
+}
 
+// The pixels of the painter's image it may draw into, where the engine clips to whole pixels
+// alone: none but a rectangle whose sides fall on pixel borders (as the engine rounds them).
+// Null where the filler cannot stand in for the engine.
+QRect directArea(QPainter& painter)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine->systemClip().isEmpty() || painter.device()->devType() != QInternal::Image)
+        return {};
+    const auto* image = static_cast<const QImage*>(painter.device());
+    if (image->devicePixelRatio() != 1.0 || image->format() != QImage::Format_ARGB32_Premultiplied
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    const QRect whole(0, 0, image->width(), image->height());
+    if (!painter.hasClipping())
+        return whole;
+    if (painter.clipRegion().rectCount() != 1)
+        return {};
+    const QRectF clip = painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    const auto onBorder = [](double side) { return std::abs(side - std::round(side)) < 1e-6; };
+    if (!onBorder(clip.left()) || !onBorder(clip.top()) || !onBorder(clip.right()) || !onBorder(clip.bottom()))
+        return {};
+    const QRect pixels = QRect(QPoint(int(std::round(clip.left())), int(std::round(clip.top()))),
+                               QPoint(int(std::round(clip.right())) - 1, int(std::round(clip.bottom())) - 1))
+        & whole;
+    return pixels.isEmpty() ? QRect() : pixels;
+}
+
+// The solid colour the engine blends for `brush` at the painter's opacity, premultiplied.
+QRgb engineColour(const QBrush& brush, double opacity)
+{
+    const quint32 alpha256 = quint32(qRound(std::clamp(opacity, 0.0, 1.0) * 256.0));
+    const QRgba64 colour = brush.color().rgba64();
+    const QRgba64 faded = QRgba64::fromRgba64(colour.red(), colour.green(), colour.blue(),
+                                              quint16((quint32(colour.alpha()) * alpha256) >> 8));
+    return qPremultiply(faded).toArgb32();
+}
+
+// Fills the strips straight into the painter's image, where it is one the filler handles (its
+// pixels premultiplied, drawn over as they are), on several threads where the strips hold many
+// points. False, having drawn nothing, otherwise.
+bool fillDirectly(QPainter& painter, std::vector<Strip>& strips, int firstStrip, const QBrush& brush)
+{
+    const QRect area = directArea(painter);
+    if (area.isNull())
+        return false;
+    const QRgb colour = engineColour(brush, painter.opacity());
+    if (qAlpha(colour) == 0)
+        return true;
+    auto* image = static_cast<QImage*>(painter.device());
+    uchar* bits = const_cast<uchar*>(image->constBits()); // constBits does not detach a painted image
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const int width = image->width();
+    const int height = image->height();
+    forEachTurn(strips, worthThreads(strips), [&] {
+        return [filler = std::make_shared<StripFiller>(bits, bytesPerLine, width, height, colour, area),
+                firstStrip](Strip& strip, int index) {
+            if (strip.points.empty())
+                return;
+            filler->fill(strip.points.data(), strip.points.size(), strip.starts.data(), strip.starts.size(),
+                         (firstStrip + index) * StripStroker::kStripRows, StripStroker::kStripRows);
+        };
+    });
+    return true;
+}
+
+// Each strip touches only its own rows, so strips can be filled on several threads at once, each
+// through a painter of its own on the same pixels, where those painters can stand as the
+// caller's does. False, having drawn nothing, otherwise.
+bool fillInParallel(QPainter& painter, std::vector<Strip>& strips, const QBrush& brush)
+{
+    if (!worthThreads(strips))
+        return false;
+    QImage* image = wholeImageOf(painter);
+    if (!image)
+        return false;
     uchar* bits = const_cast<uchar*>(image->constBits()); // constBits does not detach a painted image
     const int width = image->width();
     const int height = image->height();
@@ -284,30 +392,20 @@ bool fillInParallel(QPainter& painter, std::vector<Strip>& strips, const QBrush&
     const QPainter::RenderHints hints = painter.renderHints();
     const double opacity = painter.opacity();
     const QPainter::CompositionMode mode = painter.compositionMode();
-    const size_t turns = (strips.size() + kStripsPerTurn - 1) / kStripsPerTurn;
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        QImage target(bits, width, height, bytesPerLine, format);
-        QPainter strip(&target);
-        strip.setRenderHints(hints, true);
-        strip.setOpacity(opacity);
-        strip.setCompositionMode(mode);
-        QPainterPath part;
-        for (size_t turn = next++; turn < turns; turn = next++) {
-            const size_t end = std::min(strips.size(), (turn + 1) * kStripsPerTurn);
-            for (size_t i = turn * kStripsPerTurn; i < end; ++i)
-                fillStrip(strip, strips[i], brush, part);
-        }
-    };
-    const int helpers = int(std::min<size_t>(size_t(threads), turns)) - 1;
-    QSemaphore finished;
-    for (int i = 0; i < helpers; ++i)
-        stripPool().start([&] {
-            work();
-            finished.release();
-        });
-    work();
-    finished.acquire(helpers);
+    forEachTurn(strips, true, [&] {
+        struct Target {
+            QImage image;
+            QPainter painter;
+            QPainterPath part;
+        };
+        auto target = std::make_shared<Target>();
+        target->image = QImage(bits, width, height, bytesPerLine, format);
+        target->painter.begin(&target->image);
+        target->painter.setRenderHints(hints, true);
+        target->painter.setOpacity(opacity);
+        target->painter.setCompositionMode(mode);
+        return [target, &brush](Strip& strip, int) { fillStrip(target->painter, strip, brush, target->part); };
+    });
     return true;
 }
 
@@ -388,7 +486,7 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
 
     std::vector<Strip>& strips = cutter.strips();
     const QBrush brush = pen.brush();
-    if (fillInParallel(painter, strips, brush))
+    if (fillDirectly(painter, strips, firstStrip, brush) || fillInParallel(painter, strips, brush))
         return true;
     const QTransform userTransform = painter.worldTransform();
     painter.setWorldTransform(QTransform());

@@ -19,7 +19,10 @@ namespace pf {
 // of strips of rows, and each strip's part filled on its own: every fill meets only its own
 // edges. The cuts fall on whole rows, where the coverage the engine computes for a pixel depends
 // only on the edges inside its row, so the pixels are the engine's own but for rounding in the
-// last of the 64 steps it places an edge in.
+// last of the 64 steps it places an edge in. Where the painter draws over a premultiplied image
+// clipped at most to a rectangle on pixel borders (an export, a band of a banded drawing), the
+// strips are filled straight into the pixels by StripFiller, which gives the engine's coverage
+// within two levels without its cell pool; elsewhere the engine fills each strip.
 class StripStroker {
 public:
     // Strokes `path` with `pen` as painter.strokePath(path, pen) would and answers true, or

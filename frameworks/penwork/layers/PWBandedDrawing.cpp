@@ -159,9 +159,10 @@ bool describeTarget(pf::GraphicsContext& context, const QRectF& rect, const QRec
     // beyond it where nothing clips it.
     target.rows = QRect(0, rows.top(), image->width(), rows.height());
     // More bands than threads, taken in turn, so a thread done with a sparse band helps with a
-    // crowded one.
+    // crowded one; but only twice as many: an object across a band's edge is drawn in both, and
+    // with three times as many a page of small shapes drew some 40 % of them twice.
     const int threads = std::max(1, QThread::idealThreadCount());
-    const int count = std::clamp(rows.height() / PWBandedDrawing::kMinimumBandHeight, 1, threads * 3);
+    const int count = std::clamp(rows.height() / PWBandedDrawing::kMinimumBandHeight, 1, threads * 2);
     target.tops.resize(size_t(count));
     for (int i = 0; i < count; ++i)
         target.tops[size_t(i)] = rows.top() + int(qint64(rows.height()) * i / count);

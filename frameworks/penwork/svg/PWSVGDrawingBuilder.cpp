@@ -354,6 +354,21 @@ QString validPathDataPrefix(const QString& data)
     return end == data.size() ? data : before(end);
 }
 
+// The segments of path data as written (arcs whole): what comes before its first damage.
+Geom::PathVector pathDataSegments(const QString& data)
+{
+    Geom::PathVector paths;
+    Geom::SubpathInserter inserter(paths);
+    Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+    try {
+        Geom::parse_svg_path(validPathDataPrefix(data).toStdString(), sink);
+    } catch (const std::exception&) {
+        // A command short of numbers: what was read before it stays.
+        sink.flush();
+    }
+    return paths;
+}
+
 pf::Error svgError(int code, const QString& reason)
 {
     return pf::Error::make(kPWSVGErrorDomain, code,
@@ -1057,6 +1072,10 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
     QTransform rootTransform;
     bool sizeFromContent = false;
     Objects objects;
+    m_pathsAhead.readAhead(m_root, kMaxPathDataChars, [](const QString& data) -> pf::Ref<pf::BezierPath> {
+        const Geom::PathVector segments = pathDataSegments(data);
+        return segments.empty() ? nullptr : pf::bezierPathFromGeomPathVector(segments);
+    });
     if (rootGeometry(&size, &rootTransform, &sizeFromContent))
         buildRootChildren(rootTransform, 1.0, objects);
     if (m_failed) {
@@ -1415,23 +1434,19 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
             return fail(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "A path holds more than %1 "
                                                                                             "characters of data.")
                                                    .arg(kMaxPathDataChars));
-        Geom::PathVector& paths = geomPaths;
-        Geom::SubpathInserter inserter(paths);
-        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
-        try {
-            Geom::parse_svg_path(validPathDataPrefix(data).toStdString(), sink);
-        } catch (const std::exception&) {
-            // A command short of numbers: what was read before it stays.
-            sink.flush();
-        }
-        if (paths.empty())
-            return true;
-        try {
-            userPath = pf::bezierPathFromGeomPathVector(paths);
-        } catch (const std::exception& exception) {
-            return fail(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "A path's geometry cannot "
-                                                                                            "be converted (%1).")
-                                                   .arg(QString::fromLocal8Bit(exception.what())));
+        if (pf::Ref<pf::BezierPath> readAhead = m_pathsAhead.take(element)) {
+            userPath = std::move(readAhead);
+        } else {
+            geomPaths = pathDataSegments(data);
+            if (geomPaths.empty())
+                return true;
+            try {
+                userPath = pf::bezierPathFromGeomPathVector(geomPaths);
+            } catch (const std::exception& exception) {
+                return fail(kPWSVGErrorTooComplex,
+                            QCoreApplication::translate("PWSVGImporter", "A path's geometry cannot be converted (%1).")
+                                .arg(QString::fromLocal8Bit(exception.what())));
+            }
         }
     } else {
         return true;
@@ -1537,7 +1552,8 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     if (takesMarkers && m_clipContent == 0
         && (!style.markerStart.isEmpty() || !style.markerMid.isEmpty() || !style.markerEnd.isEmpty())) {
         if (geomPaths.empty())
-            geomPaths = pf::toGeomPathVector(*userPath);
+            geomPaths = name == u"path" ? pathDataSegments(element.attribute(QStringLiteral("d")))
+                                        : pf::toGeomPathVector(*userPath);
         if (!buildMarkers(geomPaths, style, ctm, opacity, markers))
             return false;
     }

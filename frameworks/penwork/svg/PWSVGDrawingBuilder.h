@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameworks/penwork/svg/PWSVGElement.h"
+#include "frameworks/penwork/svg/PWSVGPathsAhead.h"
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
 
 #include "platform/foundation/Error.h"
@@ -185,6 +186,7 @@ private:
     // The children of the root that hold an element with an id: something may still refer to
     // them after they are built, so they are kept to the end.
     QSet<const PWSVGElement*> m_referable;
+    PWSVGPathsAhead m_pathsAhead;
     PWSVGStyleSheet m_sheet;
     QHash<QString, const PWSVGElement*> m_ids;
     QSizeF m_viewport;

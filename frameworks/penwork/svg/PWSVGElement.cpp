@@ -3,6 +3,7 @@
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 namespace {
@@ -60,7 +61,12 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                      .arg(kMaxDataBytes / (1024 * 1024))));
         return nullptr;
     }
-    QXmlStreamReader reader(data);
+    // Read through a device, the reader decodes the text a block at a time; given the bytes
+    // whole, it would first decode all of them into one string twice their size.
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&source);
     // Entities declared in the document expand, but only so far: a few nested declarations
     // cannot blow up into gigabytes. Entities outside the document are never fetched.
     reader.setEntityExpansionLimit(64 * 1024);
