@@ -62,6 +62,7 @@
 #include "widgets/RVProgressController.h"
 #include "widgets/RVProgressViewController.h"
 
+#include <QSet>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -1408,21 +1409,29 @@ QList<pf::Ref<pf::Object>> RVCartavelDocument::allSymbolMasters() const
     pf::Ref<PWDrawing> drawing = this->drawing();
     if (!drawing)
         return masters;
+    QSet<const pf::Object*> seen;
     for (const pf::Ref<PWXSymbol>& symbol : allSymbols(*drawing))
-        if (pf::Ref<PWXSymbolMaster> master = symbol->master(); master && !masters.contains(master))
+        if (pf::Ref<PWXSymbolMaster> master = symbol->master(); master && !seen.contains(master.get())) {
+            seen.insert(master.get());
             masters.append(master);
+        }
     return masters;
 }
 
 QList<pf::Ref<pf::Object>> RVCartavelDocument::allLibraryObjects() const
 {
     QList<pf::Ref<pf::Object>> objects;
+    QSet<const pf::Object*> seen;
+    auto add = [&](const pf::Ref<pf::Object>& object) {
+        if (!seen.contains(object.get())) {
+            seen.insert(object.get());
+            objects.append(object);
+        }
+    };
     for (const pf::Ref<PWStyle>& style : allStyles())
-        if (!objects.contains(style))
-            objects.append(style);
+        add(style);
     for (const pf::Ref<pf::Object>& master : allSymbolMasters())
-        if (!objects.contains(master))
-            objects.append(master);
+        add(master);
     return objects;
 }
 

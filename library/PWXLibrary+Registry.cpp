@@ -515,9 +515,9 @@ pf::Ref<PWXLibrary> PWXLibrary::documentLibraryWithName(const QString& name, con
         library->setElementName(base);
         library->initWithPath(QString(), true);
     }
-    for (const pf::Ref<PWXLibraryItem>& item : PWXLibraryItem::libraryItemsWithUnknownObjects(
-             objects, {PWXLibraryGroup::kUserGroupName, PWXLibraryGroup::kFactoryGroupName}))
-        library->addItem(item, false);
+    library->addItems(PWXLibraryItem::libraryItemsWithUnknownObjects(
+                          objects, {PWXLibraryGroup::kUserGroupName, PWXLibraryGroup::kFactoryGroupName}),
+                      false);
     library->setAllowsContentChanges(true);
     library->setAllowsCategoryChanges(false);
     addLibraryToGroup(library, PWXLibraryGroup::kDocumentsGroupName, true);

@@ -246,10 +246,39 @@ void PWXLibrary::addItem(const pf::Ref<PWXLibraryItem>& item, bool notifying)
     if (m_allItems)
         m_allItems->addItem(item);
     m_updatingManagedCategories = false;
-    refreshSmartCategories(item.get());
+    if (m_addingItems)
+        m_itemsAddedInBatch = true;
+    else
+        refreshSmartCategories(item.get());
     item->writeToFile();
     if (notifying)
         post(kPWXLibraryDidAddItem, {{kItemUserInfoKey, pf::toVariant(item)}});
+    if (!m_addingItems)
+        writeCategoryFile();
+}
+
+void PWXLibrary::addItems(const QList<pf::Ref<PWXLibraryItem>>& items, bool notifying)
+{
+    if (m_addingItems) {
+        for (const pf::Ref<PWXLibraryItem>& item : items)
+            addItem(item, notifying);
+        return;
+    }
+    struct Batch {
+        PWXLibrary& library;
+        explicit Batch(PWXLibrary& l) : library(l) { library.m_addingItems = true; }
+        ~Batch() { library.m_addingItems = false; }
+    };
+    m_itemsAddedInBatch = false;
+    {
+        Batch batch(*this);
+        for (const pf::Ref<PWXLibraryItem>& item : items)
+            addItem(item, notifying);
+    }
+    if (!m_itemsAddedInBatch)
+        return;
+    m_itemsAddedInBatch = false;
+    refreshSmartCategories(nullptr);
     writeCategoryFile();
 }
 
@@ -355,10 +384,10 @@ void PWXLibrary::useItem(const pf::Ref<PWXLibraryItem>& item)
 
 void PWXLibrary::addUnknownItemsFromSet(const QList<pf::Ref<pf::Object>>& objects)
 {
-    for (const pf::Ref<PWXLibraryItem>& item : PWXLibraryItem::libraryItemsWithUnknownObjects(objects, {})) {
-        addItem(item, true);
+    const QList<pf::Ref<PWXLibraryItem>> items = PWXLibraryItem::libraryItemsWithUnknownObjects(objects, {});
+    addItems(items, true);
+    if (!items.isEmpty())
         markDirty();
-    }
     if (m_needsUpdateOnDisk)
         updateOnDisk();
 }

@@ -115,6 +115,9 @@ public:
     // Items ------------------------------------------------------------------------------------
     void addItem(const pf::Ref<PWXLibraryItem>& item) { addItem(item, true); }
     void addItem(const pf::Ref<PWXLibraryItem>& item, bool notifying);
+    // Adds each as addItem does; the smart categories and the category file catch up once at
+    // the end rather than once an item (each catching up looks at every item).
+    void addItems(const QList<pf::Ref<PWXLibraryItem>>& items, bool notifying);
     void removeItem(const pf::Ref<PWXLibraryItem>& item);
     // Every item, sorted by unique key.
     QList<pf::Ref<PWXLibraryItem>> items() const;
@@ -320,6 +323,9 @@ private:
     pf::Ref<PWXFixedLengthLibraryCategory> m_recentlyUsed;
     pf::Ref<PWXFixedLengthLibraryCategory> m_recentlyAdded;
     bool m_updatingManagedCategories = false;
+    // Set while addItems runs: what each addition would bring up to date waits for its end.
+    bool m_addingItems = false;
+    bool m_itemsAddedInBatch = false;
     // Set while an item arrives with its package already copied under its name.
     bool m_keepingPackageName = false;
     QString m_creator;

@@ -15,6 +15,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -172,14 +173,14 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::libraryItemsWithUnknownObjects(
     const QList<pf::Ref<pf::Object>>& objects, const QStringList& groups)
 {
     QList<pf::Ref<PWXLibraryItem>> items;
-    QStringList seen;
+    QSet<QString> seen;
     for (const pf::Ref<pf::Object>& object : objects) {
         if (!PWXLibraryObjectProtocol::conforms(object))
             continue;
         const QString key = PWXLibraryObjectProtocol::uniqueKey(object);
         if (key.isEmpty() || seen.contains(key) || PWXLibrary::libraryContainingItemWithUniqueID(key, groups))
             continue;
-        seen.append(key);
+        seen.insert(key);
         items.append(itemWithLibraryObject(object));
     }
     return items;
@@ -576,22 +577,28 @@ void PWXLibraryItem::startObserving()
         names = {kPWXSymbolMasterDidChange, kPWXSymbolMasterNameDidChange, kPWXSymbolMasterLockStateDidChange};
     else if (m_classCode == PWXLibraryObjectProtocol::kStyleClassCode)
         names = {kPWStyleDidChangeNotification, kPWStyleNameChangedNotification, kPWStyleLockStateChangedNotification};
+    if (names.isEmpty())
+        return;
+    // One observation of everything the object posts, sorted by name here: a document's
+    // library holds an item for each of its styles, and each observation costs the centre.
     pf::Weak<PWXLibraryItem> self = ref<PWXLibraryItem>();
-    for (const QString& name : names)
-        m_observations.append(pf::NotificationCenter::defaultCenter().addObserver(
-            name, m_object.get(), [self, name](const pf::Notification&) {
-                // The libraries belong to the main thread; a change made elsewhere is caught
-                // up with there.
-                if (!pf::RunLoop::isMainThread()) {
-                    pf::performOnMainThread([self, name] {
-                        if (pf::Ref<PWXLibraryItem> item = self.lock())
-                            item->objectChanged(name);
-                    }, false);
-                    return;
-                }
-                if (pf::Ref<PWXLibraryItem> item = self.lock())
-                    item->objectChanged(name);
-            }));
+    m_observations.append(pf::NotificationCenter::defaultCenter().addObserver(
+        QString(), m_object.get(), [self, names](const pf::Notification& notification) {
+            if (!names.contains(notification.name))
+                return;
+            const QString name = notification.name;
+            // The libraries belong to the main thread; a change made elsewhere is caught
+            // up with there.
+            if (!pf::RunLoop::isMainThread()) {
+                pf::performOnMainThread([self, name] {
+                    if (pf::Ref<PWXLibraryItem> item = self.lock())
+                        item->objectChanged(name);
+                }, false);
+                return;
+            }
+            if (pf::Ref<PWXLibraryItem> item = self.lock())
+                item->objectChanged(name);
+        }));
 }
 
 void PWXLibraryItem::stopObserving()

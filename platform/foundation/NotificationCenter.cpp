@@ -98,31 +98,74 @@ quint64 NotificationCenter::add(std::shared_ptr<Observation> observation)
 {
     Observations dead;
     std::lock_guard lock(m_mutex);
-    takeDead(dead);
+    sweepSome(dead);
     observation->token = m_nextToken++;
-    m_observations.push_back(observation);
-    return observation->token;
+    const quint64 token = observation->token;
+    Bucket& bucket = m_buckets[observation->name];
+    if (observation->hasSender)
+        bucket.bySender[observation->sender.pointer].emplace(token, observation);
+    else
+        bucket.anySender.emplace(token, observation);
+    if (observation->hasObserver)
+        m_byObserver[observation->observer.pointer].emplace(token, observation);
+    m_byToken.emplace_hint(m_byToken.end(), token, std::move(observation));
+    return token;
 }
 
-void NotificationCenter::takeDead(Observations& out)
+void NotificationCenter::unlink(const std::shared_ptr<Observation>& observation, Observations& out)
 {
-    auto alive = std::stable_partition(m_observations.begin(), m_observations.end(),
-                                       [](const auto& observation) { return observation->deliverable(); });
-    std::move(alive, m_observations.end(), std::back_inserter(out));
-    m_observations.erase(alive, m_observations.end());
+    const quint64 token = observation->token;
+    auto found = m_byToken.find(token);
+    if (found == m_byToken.end())
+        return;
+    out.push_back(std::move(found->second));
+    m_byToken.erase(found);
+    if (auto bucket = m_buckets.find(observation->name); bucket != m_buckets.end()) {
+        if (observation->hasSender) {
+            if (auto list = bucket->bySender.find(observation->sender.pointer); list != bucket->bySender.end()) {
+                list->second.erase(token);
+                if (list->second.empty())
+                    bucket->bySender.erase(list);
+            }
+        } else {
+            bucket->anySender.erase(token);
+        }
+        if (bucket->anySender.empty() && bucket->bySender.empty())
+            m_buckets.erase(bucket);
+    }
+    if (observation->hasObserver) {
+        if (auto list = m_byObserver.find(observation->observer.pointer); list != m_byObserver.end()) {
+            list->second.erase(token);
+            if (list->second.empty())
+                m_byObserver.erase(list);
+        }
+    }
+}
+
+void NotificationCenter::sweepSome(Observations& out)
+{
+    constexpr size_t kLooksPerCall = 32;
+    Observations dead;
+    auto at = m_byToken.upper_bound(m_sweptUpTo);
+    for (size_t looked = 0; looked < kLooksPerCall && looked < m_byToken.size(); ++looked, ++at) {
+        if (at == m_byToken.end())
+            at = m_byToken.begin();
+        if (!at->second->deliverable())
+            dead.push_back(at->second);
+        m_sweptUpTo = at->first;
+    }
+    for (const auto& observation : dead)
+        unlink(observation, out);
 }
 
 void NotificationCenter::removeObserver(quint64 token)
 {
     Observations removed;
     std::lock_guard lock(m_mutex);
-    for (auto it = m_observations.begin(); it != m_observations.end(); ++it) {
-        if ((*it)->token == token) {
-            (*it)->active = false;
-            removed.push_back(std::move(*it));
-            m_observations.erase(it);
-            break;
-        }
+    if (auto found = m_byToken.find(token); found != m_byToken.end()) {
+        const std::shared_ptr<Observation> observation = found->second;
+        observation->active = false;
+        unlink(observation, removed);
     }
 }
 
@@ -132,15 +175,30 @@ void NotificationCenter::removeObserver(Reflective* observer, const QString& nam
         return;
     Observations removed;
     std::lock_guard lock(m_mutex);
+    auto list = m_byObserver.find(observer);
+    if (list == m_byObserver.end())
+        return;
     // Compared by address alone: observers remove themselves from their destructors, when
     // they can no longer be reached through their liveness.
-    for (auto& observation : m_observations) {
-        if (observation->hasObserver && observation->observer.pointer == observer
-            && (name.isEmpty() || observation->name == name)
-            && (!object || observation->sender.pointer == object))
-            observation->active = false;
+    Observations matching;
+    for (const auto& [token, observation] : list->second)
+        if ((name.isEmpty() || observation->name == name) && (!object || observation->sender.pointer == object))
+            matching.push_back(observation);
+    for (const auto& observation : matching) {
+        observation->active = false;
+        unlink(observation, removed);
     }
-    takeDead(removed);
+}
+
+void NotificationCenter::collect(const Ordered& list, const Notification& notification, Observations& targets,
+                                 Observations& dead)
+{
+    for (const auto& [token, observation] : list) {
+        if (!observation->deliverable())
+            dead.push_back(observation);
+        else if (observation->matches(notification))
+            targets.push_back(observation);
+    }
 }
 
 void NotificationCenter::post(const Notification& notification)
@@ -148,11 +206,34 @@ void NotificationCenter::post(const Notification& notification)
     Observations targets;
     {
         Observations dead;
+        Observations gone;
         std::lock_guard lock(m_mutex);
-        takeDead(dead);
-        for (const auto& observation : m_observations)
-            if (observation->matches(notification))
-                targets.push_back(observation);
+        sweepSome(gone);
+        // The observations of this name and those of every name, each of this sender or of any.
+        int sources = 0;
+        auto gatherFrom = [&](const Ordered& list) {
+            const size_t before = targets.size();
+            collect(list, notification, targets, dead);
+            sources += targets.size() > before ? 1 : 0;
+        };
+        auto gather = [&](const QString& name) {
+            auto bucket = m_buckets.constFind(name);
+            if (bucket == m_buckets.constEnd())
+                return;
+            if (notification.object) {
+                if (auto list = bucket->bySender.find(notification.object); list != bucket->bySender.end())
+                    gatherFrom(list->second);
+            }
+            gatherFrom(bucket->anySender);
+        };
+        gather(notification.name);
+        if (!notification.name.isEmpty())
+            gather(QString());
+        // Delivered in the order they were registered, whichever list holds them.
+        if (sources > 1)
+            std::sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) { return a->token < b->token; });
+        for (const auto& observation : dead)
+            unlink(observation, gone);
     }
     for (const auto& observation : targets) {
         // Removed by an earlier observer of this post, or its observer has gone since.

@@ -2,12 +2,15 @@
 
 #include "platform/foundation/Notification.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace pf {
@@ -49,15 +52,29 @@ public:
 private:
     struct Observation;
     using Observations = std::vector<std::shared_ptr<Observation>>;
+    // Observations in registration order (their tokens rise with it).
+    using Ordered = std::map<quint64, std::shared_ptr<Observation>>;
+    // The observations of one name (or, under the empty name, of every name): by sender, and
+    // those of any sender. A post looks only at the few lists that can match it.
+    struct Bucket {
+        std::unordered_map<const void*, Ordered> bySender;
+        Ordered anySender;
+    };
 
     quint64 add(std::shared_ptr<Observation> observation);
-    // Takes out the observations that can no longer be delivered; the caller destroys them
-    // once the lock is released, since their handlers may own objects whose destruction
-    // calls back into the centre.
-    void takeDead(Observations& out);
+    // Takes an observation out of every index; the caller destroys it once the lock is
+    // released, since its handler may own objects whose destruction calls back into the centre.
+    void unlink(const std::shared_ptr<Observation>& observation, Observations& out);
+    // Takes out the observations whose observer or sender has gone: each call looks at the
+    // next few in turn, so that a small centre is swept whole and a large one bit by bit.
+    void sweepSome(Observations& out);
+    void collect(const Ordered& list, const Notification& notification, Observations& targets, Observations& dead);
 
     std::mutex m_mutex;
-    Observations m_observations;
+    QHash<QString, Bucket> m_buckets;
+    Ordered m_byToken;
+    std::unordered_map<const void*, Ordered> m_byObserver;
+    quint64 m_sweptUpTo = 0;
     quint64 m_nextToken = 1;
 };
 

@@ -174,6 +174,39 @@ TEST_F(LibraryOperations, TwoOpenDocumentsOfOneNameKeepTwoFolders)
     EXPECT_EQ(first->itemCount(), 1);
 }
 
+TEST_F(LibraryOperations, StylesJoiningADocumentLibraryReachItsSmartCategoryAndCategoryFileAndStayObserved)
+{
+    PWXLibrary::initializeRegistry();
+    pf::Ref<PWStyle> first = namedStyle("Shore");
+    pf::Ref<PWXLibrary> document = PWXLibrary::documentLibraryWithName("Atlas.qlry", {first}, true);
+    ASSERT_TRUE(document);
+    pf::Ref<PWXLibraryCategory> allStyles = document->categoryWithName("All Styles");
+    ASSERT_TRUE(allStyles);
+    EXPECT_EQ(allStyles->allElements().size(), 1);
+
+    pf::Ref<PWStyle> road = namedStyle("Road");
+    pf::Ref<PWStyle> river = namedStyle("River");
+    QStringList added;
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
+        kPWXLibraryDidAddItem, document.get(), [&](const pf::Notification& note) {
+            added << pf::objectCast<PWXLibraryItem>(note.userInfo.value("item"))->name();
+        });
+    document->addUnknownItemsFromSet({road, river, road, first});
+    pf::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(added, QStringList({"Road", "River"}));
+    EXPECT_EQ(document->itemCount(), 3);
+    // The smart category caught up with the whole batch, and so did the file listing the items.
+    EXPECT_EQ(allStyles->allElements().size(), 3);
+    const QByteArray categories = fileBytes(document->categoryFilePath());
+    for (const pf::Ref<PWStyle>& style : {first, road, river})
+        EXPECT_TRUE(categories.contains(style->uniqueKey().toUtf8())) << qPrintable(style->name());
+
+    // Each item follows its style's renaming, and only its own style's.
+    road->setName("Motorway");
+    EXPECT_EQ(document->itemWithUniqueID(road->uniqueKey())->name(), "Motorway");
+    EXPECT_EQ(document->itemWithUniqueID(river->uniqueKey())->name(), "River");
+}
+
 TEST_F(LibraryOperations, APreferredNameTakenOnDiskIsNotTakenOver)
 {
     PWXLibrary::initializeRegistry();

@@ -74,6 +74,33 @@ TEST(NotificationCenter, ObserversFilterByNameSenderOrBoth)
         EXPECT_EQ(seen[i], cases[i].expected) << cases[i].label;
 }
 
+TEST(NotificationCenter, MatchingObserversAreCalledInRegistrationOrderWhateverTheyFilterOn)
+{
+    // Observations of one name, of every name, of one sender and of any sender are kept apart;
+    // a post that matches several of them still reaches them in the order they were made.
+    NotificationCenter center;
+    NotificationTestSender sender, other;
+    QStringList calls;
+    struct Observation {
+        const char* tag;
+        QString name;
+        const pf::Reflective* sender;
+    };
+    const std::vector<Observation> made = {
+        {"name+sender", "A", &sender}, {"any", "", nullptr},      {"name", "A", nullptr},
+        {"sender", "", &sender},       {"other name", "B", nullptr}, {"name+sender 2", "A", &sender},
+        {"other sender", "A", &other}, {"any 2", "", nullptr},    {"name 2", "A", nullptr},
+    };
+    for (const Observation& observation : made)
+        center.addObserver(observation.name, observation.sender,
+                           [&calls, tag = QString::fromLatin1(observation.tag)](const Notification&) { calls << tag; });
+    center.post("A", &sender);
+    EXPECT_EQ(calls, QStringList({"name+sender", "any", "name", "sender", "name+sender 2", "any 2", "name 2"}));
+    calls.clear();
+    center.post("B", nullptr);
+    EXPECT_EQ(calls, QStringList({"any", "other name", "any 2"}));
+}
+
 TEST(NotificationCenter, SelectorObserverReceivesTheWholeNotification)
 {
     NotificationCenter center;
