@@ -6,6 +6,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
+#include <QColor>
 #include <QHash>
 #include <QRectF>
 #include <QList>
@@ -162,6 +163,12 @@ private:
     // One marker's content placed at `vertex`, turned by `angle` (radians).
     bool buildMarker(const PWSVGElement& marker, const QPointF& vertex, double angle, const pwsvg::Style& style,
                      const QTransform& ctm, double opacity, Objects& out);
+    // Gradients (PWSVGDrawingBuilder+PaintServers.cpp): the colour `paint` gives what carries one
+    // colour only (a gradient's middle colour; invalid for none), and the fill it gives an
+    // object of user-space bounds `bbox` drawn through `ctm` with drawing-space bounds `area`.
+    QColor colourForPaint(const pwsvg::Paint& paint, double opacity) const;
+    pf::Ref<PWFill> gradientFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
+                                 const QRectF& area) const;
     // Patterns (PWSVGDrawingBuilder+Patterns.cpp): whether `paint` refers to a pattern, and
     // the fill it gives an object of user-space bounds `bbox` drawn through `ctm` with
     // drawing-space bounds `area` (the fallback, or null for none, when it cannot be used).

@@ -1,0 +1,255 @@
+// Gradients: the href chain of a linear or radial gradient resolved, and the gradient fill (or
+// the one colour) it gives an object.
+#include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
+
+#include "frameworks/penwork/renderers/PWGradientFill.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/svg/PWSVGElement.h"
+#include "frameworks/penwork/svg/PWSVGStyle.h"
+#include "frameworks/penwork/svg/PWSVGValueParsing.h"
+
+#include "platform/graphics/Gradient.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+
+using pwsvg::Length;
+using pwsvg::LengthAxis;
+using pwsvg::Paint;
+using pwsvg::opacityValue;
+using pwsvg::withAlpha;
+
+namespace {
+
+struct GradientSpec {
+    bool radial = false;
+    bool userSpace = false;
+    QTransform transform;
+    QHash<QString, QString> attributes;
+    QList<pf::ColorStop> stops;
+};
+
+} // namespace
+
+namespace {
+
+constexpr int kX = int(LengthAxis::Horizontal);
+constexpr int kY = int(LengthAxis::Vertical);
+constexpr int kOther = int(LengthAxis::Other);
+
+// Follows the href chain of a gradient (bounded, cycles cut) and merges what each link leaves
+// unsaid from the next.
+std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QString, const PWSVGElement*>& ids,
+                                            const std::function<PWSVGAttributes(const PWSVGElement&)>& declared,
+                                            const QSizeF& viewport)
+{
+    const PWSVGElement* element = ids.value(id);
+    if (!element || (element->name != u"linearGradient" && element->name != u"radialGradient"))
+        return std::nullopt;
+    GradientSpec spec;
+    spec.radial = element->name == u"radialGradient";
+    static const QStringList inherited = {"gradientUnits", "gradientTransform", "spreadMethod", "x1", "y1", "x2",
+                                          "y2", "cx", "cy", "r", "fx", "fy", "fr"};
+    bool haveStops = false;
+    QSet<const PWSVGElement*> seen;
+    for (const PWSVGElement* link = element; link && !seen.contains(link) && seen.size() < 64;
+         link = ids.value(pwsvg::localHrefId(link->href()))) {
+        seen.insert(link);
+        if (link->name != u"linearGradient" && link->name != u"radialGradient")
+            break;
+        for (const QString& key : inherited)
+            if (!spec.attributes.contains(key) && link->hasAttribute(key))
+                spec.attributes.insert(key, link->attribute(key));
+        if (haveStops)
+            continue;
+        double last = 0.0;
+        for (const auto& child : link->children) {
+            if (child->name != u"stop")
+                continue;
+            haveStops = true;
+            QStringView offsetText = QStringView(child->attribute(QStringLiteral("offset"))).trimmed();
+            const bool percent = offsetText.endsWith(u'%');
+            auto offset = pwsvg::parseNumber(percent ? offsetText.chopped(1) : offsetText);
+            double location = offset ? std::clamp(percent ? *offset / 100.0 : *offset, 0.0, 1.0) : 0.0;
+            location = std::max(location, last);
+            last = location;
+            const PWSVGAttributes properties = declared(*child);
+            QColor colour = Qt::black;
+            if (auto parsed = pwsvg::parseColour(properties.value(QStringView(u"stop-color"))))
+                colour = *parsed;
+            colour = withAlpha(colour, opacityValue(properties.value(QStringView(u"stop-opacity")), 1.0));
+            spec.stops.append(pf::ColorStop{pf::Color(colour), location});
+        }
+    }
+    spec.userSpace = spec.attributes.value(QStringLiteral("gradientUnits")) == u"userSpaceOnUse";
+    if (auto transform = pwsvg::parseTransform(spec.attributes.value(QStringLiteral("gradientTransform"))))
+        spec.transform = pwsvg::aboutOrigin(*transform, declared(*element).value(QStringView(u"transform-origin")),
+                                            viewport);
+    return spec;
+}
+
+} // namespace
+
+namespace {
+
+// The fill (or colour, for strokes and text) a paint gives an object.
+class PaintResolver {
+public:
+    PaintResolver(const QHash<QString, const PWSVGElement*>& ids,
+                  std::function<PWSVGAttributes(const PWSVGElement&)> declared, QSizeF viewport)
+        : m_ids(ids)
+        , m_declared(std::move(declared))
+        , m_viewport(viewport)
+    {
+    }
+
+    // A colour for paints that cannot carry a gradient: the colour itself, a gradient's middle,
+    // or the fallback. Invalid for none.
+    QColor colourFor(const Paint& paint, double opacity) const
+    {
+        if (paint.kind == Paint::Colour)
+            return withAlpha(paint.colour, opacity);
+        if (paint.kind != Paint::Server)
+            return {};
+        if (auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_viewport); spec && !spec->stops.isEmpty())
+            return withAlpha(pf::Gradient(spec->stops).interpolatedColorAtLocation(0.5).qColor(), opacity);
+        if (paint.fallback)
+            return withAlpha(*paint.fallback, opacity);
+        return {};
+    }
+
+    // A fill for an object whose user-space bounds are `bbox`, drawn through `ctm` with
+    // drawing-space bounds `area`; null for none.
+    pf::Ref<PWFill> fillFor(const Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
+                            const QRectF& area) const
+    {
+        if (paint.kind == Paint::Colour)
+            return PWFill::fillWithColour(pf::Color(withAlpha(paint.colour, opacity)));
+        if (paint.kind != Paint::Server)
+            return nullptr;
+        auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_viewport);
+        if (!spec) {
+            if (paint.fallback)
+                return PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity)));
+            return nullptr;
+        }
+        // A gradient without stops paints as none, or as the fallback colour given with it.
+        if (spec->stops.isEmpty())
+            return paint.fallback ? PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity))) : nullptr;
+        QList<pf::ColorStop> stops = spec->stops;
+        for (auto& stop : stops)
+            stop.color = pf::Color(withAlpha(stop.color.qColor(), opacity));
+        if (stops.size() == 1)
+            return PWFill::fillWithColour(stops.first().color);
+        // A box without width or height cannot place the gradient: the fallback colour paints.
+        if (!spec->userSpace && (bbox.width() <= 0.0 || bbox.height() <= 0.0))
+            return paint.fallback ? PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity))) : nullptr;
+        if (area.isEmpty())
+            return nullptr;
+
+        QTransform units;
+        if (!spec->userSpace)
+            units = QTransform(bbox.width(), 0, 0, bbox.height(), bbox.x(), bbox.y());
+        const QTransform toDrawing = spec->transform * units * ctm;
+        if (!pwsvg::isFinite(toDrawing) || !toDrawing.isInvertible())
+            return nullptr;
+        const pf::Gradient svgGradient(stops);
+        auto fill = std::make_shared<PWGradientFill>();
+        if (!spec->radial) {
+            const QPointF p1 = toDrawing.map(QPointF(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0)));
+            const QPointF p2 = toDrawing.map(QPointF(coordinate(*spec, "x2", kX, 1.0), coordinate(*spec, "y2", kY, 0.0)));
+            const QPointF v = p2 - p1;
+            const double length = std::hypot(v.x(), v.y());
+            // A gradient vector of no length paints the last colour.
+            if (!(length > 1e-9))
+                return PWFill::fillWithColour(stops.last().color);
+            const QPointF d = v / length;
+            // The fill's own gradient runs across the whole area at the vector's angle; the stops
+            // are moved so that the colours fall where the SVG vector puts them.
+            const double half = area.width() / 2.0 * std::abs(d.x()) + area.height() / 2.0 * std::abs(d.y());
+            if (!(half > 1e-9))
+                return PWFill::fillWithColour(stops.last().color);
+            const QPointF c = area.center() - p1;
+            const double centreAlong = c.x() * d.x() + c.y() * d.y();
+            auto svgAt = [&](double location) { return (location * 2.0 * half - half + centreAlong) / length; };
+            auto locationAt = [&](double svg) { return (svg * length - centreAlong + half) / (2.0 * half); };
+            QList<pf::ColorStop> mapped;
+            mapped.append({svgGradient.interpolatedColorAtLocation(std::clamp(svgAt(0.0), 0.0, 1.0)), 0.0});
+            for (const auto& stop : stops) {
+                const double location = locationAt(stop.location);
+                if (location > 0.0 && location < 1.0)
+                    mapped.append({stop.color, location});
+            }
+            mapped.append({svgGradient.interpolatedColorAtLocation(std::clamp(svgAt(1.0), 0.0, 1.0)), 1.0});
+            fill->setGradient(std::make_shared<pf::Gradient>(mapped));
+            fill->setGradientType(PWGradientFill::Linear);
+            fill->setGradientAngle(std::atan2(-v.y(), v.x()));
+            return fill;
+        }
+        const double cx = coordinate(*spec, "cx", kX, 0.5);
+        const double cy = coordinate(*spec, "cy", kY, 0.5);
+        const double r = coordinate(*spec, "r", kOther, 0.5);
+        const double fx = spec->attributes.contains("fx") ? coordinate(*spec, "fx", kX, cx) : cx;
+        const double fy = spec->attributes.contains("fy") ? coordinate(*spec, "fy", kY, cy) : cy;
+        const double fr = coordinate(*spec, "fr", kOther, 0.0);
+        if (!(r > 0.0))
+            return PWFill::fillWithColour(stops.last().color);
+        const double scale = pwsvg::lengthScale(toDrawing);
+        const double side = std::max(area.width(), area.height());
+        auto relative = [&](const QPointF& p) {
+            const QPointF offset = toDrawing.map(p) - area.center();
+            return QPointF(area.width() > 0 ? offset.x() / area.width() : 0.0,
+                           area.height() > 0 ? offset.y() / area.height() : 0.0);
+        };
+        fill->setGradient(std::make_shared<pf::Gradient>(stops));
+        fill->setGradientType(PWGradientFill::Radial);
+        fill->setStartingLocation(relative(QPointF(fx, fy)));
+        fill->setEndingLocation(relative(QPointF(cx, cy)));
+        fill->setStartingRadius(std::max(0.0, fr) * scale / side);
+        fill->setEndingRadius(r * scale / side);
+        return fill;
+    }
+
+private:
+    // A gradient coordinate: a fraction of the box under objectBoundingBox units (numbers or
+    // percentages), a length in user space otherwise.
+    double coordinate(const GradientSpec& spec, const char* key, int axis, double fallback) const
+    {
+        const QString text = spec.attributes.value(QLatin1String(key)).trimmed();
+        if (text.isEmpty())
+            return spec.userSpace ? fallbackInUserSpace(axis, fallback) : fallback;
+        auto parsed = pwsvg::parseLength(text);
+        if (!parsed)
+            return spec.userSpace ? fallbackInUserSpace(axis, fallback) : fallback;
+        if (!spec.userSpace)
+            return parsed->unit == Length::Percent ? parsed->value / 100.0 : parsed->value;
+        return pwsvg::resolveLength(*parsed, LengthAxis(axis), m_viewport, 16.0);
+    }
+    double fallbackInUserSpace(int axis, double fraction) const
+    {
+        return pwsvg::resolveLength(Length{fraction * 100.0, Length::Percent}, LengthAxis(axis), m_viewport, 16.0);
+    }
+
+    const QHash<QString, const PWSVGElement*>& m_ids;
+    std::function<PWSVGAttributes(const PWSVGElement&)> m_declared;
+    QSizeF m_viewport;
+};
+
+} // namespace
+
+QColor PWSVGDrawingBuilder::colourForPaint(const Paint& paint, double opacity) const
+{
+    const PaintResolver paints(
+        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); }, m_viewport);
+    return paints.colourFor(paint, opacity);
+}
+
+pf::Ref<PWFill> PWSVGDrawingBuilder::gradientFill(const Paint& paint, double opacity, const QRectF& bbox,
+                                                  const QTransform& ctm, const QRectF& area) const
+{
+    const PaintResolver paints(
+        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); }, m_viewport);
+    return paints.fillFor(paint, opacity, bbox, ctm, area);
+}
