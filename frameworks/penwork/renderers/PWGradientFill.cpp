@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>
+#include <QRadialGradient>
 #include <QTransform>
 
 #include <algorithm>
@@ -49,6 +50,13 @@ const QString kStartRadiusArchiveKey = QStringLiteral("pw_gradientFill_startingR
 const QString kEndRadiusArchiveKey = QStringLiteral("pw_gradientFill_endingRadius");
 const QString kAngleRelativeArchiveKey = QStringLiteral("pw_gradientFill_angleIsRelative");
 const QString kRadialRelativeArchiveKey = QStringLiteral("pw_gradientFill_radialParametersAreRelative");
+// Absent from documents written before gradients kept a spread: those open as pad.
+const QString kSpreadArchiveKey = QStringLiteral("pw_gradientFill_spreadMethod");
+
+bool isSpreadMethod(int spread)
+{
+    return spread == PWGradientFill::Pad || spread == PWGradientFill::Reflect || spread == PWGradientFill::Repeat;
+}
 
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
 
@@ -89,6 +97,13 @@ PF_DEFINE_CLASS(PWGradientFill, PWFill)
                &PWGradientFill::setAngleIsRelative);
     b.property(PWGradientFill::kRadialParametersAreRelativeKey, &PWGradientFill::radialParametersAreRelative,
                &PWGradientFill::setRadialParametersAreRelative);
+    b.property(PWGradientFill::kSpreadMethodKey, &PWGradientFill::spreadMethod, &PWGradientFill::setSpreadMethod);
+    b.validator(PWGradientFill::kSpreadMethodKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
+        if (!pf::isNumber(*value) || !isSpreadMethod(value->toInt()))
+            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                                   QStringLiteral("Unknown gradient spread method.")));
+        return true;
+    });
     b.property("numberOfColours", &PWGradientFill::numberOfColours);
     b.method("colourAtStopIndex:", &PWGradientFill::colourAtStopIndex);
     b.classMethod("pdfTransparencyWorkaround",
@@ -158,6 +173,13 @@ void PWGradientFill::setRadialParametersAreRelative(bool relative)
     changeProperty(m_radialRelative, relative, kRadialParametersAreRelativeKey);
 }
 
+void PWGradientFill::setSpreadMethod(int spread)
+{
+    if (!isSpreadMethod(spread))
+        return PF_LOG("PWGradientFill: spread method %d refused", spread);
+    changeProperty(m_spread, spread, kSpreadMethodKey);
+}
+
 bool PWGradientFill::pdfTransparencyWorkaround()
 {
     return false;
@@ -190,11 +212,30 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     auto centreOf = [&](const QPointF& location) {
         return centre + turn.map(QPointF(location.x() * area.width(), location.y() * area.height()));
     };
-    // Beyond the outer circle the last colour carries on, as a linear gradient's does.
-    const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
-    painter.fillRect(area, outside.qColor());
-    m_gradient->drawRadial(painter, centreOf(m_startingLocation), m_startingRadius * side,
-                           centreOf(m_endingLocation), m_endingRadius * side);
+    if (m_spread != Pad) {
+        // The gradient runs on over the whole area, reflected or repeated. The focal circle is
+        // where it starts, the centre circle where its first run ends.
+        QRadialGradient gradient(centreOf(m_endingLocation), m_endingRadius * side, centreOf(m_startingLocation),
+                                 m_startingRadius * side);
+        gradient.setStops(m_gradient->qGradientStops());
+        gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+        gradient.setSpread(m_spread == Reflect ? QGradient::ReflectSpread : QGradient::RepeatSpread);
+        painter.fillRect(area, QBrush(gradient));
+        return;
+    }
+    const QPointF start = centreOf(m_startingLocation);
+    const QPointF end = centreOf(m_endingLocation);
+    const double startRadius = m_startingRadius * side;
+    const double endRadius = m_endingRadius * side;
+    // Beyond the outer circle the last colour carries on, as a linear gradient's does. Where
+    // the start circle reaches out of the end circle the circles sweep a cone, and nothing is
+    // painted beside it.
+    const QPointF apart = end - start;
+    if (std::hypot(apart.x(), apart.y()) + startRadius <= endRadius + 1e-9 * side) {
+        const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
+        painter.fillRect(area, outside.qColor());
+    }
+    m_gradient->drawRadial(painter, start, startRadius, end, endRadius);
 }
 
 void PWGradientFill::drawInRect(const QRectF& rect, double angle) const
@@ -251,7 +292,8 @@ QStringList PWGradientFill::observableKeyPaths() const
 {
     return PWFill::observableKeyPaths() << kGradientKey << kGradientAngleKey << kStartingLocationKey
                                         << kEndingLocationKey << kGradientTypeKey << kStartingRadiusKey
-                                        << kEndingRadiusKey << kAngleIsRelativeKey << kRadialParametersAreRelativeKey;
+                                        << kEndingRadiusKey << kAngleIsRelativeKey << kRadialParametersAreRelativeKey
+                                        << kSpreadMethodKey;
 }
 
 void PWGradientFill::registerActionNames() const
@@ -266,6 +308,7 @@ void PWGradientFill::registerActionNames() const
     setActionName(QStringLiteral("#kind# End Radius"), kEndingRadiusKey);
     setActionName(QStringLiteral("#kind# Relative Angle"), kAngleIsRelativeKey);
     setActionName(QStringLiteral("#kind# Relative Centres"), kRadialParametersAreRelativeKey);
+    setActionName(QStringLiteral("#kind# Spread"), kSpreadMethodKey);
 }
 
 pf::Ref<pf::Object> PWGradientFill::copy() const
@@ -281,7 +324,8 @@ bool PWGradientFill::isEqual(const pf::Reflective* other) const
     return sameValue(fill->m_gradient, m_gradient) && fill->m_type == m_type && fill->m_angle == m_angle &&
            fill->m_startingLocation == m_startingLocation && fill->m_endingLocation == m_endingLocation &&
            fill->m_startingRadius == m_startingRadius && fill->m_endingRadius == m_endingRadius &&
-           fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative;
+           fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative &&
+           fill->m_spread == m_spread;
 }
 
 void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -296,6 +340,7 @@ void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeDouble(m_endingRadius, kEndRadiusArchiveKey);
     coder.encodeBool(m_angleIsRelative, kAngleRelativeArchiveKey);
     coder.encodeBool(m_radialRelative, kRadialRelativeArchiveKey);
+    coder.encodeInt32(m_spread, kSpreadArchiveKey);
 }
 
 void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -317,4 +362,6 @@ void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
                          : 0.5;
     m_angleIsRelative = coder.decodeBool(kAngleRelativeArchiveKey);
     m_radialRelative = coder.decodeBool(kRadialRelativeArchiveKey);
+    const int spread = coder.decodeInt32(kSpreadArchiveKey);
+    m_spread = isSpreadMethod(spread) ? spread : Pad;
 }

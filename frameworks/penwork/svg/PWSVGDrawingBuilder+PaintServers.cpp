@@ -29,6 +29,7 @@ struct GradientSpec {
     QTransform transform;
     QHash<QString, QString> attributes;
     QList<pf::ColorStop> stops;
+    int spread = PWGradientFill::Pad;
 };
 
 } // namespace
@@ -43,6 +44,7 @@ constexpr int kOther = int(LengthAxis::Other);
 // unsaid from the next.
 std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QString, const PWSVGElement*>& ids,
                                             const std::function<PWSVGAttributes(const PWSVGElement&)>& declared,
+                                            const std::function<QColor(const PWSVGElement&)>& currentColour,
                                             const QSizeF& viewport)
 {
     const PWSVGElement* element = ids.value(id);
@@ -77,17 +79,80 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
             last = location;
             const PWSVGAttributes properties = declared(*child);
             QColor colour = Qt::black;
-            if (auto parsed = pwsvg::parseColour(properties.value(QStringView(u"stop-color"))))
+            const QString stopColour = properties.value(QStringView(u"stop-color")).trimmed();
+            // currentColor is the stop's own color property, which inherits from where the
+            // gradient stands in the document.
+            if (stopColour.compare(u"currentColor", Qt::CaseInsensitive) == 0)
+                colour = currentColour(*child);
+            else if (auto parsed = pwsvg::parseColour(stopColour))
                 colour = *parsed;
             colour = withAlpha(colour, opacityValue(properties.value(QStringView(u"stop-opacity")), 1.0));
             spec.stops.append(pf::ColorStop{pf::Color(colour), location});
         }
     }
-    spec.userSpace = spec.attributes.value(QStringLiteral("gradientUnits")) == u"userSpaceOnUse";
+    spec.userSpace = spec.attributes.value(QStringLiteral("gradientUnits")).trimmed() == u"userSpaceOnUse";
+    const QString spread = spec.attributes.value(QStringLiteral("spreadMethod")).trimmed();
+    spec.spread = spread == u"reflect" ? PWGradientFill::Reflect
+                  : spread == u"repeat" ? PWGradientFill::Repeat
+                                        : PWGradientFill::Pad;
     if (auto transform = pwsvg::parseTransform(spec.attributes.value(QStringLiteral("gradientTransform"))))
         spec.transform = pwsvg::aboutOrigin(*transform, declared(*element).value(QStringView(u"transform-origin")),
                                             viewport);
     return spec;
+}
+
+// Spread runs longer than this many vector lengths over the area paint their average colour:
+// the bands would be finer than anything shown.
+constexpr double kMaxSpreadRuns = 512.0;
+
+// The colours of `stops` (locations 0...1 along the gradient vector) from `from` to `to` along
+// the vector, spread beyond it as `spread` says, as stops of a gradient spanning that run.
+QList<pf::ColorStop> spreadStops(const QList<pf::ColorStop>& stops, int spread, double from, double to)
+{
+    QList<pf::ColorStop> run;
+    if (spread == PWGradientFill::Pad) {
+        run.append({stops.first().color, std::min(from, 0.0)});
+        run.append(stops);
+        run.append({stops.last().color, std::max(to, 1.0)});
+    } else if (to - from > kMaxSpreadRuns) {
+        const pf::Color average = pf::Gradient(stops).interpolatedColorAtLocation(0.5);
+        return {{average, 0.0}, {average, 1.0}};
+    } else {
+        for (double k = std::floor(from); k < to; k += 1.0) {
+            const bool back = spread == PWGradientFill::Reflect && std::fmod(std::abs(k), 2.0) == 1.0;
+            // Within each run the first and last colours pad out to its ends.
+            QList<pf::ColorStop> period;
+            period.append({stops.first().color, 0.0});
+            period.append(stops);
+            period.append({stops.last().color, 1.0});
+            if (back)
+                for (auto it = period.crbegin(); it != period.crend(); ++it)
+                    run.append({it->color, k + 1.0 - it->location});
+            else
+                for (const auto& stop : period)
+                    run.append({stop.color, k + stop.location});
+        }
+    }
+    // The run as a gradient of its own, read at the ends of the span and cut to it.
+    const double start = run.first().location;
+    const double length = run.last().location - start;
+    if (!(length > 0.0) || !(to > from))
+        return {{stops.last().color, 0.0}, {stops.last().color, 1.0}};
+    QList<pf::ColorStop> unit;
+    for (const auto& stop : run)
+        unit.append({stop.color, (stop.location - start) / length});
+    const pf::Gradient whole(unit);
+    QList<pf::ColorStop> mapped;
+    // Just inside each end, so that a step exactly at an end shows the colour within.
+    const double inside = 1e-9 * (to - from);
+    mapped.append({whole.interpolatedColorAtLocation((from + inside - start) / length), 0.0});
+    for (const auto& stop : run) {
+        const double location = (stop.location - from) / (to - from);
+        if (location > 0.0 && location < 1.0)
+            mapped.append({stop.color, location});
+    }
+    mapped.append({whole.interpolatedColorAtLocation((to - inside - start) / length), 1.0});
+    return mapped;
 }
 
 } // namespace
@@ -98,9 +163,11 @@ namespace {
 class PaintResolver {
 public:
     PaintResolver(const QHash<QString, const PWSVGElement*>& ids,
-                  std::function<PWSVGAttributes(const PWSVGElement&)> declared, QSizeF viewport)
+                  std::function<PWSVGAttributes(const PWSVGElement&)> declared,
+                  std::function<QColor(const PWSVGElement&)> currentColour, QSizeF viewport)
         : m_ids(ids)
         , m_declared(std::move(declared))
+        , m_currentColour(std::move(currentColour))
         , m_viewport(viewport)
     {
     }
@@ -113,7 +180,7 @@ public:
             return withAlpha(paint.colour, opacity);
         if (paint.kind != Paint::Server)
             return {};
-        if (auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_viewport); spec && !spec->stops.isEmpty())
+        if (auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_currentColour, m_viewport); spec && !spec->stops.isEmpty())
             return withAlpha(pf::Gradient(spec->stops).interpolatedColorAtLocation(0.5).qColor(), opacity);
         if (paint.fallback)
             return withAlpha(*paint.fallback, opacity);
@@ -129,7 +196,7 @@ public:
             return PWFill::fillWithColour(pf::Color(withAlpha(paint.colour, opacity)));
         if (paint.kind != Paint::Server)
             return nullptr;
-        auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_viewport);
+        auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_currentColour, m_viewport);
         if (!spec) {
             if (paint.fallback)
                 return PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity)));
@@ -155,7 +222,6 @@ public:
         const QTransform toDrawing = spec->transform * units * ctm;
         if (!pwsvg::isFinite(toDrawing) || !toDrawing.isInvertible())
             return nullptr;
-        const pf::Gradient svgGradient(stops);
         auto fill = std::make_shared<PWGradientFill>();
         if (!spec->radial) {
             const QPointF p1 = toDrawing.map(QPointF(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0)));
@@ -173,29 +239,35 @@ public:
                 return PWFill::fillWithColour(stops.last().color);
             const QPointF c = area.center() - p1;
             const double centreAlong = c.x() * d.x() + c.y() * d.y();
-            auto svgAt = [&](double location) { return (location * 2.0 * half - half + centreAlong) / length; };
-            auto locationAt = [&](double svg) { return (svg * length - centreAlong + half) / (2.0 * half); };
-            QList<pf::ColorStop> mapped;
-            mapped.append({svgGradient.interpolatedColorAtLocation(std::clamp(svgAt(0.0), 0.0, 1.0)), 0.0});
-            for (const auto& stop : stops) {
-                const double location = locationAt(stop.location);
-                if (location > 0.0 && location < 1.0)
-                    mapped.append({stop.color, location});
-            }
-            mapped.append({svgGradient.interpolatedColorAtLocation(std::clamp(svgAt(1.0), 0.0, 1.0)), 1.0});
+            // Where the area's ends fall along the vector, 0 and 1 at its ends.
+            const double from = (centreAlong - half) / length;
+            const double to = (centreAlong + half) / length;
+            const QList<pf::ColorStop> mapped = spreadStops(stops, spec->spread, from, to);
             fill->setGradient(std::make_shared<pf::Gradient>(mapped));
             fill->setGradientType(PWGradientFill::Linear);
             fill->setGradientAngle(std::atan2(-v.y(), v.x()));
             return fill;
         }
-        const double cx = coordinate(*spec, "cx", kX, 0.5);
-        const double cy = coordinate(*spec, "cy", kY, 0.5);
-        const double r = coordinate(*spec, "r", kOther, 0.5);
-        const double fx = spec->attributes.contains("fx") ? coordinate(*spec, "fx", kX, cx) : cx;
-        const double fy = spec->attributes.contains("fy") ? coordinate(*spec, "fy", kY, cy) : cy;
-        const double fr = coordinate(*spec, "fr", kOther, 0.0);
+        double cx = coordinate(*spec, "cx", kX, 0.5);
+        double cy = coordinate(*spec, "cy", kY, 0.5);
+        double r = coordinate(*spec, "r", kOther, 0.5);
+        // A focal point outside the end circle makes a cone, painted only where it reaches.
+        double fx = spec->attributes.contains("fx") ? coordinate(*spec, "fx", kX, cx) : cx;
+        double fy = spec->attributes.contains("fy") ? coordinate(*spec, "fy", kY, cy) : cy;
+        double fr = std::max(0.0, coordinate(*spec, "fr", kOther, 0.0));
         if (!(r > 0.0))
             return PWFill::fillWithColour(stops.last().color);
+        // A focal circle larger than the end circle runs the gradient inwards: the same colours
+        // as from the end circle out to the focal circle with the stops turned round.
+        if (fr > r) {
+            std::swap(fx, cx);
+            std::swap(fy, cy);
+            std::swap(fr, r);
+            QList<pf::ColorStop> reversed;
+            for (auto it = stops.crbegin(); it != stops.crend(); ++it)
+                reversed.append({it->color, 1.0 - it->location});
+            stops = reversed;
+        }
         const double scale = pwsvg::lengthScale(toDrawing);
         const double side = std::max(area.width(), area.height());
         auto relative = [&](const QPointF& p) {
@@ -205,9 +277,10 @@ public:
         };
         fill->setGradient(std::make_shared<pf::Gradient>(stops));
         fill->setGradientType(PWGradientFill::Radial);
+        fill->setSpreadMethod(spec->spread);
         fill->setStartingLocation(relative(QPointF(fx, fy)));
         fill->setEndingLocation(relative(QPointF(cx, cy)));
-        fill->setStartingRadius(std::max(0.0, fr) * scale / side);
+        fill->setStartingRadius(fr * scale / side);
         fill->setEndingRadius(r * scale / side);
         return fill;
     }
@@ -234,6 +307,7 @@ private:
 
     const QHash<QString, const PWSVGElement*>& m_ids;
     std::function<PWSVGAttributes(const PWSVGElement&)> m_declared;
+    std::function<QColor(const PWSVGElement&)> m_currentColour;
     QSizeF m_viewport;
 };
 
@@ -242,7 +316,8 @@ private:
 QColor PWSVGDrawingBuilder::colourForPaint(const Paint& paint, double opacity) const
 {
     const PaintResolver paints(
-        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); }, m_viewport);
+        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); },
+        [this](const PWSVGElement& e) { return inheritedStyle(e).colour; }, m_viewport);
     return paints.colourFor(paint, opacity);
 }
 
@@ -250,6 +325,7 @@ pf::Ref<PWFill> PWSVGDrawingBuilder::gradientFill(const Paint& paint, double opa
                                                   const QTransform& ctm, const QRectF& area) const
 {
     const PaintResolver paints(
-        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); }, m_viewport);
+        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); },
+        [this](const PWSVGElement& e) { return inheritedStyle(e).colour; }, m_viewport);
     return paints.fillFor(paint, opacity, bbox, ctm, area);
 }

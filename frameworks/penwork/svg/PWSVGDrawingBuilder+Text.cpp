@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using pwsvg::LengthAxis;
 using pwsvg::Paint;
@@ -31,6 +32,8 @@ namespace {
 
 constexpr int kX = int(LengthAxis::Horizontal);
 constexpr int kY = int(LengthAxis::Vertical);
+// The thickest text outline the framework draws, in percent of the font size.
+constexpr double kMaxOutlinePercent = 100.0;
 
 // The font an SVG text run asks for; the size is in user units and becomes points one to one.
 QFont fontForStyle(const Style& style, double size)
@@ -103,6 +106,10 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         pending.dx += first("dx", kX).value_or(0.0);
         pending.dy += first("dy", kY).value_or(0.0);
     };
+    // Text referred to by trefs, bounded: many trefs to one long text would otherwise copy it
+    // again for each.
+    constexpr qsizetype kMaxReferencedChars = 1 << 20;
+    qsizetype referencedChars = 0;
     std::function<void(const PWSVGElement&, const Style&, int)> gather = [&](const PWSVGElement& e, const Style& s,
                                                                                int depth) {
         for (const auto& child : e.children) {
@@ -110,12 +117,35 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
                 TextRun run{child->text, s, pending.x, pending.y, pending.dx, pending.dy};
                 pending = Pending();
                 runs.append(run);
-            } else if (child->name == u"tspan" && depth < 32) {
+            } else if ((child->name == u"tspan" || child->name == u"a") && depth < 32) {
+                // A link within text is text in its own style, as a tspan is.
                 const Style childStyle = computeStyle(*child, s);
                 if (childStyle.displayNone)
                     continue;
                 takePosition(*child, childStyle);
                 gather(*child, childStyle, depth + 1);
+            } else if (child->name == u"tref") {
+                // The character data of the element referred to, in the tref's own style.
+                const Style childStyle = computeStyle(*child, s);
+                const PWSVGElement* source = m_ids.value(pwsvg::localHrefId(child->href()));
+                if (childStyle.displayNone || !source)
+                    continue;
+                QString text;
+                std::function<void(const PWSVGElement&, int)> collectText = [&](const PWSVGElement& from, int level) {
+                    for (const auto& node : from.children) {
+                        if (referencedChars + text.size() >= kMaxReferencedChars)
+                            return;
+                        if (node->isText())
+                            text += node->text.left(kMaxReferencedChars - referencedChars - text.size());
+                        else if (level < 32)
+                            collectText(*node, level + 1);
+                    }
+                };
+                collectText(*source, 0);
+                referencedChars += text.size();
+                takePosition(*child, childStyle);
+                runs.append(TextRun{text, childStyle, pending.x, pending.y, pending.dx, pending.dy});
+                pending = Pending();
             }
         }
     };
@@ -189,13 +219,8 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
     const double fontScale = pwsvg::lengthScale(ctm);
     Objects shapes;
     for (const Piece& piece : pieces) {
-        if (!piece.style.visible)
-            continue;
-        // Text painted with a gradient or a pattern shows that paint through its glyphs.
-        const bool paintedFill = piece.style.fill.kind == Paint::Server && m_clipContent == 0;
-        QColor colour = paintedFill ? QColor(Qt::black)
-                                    : colourForPaint(piece.style.fill, piece.style.fillOpacity * opacity);
-        if (!colour.isValid())
+        const Style& s = piece.style;
+        if (!s.visible)
             continue;
         const double chunkWidth = chunkEnd[piece.chunk] - chunkStart[piece.chunk];
         const int anchor = chunkAnchors.value(piece.chunk);
@@ -203,41 +228,90 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         const QFontMetricsF metrics = drawingFontMetrics(piece.font);
         // A little room to the right and below, so that the box never wraps or clips the run.
         const QRectF box(piece.origin.x() + shift, piece.origin.y() - metrics.ascent(),
-                         piece.advance + piece.style.fontSize * 0.25 + 1.0, metrics.height() + 1.0);
-        auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 1, 1), piece.text, std::make_shared<PWStyle>());
+                         piece.advance + s.fontSize * 0.25 + 1.0, metrics.height() + 1.0);
+        // The run's box in user space stands for the text's bounding box.
+        const QRectF textBox(box.x(), box.y(), piece.advance, metrics.height());
         QFont drawingFont = piece.font;
-        const double size = std::clamp(piece.style.fontSize * fontScale, 0.01, 10000.0);
+        const double size = std::clamp(s.fontSize * fontScale, 0.01, 10000.0);
         drawingFont.setPointSizeF(size);
-        shape->setTextAttributes({{kPWTextFontAttribute, drawingFont},
-                                  {kPWTextFontSizeAttribute, size},
-                                  {kPWTextColourAttribute, colour}});
-        pwsvg::placeBox(*shape, box, ctm);
-        if (paintedFill) {
-            const QRectF area = shape->bounds();
-            // The run's box in user space stands for the text's bounding box.
-            const QRectF textBox(box.x(), box.y(), piece.advance, metrics.height());
-            pf::Ref<PWFill> paint = isPatternPaint(piece.style.fill)
-                                        ? patternFill(piece.style.fill, piece.style.fillOpacity, textBox, ctm, area)
-                                        : gradientFill(piece.style.fill, piece.style.fillOpacity, textBox, ctm, area);
-            if (!paint || area.isEmpty())
-                continue;
-            if (!std::dynamic_pointer_cast<PWGradientFill>(paint) && !std::dynamic_pointer_cast<PWObjectPatternFill>(paint)) {
-                shape->setTextAttributes({{kPWTextFontAttribute, drawingFont},
-                                          {kPWTextFontSizeAttribute, size},
-                                          {kPWTextColourAttribute, withAlpha(paint->colour().qColor(), opacity)}});
-            } else {
-                auto paintStyle = std::make_shared<PWStyle>();
-                paintStyle->addRenderer(paint);
-                auto painted = PWDrawableShape::drawableShapeWithPath(*pf::BezierPath::pathWithRect(area), paintStyle);
-                auto group = PWClippingGroup::clippingGroupWithObjects({painted}, shape, PWClippingGroup::ClipCoverage);
-                group->setGroupOpacity(opacity);
-                if (!addObject(group, shapes))
+        // The run as a text shape filled with `fill` (clear for none) and outlined `outline`
+        // percent of its size wide (negative: filled too) in `stroke`.
+        auto textShape = [&](const QColor& fill, double outline, const QColor& stroke) {
+            auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 1, 1), piece.text, std::make_shared<PWStyle>());
+            QVariantMap attributes{{kPWTextFontAttribute, drawingFont},
+                                   {kPWTextFontSizeAttribute, size},
+                                   {kPWTextColourAttribute, fill}};
+            if (outline != 0.0) {
+                attributes.insert(kPWTextStrokeWidthAttribute, outline);
+                attributes.insert(kPWTextStrokeColourAttribute, stroke);
+            }
+            shape->setTextAttributes(attributes);
+            pwsvg::placeBox(*shape, box, ctm);
+            return shape;
+        };
+        // Clip paths take the glyphs' shapes only, without their strokes.
+        const double strokeWidth = s.strokeWidth * fontScale;
+        const double outline = m_clipContent == 0 && std::isfinite(strokeWidth) && strokeWidth > 0.0
+                                   ? std::min(strokeWidth / size * 100.0, kMaxOutlinePercent)
+                                   : 0.0;
+        // A paint: one colour, or a gradient or pattern shown through the glyphs (or their
+        // outline).
+        struct Layer {
+            bool stroke = false;
+            QColor colour;
+            pf::Ref<PWFill> paint;
+        };
+        auto layerFor = [&](const Paint& paint, double paintOpacity, bool stroke) -> std::optional<Layer> {
+            if (stroke && outline == 0.0)
+                return std::nullopt;
+            if (paint.kind == Paint::Server && m_clipContent == 0) {
+                const QRectF area = textShape(Qt::black, stroke ? outline : 0.0, Qt::black)->bounds();
+                if (area.isEmpty())
+                    return std::nullopt;
+                pf::Ref<PWFill> fill = isPatternPaint(paint) ? patternFill(paint, paintOpacity, textBox, ctm, area)
+                                                             : gradientFill(paint, paintOpacity, textBox, ctm, area);
+                if (!fill)
+                    return std::nullopt;
+                if (std::dynamic_pointer_cast<PWGradientFill>(fill) || std::dynamic_pointer_cast<PWObjectPatternFill>(fill))
+                    return Layer{stroke, QColor(), fill};
+                return Layer{stroke, withAlpha(fill->colour().qColor(), opacity), nullptr};
+            }
+            const QColor colour = colourForPaint(paint, paintOpacity * opacity);
+            if (!colour.isValid() || colour.alpha() == 0)
+                return std::nullopt;
+            return Layer{stroke, colour, nullptr};
+        };
+        const std::optional<Layer> fillLayer = layerFor(s.fill, s.fillOpacity, false);
+        const std::optional<Layer> strokeLayer = layerFor(s.stroke, s.strokeOpacity, true);
+        const bool strokeFirst = s.paintOrder.indexOf(u's') < s.paintOrder.indexOf(u'f');
+        // Colours painted in the usual order make one shape, filled and then outlined.
+        if (fillLayer && strokeLayer && !fillLayer->paint && !strokeLayer->paint && !strokeFirst) {
+            if (!addObject(textShape(fillLayer->colour, -outline, strokeLayer->colour), shapes))
+                return false;
+            continue;
+        }
+        QList<Layer> layers;
+        for (const auto& layer : strokeFirst ? QList{strokeLayer, fillLayer} : QList{fillLayer, strokeLayer})
+            if (layer)
+                layers.append(*layer);
+        for (const Layer& layer : layers) {
+            const QColor clear(0, 0, 0, 0);
+            if (!layer.paint) {
+                auto shape = layer.stroke ? textShape(clear, outline, layer.colour) : textShape(layer.colour, 0.0, {});
+                if (!addObject(shape, shapes))
                     return false;
                 continue;
             }
+            auto clip = layer.stroke ? textShape(clear, outline, Qt::black) : textShape(Qt::black, 0.0, {});
+            const QRectF area = clip->bounds();
+            auto paintStyle = std::make_shared<PWStyle>();
+            paintStyle->addRenderer(layer.paint);
+            auto painted = PWDrawableShape::drawableShapeWithPath(*pf::BezierPath::pathWithRect(area), paintStyle);
+            auto group = PWClippingGroup::clippingGroupWithObjects({painted}, clip, PWClippingGroup::ClipCoverage);
+            group->setGroupOpacity(opacity);
+            if (!addObject(group, shapes))
+                return false;
         }
-        if (!addObject(shape, shapes))
-            return false;
     }
     appendGrouped(shapes, out);
     return true;

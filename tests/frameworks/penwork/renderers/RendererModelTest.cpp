@@ -178,6 +178,15 @@ TEST(RenderersModel, DamagedArchivesDecodeClamped)
     ASSERT_TRUE(gradient);
     EXPECT_EQ(gradient->gradientType(), PWGradientFill::Linear);
     EXPECT_EQ(gradient->startingRadius(), 0.0);
+    // Documents from before the spread was kept open padded; an unknown spread pads too.
+    EXPECT_EQ(gradient->spreadMethod(), PWGradientFill::Pad);
+    for (const auto& [value, spread] : {std::pair{1, PWGradientFill::Reflect}, std::pair{2, PWGradientFill::Repeat},
+                                        std::pair{7, PWGradientFill::Pad}}) {
+        const auto decoded = std::dynamic_pointer_cast<PWGradientFill>(
+            decodeDamaged("PWGradientFill", {{"pw_gradientFill_spreadMethod", value}}));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->spreadMethod(), spread);
+    }
 }
 
 TEST(RenderersModel, CopiesAreEqualAndIndependent)
