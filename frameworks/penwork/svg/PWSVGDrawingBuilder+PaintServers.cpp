@@ -2,12 +2,15 @@
 // the one colour) it gives an object.
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 
+#include "frameworks/penwork/drawables/PWDrawablePath.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/renderers/PWGradientFill.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGStyle.h"
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
+#include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Gradient.h"
 
 #include <QSet>
@@ -327,5 +330,32 @@ pf::Ref<PWFill> PWSVGDrawingBuilder::gradientFill(const Paint& paint, double opa
     const PaintResolver paints(
         m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); },
         [this](const PWSVGElement& e) { return inheritedStyle(e).colour; }, m_viewport);
+    // A gradient taken from a context element lies over that element.
+    if (paint.context)
+        return paints.fillFor(paint, opacity, paint.context->bbox, paint.context->ctm, area);
     return paints.fillFor(paint, opacity, bbox, ctm, area);
+}
+
+std::optional<pwsvg::ContextSpace> PWSVGDrawingBuilder::contextSpaceOf(const Objects& objects, const QTransform& ctm)
+{
+    // Outlines are measured in user space, so that a turned element has the box its own
+    // geometry has; other objects by their drawn bounds.
+    bool invertible = false;
+    const QTransform toUser = ctm.inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    QRectF bbox;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const pf::Ref<PWDrawableObject>& object = objects.objects[i];
+        QRectF box;
+        if (std::dynamic_pointer_cast<PWDrawableShape>(object) || std::dynamic_pointer_cast<PWDrawablePath>(object))
+            if (auto path = object->renderingPath(); path && !path->isEmpty())
+                box = path->transformed(toUser)->bounds();
+        if (box.isNull())
+            box = toUser.mapRect(objects.boundsAt(i));
+        bbox = bbox.isNull() ? box : bbox.united(box);
+    }
+    if (bbox.isNull())
+        return std::nullopt;
+    return pwsvg::ContextSpace{bbox, ctm};
 }

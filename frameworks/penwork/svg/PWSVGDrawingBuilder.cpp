@@ -428,6 +428,12 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                 *paint = m_context ? (fill ? m_context->fill : m_context->stroke) : Paint();
                 if (m_context && paint->kind == Paint::Colour)
                     paint->colour = withAlpha(paint->colour, fill ? m_context->fillOpacity : m_context->strokeOpacity);
+                // A gradient or pattern lies over the context element, not over this one.
+                if (paint->kind == Paint::Server) {
+                    ++m_contextServerPaints;
+                    if (!paint->context && m_contextSpace)
+                        paint->context = m_contextSpace;
+                }
             }
         }
     };
@@ -1021,28 +1027,46 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     m_useStack.append(target);
     // The use is the context element of what it instances.
     const Style* outerContext = std::exchange(m_context, &style);
+    auto outerSpace = std::exchange(m_contextSpace, nullptr);
+    const int contextServerPaints = m_contextServerPaints;
+    const int objectCount = m_objectCount;
     bool ok = true;
     Objects objects;
-    if (target->name == u"symbol" || target->name == u"svg") {
-        // A symbol or svg element instanced by a use takes the use's size, when it gives one.
-        const Style targetStyle = computeStyle(*target, style);
-        if (!targetStyle.displayNone && pwsvg::passesConditions(*target)) {
-            const bool isSymbol = target->name == u"symbol";
-            const double fs = style.fontSize;
-            const double w = use.hasAttribute(QStringLiteral("width")) || isSymbol
-                                 ? length(use, QStringLiteral("width"), kX, fs, m_viewport.width())
-                                 : length(*target, QStringLiteral("width"), kX, fs, m_viewport.width());
-            const double h = use.hasAttribute(QStringLiteral("height")) || isSymbol
-                                 ? length(use, QStringLiteral("height"), kY, fs, m_viewport.height())
-                                 : length(*target, QStringLiteral("height"), kY, fs, m_viewport.height());
-            const double x = isSymbol ? 0.0 : length(*target, QStringLiteral("x"), kX, fs);
-            const double y = isSymbol ? 0.0 : length(*target, QStringLiteral("y"), kY, fs);
-            ok = buildViewport(*target, targetStyle, placed, opacity * targetStyle.opacity, QRectF(x, y, w, h),
-                               objects);
+    auto buildTarget = [&] {
+        if (target->name == u"symbol" || target->name == u"svg") {
+            // A symbol or svg element instanced by a use takes the use's size, when it gives one.
+            const Style targetStyle = computeStyle(*target, style);
+            if (!targetStyle.displayNone && pwsvg::passesConditions(*target)) {
+                const bool isSymbol = target->name == u"symbol";
+                const double fs = style.fontSize;
+                const double w = use.hasAttribute(QStringLiteral("width")) || isSymbol
+                                     ? length(use, QStringLiteral("width"), kX, fs, m_viewport.width())
+                                     : length(*target, QStringLiteral("width"), kX, fs, m_viewport.width());
+                const double h = use.hasAttribute(QStringLiteral("height")) || isSymbol
+                                     ? length(use, QStringLiteral("height"), kY, fs, m_viewport.height())
+                                     : length(*target, QStringLiteral("height"), kY, fs, m_viewport.height());
+                const double x = isSymbol ? 0.0 : length(*target, QStringLiteral("x"), kX, fs);
+                const double y = isSymbol ? 0.0 : length(*target, QStringLiteral("y"), kY, fs);
+                ok = buildViewport(*target, targetStyle, placed, opacity * targetStyle.opacity, QRectF(x, y, w, h),
+                                   objects);
+            }
+        } else {
+            ok = buildElement(*target, style, placed, opacity, objects);
         }
-    } else {
-        ok = buildElement(*target, style, placed, opacity, objects);
+    };
+    buildTarget();
+    // Gradients and patterns that the content takes from the use lie over the use's bounding
+    // box: once that is measured, the content is made again with them laid out over it.
+    if (ok && m_contextServerPaints != contextServerPaints
+        && (style.fill.kind == Paint::Server || style.stroke.kind == Paint::Server)) {
+        if (auto space = contextSpaceOf(objects, ctm)) {
+            m_contextSpace = std::make_shared<const pwsvg::ContextSpace>(*space);
+            m_objectCount = objectCount;
+            objects = Objects();
+            buildTarget();
+        }
     }
+    m_contextSpace = outerSpace;
     m_context = outerContext;
     m_useStack.removeLast();
     m_useStack.removeLast();

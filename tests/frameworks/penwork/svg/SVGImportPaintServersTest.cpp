@@ -176,3 +176,32 @@ TEST(SVGImportGradients, FocalCircles)
     EXPECT_GT(grey(cone, 98, 40), 250);
     EXPECT_GT(grey(cone, 30, 98), 250);
 }
+
+TEST(SVGImportGradients, ContextPaintsLieOverTheContextElement)
+{
+    // A gradient from white (left) to black (right) taken by two squares side by side through
+    // a use: it spans both, not each square on its own.
+    const char* gradient = "<linearGradient id='g'><stop offset='0' stop-color='white'/>"
+                           "<stop offset='1' stop-color='black'/></linearGradient>";
+    auto used = imported(QString::fromLatin1(gradient)
+                         + "<defs><g id='pair'><rect x='10' y='10' width='40' height='40' fill='context-fill'/>"
+                           "<rect x='50' y='10' width='40' height='40' fill='context-fill'/></g></defs>"
+                           "<use href='#pair' fill='url(#g)' y='20'/>");
+    for (const auto& image : {rendered(used), rendered(savedAndReopened(used))}) {
+        EXPECT_GT(grey(image, 12, 50), 230);
+        EXPECT_NEAR(grey(image, 48, 50), 140, 20);
+        EXPECT_NEAR(grey(image, 52, 50), 115, 20);
+        EXPECT_LT(grey(image, 88, 50), 25);
+    }
+    // Markers take the marked path's gradient laid over the path: light at its start, dark at
+    // its end.
+    const QImage marked = rendered(imported(
+        QStringLiteral("<linearGradient id='g'><stop offset='0' stop-color='rgb(210,210,210)'/>"
+                       "<stop offset='1' stop-color='black'/></linearGradient>")
+        + "<marker id='m' markerWidth='10' markerHeight='10' refX='5' refY='5' markerUnits='userSpaceOnUse'>"
+          "<rect width='10' height='10' fill='context-stroke'/></marker>"
+          "<path d='M 10 40 L 90 60' stroke='url(#g)' stroke-width='0.5' marker-start='url(#m)' "
+          "marker-end='url(#m)'/>"));
+    EXPECT_NEAR(grey(marked, 8, 38), 210, 12);
+    EXPECT_LT(grey(marked, 92, 62), 35);
+}

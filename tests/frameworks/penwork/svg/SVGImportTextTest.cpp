@@ -167,8 +167,8 @@ TEST(SVGImportText, LinksAndTrefsGiveTheirCharacterData)
                 strings.append(shape->text());
         return strings;
     };
-    EXPECT_EQ(texts(imported("<text x='5' y='60'>A <a href='#x'><tspan fill='blue'>link</tspan></a> here</text>")),
-              QStringList({"A ", "link", " here"}));
+    EXPECT_EQ(texts(imported("<text x='5' y='60'>A <a href='#x'>link <tspan fill='blue'>more</tspan></a> here</text>")),
+              QStringList({"A ", "link ", "more", " here"}));
     EXPECT_EQ(texts(imported("<defs><text id='t'>Te<tspan>xt</tspan></text></defs>"
                              "<text y='60'><tref x='5' xlink:href='#t' fill='green'/>"
                              "<tref xlink:href='#t' display='none'/><tref xlink:href='#missing'/></text>")),
