@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -52,6 +53,21 @@ const QString kAngleRelativeArchiveKey = QStringLiteral("pw_gradientFill_angleIs
 const QString kRadialRelativeArchiveKey = QStringLiteral("pw_gradientFill_radialParametersAreRelative");
 // Absent from documents written before gradients kept a spread: those open as pad.
 const QString kSpreadArchiveKey = QStringLiteral("pw_gradientFill_spreadMethod");
+
+// Four numbers (m11, m12, m21, m22; no offset); absent from older documents, which draw
+// circles.
+const QString kRadialTransformArchiveKey = QStringLiteral("pw_gradientFill_radialTransform");
+
+// The linear part of `transform`, or nothing when it is not finite or flattens the plane.
+std::optional<QTransform> usableRadialTransform(const QTransform& transform)
+{
+    const QTransform linear(transform.m11(), transform.m12(), transform.m21(), transform.m22(), 0.0, 0.0);
+    const double determinant = linear.determinant();
+    if (!std::isfinite(linear.m11()) || !std::isfinite(linear.m12()) || !std::isfinite(linear.m21())
+        || !std::isfinite(linear.m22()) || !std::isfinite(determinant) || !(std::abs(determinant) > 1e-9))
+        return std::nullopt;
+    return linear;
+}
 
 bool isSpreadMethod(int spread)
 {
@@ -102,6 +118,15 @@ PF_DEFINE_CLASS(PWGradientFill, PWFill)
         if (!pf::isNumber(*value) || !isSpreadMethod(value->toInt()))
             return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
                                                    QStringLiteral("Unknown gradient spread method.")));
+        return true;
+    });
+    b.property(PWGradientFill::kRadialTransformKey, &PWGradientFill::radialTransform,
+               &PWGradientFill::setRadialTransform);
+    b.validator(PWGradientFill::kRadialTransformKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
+        if (value->typeId() != QMetaType::QTransform || !usableRadialTransform(value->value<QTransform>()))
+            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                                   QStringLiteral("A radial transform must be finite and "
+                                                                  "invertible.")));
         return true;
     });
     b.property("numberOfColours", &PWGradientFill::numberOfColours);
@@ -180,6 +205,14 @@ void PWGradientFill::setSpreadMethod(int spread)
     changeProperty(m_spread, spread, kSpreadMethodKey);
 }
 
+void PWGradientFill::setRadialTransform(const QTransform& transform)
+{
+    const std::optional<QTransform> linear = usableRadialTransform(transform);
+    if (!linear)
+        return PF_LOG("PWGradientFill: radial transform refused");
+    changeProperty(m_radialTransform, *linear, kRadialTransformKey);
+}
+
 bool PWGradientFill::pdfTransparencyWorkaround()
 {
     return false;
@@ -207,6 +240,11 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     }
     const QPointF centre = area.center();
     const double side = std::max(area.width(), area.height());
+    // The circles below are turned or stretched about the centre by the radial transform.
+    const QTransform shaping = m_radialTransform.isIdentity()
+                                   ? QTransform()
+                                   : QTransform::fromTranslate(-centre.x(), -centre.y()) * m_radialTransform
+                                         * QTransform::fromTranslate(centre.x(), centre.y());
     QTransform turn;
     turn.rotateRadians(radialTurn);
     auto centreOf = [&](const QPointF& location) {
@@ -220,7 +258,9 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
         gradient.setStops(m_gradient->qGradientStops());
         gradient.setInterpolationMode(QGradient::ComponentInterpolation);
         gradient.setSpread(m_spread == Reflect ? QGradient::ReflectSpread : QGradient::RepeatSpread);
-        painter.fillRect(area, QBrush(gradient));
+        QBrush brush(gradient);
+        brush.setTransform(shaping);
+        painter.fillRect(area, brush);
         return;
     }
     const QPointF start = centreOf(m_startingLocation);
@@ -235,7 +275,10 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
         const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
         painter.fillRect(area, outside.qColor());
     }
+    painter.save();
+    painter.setTransform(shaping, true);
     m_gradient->drawRadial(painter, start, startRadius, end, endRadius);
+    painter.restore();
 }
 
 void PWGradientFill::drawInRect(const QRectF& rect, double angle) const
@@ -293,7 +336,7 @@ QStringList PWGradientFill::observableKeyPaths() const
     return PWFill::observableKeyPaths() << kGradientKey << kGradientAngleKey << kStartingLocationKey
                                         << kEndingLocationKey << kGradientTypeKey << kStartingRadiusKey
                                         << kEndingRadiusKey << kAngleIsRelativeKey << kRadialParametersAreRelativeKey
-                                        << kSpreadMethodKey;
+                                        << kSpreadMethodKey << kRadialTransformKey;
 }
 
 void PWGradientFill::registerActionNames() const
@@ -309,6 +352,7 @@ void PWGradientFill::registerActionNames() const
     setActionName(QStringLiteral("#kind# Relative Angle"), kAngleIsRelativeKey);
     setActionName(QStringLiteral("#kind# Relative Centres"), kRadialParametersAreRelativeKey);
     setActionName(QStringLiteral("#kind# Spread"), kSpreadMethodKey);
+    setActionName(QStringLiteral("#kind# Shape"), kRadialTransformKey);
 }
 
 pf::Ref<pf::Object> PWGradientFill::copy() const
@@ -325,7 +369,7 @@ bool PWGradientFill::isEqual(const pf::Reflective* other) const
            fill->m_startingLocation == m_startingLocation && fill->m_endingLocation == m_endingLocation &&
            fill->m_startingRadius == m_startingRadius && fill->m_endingRadius == m_endingRadius &&
            fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative &&
-           fill->m_spread == m_spread;
+           fill->m_spread == m_spread && fill->m_radialTransform == m_radialTransform;
 }
 
 void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -341,6 +385,10 @@ void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeBool(m_angleIsRelative, kAngleRelativeArchiveKey);
     coder.encodeBool(m_radialRelative, kRadialRelativeArchiveKey);
     coder.encodeInt32(m_spread, kSpreadArchiveKey);
+    if (!m_radialTransform.isIdentity())
+        coder.encodePropertyListValue(QVariantList{m_radialTransform.m11(), m_radialTransform.m12(),
+                                                   m_radialTransform.m21(), m_radialTransform.m22()},
+                                      kRadialTransformArchiveKey);
 }
 
 void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -364,4 +412,10 @@ void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
     m_radialRelative = coder.decodeBool(kRadialRelativeArchiveKey);
     const int spread = coder.decodeInt32(kSpreadArchiveKey);
     m_spread = isSpreadMethod(spread) ? spread : Pad;
+    m_radialTransform = QTransform();
+    const QVariantList shaping = coder.decodePropertyListValue(kRadialTransformArchiveKey).toList();
+    if (shaping.size() == 4 && std::all_of(shaping.cbegin(), shaping.cend(), [](const QVariant& v) { return pf::isNumber(v); }))
+        if (auto linear = usableRadialTransform(QTransform(shaping[0].toDouble(), shaping[1].toDouble(),
+                                                           shaping[2].toDouble(), shaping[3].toDouble(), 0.0, 0.0)))
+            m_radialTransform = *linear;
 }

@@ -5,6 +5,7 @@
 #include "platform/graphics/Gradient.h"
 
 #include <QPointF>
+#include <QTransform>
 
 class QPainter;
 
@@ -18,7 +19,9 @@ class QPainter;
 // and "endingRadius" (fractions of the area's larger side), "angleIsRelative" (the angle
 // turns with the object), "radialParametersAreRelative" (the radial centres turn with the
 // object about the middle of the area), "spreadMethod" (Pad, Reflect or Repeat: what a radial
-// gradient paints beyond its outer circle; a linear one spans the whole area and has no beyond).
+// gradient paints beyond its outer circle; a linear one spans the whole area and has no beyond),
+// "radialTransform" (turns, stretches or slants the radial gradient's circles about the middle of
+// the area, in units of its larger side: circles become ellipses; identity by default).
 class PWGradientFill : public PWFill {
     PF_CLASS(PWGradientFill)
 public:
@@ -32,6 +35,7 @@ public:
     static inline const QString kAngleIsRelativeKey = QStringLiteral("angleIsRelative");
     static inline const QString kRadialParametersAreRelativeKey = QStringLiteral("radialParametersAreRelative");
     static inline const QString kSpreadMethodKey = QStringLiteral("spreadMethod");
+    static inline const QString kRadialTransformKey = QStringLiteral("radialTransform");
     // The class name older archives use for this class.
     static inline const QString kRetiredClassName = QStringLiteral("PWXGradientFill");
 
@@ -72,6 +76,10 @@ public:
     // Values other than Pad, Reflect and Repeat are refused.
     int spreadMethod() const { return m_spread; }
     void setSpreadMethod(int spread);
+    // Only its linear part counts (the offset is dropped); one that is not finite or flattens
+    // the circles is refused.
+    QTransform radialTransform() const { return m_radialTransform; }
+    void setRadialTransform(const QTransform& transform);
 
     // Whether gradients with transparency survive PDF export and printing; they do not here.
     static bool pdfTransparencyWorkaround();
@@ -114,4 +122,5 @@ private:
     bool m_angleIsRelative = false;
     bool m_radialRelative = false;
     int m_spread = Pad;
+    QTransform m_radialTransform;
 };

@@ -273,14 +273,26 @@ public:
         }
         const double scale = pwsvg::lengthScale(toDrawing);
         const double side = std::max(area.width(), area.height());
+        if (!(scale > 0.0) || !(side > 0.0))
+            return PWFill::fillWithColour(stops.last().color);
+        // The gradient's circles as the fill draws them: circles of the gradient's own space,
+        // turned, stretched or slanted about the area's middle as that space is in the
+        // drawing (ellipses over a box that is not square).
+        const QTransform shaping(toDrawing.m11() / scale, toDrawing.m12() / scale, toDrawing.m21() / scale,
+                                 toDrawing.m22() / scale, 0.0, 0.0);
+        const bool circular = std::abs(shaping.m11() - 1.0) < 1e-9 && std::abs(shaping.m22() - 1.0) < 1e-9
+                              && std::abs(shaping.m12()) < 1e-9 && std::abs(shaping.m21()) < 1e-9;
+        const QTransform unshaping = shaping.inverted();
         auto relative = [&](const QPointF& p) {
-            const QPointF offset = toDrawing.map(p) - area.center();
+            const QPointF offset = unshaping.map(toDrawing.map(p) - area.center());
             return QPointF(area.width() > 0 ? offset.x() / area.width() : 0.0,
                            area.height() > 0 ? offset.y() / area.height() : 0.0);
         };
         fill->setGradient(std::make_shared<pf::Gradient>(stops));
         fill->setGradientType(PWGradientFill::Radial);
         fill->setSpreadMethod(spec->spread);
+        if (!circular)
+            fill->setRadialTransform(shaping);
         fill->setStartingLocation(relative(QPointF(fx, fy)));
         fill->setEndingLocation(relative(QPointF(cx, cy)));
         fill->setStartingRadius(fr * scale / side);

@@ -123,6 +123,8 @@ public:
         for (auto it = values.begin(); it != values.end(); ++it) {
             if (it.value().typeId() == QMetaType::Int)
                 coder.encodeInt32(it.value().toInt(), it.key());
+            else if (it.value().typeId() == QMetaType::QVariantList || it.value().typeId() == QMetaType::QString)
+                coder.encodePropertyListValue(it.value(), it.key());
             else
                 coder.encodeDouble(it.value().toDouble(), it.key());
         }
@@ -186,6 +188,19 @@ TEST(RenderersModel, DamagedArchivesDecodeClamped)
             decodeDamaged("PWGradientFill", {{"pw_gradientFill_spreadMethod", value}}));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->spreadMethod(), spread);
+    }
+    // The radial transform: four numbers that do not flatten the plane; else circles.
+    EXPECT_TRUE(gradient->radialTransform().isIdentity());
+    const auto stretched = std::dynamic_pointer_cast<PWGradientFill>(
+        decodeDamaged("PWGradientFill", {{"pw_gradientFill_radialTransform", QVariantList{2.0, 0.0, 0.5, 1.0}}}));
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(stretched->radialTransform(), QTransform(2.0, 0.0, 0.5, 1.0, 0.0, 0.0));
+    for (const QVariant& damaged : {QVariant(QVariantList{2.0, 0.0, 4.0, 0.0}), QVariant(QVariantList{nan, 0.0, 0.0, 1.0}),
+                                    QVariant(QVariantList{1.0, 0.0}), QVariant("wide")}) {
+        const auto decoded = std::dynamic_pointer_cast<PWGradientFill>(
+            decodeDamaged("PWGradientFill", {{"pw_gradientFill_radialTransform", damaged}}));
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(decoded->radialTransform().isIdentity());
     }
 }
 

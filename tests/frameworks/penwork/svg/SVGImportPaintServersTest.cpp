@@ -177,6 +177,32 @@ TEST(SVGImportGradients, FocalCircles)
     EXPECT_GT(grey(cone, 30, 98), 250);
 }
 
+TEST(SVGImportGradients, RadialGradientsOverOblongBoxesAreEllipses)
+{
+    // White in the middle to black at the box's edge, over a box twice as wide as high: the
+    // same colour halfway to the side and halfway to the top, not a circle's.
+    auto drawing = imported("<radialGradient id='g'><stop offset='0' stop-color='white'/>"
+                            "<stop offset='1' stop-color='black'/></radialGradient>"
+                            "<rect x='0' y='25' width='100' height='50' fill='url(#g)'/>");
+    auto fill = gradientOf(drawing);
+    ASSERT_TRUE(fill);
+    const QTransform shaping = fill->radialTransform();
+    EXPECT_NEAR(shaping.m11(), std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(shaping.m22(), 1.0 / std::sqrt(2.0), 1e-6);
+    EXPECT_TRUE(gradientOf(savedAndReopened(drawing))->radialTransform() == shaping);
+    for (const QImage& image : {rendered(drawing), rendered(savedAndReopened(drawing))}) {
+        EXPECT_NEAR(grey(image, 75, 50), 128, 15);
+        EXPECT_NEAR(grey(image, 50, 37), 128, 15);
+        EXPECT_LT(grey(image, 97, 50), 20);
+    }
+    // A square box keeps circles.
+    EXPECT_TRUE(gradientOf(imported("<radialGradient id='g'><stop offset='0' stop-color='white'/>"
+                                    "<stop offset='1' stop-color='black'/></radialGradient>"
+                                    "<rect width='60' height='60' fill='url(#g)'/>"))
+                    ->radialTransform()
+                    .isIdentity());
+}
+
 TEST(SVGImportGradients, ContextPaintsLieOverTheContextElement)
 {
     // A gradient from white (left) to black (right) taken by two squares side by side through
