@@ -330,6 +330,9 @@ private:
 
 QColor PWSVGDrawingBuilder::colourForPaint(const Paint& paint, double opacity) const
 {
+    // Most paints are plain colours: they need no look-up.
+    if (paint.kind != Paint::Server)
+        return paint.kind == Paint::Colour ? withAlpha(paint.colour, opacity) : QColor();
     const PaintResolver paints(
         m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); },
         [this](const PWSVGElement& e) { return inheritedStyle(e).colour; }, m_viewport);
@@ -339,6 +342,9 @@ QColor PWSVGDrawingBuilder::colourForPaint(const Paint& paint, double opacity) c
 pf::Ref<PWFill> PWSVGDrawingBuilder::gradientFill(const Paint& paint, double opacity, const QRectF& bbox,
                                                   const QTransform& ctm, const QRectF& area) const
 {
+    if (paint.kind != Paint::Server)
+        return paint.kind == Paint::Colour ? PWFill::fillWithColour(pf::Color(withAlpha(paint.colour, opacity)))
+                                           : nullptr;
     const PaintResolver paints(
         m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); },
         [this](const PWSVGElement& e) { return inheritedStyle(e).colour; }, m_viewport);
