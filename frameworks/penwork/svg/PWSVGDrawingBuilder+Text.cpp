@@ -254,6 +254,11 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         const double outline = m_clipContent == 0 && std::isfinite(strokeWidth) && strokeWidth > 0.0
                                    ? std::min(strokeWidth / size * 100.0, kMaxOutlinePercent)
                                    : 0.0;
+        // Where fill and stroke overlap, the text's opacity applies to the two as one picture;
+        // else it goes into the one paint's colour.
+        const bool groupOpacity = opacity < 1.0 && outline != 0.0 && s.fill.kind != Paint::None
+                                  && s.stroke.kind != Paint::None;
+        const double alpha = groupOpacity ? 1.0 : opacity;
         // A paint: one colour, or a gradient or pattern shown through the glyphs (or their
         // outline).
         struct Layer {
@@ -274,9 +279,9 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
                     return std::nullopt;
                 if (std::dynamic_pointer_cast<PWGradientFill>(fill) || std::dynamic_pointer_cast<PWObjectPatternFill>(fill))
                     return Layer{stroke, QColor(), fill};
-                return Layer{stroke, withAlpha(fill->colour().qColor(), opacity), nullptr};
+                return Layer{stroke, withAlpha(fill->colour().qColor(), alpha), nullptr};
             }
-            const QColor colour = colourForPaint(paint, paintOpacity * opacity);
+            const QColor colour = colourForPaint(paint, paintOpacity * alpha);
             if (!colour.isValid() || colour.alpha() == 0)
                 return std::nullopt;
             return Layer{stroke, colour, nullptr};
@@ -284,21 +289,22 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         const std::optional<Layer> fillLayer = layerFor(s.fill, s.fillOpacity, false);
         const std::optional<Layer> strokeLayer = layerFor(s.stroke, s.strokeOpacity, true);
         const bool strokeFirst = s.paintOrder.indexOf(u's') < s.paintOrder.indexOf(u'f');
+        Objects run;
         // Colours painted in the usual order make one shape, filled and then outlined.
         if (fillLayer && strokeLayer && !fillLayer->paint && !strokeLayer->paint && !strokeFirst) {
-            if (!addObject(textShape(fillLayer->colour, -outline, strokeLayer->colour), shapes))
+            if (!addObject(textShape(fillLayer->colour, -outline, strokeLayer->colour), run))
                 return false;
-            continue;
         }
         QList<Layer> layers;
-        for (const auto& layer : strokeFirst ? QList{strokeLayer, fillLayer} : QList{fillLayer, strokeLayer})
-            if (layer)
-                layers.append(*layer);
+        if (run.size() == 0)
+            for (const auto& layer : strokeFirst ? QList{strokeLayer, fillLayer} : QList{fillLayer, strokeLayer})
+                if (layer)
+                    layers.append(*layer);
         for (const Layer& layer : layers) {
             const QColor clear(0, 0, 0, 0);
             if (!layer.paint) {
                 auto shape = layer.stroke ? textShape(clear, outline, layer.colour) : textShape(layer.colour, 0.0, {});
-                if (!addObject(shape, shapes))
+                if (!addObject(shape, run))
                     return false;
                 continue;
             }
@@ -308,10 +314,19 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             paintStyle->addRenderer(layer.paint);
             auto painted = PWDrawableShape::drawableShapeWithPath(*pf::BezierPath::pathWithRect(area), paintStyle);
             auto group = PWClippingGroup::clippingGroupWithObjects({painted}, clip, PWClippingGroup::ClipCoverage);
+            group->setGroupOpacity(alpha);
+            if (!addObject(group, run))
+                return false;
+        }
+        if (groupOpacity && run.size() > 0) {
+            auto group = PWClippingGroup::clippingGroupWithObjects(run.objects, nullptr, PWClippingGroup::ClipCoverage);
             group->setGroupOpacity(opacity);
             if (!addObject(group, shapes))
                 return false;
+            continue;
         }
+        for (qsizetype i = 0; i < run.size(); ++i)
+            shapes.append(run.objects[i], run.logicalBounds[i]);
     }
     appendGrouped(shapes, out);
     return true;

@@ -139,6 +139,23 @@ TEST(SVGImportText, StrokesDrawAroundTheGlyphsAndSurviveSaving)
     EXPECT_GT(count(rendered(strokeUnder), isRed), count(rendered(outlined), isRed) + 50);
 }
 
+TEST(SVGImportText, OpacityOfAFilledAndStrokedTextIsOnePicture)
+{
+    // Half opaque: the stroke's inner half shows blue over white, not blue over the red fill.
+    auto drawing = imported("<text x='5' y='60' fill='red' stroke='blue' stroke-width='4' opacity='0.5'>Tx</text>");
+    auto isPurple = [](QRgb p) { return qRed(p) > 100 && qBlue(p) > 150 && qGreen(p) < 90; };
+    auto isLightBlue = [](QRgb p) { return std::abs(qRed(p) - 128) < 20 && std::abs(qGreen(p) - 128) < 20 && qBlue(p) > 235; };
+    for (const auto& image : {rendered(drawing), rendered(savedAndReopened(drawing))}) {
+        EXPECT_LT(count(image, isPurple), 20);
+        EXPECT_GT(count(image, isLightBlue), 100);
+    }
+    // One paint alone keeps the opacity in its colour.
+    auto filled = std::dynamic_pointer_cast<PWTextShape>(
+        objectsOf(imported("<text x='5' y='60' fill='red' opacity='0.5'>Tx</text>")).value(0));
+    ASSERT_TRUE(filled);
+    EXPECT_NEAR(filled->textAttributes().value("colour").value<QColor>().alpha(), 128, 1);
+}
+
 TEST(SVGImportText, GradientStrokesShowThroughTheOutline)
 {
     auto drawing = imported("<linearGradient id='g'><stop offset='0' stop-color='rgb(0,0,255)'/>"
