@@ -54,19 +54,23 @@ const QString kRadialRelativeArchiveKey = QStringLiteral("pw_gradientFill_radial
 // Absent from documents written before gradients kept a spread: those open as pad.
 const QString kSpreadArchiveKey = QStringLiteral("pw_gradientFill_spreadMethod");
 
-// Four numbers (m11, m12, m21, m22; no offset); absent from older documents, which draw
-// circles.
+// Six numbers (m11, m12, m21, m22, dx, dy); absent from older documents, which draw circles.
 const QString kRadialTransformArchiveKey = QStringLiteral("pw_gradientFill_radialTransform");
 
-// The linear part of `transform`, or nothing when it is not finite or flattens the plane.
+// `transform` as an affine one, or nothing when it is not finite, flattens the plane or moves
+// beyond the bound.
 std::optional<QTransform> usableRadialTransform(const QTransform& transform)
 {
-    const QTransform linear(transform.m11(), transform.m12(), transform.m21(), transform.m22(), 0.0, 0.0);
-    const double determinant = linear.determinant();
-    if (!std::isfinite(linear.m11()) || !std::isfinite(linear.m12()) || !std::isfinite(linear.m21())
-        || !std::isfinite(linear.m22()) || !std::isfinite(determinant) || !(std::abs(determinant) > 1e-9))
+    const QTransform affine(transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(),
+                            transform.dy());
+    const double determinant = affine.determinant();
+    for (double v : {affine.m11(), affine.m12(), affine.m21(), affine.m22(), determinant})
+        if (!std::isfinite(v))
+            return std::nullopt;
+    if (!(std::abs(determinant) > 1e-9) || !(std::abs(affine.dx()) <= PWGradientFill::kMaxRadialOffset)
+        || !(std::abs(affine.dy()) <= PWGradientFill::kMaxRadialOffset))
         return std::nullopt;
-    return linear;
+    return affine;
 }
 
 bool isSpreadMethod(int spread)
@@ -125,8 +129,8 @@ PF_DEFINE_CLASS(PWGradientFill, PWFill)
     b.validator(PWGradientFill::kRadialTransformKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
         if (value->typeId() != QMetaType::QTransform || !usableRadialTransform(value->value<QTransform>()))
             return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("A radial transform must be finite and "
-                                                                  "invertible.")));
+                                                   QStringLiteral("A radial transform must be finite, "
+                                                                  "invertible and within reach.")));
         return true;
     });
     b.property("numberOfColours", &PWGradientFill::numberOfColours);
@@ -207,10 +211,10 @@ void PWGradientFill::setSpreadMethod(int spread)
 
 void PWGradientFill::setRadialTransform(const QTransform& transform)
 {
-    const std::optional<QTransform> linear = usableRadialTransform(transform);
-    if (!linear)
+    const std::optional<QTransform> affine = usableRadialTransform(transform);
+    if (!affine)
         return PF_LOG("PWGradientFill: radial transform refused");
-    changeProperty(m_radialTransform, *linear, kRadialTransformKey);
+    changeProperty(m_radialTransform, *affine, kRadialTransformKey);
 }
 
 bool PWGradientFill::pdfTransparencyWorkaround()
@@ -241,9 +245,12 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     const QPointF centre = area.center();
     const double side = std::max(area.width(), area.height());
     // The circles below are turned or stretched about the centre by the radial transform.
-    const QTransform shaping = m_radialTransform.isIdentity()
+    const QTransform& radial = m_radialTransform;
+    const QTransform shaping = radial.isIdentity()
                                    ? QTransform()
-                                   : QTransform::fromTranslate(-centre.x(), -centre.y()) * m_radialTransform
+                                   : QTransform::fromTranslate(-centre.x(), -centre.y())
+                                         * QTransform(radial.m11(), radial.m12(), radial.m21(), radial.m22(),
+                                                      radial.dx() * side, radial.dy() * side)
                                          * QTransform::fromTranslate(centre.x(), centre.y());
     QTransform turn;
     turn.rotateRadians(radialTurn);
@@ -387,7 +394,8 @@ void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeInt32(m_spread, kSpreadArchiveKey);
     if (!m_radialTransform.isIdentity())
         coder.encodePropertyListValue(QVariantList{m_radialTransform.m11(), m_radialTransform.m12(),
-                                                   m_radialTransform.m21(), m_radialTransform.m22()},
+                                                   m_radialTransform.m21(), m_radialTransform.m22(),
+                                                   m_radialTransform.dx(), m_radialTransform.dy()},
                                       kRadialTransformArchiveKey);
 }
 
@@ -414,8 +422,10 @@ void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
     m_spread = isSpreadMethod(spread) ? spread : Pad;
     m_radialTransform = QTransform();
     const QVariantList shaping = coder.decodePropertyListValue(kRadialTransformArchiveKey).toList();
-    if (shaping.size() == 4 && std::all_of(shaping.cbegin(), shaping.cend(), [](const QVariant& v) { return pf::isNumber(v); }))
-        if (auto linear = usableRadialTransform(QTransform(shaping[0].toDouble(), shaping[1].toDouble(),
-                                                           shaping[2].toDouble(), shaping[3].toDouble(), 0.0, 0.0)))
-            m_radialTransform = *linear;
+    if (shaping.size() == 6
+        && std::all_of(shaping.cbegin(), shaping.cend(), [](const QVariant& v) { return pf::isNumber(v); }))
+        if (auto affine = usableRadialTransform(QTransform(shaping[0].toDouble(), shaping[1].toDouble(),
+                                                           shaping[2].toDouble(), shaping[3].toDouble(),
+                                                           shaping[4].toDouble(), shaping[5].toDouble())))
+            m_radialTransform = *affine;
 }

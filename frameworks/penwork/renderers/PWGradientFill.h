@@ -20,8 +20,9 @@ class QPainter;
 // turns with the object), "radialParametersAreRelative" (the radial centres turn with the
 // object about the middle of the area), "spreadMethod" (Pad, Reflect or Repeat: what a radial
 // gradient paints beyond its outer circle; a linear one spans the whole area and has no beyond),
-// "radialTransform" (turns, stretches or slants the radial gradient's circles about the middle of
-// the area, in units of its larger side: circles become ellipses; identity by default).
+// "radialTransform" (turns, stretches, slants or moves the radial gradient's circles about the
+// middle of the area, its offset in units of the area's larger side: circles become ellipses, and
+// centres may lie beyond the area; identity by default).
 class PWGradientFill : public PWFill {
     PF_CLASS(PWGradientFill)
 public:
@@ -76,8 +77,9 @@ public:
     // Values other than Pad, Reflect and Repeat are refused.
     int spreadMethod() const { return m_spread; }
     void setSpreadMethod(int spread);
-    // Only its linear part counts (the offset is dropped); one that is not finite or flattens
-    // the circles is refused.
+    // One that is not finite, flattens the circles or moves them more than kMaxRadialOffset
+    // sides is refused.
+    static constexpr double kMaxRadialOffset = 10000.0;
     QTransform radialTransform() const { return m_radialTransform; }
     void setRadialTransform(const QTransform& transform);
 

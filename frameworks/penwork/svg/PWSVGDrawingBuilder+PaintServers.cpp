@@ -276,18 +276,35 @@ public:
         if (!(scale > 0.0) || !(side > 0.0))
             return PWFill::fillWithColour(stops.last().color);
         // The gradient's circles as the fill draws them: circles of the gradient's own space,
-        // turned, stretched or slanted about the area's middle as that space is in the
-        // drawing (ellipses over a box that is not square).
-        const QTransform shaping(toDrawing.m11() / scale, toDrawing.m12() / scale, toDrawing.m21() / scale,
-                                 toDrawing.m22() / scale, 0.0, 0.0);
-        const bool circular = std::abs(shaping.m11() - 1.0) < 1e-9 && std::abs(shaping.m22() - 1.0) < 1e-9
-                              && std::abs(shaping.m12()) < 1e-9 && std::abs(shaping.m21()) < 1e-9;
-        const QTransform unshaping = shaping.inverted();
-        auto relative = [&](const QPointF& p) {
-            const QPointF offset = unshaping.map(toDrawing.map(p) - area.center());
+        // turned, stretched or slanted as that space is in the drawing (ellipses over a box
+        // that is not square). Centres beyond the area (a gradient across a whole picture lies
+        // so over each shape in it) are reached by moving the circles from the area's middle to
+        // between the two centres.
+        const QPointF endCentre = toDrawing.map(QPointF(cx, cy));
+        const QPointF focalCentre = toDrawing.map(QPointF(fx, fy));
+        const QTransform linear(toDrawing.m11() / scale, toDrawing.m12() / scale, toDrawing.m21() / scale,
+                                toDrawing.m22() / scale, 0.0, 0.0);
+        const QTransform unshaping = linear.inverted();
+        auto within = [&](const QPointF& p, const QPointF& anchor) {
+            const QPointF offset = unshaping.map(p - anchor);
             return QPointF(area.width() > 0 ? offset.x() / area.width() : 0.0,
                            area.height() > 0 ? offset.y() / area.height() : 0.0);
         };
+        auto fits = [](const QPointF& location) {
+            return std::abs(location.x()) <= 0.5 && std::abs(location.y()) <= 0.5;
+        };
+        const QPointF anchor = fits(within(endCentre, area.center())) && fits(within(focalCentre, area.center()))
+                                   ? area.center()
+                                   : (endCentre + focalCentre) / 2.0;
+        const QPointF moved = (anchor - area.center()) / side;
+        const QTransform shaping(linear.m11(), linear.m12(), linear.m21(), linear.m22(), moved.x(), moved.y());
+        const bool circular = std::abs(shaping.m11() - 1.0) < 1e-9 && std::abs(shaping.m22() - 1.0) < 1e-9
+                              && std::abs(shaping.m12()) < 1e-9 && std::abs(shaping.m21()) < 1e-9
+                              && std::abs(moved.x()) < 1e-9 && std::abs(moved.y()) < 1e-9;
+        auto relative = [&](const QPointF& p) { return within(toDrawing.map(p), anchor); };
+        if (!(std::abs(moved.x()) <= PWGradientFill::kMaxRadialOffset)
+            || !(std::abs(moved.y()) <= PWGradientFill::kMaxRadialOffset))
+            return PWFill::fillWithColour(stops.last().color);
         fill->setGradient(std::make_shared<pf::Gradient>(stops));
         fill->setGradientType(PWGradientFill::Radial);
         fill->setSpreadMethod(spec->spread);

@@ -189,14 +189,17 @@ TEST(RenderersModel, DamagedArchivesDecodeClamped)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->spreadMethod(), spread);
     }
-    // The radial transform: four numbers that do not flatten the plane; else circles.
+    // The radial transform: six numbers that do not flatten the plane nor move it out of
+    // reach; else circles.
     EXPECT_TRUE(gradient->radialTransform().isIdentity());
-    const auto stretched = std::dynamic_pointer_cast<PWGradientFill>(
-        decodeDamaged("PWGradientFill", {{"pw_gradientFill_radialTransform", QVariantList{2.0, 0.0, 0.5, 1.0}}}));
+    const auto stretched = std::dynamic_pointer_cast<PWGradientFill>(decodeDamaged(
+        "PWGradientFill", {{"pw_gradientFill_radialTransform", QVariantList{2.0, 0.0, 0.5, 1.0, 0.25, -3.0}}}));
     ASSERT_TRUE(stretched);
-    EXPECT_EQ(stretched->radialTransform(), QTransform(2.0, 0.0, 0.5, 1.0, 0.0, 0.0));
-    for (const QVariant& damaged : {QVariant(QVariantList{2.0, 0.0, 4.0, 0.0}), QVariant(QVariantList{nan, 0.0, 0.0, 1.0}),
-                                    QVariant(QVariantList{1.0, 0.0}), QVariant("wide")}) {
+    EXPECT_EQ(stretched->radialTransform(), QTransform(2.0, 0.0, 0.5, 1.0, 0.25, -3.0));
+    for (const QVariant& damaged :
+         {QVariant(QVariantList{2.0, 0.0, 4.0, 0.0, 0.0, 0.0}), QVariant(QVariantList{nan, 0.0, 0.0, 1.0, 0.0, 0.0}),
+          QVariant(QVariantList{1.0, 0.0, 0.0, 1.0, 1e12, 0.0}), QVariant(QVariantList{1.0, 0.0, 0.0, 1.0}),
+          QVariant("wide")}) {
         const auto decoded = std::dynamic_pointer_cast<PWGradientFill>(
             decodeDamaged("PWGradientFill", {{"pw_gradientFill_radialTransform", damaged}}));
         ASSERT_TRUE(decoded);

@@ -195,6 +195,17 @@ TEST(SVGImportGradients, RadialGradientsOverOblongBoxesAreEllipses)
         EXPECT_NEAR(grey(image, 50, 37), 128, 15);
         EXPECT_LT(grey(image, 97, 50), 20);
     }
+    // A gradient across the whole picture lies the same over each shape, however far from
+    // its centre the shape is.
+    const QImage across = rendered(imported(
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='50' cy='50' r='50'>"
+        "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>"
+        "<rect width='20' height='20' fill='url(#g)'/><rect x='40' y='40' width='20' height='20' fill='url(#g)'/>"
+        "<rect x='85' y='40' width='15' height='20' fill='url(#g)'/>"));
+    EXPECT_LT(grey(across, 2, 2), 15);      // 1.36 radii out
+    EXPECT_NEAR(grey(across, 18, 18), 25, 15); // 0.9
+    EXPECT_GT(grey(across, 50, 50), 235);
+    EXPECT_NEAR(grey(across, 87, 50), 66, 15); // 0.74
     // A square box keeps circles.
     EXPECT_TRUE(gradientOf(imported("<radialGradient id='g'><stop offset='0' stop-color='white'/>"
                                     "<stop offset='1' stop-color='black'/></radialGradient>"
