@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Variant.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -36,6 +37,8 @@ const QString kFontTag = QStringLiteral("pw_font");
 const QString kColourTag = QStringLiteral("pw_colour");
 
 constexpr double kMaxFontSize = 10000.0;
+// The thickest outline, either sign, in percent of the font size (a text adornment's bound).
+constexpr double kMaxOutlinePercent = 100.0;
 // A single line along a path is laid out this wide, so that it never wraps.
 constexpr double kUnboundedWidth = 1.0e7;
 
@@ -96,6 +99,16 @@ PWTextFormat PWTextFormat::fromAttributes(const QVariantMap& attributes)
     PWTextFormat format;
     format.font = pwtext::fontFromAttributes(attributes);
     format.colour = pwtext::colourFromAttributes(attributes);
+    // The outline as attributed strings give it: a percentage of the size, negative to fill
+    // as well, in its own colour or the text's.
+    const QVariant width = attributes.value(kPWTextStrokeWidthAttribute);
+    if (pf::isNumber(width) && std::isfinite(width.toDouble()))
+        format.outlineWidth = std::clamp(width.toDouble(), -kMaxOutlinePercent, kMaxOutlinePercent);
+    const QVariant outline = attributes.value(kPWTextStrokeColourAttribute);
+    if (outline.typeId() == QMetaType::QColor && outline.value<QColor>().isValid())
+        format.outlineColour = outline.value<QColor>();
+    else if (auto colour = pf::objectCast<pf::Color>(outline); colour && colour->qColor().isValid())
+        format.outlineColour = colour->qColor();
     return format;
 }
 

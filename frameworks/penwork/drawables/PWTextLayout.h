@@ -33,7 +33,8 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 }
 
-// Names of text attributes. The plain text drawing of text objects reads font, size and colour;
+// Names of text attributes. The plain text drawing of text objects reads font, size, colour and
+// the stroke's width and colour;
 // a text adornment reads and writes all of them through its textAttributes.
 inline const QString kPWTextFontAttribute = QStringLiteral("font");                   // QFont or family
 inline const QString kPWTextFontSizeAttribute = QStringLiteral("fontSize");           // points
@@ -102,7 +103,8 @@ struct PWTextFormat {
 
     // Helvetica-like sans serif, 12 points.
     static QFont defaultFont();
-    // The look plain attributes give: font (or family), size and colour; the rest as defaults.
+    // The look plain attributes give: font (or family), size, colour and the outline (stroke
+    // width and colour); the rest as defaults.
     static PWTextFormat fromAttributes(const QVariantMap& attributes);
 };
 

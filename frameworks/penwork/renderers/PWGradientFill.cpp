@@ -10,9 +10,11 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>
+#include <QRadialGradient>
 #include <QTransform>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -49,6 +51,32 @@ const QString kStartRadiusArchiveKey = QStringLiteral("pw_gradientFill_startingR
 const QString kEndRadiusArchiveKey = QStringLiteral("pw_gradientFill_endingRadius");
 const QString kAngleRelativeArchiveKey = QStringLiteral("pw_gradientFill_angleIsRelative");
 const QString kRadialRelativeArchiveKey = QStringLiteral("pw_gradientFill_radialParametersAreRelative");
+// Absent from documents written before gradients kept a spread: those open as pad.
+const QString kSpreadArchiveKey = QStringLiteral("pw_gradientFill_spreadMethod");
+
+// Six numbers (m11, m12, m21, m22, dx, dy); absent from older documents, which draw circles.
+const QString kRadialTransformArchiveKey = QStringLiteral("pw_gradientFill_radialTransform");
+
+// `transform` as an affine one, or nothing when it is not finite, flattens the plane or moves
+// beyond the bound.
+std::optional<QTransform> usableRadialTransform(const QTransform& transform)
+{
+    const QTransform affine(transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(),
+                            transform.dy());
+    const double determinant = affine.determinant();
+    for (double v : {affine.m11(), affine.m12(), affine.m21(), affine.m22(), determinant})
+        if (!std::isfinite(v))
+            return std::nullopt;
+    if (!(std::abs(determinant) > 1e-9) || !(std::abs(affine.dx()) <= PWGradientFill::kMaxRadialOffset)
+        || !(std::abs(affine.dy()) <= PWGradientFill::kMaxRadialOffset))
+        return std::nullopt;
+    return affine;
+}
+
+bool isSpreadMethod(int spread)
+{
+    return spread == PWGradientFill::Pad || spread == PWGradientFill::Reflect || spread == PWGradientFill::Repeat;
+}
 
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
 
@@ -89,6 +117,22 @@ PF_DEFINE_CLASS(PWGradientFill, PWFill)
                &PWGradientFill::setAngleIsRelative);
     b.property(PWGradientFill::kRadialParametersAreRelativeKey, &PWGradientFill::radialParametersAreRelative,
                &PWGradientFill::setRadialParametersAreRelative);
+    b.property(PWGradientFill::kSpreadMethodKey, &PWGradientFill::spreadMethod, &PWGradientFill::setSpreadMethod);
+    b.validator(PWGradientFill::kSpreadMethodKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
+        if (!pf::isNumber(*value) || !isSpreadMethod(value->toInt()))
+            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                                   QStringLiteral("Unknown gradient spread method.")));
+        return true;
+    });
+    b.property(PWGradientFill::kRadialTransformKey, &PWGradientFill::radialTransform,
+               &PWGradientFill::setRadialTransform);
+    b.validator(PWGradientFill::kRadialTransformKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
+        if (value->typeId() != QMetaType::QTransform || !usableRadialTransform(value->value<QTransform>()))
+            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                                   QStringLiteral("A radial transform must be finite, "
+                                                                  "invertible and within reach.")));
+        return true;
+    });
     b.property("numberOfColours", &PWGradientFill::numberOfColours);
     b.method("colourAtStopIndex:", &PWGradientFill::colourAtStopIndex);
     b.classMethod("pdfTransparencyWorkaround",
@@ -158,6 +202,21 @@ void PWGradientFill::setRadialParametersAreRelative(bool relative)
     changeProperty(m_radialRelative, relative, kRadialParametersAreRelativeKey);
 }
 
+void PWGradientFill::setSpreadMethod(int spread)
+{
+    if (!isSpreadMethod(spread))
+        return PF_LOG("PWGradientFill: spread method %d refused", spread);
+    changeProperty(m_spread, spread, kSpreadMethodKey);
+}
+
+void PWGradientFill::setRadialTransform(const QTransform& transform)
+{
+    const std::optional<QTransform> affine = usableRadialTransform(transform);
+    if (!affine)
+        return PF_LOG("PWGradientFill: radial transform refused");
+    changeProperty(m_radialTransform, *affine, kRadialTransformKey);
+}
+
 bool PWGradientFill::pdfTransparencyWorkaround()
 {
     return false;
@@ -185,16 +244,48 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     }
     const QPointF centre = area.center();
     const double side = std::max(area.width(), area.height());
+    // The circles below are turned or stretched about the centre by the radial transform.
+    const QTransform& radial = m_radialTransform;
+    const QTransform shaping = radial.isIdentity()
+                                   ? QTransform()
+                                   : QTransform::fromTranslate(-centre.x(), -centre.y())
+                                         * QTransform(radial.m11(), radial.m12(), radial.m21(), radial.m22(),
+                                                      radial.dx() * side, radial.dy() * side)
+                                         * QTransform::fromTranslate(centre.x(), centre.y());
     QTransform turn;
     turn.rotateRadians(radialTurn);
     auto centreOf = [&](const QPointF& location) {
         return centre + turn.map(QPointF(location.x() * area.width(), location.y() * area.height()));
     };
-    // Beyond the outer circle the last colour carries on, as a linear gradient's does.
-    const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
-    painter.fillRect(area, outside.qColor());
-    m_gradient->drawRadial(painter, centreOf(m_startingLocation), m_startingRadius * side,
-                           centreOf(m_endingLocation), m_endingRadius * side);
+    if (m_spread != Pad) {
+        // The gradient runs on over the whole area, reflected or repeated. The focal circle is
+        // where it starts, the centre circle where its first run ends.
+        QRadialGradient gradient(centreOf(m_endingLocation), m_endingRadius * side, centreOf(m_startingLocation),
+                                 m_startingRadius * side);
+        gradient.setStops(m_gradient->qGradientStops());
+        gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+        gradient.setSpread(m_spread == Reflect ? QGradient::ReflectSpread : QGradient::RepeatSpread);
+        QBrush brush(gradient);
+        brush.setTransform(shaping);
+        painter.fillRect(area, brush);
+        return;
+    }
+    const QPointF start = centreOf(m_startingLocation);
+    const QPointF end = centreOf(m_endingLocation);
+    const double startRadius = m_startingRadius * side;
+    const double endRadius = m_endingRadius * side;
+    // Beyond the outer circle the last colour carries on, as a linear gradient's does. Where
+    // the start circle reaches out of the end circle the circles sweep a cone, and nothing is
+    // painted beside it.
+    const QPointF apart = end - start;
+    if (std::hypot(apart.x(), apart.y()) + startRadius <= endRadius + 1e-9 * side) {
+        const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
+        painter.fillRect(area, outside.qColor());
+    }
+    painter.save();
+    painter.setTransform(shaping, true);
+    m_gradient->drawRadial(painter, start, startRadius, end, endRadius);
+    painter.restore();
 }
 
 void PWGradientFill::drawInRect(const QRectF& rect, double angle) const
@@ -251,7 +342,8 @@ QStringList PWGradientFill::observableKeyPaths() const
 {
     return PWFill::observableKeyPaths() << kGradientKey << kGradientAngleKey << kStartingLocationKey
                                         << kEndingLocationKey << kGradientTypeKey << kStartingRadiusKey
-                                        << kEndingRadiusKey << kAngleIsRelativeKey << kRadialParametersAreRelativeKey;
+                                        << kEndingRadiusKey << kAngleIsRelativeKey << kRadialParametersAreRelativeKey
+                                        << kSpreadMethodKey << kRadialTransformKey;
 }
 
 void PWGradientFill::registerActionNames() const
@@ -266,6 +358,8 @@ void PWGradientFill::registerActionNames() const
     setActionName(QStringLiteral("#kind# End Radius"), kEndingRadiusKey);
     setActionName(QStringLiteral("#kind# Relative Angle"), kAngleIsRelativeKey);
     setActionName(QStringLiteral("#kind# Relative Centres"), kRadialParametersAreRelativeKey);
+    setActionName(QStringLiteral("#kind# Spread"), kSpreadMethodKey);
+    setActionName(QStringLiteral("#kind# Shape"), kRadialTransformKey);
 }
 
 pf::Ref<pf::Object> PWGradientFill::copy() const
@@ -281,7 +375,8 @@ bool PWGradientFill::isEqual(const pf::Reflective* other) const
     return sameValue(fill->m_gradient, m_gradient) && fill->m_type == m_type && fill->m_angle == m_angle &&
            fill->m_startingLocation == m_startingLocation && fill->m_endingLocation == m_endingLocation &&
            fill->m_startingRadius == m_startingRadius && fill->m_endingRadius == m_endingRadius &&
-           fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative;
+           fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative &&
+           fill->m_spread == m_spread && fill->m_radialTransform == m_radialTransform;
 }
 
 void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -296,6 +391,12 @@ void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeDouble(m_endingRadius, kEndRadiusArchiveKey);
     coder.encodeBool(m_angleIsRelative, kAngleRelativeArchiveKey);
     coder.encodeBool(m_radialRelative, kRadialRelativeArchiveKey);
+    coder.encodeInt32(m_spread, kSpreadArchiveKey);
+    if (!m_radialTransform.isIdentity())
+        coder.encodePropertyListValue(QVariantList{m_radialTransform.m11(), m_radialTransform.m12(),
+                                                   m_radialTransform.m21(), m_radialTransform.m22(),
+                                                   m_radialTransform.dx(), m_radialTransform.dy()},
+                                      kRadialTransformArchiveKey);
 }
 
 void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -317,4 +418,14 @@ void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
                          : 0.5;
     m_angleIsRelative = coder.decodeBool(kAngleRelativeArchiveKey);
     m_radialRelative = coder.decodeBool(kRadialRelativeArchiveKey);
+    const int spread = coder.decodeInt32(kSpreadArchiveKey);
+    m_spread = isSpreadMethod(spread) ? spread : Pad;
+    m_radialTransform = QTransform();
+    const QVariantList shaping = coder.decodePropertyListValue(kRadialTransformArchiveKey).toList();
+    if (shaping.size() == 6
+        && std::all_of(shaping.cbegin(), shaping.cend(), [](const QVariant& v) { return pf::isNumber(v); }))
+        if (auto affine = usableRadialTransform(QTransform(shaping[0].toDouble(), shaping[1].toDouble(),
+                                                           shaping[2].toDouble(), shaping[3].toDouble(),
+                                                           shaping[4].toDouble(), shaping[5].toDouble())))
+            m_radialTransform = *affine;
 }

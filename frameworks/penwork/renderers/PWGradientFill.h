@@ -5,6 +5,7 @@
 #include "platform/graphics/Gradient.h"
 
 #include <QPointF>
+#include <QTransform>
 
 class QPainter;
 
@@ -17,7 +18,11 @@ class QPainter;
 // centre of the filled area, each coordinate -0.5...0.5 of the area's size), "startingRadius"
 // and "endingRadius" (fractions of the area's larger side), "angleIsRelative" (the angle
 // turns with the object), "radialParametersAreRelative" (the radial centres turn with the
-// object about the middle of the area).
+// object about the middle of the area), "spreadMethod" (Pad, Reflect or Repeat: what a radial
+// gradient paints beyond its outer circle; a linear one spans the whole area and has no beyond),
+// "radialTransform" (turns, stretches, slants or moves the radial gradient's circles about the
+// middle of the area, its offset in units of the area's larger side: circles become ellipses, and
+// centres may lie beyond the area; identity by default).
 class PWGradientFill : public PWFill {
     PF_CLASS(PWGradientFill)
 public:
@@ -30,10 +35,15 @@ public:
     static inline const QString kEndingRadiusKey = QStringLiteral("endingRadius");
     static inline const QString kAngleIsRelativeKey = QStringLiteral("angleIsRelative");
     static inline const QString kRadialParametersAreRelativeKey = QStringLiteral("radialParametersAreRelative");
+    static inline const QString kSpreadMethodKey = QStringLiteral("spreadMethod");
+    static inline const QString kRadialTransformKey = QStringLiteral("radialTransform");
     // The class name older archives use for this class.
     static inline const QString kRetiredClassName = QStringLiteral("PWXGradientFill");
 
     enum GradientType : int { Linear = 0, Radial = 1 };
+    // Beyond the outer circle: the last colour carries on, the gradient runs back and forth,
+    // or it starts again.
+    enum SpreadMethod : int { Pad = 0, Reflect = 1, Repeat = 2 };
     static constexpr double kMaxRadius = 10.0;
 
     // Linear, white to black, left to right; radial from the centre (radius 0) out to half the
@@ -64,6 +74,14 @@ public:
     void setAngleIsRelative(bool relative);
     bool radialParametersAreRelative() const { return m_radialRelative; }
     void setRadialParametersAreRelative(bool relative);
+    // Values other than Pad, Reflect and Repeat are refused.
+    int spreadMethod() const { return m_spread; }
+    void setSpreadMethod(int spread);
+    // One that is not finite, flattens the circles or moves them more than kMaxRadialOffset
+    // sides is refused.
+    static constexpr double kMaxRadialOffset = 10000.0;
+    QTransform radialTransform() const { return m_radialTransform; }
+    void setRadialTransform(const QTransform& transform);
 
     // Whether gradients with transparency survive PDF export and printing; they do not here.
     static bool pdfTransparencyWorkaround();
@@ -105,4 +123,6 @@ private:
     double m_endingRadius = 0.5;
     bool m_angleIsRelative = false;
     bool m_radialRelative = false;
+    int m_spread = Pad;
+    QTransform m_radialTransform;
 };

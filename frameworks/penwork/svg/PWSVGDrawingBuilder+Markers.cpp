@@ -13,6 +13,7 @@
 
 #include <2geom/pathvector.h>
 
+#include <QScopeGuard>
 #include <QtMath>
 
 #include <cmath>
@@ -112,6 +113,13 @@ bool PWSVGDrawingBuilder::buildMarkers(const Geom::PathVector& paths, const Styl
     const QList<Vertex> vertices = verticesOf(paths);
     if (vertices.isEmpty())
         return true;
+    // The marked element's gradients and patterns, taken by context paints, lie over it.
+    std::shared_ptr<const pwsvg::ContextSpace> space;
+    if (const Geom::OptRect box = paths.boundsExact())
+        space = std::make_shared<const pwsvg::ContextSpace>(
+            pwsvg::ContextSpace{QRectF(box->left(), box->top(), box->width(), box->height()), ctm});
+    const auto outerSpace = std::exchange(m_contextSpace, space);
+    const auto restoreSpace = qScopeGuard([&] { m_contextSpace = outerSpace; });
     for (qsizetype i = 0; i < vertices.size(); ++i) {
         const bool isStart = i == 0;
         const bool isEnd = i == vertices.size() - 1;

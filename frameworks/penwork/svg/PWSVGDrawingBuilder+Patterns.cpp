@@ -56,9 +56,12 @@ bool PWSVGDrawingBuilder::isPatternPaint(const Paint& paint) const
     return target && target->name == u"pattern";
 }
 
-pf::Ref<PWFill> PWSVGDrawingBuilder::patternFill(const Paint& paint, double opacity, const QRectF& bbox,
-                                                 const QTransform& ctm, const QRectF& area)
+pf::Ref<PWFill> PWSVGDrawingBuilder::patternFill(const Paint& paint, double opacity, const QRectF& shapeBox,
+                                                 const QTransform& shapeCTM, const QRectF& area)
 {
+    // A pattern taken from a context element lies over that element.
+    const QRectF& bbox = paint.context ? paint.context->bbox : shapeBox;
+    const QTransform& ctm = paint.context ? paint.context->ctm : shapeCTM;
     auto fallback = [&]() -> pf::Ref<PWFill> {
         if (paint.fallback) {
             QColor colour = *paint.fallback;

@@ -45,6 +45,8 @@ using pwsvg::LengthAxis;
 using pwsvg::Paint;
 using pwsvg::Style;
 using pwsvg::kNormalBlend;
+using pwsvg::opacityValue;
+using pwsvg::withAlpha;
 
 namespace {
 
@@ -78,16 +80,6 @@ const QSet<QString>& renderedElements()
     return names;
 }
 
-double opacityValue(const QString& text, double fallback)
-{
-    QStringView view = QStringView(text).trimmed();
-    const bool percent = view.endsWith(u'%');
-    auto value = pwsvg::parseNumber(percent ? view.chopped(1) : view);
-    if (!value)
-        return fallback;
-    return std::clamp(percent ? *value / 100.0 : *value, 0.0, 1.0);
-}
-
 // The compositing value of a mix-blend-mode keyword; normal for any other.
 int blendModeValue(const QString& text)
 {
@@ -118,12 +110,6 @@ QString paintOrderValue(const QString& text)
     return order;
 }
 
-QColor withAlpha(QColor colour, double factor)
-{
-    colour.setAlphaF(float(std::clamp(colour.alphaF() * factor, 0.0, 1.0)));
-    return colour;
-}
-
 bool isWithinReach(double v) { return std::isfinite(v) && std::abs(v) <= PWSVGDrawingBuilder::kMaxCoordinate; }
 
 // Whether every point is finite and within the reading bounds: geometry beyond them is left
@@ -135,39 +121,6 @@ bool isWithinReach(const pf::BezierPath& path)
             if (!isWithinReach(element.points[size_t(k)].x()) || !isWithinReach(element.points[size_t(k)].y()))
                 return false;
     return true;
-}
-
-// The font an SVG text run asks for; the size is in user units and becomes points one to one.
-QFont fontForStyle(const Style& style, double size)
-{
-    QFont font;
-    QString family = style.fontFamily.split(u',').value(0).trimmed();
-    if (family.size() >= 2 && (family.front() == u'"' || family.front() == u'\'') && family.back() == family.front())
-        family = family.mid(1, family.size() - 2);
-    if (!family.isEmpty())
-        font.setFamily(family);
-    if (family == u"serif")
-        font.setStyleHint(QFont::Serif);
-    else if (family == u"sans-serif")
-        font.setStyleHint(QFont::SansSerif);
-    else if (family == u"monospace")
-        font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(std::clamp(size, 0.01, 10000.0));
-    font.setWeight(QFont::Weight(std::clamp(style.fontWeight, 100, 900)));
-    font.setItalic(style.italic);
-    return font;
-}
-
-// Font metrics at 72 dots per inch, where a point of font size is one unit of the drawing.
-QFontMetricsF drawingFontMetrics(const QFont& font)
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(qRound(72.0 / 0.0254));
-        image.setDotsPerMeterY(qRound(72.0 / 0.0254));
-        return image;
-    }();
-    return QFontMetricsF(font, &device);
 }
 
 } // namespace
@@ -376,16 +329,6 @@ pf::Error svgError(int code, const QString& reason)
                            reason);
 }
 
-// ---- Paint servers -------------------------------------------------------------------------
-
-struct GradientSpec {
-    bool radial = false;
-    bool userSpace = false;
-    QTransform transform;
-    QHash<QString, QString> attributes;
-    QList<pf::ColorStop> stops;
-};
-
 } // namespace
 
 PWSVGDrawingBuilder::PWSVGDrawingBuilder(std::unique_ptr<PWSVGElement> root)
@@ -500,6 +443,12 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                 *paint = m_context ? (fill ? m_context->fill : m_context->stroke) : Paint();
                 if (m_context && paint->kind == Paint::Colour)
                     paint->colour = withAlpha(paint->colour, fill ? m_context->fillOpacity : m_context->strokeOpacity);
+                // A gradient or pattern lies over the context element, not over this one.
+                if (paint->kind == Paint::Server) {
+                    ++m_contextServerPaints;
+                    if (!paint->context && m_contextSpace)
+                        paint->context = m_contextSpace;
+                }
             }
         }
     };
@@ -654,204 +603,6 @@ namespace {
 constexpr int kX = int(LengthAxis::Horizontal);
 constexpr int kY = int(LengthAxis::Vertical);
 constexpr int kOther = int(LengthAxis::Other);
-
-// Follows the href chain of a gradient (bounded, cycles cut) and merges what each link leaves
-// unsaid from the next.
-std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QString, const PWSVGElement*>& ids,
-                                            const std::function<PWSVGAttributes(const PWSVGElement&)>& declared,
-                                            const QSizeF& viewport)
-{
-    const PWSVGElement* element = ids.value(id);
-    if (!element || (element->name != u"linearGradient" && element->name != u"radialGradient"))
-        return std::nullopt;
-    GradientSpec spec;
-    spec.radial = element->name == u"radialGradient";
-    static const QStringList inherited = {"gradientUnits", "gradientTransform", "spreadMethod", "x1", "y1", "x2",
-                                          "y2", "cx", "cy", "r", "fx", "fy", "fr"};
-    bool haveStops = false;
-    QSet<const PWSVGElement*> seen;
-    for (const PWSVGElement* link = element; link && !seen.contains(link) && seen.size() < 64;
-         link = ids.value(pwsvg::localHrefId(link->href()))) {
-        seen.insert(link);
-        if (link->name != u"linearGradient" && link->name != u"radialGradient")
-            break;
-        for (const QString& key : inherited)
-            if (!spec.attributes.contains(key) && link->hasAttribute(key))
-                spec.attributes.insert(key, link->attribute(key));
-        if (haveStops)
-            continue;
-        double last = 0.0;
-        for (const auto& child : link->children) {
-            if (child->name != u"stop")
-                continue;
-            haveStops = true;
-            QStringView offsetText = QStringView(child->attribute(QStringLiteral("offset"))).trimmed();
-            const bool percent = offsetText.endsWith(u'%');
-            auto offset = pwsvg::parseNumber(percent ? offsetText.chopped(1) : offsetText);
-            double location = offset ? std::clamp(percent ? *offset / 100.0 : *offset, 0.0, 1.0) : 0.0;
-            location = std::max(location, last);
-            last = location;
-            const PWSVGAttributes properties = declared(*child);
-            QColor colour = Qt::black;
-            if (auto parsed = pwsvg::parseColour(properties.value(QStringView(u"stop-color"))))
-                colour = *parsed;
-            colour = withAlpha(colour, opacityValue(properties.value(QStringView(u"stop-opacity")), 1.0));
-            spec.stops.append(pf::ColorStop{pf::Color(colour), location});
-        }
-    }
-    spec.userSpace = spec.attributes.value(QStringLiteral("gradientUnits")) == u"userSpaceOnUse";
-    if (auto transform = pwsvg::parseTransform(spec.attributes.value(QStringLiteral("gradientTransform"))))
-        spec.transform = pwsvg::aboutOrigin(*transform, declared(*element).value(QStringView(u"transform-origin")),
-                                            viewport);
-    return spec;
-}
-
-} // namespace
-
-namespace {
-
-// The fill (or colour, for strokes and text) a paint gives an object.
-class PaintResolver {
-public:
-    PaintResolver(const QHash<QString, const PWSVGElement*>& ids,
-                  std::function<PWSVGAttributes(const PWSVGElement&)> declared, QSizeF viewport)
-        : m_ids(ids)
-        , m_declared(std::move(declared))
-        , m_viewport(viewport)
-    {
-    }
-
-    // A colour for paints that cannot carry a gradient: the colour itself, a gradient's middle,
-    // or the fallback. Invalid for none.
-    QColor colourFor(const Paint& paint, double opacity) const
-    {
-        if (paint.kind == Paint::Colour)
-            return withAlpha(paint.colour, opacity);
-        if (paint.kind != Paint::Server)
-            return {};
-        if (auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_viewport); spec && !spec->stops.isEmpty())
-            return withAlpha(pf::Gradient(spec->stops).interpolatedColorAtLocation(0.5).qColor(), opacity);
-        if (paint.fallback)
-            return withAlpha(*paint.fallback, opacity);
-        return {};
-    }
-
-    // A fill for an object whose user-space bounds are `bbox`, drawn through `ctm` with
-    // drawing-space bounds `area`; null for none.
-    pf::Ref<PWFill> fillFor(const Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
-                            const QRectF& area) const
-    {
-        if (paint.kind == Paint::Colour)
-            return PWFill::fillWithColour(pf::Color(withAlpha(paint.colour, opacity)));
-        if (paint.kind != Paint::Server)
-            return nullptr;
-        auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_viewport);
-        if (!spec) {
-            if (paint.fallback)
-                return PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity)));
-            return nullptr;
-        }
-        // A gradient without stops paints as none, or as the fallback colour given with it.
-        if (spec->stops.isEmpty())
-            return paint.fallback ? PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity))) : nullptr;
-        QList<pf::ColorStop> stops = spec->stops;
-        for (auto& stop : stops)
-            stop.color = pf::Color(withAlpha(stop.color.qColor(), opacity));
-        if (stops.size() == 1)
-            return PWFill::fillWithColour(stops.first().color);
-        // A box without width or height cannot place the gradient: the fallback colour paints.
-        if (!spec->userSpace && (bbox.width() <= 0.0 || bbox.height() <= 0.0))
-            return paint.fallback ? PWFill::fillWithColour(pf::Color(withAlpha(*paint.fallback, opacity))) : nullptr;
-        if (area.isEmpty())
-            return nullptr;
-
-        QTransform units;
-        if (!spec->userSpace)
-            units = QTransform(bbox.width(), 0, 0, bbox.height(), bbox.x(), bbox.y());
-        const QTransform toDrawing = spec->transform * units * ctm;
-        if (!pwsvg::isFinite(toDrawing) || !toDrawing.isInvertible())
-            return nullptr;
-        const pf::Gradient svgGradient(stops);
-        auto fill = std::make_shared<PWGradientFill>();
-        if (!spec->radial) {
-            const QPointF p1 = toDrawing.map(QPointF(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0)));
-            const QPointF p2 = toDrawing.map(QPointF(coordinate(*spec, "x2", kX, 1.0), coordinate(*spec, "y2", kY, 0.0)));
-            const QPointF v = p2 - p1;
-            const double length = std::hypot(v.x(), v.y());
-            // A gradient vector of no length paints the last colour.
-            if (!(length > 1e-9))
-                return PWFill::fillWithColour(stops.last().color);
-            const QPointF d = v / length;
-            // The fill's own gradient runs across the whole area at the vector's angle; the stops
-            // are moved so that the colours fall where the SVG vector puts them.
-            const double half = area.width() / 2.0 * std::abs(d.x()) + area.height() / 2.0 * std::abs(d.y());
-            if (!(half > 1e-9))
-                return PWFill::fillWithColour(stops.last().color);
-            const QPointF c = area.center() - p1;
-            const double centreAlong = c.x() * d.x() + c.y() * d.y();
-            auto svgAt = [&](double location) { return (location * 2.0 * half - half + centreAlong) / length; };
-            auto locationAt = [&](double svg) { return (svg * length - centreAlong + half) / (2.0 * half); };
-            QList<pf::ColorStop> mapped;
-            mapped.append({svgGradient.interpolatedColorAtLocation(std::clamp(svgAt(0.0), 0.0, 1.0)), 0.0});
-            for (const auto& stop : stops) {
-                const double location = locationAt(stop.location);
-                if (location > 0.0 && location < 1.0)
-                    mapped.append({stop.color, location});
-            }
-            mapped.append({svgGradient.interpolatedColorAtLocation(std::clamp(svgAt(1.0), 0.0, 1.0)), 1.0});
-            fill->setGradient(std::make_shared<pf::Gradient>(mapped));
-            fill->setGradientType(PWGradientFill::Linear);
-            fill->setGradientAngle(std::atan2(-v.y(), v.x()));
-            return fill;
-        }
-        const double cx = coordinate(*spec, "cx", kX, 0.5);
-        const double cy = coordinate(*spec, "cy", kY, 0.5);
-        const double r = coordinate(*spec, "r", kOther, 0.5);
-        const double fx = spec->attributes.contains("fx") ? coordinate(*spec, "fx", kX, cx) : cx;
-        const double fy = spec->attributes.contains("fy") ? coordinate(*spec, "fy", kY, cy) : cy;
-        const double fr = coordinate(*spec, "fr", kOther, 0.0);
-        if (!(r > 0.0))
-            return PWFill::fillWithColour(stops.last().color);
-        const double scale = pwsvg::lengthScale(toDrawing);
-        const double side = std::max(area.width(), area.height());
-        auto relative = [&](const QPointF& p) {
-            const QPointF offset = toDrawing.map(p) - area.center();
-            return QPointF(area.width() > 0 ? offset.x() / area.width() : 0.0,
-                           area.height() > 0 ? offset.y() / area.height() : 0.0);
-        };
-        fill->setGradient(std::make_shared<pf::Gradient>(stops));
-        fill->setGradientType(PWGradientFill::Radial);
-        fill->setStartingLocation(relative(QPointF(fx, fy)));
-        fill->setEndingLocation(relative(QPointF(cx, cy)));
-        fill->setStartingRadius(std::max(0.0, fr) * scale / side);
-        fill->setEndingRadius(r * scale / side);
-        return fill;
-    }
-
-private:
-    // A gradient coordinate: a fraction of the box under objectBoundingBox units (numbers or
-    // percentages), a length in user space otherwise.
-    double coordinate(const GradientSpec& spec, const char* key, int axis, double fallback) const
-    {
-        const QString text = spec.attributes.value(QLatin1String(key)).trimmed();
-        if (text.isEmpty())
-            return spec.userSpace ? fallbackInUserSpace(axis, fallback) : fallback;
-        auto parsed = pwsvg::parseLength(text);
-        if (!parsed)
-            return spec.userSpace ? fallbackInUserSpace(axis, fallback) : fallback;
-        if (!spec.userSpace)
-            return parsed->unit == Length::Percent ? parsed->value / 100.0 : parsed->value;
-        return pwsvg::resolveLength(*parsed, LengthAxis(axis), m_viewport, 16.0);
-    }
-    double fallbackInUserSpace(int axis, double fraction) const
-    {
-        return pwsvg::resolveLength(Length{fraction * 100.0, Length::Percent}, LengthAxis(axis), m_viewport, 16.0);
-    }
-
-    const QHash<QString, const PWSVGElement*>& m_ids;
-    std::function<PWSVGAttributes(const PWSVGElement&)> m_declared;
-    QSizeF m_viewport;
-};
 
 // The shadow a filter stands for: a drop shadow (feDropShadow, or an offset blur of the
 // source) becomes the style's shadow; other filters give none.
@@ -1295,28 +1046,46 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     m_useStack.append(target);
     // The use is the context element of what it instances.
     const Style* outerContext = std::exchange(m_context, &style);
+    auto outerSpace = std::exchange(m_contextSpace, nullptr);
+    const int contextServerPaints = m_contextServerPaints;
+    const int objectCount = m_objectCount;
     bool ok = true;
     Objects objects;
-    if (target->name == u"symbol" || target->name == u"svg") {
-        // A symbol or svg element instanced by a use takes the use's size, when it gives one.
-        const Style targetStyle = computeStyle(*target, style);
-        if (!targetStyle.displayNone && pwsvg::passesConditions(*target)) {
-            const bool isSymbol = target->name == u"symbol";
-            const double fs = style.fontSize;
-            const double w = use.hasAttribute(QStringLiteral("width")) || isSymbol
-                                 ? length(use, QStringLiteral("width"), kX, fs, m_viewport.width())
-                                 : length(*target, QStringLiteral("width"), kX, fs, m_viewport.width());
-            const double h = use.hasAttribute(QStringLiteral("height")) || isSymbol
-                                 ? length(use, QStringLiteral("height"), kY, fs, m_viewport.height())
-                                 : length(*target, QStringLiteral("height"), kY, fs, m_viewport.height());
-            const double x = isSymbol ? 0.0 : length(*target, QStringLiteral("x"), kX, fs);
-            const double y = isSymbol ? 0.0 : length(*target, QStringLiteral("y"), kY, fs);
-            ok = buildViewport(*target, targetStyle, placed, opacity * targetStyle.opacity, QRectF(x, y, w, h),
-                               objects);
+    auto buildTarget = [&] {
+        if (target->name == u"symbol" || target->name == u"svg") {
+            // A symbol or svg element instanced by a use takes the use's size, when it gives one.
+            const Style targetStyle = computeStyle(*target, style);
+            if (!targetStyle.displayNone && pwsvg::passesConditions(*target)) {
+                const bool isSymbol = target->name == u"symbol";
+                const double fs = style.fontSize;
+                const double w = use.hasAttribute(QStringLiteral("width")) || isSymbol
+                                     ? length(use, QStringLiteral("width"), kX, fs, m_viewport.width())
+                                     : length(*target, QStringLiteral("width"), kX, fs, m_viewport.width());
+                const double h = use.hasAttribute(QStringLiteral("height")) || isSymbol
+                                     ? length(use, QStringLiteral("height"), kY, fs, m_viewport.height())
+                                     : length(*target, QStringLiteral("height"), kY, fs, m_viewport.height());
+                const double x = isSymbol ? 0.0 : length(*target, QStringLiteral("x"), kX, fs);
+                const double y = isSymbol ? 0.0 : length(*target, QStringLiteral("y"), kY, fs);
+                ok = buildViewport(*target, targetStyle, placed, opacity * targetStyle.opacity, QRectF(x, y, w, h),
+                                   objects);
+            }
+        } else {
+            ok = buildElement(*target, style, placed, opacity, objects);
         }
-    } else {
-        ok = buildElement(*target, style, placed, opacity, objects);
+    };
+    buildTarget();
+    // Gradients and patterns that the content takes from the use lie over the use's bounding
+    // box: once that is measured, the content is made again with them laid out over it.
+    if (ok && m_contextServerPaints != contextServerPaints
+        && (style.fill.kind == Paint::Server || style.stroke.kind == Paint::Server)) {
+        if (auto space = contextSpaceOf(objects, ctm)) {
+            m_contextSpace = std::make_shared<const pwsvg::ContextSpace>(*space);
+            m_objectCount = objectCount;
+            objects = Objects();
+            buildTarget();
+        }
     }
+    m_contextSpace = outerSpace;
     m_context = outerContext;
     m_useStack.removeLast();
     m_useStack.removeLast();
@@ -1463,12 +1232,10 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     drawingPath->setMiterLimit(style.miterLimit);
     const QRectF area = drawingPath->bounds();
 
-    PaintResolver paints(
-        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); }, m_viewport);
     pf::Ref<PWFill> fill;
     if (!isLine)
         fill = isPatternPaint(style.fill) ? patternFill(style.fill, style.fillOpacity, bbox, ctm, area)
-                                          : paints.fillFor(style.fill, style.fillOpacity, bbox, ctm, area);
+                                          : gradientFill(style.fill, style.fillOpacity, bbox, ctm, area);
     const double scale = pwsvg::lengthScale(ctm);
     const double width = style.strokeWidth * scale;
     pf::Ref<PWStroke> stroke;
@@ -1482,12 +1249,12 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         strokeReach = area.adjusted(-reach, -reach, reach, reach);
         strokePaint = isPatternPaint(style.stroke)
                           ? patternFill(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach)
-                          : paints.fillFor(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach);
+                          : gradientFill(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach);
     }
     const bool paintedStroke = strokePaint && (std::dynamic_pointer_cast<PWGradientFill>(strokePaint)
                                                || std::dynamic_pointer_cast<PWObjectPatternFill>(strokePaint));
     if (width > 0.0 && std::isfinite(width)) {
-        QColor colour = paints.colourFor(style.stroke, style.strokeOpacity);
+        QColor colour = colourForPaint(style.stroke, style.strokeOpacity);
         if (style.stroke.kind == Paint::Server && m_clipContent == 0)
             colour = paintedStroke ? QColor(Qt::black) : strokePaint ? strokePaint->colour().qColor() : QColor();
         if (colour.isValid()) {
@@ -1608,186 +1375,5 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     if (!flush())
         return false;
     appendGrouped(painted, out);
-    return true;
-}
-
-namespace {
-
-struct TextRun {
-    QString text;
-    Style style;
-    std::optional<double> x;
-    std::optional<double> y;
-    double dx = 0.0;
-    double dy = 0.0;
-};
-
-} // namespace
-
-bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& style, const QTransform& ctm,
-                                    double opacity, Objects& out)
-{
-    // Gather the runs of character data in order, each with the style and position of the
-    // element it sits in (a tspan's position applies to its first run).
-    QList<TextRun> runs;
-    struct Pending {
-        std::optional<double> x, y;
-        double dx = 0.0, dy = 0.0;
-    } pending;
-    auto takePosition = [&](const PWSVGElement& e, const Style& s) {
-        auto first = [&](const char* key, int axis) -> std::optional<double> {
-            const QString text = e.attribute(QLatin1String(key));
-            const QStringView item = QStringView(text).trimmed().split(QRegularExpression(QStringLiteral("[\\s,]+"))).value(0);
-            auto parsed = pwsvg::parseLength(item);
-            if (!parsed)
-                return std::nullopt;
-            return pwsvg::resolveLength(*parsed, LengthAxis(axis), m_viewport, s.fontSize);
-        };
-        if (auto x = first("x", kX))
-            pending.x = x;
-        if (auto y = first("y", kY))
-            pending.y = y;
-        pending.dx += first("dx", kX).value_or(0.0);
-        pending.dy += first("dy", kY).value_or(0.0);
-    };
-    std::function<void(const PWSVGElement&, const Style&, int)> gather = [&](const PWSVGElement& e, const Style& s,
-                                                                               int depth) {
-        for (const auto& child : e.children) {
-            if (child->isText()) {
-                TextRun run{child->text, s, pending.x, pending.y, pending.dx, pending.dy};
-                pending = Pending();
-                runs.append(run);
-            } else if (child->name == u"tspan" && depth < 32) {
-                const Style childStyle = computeStyle(*child, s);
-                if (childStyle.displayNone)
-                    continue;
-                takePosition(*child, childStyle);
-                gather(*child, childStyle, depth + 1);
-            }
-        }
-    };
-    takePosition(element, style);
-    if (!pending.x)
-        pending.x = 0.0;
-    if (!pending.y)
-        pending.y = 0.0;
-    gather(element, style, 0);
-
-    // White space as xml:space="default" treats it: newlines go, tabs become spaces, runs of
-    // spaces become one, and the text loses its leading and trailing spaces.
-    bool lastEndedWithSpace = true;
-    for (TextRun& run : runs) {
-        QString text = run.text;
-        text.remove(u'\n').remove(u'\r').replace(u'\t', u' ');
-        QString collapsed;
-        for (QChar c : text) {
-            if (c == u' ' && (lastEndedWithSpace || (!collapsed.isEmpty() && collapsed.back() == u' ')))
-                continue;
-            collapsed.append(c);
-            lastEndedWithSpace = false;
-        }
-        if (!collapsed.isEmpty())
-            lastEndedWithSpace = collapsed.back() == u' ';
-        run.text = collapsed;
-    }
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        if (it->text.isEmpty())
-            continue;
-        if (it->text.endsWith(u' '))
-            it->text.chop(1);
-        break;
-    }
-
-    struct Piece {
-        QString text;
-        Style style;
-        QFont font;
-        QPointF origin; // the baseline's start, in user space
-        double advance = 0.0;
-        int chunk = 0;
-    };
-    QList<Piece> pieces;
-    QPointF pen;
-    int chunk = -1;
-    QList<int> chunkAnchors;
-    for (const TextRun& run : runs) {
-        if (run.x || run.y || chunk < 0) {
-            pen = QPointF(run.x.value_or(pen.x()), run.y.value_or(pen.y()));
-            ++chunk;
-            chunkAnchors.append(run.style.anchor);
-        }
-        pen += QPointF(run.dx, run.dy);
-        if (run.text.isEmpty())
-            continue;
-        const QFont font = fontForStyle(run.style, run.style.fontSize);
-        const double advance = drawingFontMetrics(font).horizontalAdvance(run.text);
-        pieces.append(Piece{run.text, run.style, font, pen, advance, chunk});
-        pen.rx() += advance;
-    }
-    // Each chunk's width runs from its first piece's start to its last piece's end.
-    QList<double> chunkStart(chunkAnchors.size(), std::numeric_limits<double>::quiet_NaN());
-    QList<double> chunkEnd(chunkAnchors.size(), 0.0);
-    for (const Piece& piece : pieces) {
-        if (std::isnan(chunkStart[piece.chunk]))
-            chunkStart[piece.chunk] = piece.origin.x();
-        chunkEnd[piece.chunk] = piece.origin.x() + piece.advance;
-    }
-
-    const double fontScale = pwsvg::lengthScale(ctm);
-    PaintResolver paints(
-        m_ids, [this](const PWSVGElement& e) { return declaredProperties(e); }, m_viewport);
-    Objects shapes;
-    for (const Piece& piece : pieces) {
-        if (!piece.style.visible)
-            continue;
-        // Text painted with a gradient or a pattern shows that paint through its glyphs.
-        const bool paintedFill = piece.style.fill.kind == Paint::Server && m_clipContent == 0;
-        QColor colour = paintedFill ? QColor(Qt::black)
-                                    : paints.colourFor(piece.style.fill, piece.style.fillOpacity * opacity);
-        if (!colour.isValid())
-            continue;
-        const double chunkWidth = chunkEnd[piece.chunk] - chunkStart[piece.chunk];
-        const int anchor = chunkAnchors.value(piece.chunk);
-        const double shift = anchor == 1 ? -chunkWidth / 2.0 : anchor == 2 ? -chunkWidth : 0.0;
-        const QFontMetricsF metrics = drawingFontMetrics(piece.font);
-        // A little room to the right and below, so that the box never wraps or clips the run.
-        const QRectF box(piece.origin.x() + shift, piece.origin.y() - metrics.ascent(),
-                         piece.advance + piece.style.fontSize * 0.25 + 1.0, metrics.height() + 1.0);
-        auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 1, 1), piece.text, std::make_shared<PWStyle>());
-        QFont drawingFont = piece.font;
-        const double size = std::clamp(piece.style.fontSize * fontScale, 0.01, 10000.0);
-        drawingFont.setPointSizeF(size);
-        shape->setTextAttributes({{kPWTextFontAttribute, drawingFont},
-                                  {kPWTextFontSizeAttribute, size},
-                                  {kPWTextColourAttribute, colour}});
-        pwsvg::placeBox(*shape, box, ctm);
-        if (paintedFill) {
-            const QRectF area = shape->bounds();
-            // The run's box in user space stands for the text's bounding box.
-            const QRectF textBox(box.x(), box.y(), piece.advance, metrics.height());
-            pf::Ref<PWFill> paint = isPatternPaint(piece.style.fill)
-                                        ? patternFill(piece.style.fill, piece.style.fillOpacity, textBox, ctm, area)
-                                        : paints.fillFor(piece.style.fill, piece.style.fillOpacity, textBox, ctm, area);
-            if (!paint || area.isEmpty())
-                continue;
-            if (!std::dynamic_pointer_cast<PWGradientFill>(paint) && !std::dynamic_pointer_cast<PWObjectPatternFill>(paint)) {
-                shape->setTextAttributes({{kPWTextFontAttribute, drawingFont},
-                                          {kPWTextFontSizeAttribute, size},
-                                          {kPWTextColourAttribute, withAlpha(paint->colour().qColor(), opacity)}});
-            } else {
-                auto paintStyle = std::make_shared<PWStyle>();
-                paintStyle->addRenderer(paint);
-                auto painted = PWDrawableShape::drawableShapeWithPath(*pf::BezierPath::pathWithRect(area), paintStyle);
-                auto group = PWClippingGroup::clippingGroupWithObjects({painted}, shape, PWClippingGroup::ClipCoverage);
-                group->setGroupOpacity(opacity);
-                if (!addObject(group, shapes))
-                    return false;
-                continue;
-            }
-        }
-        if (!addObject(shape, shapes))
-            return false;
-    }
-    appendGrouped(shapes, out);
     return true;
 }

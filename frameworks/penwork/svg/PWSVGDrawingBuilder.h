@@ -7,6 +7,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
+#include <QColor>
 #include <QHash>
 #include <QRectF>
 #include <QList>
@@ -27,6 +28,7 @@ class PathVector;
 namespace pwsvg {
 struct Style;
 struct Paint;
+struct ContextSpace;
 }
 
 // Turns a parsed SVG document into a drawing of editable objects: shapes and paths with their
@@ -163,10 +165,19 @@ private:
     // One marker's content placed at `vertex`, turned by `angle` (radians).
     bool buildMarker(const PWSVGElement& marker, const QPointF& vertex, double angle, const pwsvg::Style& style,
                      const QTransform& ctm, double opacity, Objects& out);
+    // Gradients (PWSVGDrawingBuilder+PaintServers.cpp): the colour `paint` gives what carries one
+    // colour only (a gradient's middle colour; invalid for none), and the fill it gives an
+    // object of user-space bounds `bbox` drawn through `ctm` with drawing-space bounds `area`.
+    QColor colourForPaint(const pwsvg::Paint& paint, double opacity) const;
+    pf::Ref<PWFill> gradientFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
+                                 const QRectF& area) const;
     // Patterns (PWSVGDrawingBuilder+Patterns.cpp): whether `paint` refers to a pattern, and
     // the fill it gives an object of user-space bounds `bbox` drawn through `ctm` with
     // drawing-space bounds `area` (the fallback, or null for none, when it cannot be used).
     bool isPatternPaint(const pwsvg::Paint& paint) const;
+    // The bounding box of `objects` in the user space `ctm` draws, as a context element's
+    // space for the gradients and patterns its context paints show; none when it is empty.
+    static std::optional<pwsvg::ContextSpace> contextSpaceOf(const Objects& objects, const QTransform& ctm);
     pf::Ref<PWFill> patternFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
                                 const QRectF& area);
     // The computed style of `element` where it stands in the document.
@@ -198,6 +209,10 @@ private:
     // The style of the context element (a marked shape, or a use) while its markers' or its
     // instanced content is built; context-fill and context-stroke take its paints.
     const pwsvg::Style* m_context = nullptr;
+    // Where the context element's gradients and patterns lie, once known; and how many context
+    // paints have taken one so far (a use whose content takes none is not measured).
+    std::shared_ptr<const pwsvg::ContextSpace> m_contextSpace;
+    mutable int m_contextServerPaints = 0;
     // Where linked images are looked for, and the folder tree they must lie in.
     QString m_baseFolder;
     QString m_treeFolder;

@@ -128,7 +128,10 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
             --depth;
             if (current)
                 current = current->parent;
-        } else if (token == QXmlStreamReader::Characters && current && keepsText(current->name)) {
+        } else if (token == QXmlStreamReader::Characters && current
+                   && (keepsText(current->name)
+                       // A link within text holds text too.
+                       || (current->name == u"a" && current->parent && keepsText(current->parent->name)))) {
             if (++nodes > kMaxNodes)
                 return tooComplex(QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
                                       .arg(kMaxNodes));

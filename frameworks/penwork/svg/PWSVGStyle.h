@@ -4,8 +4,11 @@
 #include "platform/graphics/BezierPath.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <algorithm>
 
 struct PWSVGElement;
 class PWDrawableObject;
@@ -53,6 +56,24 @@ struct Style {
 
 // The compositing value of mix-blend-mode: normal.
 inline constexpr int kNormalBlend = 2;
+
+// An opacity value: a number or a percentage, clamped to 0...1; `fallback` when unreadable.
+inline double opacityValue(const QString& text, double fallback)
+{
+    QStringView view = QStringView(text).trimmed();
+    const bool percent = view.endsWith(u'%');
+    auto value = pwsvg::parseNumber(percent ? view.chopped(1) : view);
+    if (!value)
+        return fallback;
+    return std::clamp(percent ? *value / 100.0 : *value, 0.0, 1.0);
+}
+
+// `colour` with its alpha multiplied by `factor`.
+inline QColor withAlpha(QColor colour, double factor)
+{
+    colour.setAlphaF(float(std::clamp(colour.alphaF() * factor, 0.0, 1.0)));
+    return colour;
+}
 
 // Whether the element's conditional attributes (requiredExtensions, systemLanguage) hold
 // for this program and its user's language.

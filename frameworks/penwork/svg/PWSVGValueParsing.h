@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QTransform>
 
+#include <memory>
 #include <optional>
 
 // Readers for the small value grammars of SVG attributes and properties: numbers and lengths,
@@ -48,6 +49,13 @@ std::optional<QColor> parseColour(QStringView text);
 // A paint: none, a colour, currentColor, the fill or stroke of the context element (the
 // element a marker is drawn for, or the use instancing the content), or a reference to a
 // paint server with an optional fallback.
+// Where a paint server taken from a context element (context-fill, context-stroke) is laid
+// out: that element's bounding box in its user space, and the space's transform to the drawing.
+struct ContextSpace {
+    QRectF bbox;
+    QTransform ctm;
+};
+
 struct Paint {
     enum Kind { None, Colour, CurrentColour, Server, ContextFill, ContextStroke };
     Kind kind = None;
@@ -55,6 +63,8 @@ struct Paint {
     QString serverId;
     std::optional<QColor> fallback;
     bool fallbackIsNone = false;
+    // Set for a server paint taken from a context element whose space is known.
+    std::shared_ptr<const ContextSpace> context;
 };
 std::optional<Paint> parsePaint(QStringView text);
 

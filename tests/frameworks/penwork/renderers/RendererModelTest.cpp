@@ -123,6 +123,8 @@ public:
         for (auto it = values.begin(); it != values.end(); ++it) {
             if (it.value().typeId() == QMetaType::Int)
                 coder.encodeInt32(it.value().toInt(), it.key());
+            else if (it.value().typeId() == QMetaType::QVariantList || it.value().typeId() == QMetaType::QString)
+                coder.encodePropertyListValue(it.value(), it.key());
             else
                 coder.encodeDouble(it.value().toDouble(), it.key());
         }
@@ -178,6 +180,31 @@ TEST(RenderersModel, DamagedArchivesDecodeClamped)
     ASSERT_TRUE(gradient);
     EXPECT_EQ(gradient->gradientType(), PWGradientFill::Linear);
     EXPECT_EQ(gradient->startingRadius(), 0.0);
+    // Documents from before the spread was kept open padded; an unknown spread pads too.
+    EXPECT_EQ(gradient->spreadMethod(), PWGradientFill::Pad);
+    for (const auto& [value, spread] : {std::pair{1, PWGradientFill::Reflect}, std::pair{2, PWGradientFill::Repeat},
+                                        std::pair{7, PWGradientFill::Pad}}) {
+        const auto decoded = std::dynamic_pointer_cast<PWGradientFill>(
+            decodeDamaged("PWGradientFill", {{"pw_gradientFill_spreadMethod", value}}));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->spreadMethod(), spread);
+    }
+    // The radial transform: six numbers that do not flatten the plane nor move it out of
+    // reach; else circles.
+    EXPECT_TRUE(gradient->radialTransform().isIdentity());
+    const auto stretched = std::dynamic_pointer_cast<PWGradientFill>(decodeDamaged(
+        "PWGradientFill", {{"pw_gradientFill_radialTransform", QVariantList{2.0, 0.0, 0.5, 1.0, 0.25, -3.0}}}));
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(stretched->radialTransform(), QTransform(2.0, 0.0, 0.5, 1.0, 0.25, -3.0));
+    for (const QVariant& damaged :
+         {QVariant(QVariantList{2.0, 0.0, 4.0, 0.0, 0.0, 0.0}), QVariant(QVariantList{nan, 0.0, 0.0, 1.0, 0.0, 0.0}),
+          QVariant(QVariantList{1.0, 0.0, 0.0, 1.0, 1e12, 0.0}), QVariant(QVariantList{1.0, 0.0, 0.0, 1.0}),
+          QVariant("wide")}) {
+        const auto decoded = std::dynamic_pointer_cast<PWGradientFill>(
+            decodeDamaged("PWGradientFill", {{"pw_gradientFill_radialTransform", damaged}}));
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(decoded->radialTransform().isIdentity());
+    }
 }
 
 TEST(RenderersModel, CopiesAreEqualAndIndependent)
