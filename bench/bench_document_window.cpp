@@ -3,6 +3,8 @@
 // File > Open takes) and stops at the window's first full drawing of the page.
 //   bench_document_window --make COUNT FILE   saves a document of COUNT styled objects
 //   bench_document_window --open FILE         opens it in a window; prints the time to drawn
+//   bench_document_window                     both, for 100,000 objects in a temporary folder,
+//                                             timing the opening process whole
 // Time the --open runs as whole processes: what it prints is the same span seen from inside.
 #include "app/RVCartavelDocument.h"
 #include "app/VNQLAppDelegate.h"
@@ -23,7 +25,10 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +143,27 @@ int openInWindow(const char* program, const char* path)
     });
 }
 
+// Makes a document of 100,000 objects and opens it in a process of its own, as `make bench`
+// runs every benchmark without arguments.
+int makeAndOpen(const char* program)
+{
+    const int count = 100000;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    const QByteArray file = folder.filePath(QStringLiteral("objects.qlry")).toLocal8Bit();
+    const QByteArray self = QByteArray("'") + program + "'";
+    if (std::system((self + " --make " + QByteArray::number(count) + " '" + file + "' 2> /dev/null").constData()) != 0)
+        return 1;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((self + " --open '" + file + "' > /dev/null 2>&1").constData());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (status != 0)
+        return 1;
+    std::printf("objects %d opened_and_drawn_ms %.0f (whole process)\n", count, ms);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +174,8 @@ int main(int argc, char** argv)
         return makeDocument(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return openInWindow(argv[0], argv[2]);
-    std::fprintf(stderr, "usage: bench_document_window --make COUNT FILE | --open FILE\n");
+    if (argc == 1)
+        return makeAndOpen(argv[0]);
+    std::fprintf(stderr, "usage: bench_document_window [--make COUNT FILE | --open FILE]\n");
     return 2;
 }
