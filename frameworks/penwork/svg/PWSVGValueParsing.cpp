@@ -118,19 +118,21 @@ std::optional<Length> parseLength(QStringView text)
     const QString unit = text.mid(i).trimmed().toString().toLower();
     Length length;
     length.value = *value;
-    // 72 user units to the inch: one user unit is one point.
-    if (unit.isEmpty() || unit == u"px" || unit == u"pt")
+    // CSS's fixed ratios: a user unit is a px, 1in = 96px = 2.54cm = 25.4mm = 101.6Q = 72pt = 6pc.
+    if (unit.isEmpty() || unit == u"px")
         length.value = *value;
+    else if (unit == u"pt")
+        length.value = *value * 96.0 / 72.0;
     else if (unit == u"pc")
-        length.value = *value * 12.0;
+        length.value = *value * 16.0;
     else if (unit == u"in")
-        length.value = *value * 72.0;
+        length.value = *value * 96.0;
     else if (unit == u"cm")
-        length.value = *value * 72.0 / 2.54;
+        length.value = *value * 96.0 / 2.54;
     else if (unit == u"mm")
-        length.value = *value * 72.0 / 25.4;
+        length.value = *value * 96.0 / 25.4;
     else if (unit == u"q")
-        length.value = *value * 72.0 / 25.4 / 4.0;
+        length.value = *value * 96.0 / 101.6;
     else if (unit == u"vw")
         length.unit = Length::ViewportWidth;
     else if (unit == u"vh")

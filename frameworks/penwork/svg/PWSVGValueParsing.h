@@ -29,7 +29,7 @@ struct Length {
 // What a percentage is a percentage of.
 enum class LengthAxis { Horizontal, Vertical, Other };
 
-// Absolute units are converted at 72 user units to the inch, so that one user unit is one point.
+// Absolute units are converted at CSS's 96 user units (px) to the inch.
 std::optional<double> parseNumber(QStringView text);
 std::optional<Length> parseLength(QStringView text);
 // `viewport` is the size percentages refer to; `fontSize` the size ems refer to.
