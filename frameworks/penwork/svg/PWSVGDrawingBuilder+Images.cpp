@@ -182,7 +182,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     QSizeF size;
     QTransform rootTransform;
     bool sizeFromContent = false;
-    if (!nested.rootGeometry(&size, &rootTransform, &sizeFromContent))
+    bool drawsNothing = false;
+    if (!nested.rootGeometry(&size, &rootTransform, &sizeFromContent, &drawsNothing) || drawsNothing)
         return true;
     // A missing side is the picture's own, or keeps its proportions.
     QRectF frame = viewport;

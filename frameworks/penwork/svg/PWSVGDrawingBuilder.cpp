@@ -891,8 +891,10 @@ pf::Ref<pf::Shadow> shadowForFilter(const PWSVGElement* filter, const QTransform
 
 } // namespace
 
-bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent)
+bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent,
+                                       bool* drawsNothing)
 {
+    *drawsNothing = false;
     const auto badSize = [&](const QString& reason) { return fail(kPWSVGErrorBadSize, reason); };
     std::optional<QRectF> viewBox;
     if (m_root.hasAttribute(QStringLiteral("viewBox"))) {
@@ -918,8 +920,14 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
             || parsed->unit == Length::ViewportMax)
             return true;
         const double value = pwsvg::resolveLength(*parsed, LengthAxis::Other, {}, 16.0);
-        if (!(value > 0.0) || !std::isfinite(value))
+        if (!std::isfinite(value))
             return false;
+        // A root of no or negative size is drawn as nothing: the drawing is empty, sized as
+        // though the side were not given.
+        if (!(value > 0.0)) {
+            *drawsNothing = true;
+            return true;
+        }
         *out = value;
         return true;
     };
@@ -1056,8 +1064,9 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
     QSizeF size;
     QTransform rootTransform;
     bool sizeFromContent = false;
+    bool drawsNothing = false;
     Objects objects;
-    if (rootGeometry(&size, &rootTransform, &sizeFromContent))
+    if (rootGeometry(&size, &rootTransform, &sizeFromContent, &drawsNothing) && !drawsNothing)
         buildRootChildren(rootTransform, 1.0, objects);
     if (m_failed) {
         pf::fail(error, m_error);
@@ -1089,7 +1098,8 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
 void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacity, Objects& objects)
 {
     const Style rootStyle = computeStyle(m_root, Style());
-    if (rootStyle.displayNone)
+    // A root whose conditions (systemLanguage, ...) fail draws nothing, as any element would.
+    if (rootStyle.displayNone || !pwsvg::passesConditions(m_root))
         return;
     for (auto& child : m_document->children) {
         if (!child || child->isText() || !renderedElements().contains(child->name))

@@ -107,7 +107,9 @@ private:
     // nest too deep; it then draws nothing.
     static bool isStoppedByOpenUses(const PWSVGElement& use, const PWSVGElement& target,
                                     const QList<const PWSVGElement*>& useStack);
-    bool rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent);
+    // The page, the transform from the root's user space and whether the content sizes the
+    // page; `drawsNothing` for a root whose width or height is zero or negative.
+    bool rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent, bool* drawsNothing);
 
     pwsvg::Style computeStyle(const PWSVGElement& element, const pwsvg::Style& parent) const;
     // The properties `element` declares, each name once with the value that wins the cascade.

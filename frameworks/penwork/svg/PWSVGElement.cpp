@@ -1,5 +1,6 @@
 #include "frameworks/penwork/svg/PWSVGElement.h"
 
+#include "frameworks/penwork/svg/PWSVGEntityExpander.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,14 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                      .arg(kMaxDataBytes / (1024 * 1024))));
         return nullptr;
     }
-    QXmlStreamReader reader(data);
+    const std::optional<QByteArray> expanded = PWSVGEntityExpander::expand(data);
+    if (!expanded) {
+        pf::fail(error, svgError(kPWSVGErrorTooComplex,
+                                 QCoreApplication::translate("PWSVGImporter", "The document's entities refer to "
+                                                                              "themselves or expand too far.")));
+        return nullptr;
+    }
+    QXmlStreamReader reader(*expanded);
     // Entities declared in the document expand, but only so far: a few nested declarations
     // cannot blow up into gigabytes. Entities outside the document are never fetched.
     reader.setEntityExpansionLimit(64 * 1024);
@@ -86,8 +94,14 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                       .arg(kMaxNodes));
             auto element = std::make_unique<PWSVGElement>();
             const QStringView ns = reader.namespaceUri();
-            element->name = (ns.isEmpty() || ns == kSVGNamespace) ? names.intern(reader.name())
-                                                                  : reader.qualifiedName().toString();
+            // An element of another namespace is named so that no SVG name can match it, even
+            // when that namespace is the default one and the element carries no prefix.
+            if (ns.isEmpty() || ns == kSVGNamespace)
+                element->name = names.intern(reader.name());
+            else if (reader.prefix().isEmpty())
+                element->name = QStringLiteral(":") + reader.name().toString();
+            else
+                element->name = reader.qualifiedName().toString();
             if (element->name.isEmpty())
                 element->name = QStringLiteral("?");
             const QXmlStreamAttributes attributes = reader.attributes();

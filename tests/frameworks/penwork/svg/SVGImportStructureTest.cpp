@@ -1,0 +1,156 @@
+// How the importer reads a document's structure: entities, namespaces, the root's size and
+// conditions, and absolute units; checked by the objects it makes.
+#include <QFontMetricsF>
+
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/svg/PWSVGErrors.h"
+#include "frameworks/penwork/svg/PWSVGImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
+{
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
+}
+
+pf::Ref<PWDrawing> importedData(const QByteArray& data)
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithSVGData(data, &error);
+    EXPECT_TRUE(drawing) << error.description().toStdString();
+    return drawing;
+}
+
+// Every shape's bounds, groups looked into, in drawing order.
+void collectBounds(const QList<pf::Ref<PWDrawableObject>>& objects, QList<QRectF>& out)
+{
+    for (const auto& object : objects) {
+        if (auto group = std::dynamic_pointer_cast<PWShapeGroup>(object))
+            collectBounds(group->members(), out);
+        else
+            out.append(object->bounds());
+    }
+}
+
+QList<QRectF> shapeBounds(const pf::Ref<PWDrawing>& drawing)
+{
+    QList<QRectF> bounds;
+    if (drawing)
+        collectBounds(objectsOf(drawing), bounds);
+    return bounds;
+}
+
+const char* const kHead = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"100\" height=\"100\">";
+
+} // namespace
+
+TEST(SVGImportStructure, EntitiesHoldingElementsAreWrittenOutWhereTheyAreUsed)
+{
+    // The value's use carries a prefixed attribute, which Qt's reader refuses inside an
+    // entity; the second reference stands after a comment that names the entity as text.
+    const QByteArray data = QByteArray("<?xml version=\"1.0\"?>\n<!-- &R; -->\n<!DOCTYPE svg [\n"
+                                       "  <!-- ]> in a comment -->\n"
+                                       "  <!ENTITY R \"<rect id='r' width='10' height='10'/> <use xlink:href='#r' y='20'/>\">\n"
+                                       "  <!ENTITY word \"plain\">\n]>\n")
+        + kHead + "<g transform=\"translate(50 0)\">&R;</g><!-- &R; --><desc>&word; &amp;</desc></svg>";
+    const QList<QRectF> bounds = shapeBounds(importedData(data));
+    ASSERT_EQ(bounds.size(), 2);
+    EXPECT_EQ(bounds[0], QRectF(50, 0, 10, 10));
+    EXPECT_EQ(bounds[1], QRectF(50, 20, 10, 10));
+}
+
+TEST(SVGImportStructure, EntitiesThatReferToThemselvesOrGrowTooFarAreRefused)
+{
+    QByteArray laughs = "<!DOCTYPE svg [<!ENTITY a0 \"<g><rect width='1' height='1'/></g>\">";
+    for (int i = 1; i <= 7; ++i) // each level ten of the one below: 10^7 rects
+        laughs += QStringLiteral("<!ENTITY a%1 \"<g>%2</g>\">").arg(i).arg(QString("&a%1;").arg(i - 1).repeated(10)).toUtf8();
+    laughs += QByteArray("]>") + kHead + "&a7;</svg>";
+    const QByteArray cycle = QByteArray("<!DOCTYPE svg [<!ENTITY a \"<g>&b;</g>\"><!ENTITY b \"<g>&a;</g>\">]>") + kHead
+        + "&a;</svg>";
+    for (const QByteArray& data : {laughs, cycle}) {
+        pf::Error error;
+        EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(data, &error));
+        EXPECT_EQ(error.code(), kPWSVGErrorTooComplex) << error.description().toStdString();
+    }
+}
+
+TEST(SVGImportStructure, EntitiesOutsideTheDocumentAreNeverRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile outside(folder.filePath("outside.xml"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("<rect width='10' height='10'/>");
+    outside.close();
+    const QByteArray data = "<!DOCTYPE svg [<!ENTITY x SYSTEM \"file://" + outside.fileName().toUtf8()
+        + "\"><!ENTITY x \"<rect width='5' height='5'/>\">]>" + kHead + "<g>&x;</g></svg>";
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithSVGData(data, &error);
+    // Refused or read without it; never the file's rect, nor the later declaration of the name.
+    EXPECT_TRUE(shapeBounds(drawing).isEmpty());
+}
+
+TEST(SVGImportStructure, ElementsOfOtherNamespacesDrawNothing)
+{
+    const QByteArray data = QByteArray(kHead)
+        + "<s:g xmlns=\"http://example.org/other\" xmlns:s=\"http://www.w3.org/2000/svg\">"
+          "<s:rect width=\"10\" height=\"10\"/><rect x=\"50\" width=\"10\" height=\"10\"/></s:g>"
+          "<o:rect xmlns:o=\"http://example.org/other\" x=\"70\" width=\"10\" height=\"10\"/></svg>";
+    const QList<QRectF> bounds = shapeBounds(importedData(data));
+    ASSERT_EQ(bounds.size(), 1);
+    EXPECT_EQ(bounds[0], QRectF(0, 0, 10, 10));
+}
+
+TEST(SVGImportStructure, RootsThatDrawNothing)
+{
+    struct Case {
+        const char* root;
+        QSizeF page;
+    };
+    const Case cases[] = {
+        {"width=\"-50\" height=\"-100\"", {100, 100}},
+        {"width=\"0\" height=\"40\" viewBox=\"0 0 20 10\"", {80, 40}},
+        {"width=\"30\" height=\"-1\"", {30, 30}},
+        // A language the reader does not read (the tests run in English or the C locale).
+        {"width=\"30\" height=\"20\" systemLanguage=\"x-none\"", {30, 20}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + c.root
+            + "><rect width=\"10\" height=\"10\"/></svg>";
+        auto drawing = importedData(data);
+        ASSERT_TRUE(drawing) << c.root;
+        EXPECT_TRUE(shapeBounds(drawing).isEmpty()) << c.root;
+        EXPECT_EQ(drawing->drawingSize(), c.page) << c.root;
+    }
+    // A language the reader reads draws as usual.
+    EXPECT_EQ(shapeBounds(importedData("<svg xmlns=\"http://www.w3.org/2000/svg\" systemLanguage=\"x-none, en\">"
+                                       "<rect width=\"10\" height=\"10\"/></svg>"))
+                  .size(),
+              1);
+}
+
+TEST(SVGImportStructure, AbsoluteUnitsAgreeWithPixels)
+{
+    // "1in" and "96px" are one size in one file, as are the other absolute units.
+    const QByteArray data = QByteArray(kHead)
+        + "<rect width=\"1in\" height=\"96\"/><rect width=\"25.4mm\" height=\"2.54cm\"/>"
+          "<rect width=\"72pt\" height=\"6pc\"/><rect width=\"101.6Q\" height=\"96px\"/></svg>";
+    const QList<QRectF> bounds = shapeBounds(importedData(data));
+    ASSERT_EQ(bounds.size(), 4);
+    for (const QRectF& rect : bounds) {
+        EXPECT_NEAR(rect.width(), 96.0, 1e-9);
+        EXPECT_NEAR(rect.height(), 96.0, 1e-9);
+    }
+}
