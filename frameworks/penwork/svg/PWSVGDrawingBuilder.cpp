@@ -354,6 +354,66 @@ QString validPathDataPrefix(const QString& data)
     return end == data.size() ? data : before(end);
 }
 
+// The length of `data` up to the end of its last whole segment: path data draws up to its
+// first error, and a command short of numbers is one. The parser throws on it and loses the
+// segment it was holding back, so the data is cut here and read again.
+qsizetype wholeSegmentsEnd(const QString& data)
+{
+    auto numbersOf = [](QChar command) {
+        switch (command.toLower().unicode()) {
+        case u'z': return 0;
+        case u'h': case u'v': return 1;
+        case u'm': case u'l': case u't': return 2;
+        case u's': case u'q': return 4;
+        case u'c': return 6;
+        case u'a': return 7;
+        default: return -1;
+        }
+    };
+    const qsizetype end = data.size();
+    qsizetype wholeEnd = 0;
+    QChar command;
+    int needed = -1;
+    int read = 0;
+    bool hasNumbers = false;
+    // Whether the command being read stops short: part of a group, or no numbers at all.
+    auto shortOfNumbers = [&] { return read != 0 || (needed > 0 && !hasNumbers); };
+    qsizetype i = 0;
+    while (true) {
+        while (i < end && (data[i].isSpace() || data[i] == u','))
+            ++i;
+        if (i == end)
+            break;
+        if (isPathCommand(data[i])) {
+            if (shortOfNumbers())
+                return wholeEnd;
+            command = data[i];
+            needed = numbersOf(command);
+            hasNumbers = false;
+            ++i;
+            if (needed == 0)
+                wholeEnd = i;
+            continue;
+        }
+        if (needed <= 0)
+            return wholeEnd;
+        qsizetype length = 0;
+        if (command.toLower() == u'a' && (read == 3 || read == 4))
+            length = (data[i] == u'0' || data[i] == u'1') ? 1 : 0; // flags need no separator
+        else
+            length = numberAt(data, i, end).length;
+        if (length == 0)
+            return wholeEnd;
+        i += length;
+        hasNumbers = true;
+        if (++read == needed) {
+            read = 0;
+            wholeEnd = i;
+        }
+    }
+    return shortOfNumbers() ? wholeEnd : end;
+}
+
 pf::Error svgError(int code, const QString& reason)
 {
     return pf::Error::make(kPWSVGErrorDomain, code,
@@ -1428,11 +1488,22 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         Geom::PathVector& paths = geomPaths;
         Geom::SubpathInserter inserter(paths);
         Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        const QString valid = validPathDataPrefix(data);
         try {
-            Geom::parse_svg_path(validPathDataPrefix(data).toStdString(), sink);
+            Geom::parse_svg_path(valid.toStdString(), sink);
         } catch (const std::exception&) {
-            // A command short of numbers: what was read before it stays.
-            sink.flush();
+            // A command short of numbers: what was read before it stays. The parser keeps
+            // back the last segment it read, so the whole segments are read again on their own.
+            paths.clear();
+            Geom::PathVector again;
+            Geom::SubpathInserter retryInserter(again);
+            Geom::PathIteratorSink<Geom::SubpathInserter> retry(retryInserter);
+            try {
+                Geom::parse_svg_path(valid.left(wholeSegmentsEnd(valid)).toStdString(), retry);
+            } catch (const std::exception&) {
+                retry.flush();
+            }
+            paths = std::move(again);
         }
         if (paths.empty())
             return true;

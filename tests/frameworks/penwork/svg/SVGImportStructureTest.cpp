@@ -154,3 +154,30 @@ TEST(SVGImportStructure, AbsoluteUnitsAgreeWithPixels)
         EXPECT_NEAR(rect.height(), 96.0, 1e-9);
     }
 }
+
+TEST(SVGImportStructure, PathDataDrawsItsWholeSegmentsUpToTheFirstError)
+{
+    struct Case {
+        const char* data;
+        QRectF bounds;
+    };
+    const Case cases[] = {
+        {"M 30 40 L 110 160 L 150", {30, 40, 80, 120}},
+        {"M 30 40 L 110 160 150", {30, 40, 80, 120}},
+        {"M 30 40 L 110 160 L", {30, 40, 80, 120}},
+        {"M 30 40 L 110 160 C 1 2 3 4 5", {30, 40, 80, 120}},
+        {"M 30 40 L 110 160 L 120 170 V", {30, 40, 90, 130}},
+        // Arc flags need no separator; the arc is whole, the L after it is not.
+        {"M 30 40 L 110 160 A 5 5 0 01120 160 L 1", {30, 40, 90, 120}},
+        {"M 30 40 L 110 160 Z L 5", {30, 40, 80, 120}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = QByteArray(kHead) + "<path d=\"" + c.data + "\"/></svg>";
+        const QList<QRectF> bounds = shapeBounds(importedData(data));
+        ASSERT_EQ(bounds.size(), 1) << c.data;
+        EXPECT_NEAR(bounds[0].left(), c.bounds.left(), 0.01) << c.data;
+        EXPECT_NEAR(bounds[0].top(), c.bounds.top(), 0.01) << c.data;
+        EXPECT_NEAR(bounds[0].right(), c.bounds.right(), 0.01) << c.data;
+        EXPECT_NEAR(bounds[0].bottom(), c.bounds.bottom(), 0.01) << c.data;
+    }
+}
