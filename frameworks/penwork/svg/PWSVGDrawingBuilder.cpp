@@ -38,6 +38,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <functional>
 
 
 using pwsvg::Length;
@@ -1433,6 +1434,8 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     Geom::PathVector geomPaths;
     bool isShape = false;
     bool isLine = false;
+    // Rects and ellipses take markers at the vertices of the path SVG writes them as.
+    std::function<Geom::PathVector()> markerPath;
     if (name == u"rect") {
         const double x = length(element, QStringLiteral("x"), kX, fs);
         const double y = length(element, QStringLiteral("y"), kY, fs);
@@ -1451,6 +1454,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         userPath = rx > 0.0 && ry > 0.0 ? pf::BezierPath::pathWithRoundedRect(QRectF(x, y, w, h), rx, ry)
                                         : pf::BezierPath::pathWithRect(QRectF(x, y, w, h));
         isShape = true;
+        markerPath = [=] { return pwsvg::rectMarkerPath(QRectF(x, y, w, h), rx, ry); };
     } else if (name == u"circle" || name == u"ellipse") {
         const double cx = length(element, QStringLiteral("cx"), kX, fs);
         const double cy = length(element, QStringLiteral("cy"), kY, fs);
@@ -1470,6 +1474,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
             return true;
         userPath = pf::BezierPath::pathWithOval(QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
         isShape = true;
+        markerPath = [=] { return pwsvg::ellipseMarkerPath(QPointF(cx, cy), rx, ry); };
     } else if (name == u"line") {
         userPath->moveTo(QPointF(length(element, QStringLiteral("x1"), kX, fs), length(element, QStringLiteral("y1"), kY, fs)));
         userPath->lineTo(QPointF(length(element, QStringLiteral("x2"), kX, fs), length(element, QStringLiteral("y2"), kY, fs)));
@@ -1614,10 +1619,11 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     }
 
     Objects markers;
-    const bool takesMarkers = name == u"path" || name == u"line" || name == u"polyline" || name == u"polygon";
-    if (takesMarkers && m_clipContent == 0
+    if (m_clipContent == 0
         && (!style.markerStart.isEmpty() || !style.markerMid.isEmpty() || !style.markerEnd.isEmpty())) {
-        if (geomPaths.empty())
+        if (markerPath)
+            geomPaths = markerPath();
+        else if (geomPaths.empty())
             geomPaths = pf::toGeomPathVector(*userPath);
         if (!buildMarkers(geomPaths, style, ctm, opacity, markers))
             return false;

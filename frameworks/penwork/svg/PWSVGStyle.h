@@ -10,6 +10,10 @@
 struct PWSVGElement;
 class PWDrawableObject;
 
+namespace Geom {
+class PathVector;
+}
+
 namespace pwsvg {
 
 // The computed properties of an element. Everything above `opacity` inherits.
@@ -65,6 +69,11 @@ std::optional<QTransform> parseCSSTransform(const QString& text);
 // Places a box-shaped object (text, image) on `rect` of user space seen through `ctm`: its
 // centre, its sides scaled as the transform scales them, and the transform's rotation.
 void placeBox(PWDrawableObject& object, const QRectF& rect, const QTransform& ctm);
+// The paths SVG draws a rect and an ellipse as, for their markers: a rect from the end of its
+// top left corner clockwise, each rounded corner an arc; an ellipse from its rightmost point
+// clockwise in four quarter arcs.
+Geom::PathVector rectMarkerPath(const QRectF& rect, double rx, double ry);
+Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
 // path, rect, circle, ellipse, line, polyline or polygon.
 bool isShapeElement(const QString& name);
 

@@ -181,3 +181,38 @@ TEST(SVGImportStructure, PathDataDrawsItsWholeSegmentsUpToTheFirstError)
         EXPECT_NEAR(bounds[0].bottom(), c.bounds.bottom(), 0.01) << c.data;
     }
 }
+
+TEST(SVGImportStructure, RectsAndEllipsesTakeMarkersAtTheVerticesOfTheirSVGPaths)
+{
+    // A 2 x 2 marker centred on each vertex, turned to the path's direction there.
+    const char* marker = "<marker id=\"m\" markerWidth=\"2\" markerHeight=\"2\" refX=\"1\" refY=\"1\" "
+                         "markerUnits=\"userSpaceOnUse\"><rect width=\"2\" height=\"2\"/></marker>";
+    struct Case {
+        const char* shape;
+        QList<QPointF> vertices; // start, middles, end
+    };
+    const QList<Case> cases = {
+        {"<rect x=\"10\" y=\"20\" width=\"60\" height=\"40\" rx=\"5\"",
+         {{15, 20}, {65, 20}, {70, 25}, {70, 55}, {65, 60}, {15, 60}, {10, 55}, {10, 25}, {15, 20}, {15, 20}}},
+        // Square corners are no arcs; the closing segment of no length still ends at a vertex.
+        {"<rect x=\"10\" y=\"20\" width=\"60\" height=\"40\"", {{10, 20}, {70, 20}, {70, 60}, {10, 60}, {10, 20}, {10, 20}}},
+        {"<circle cx=\"50\" cy=\"50\" r=\"20\"", {{70, 50}, {50, 70}, {30, 50}, {50, 30}, {70, 50}, {70, 50}}},
+        {"<ellipse cx=\"50\" cy=\"50\" rx=\"30\" ry=\"10\"", {{80, 50}, {50, 60}, {20, 50}, {50, 40}, {80, 50}, {80, 50}}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = QByteArray(kHead) + marker + c.shape
+            + " fill=\"none\" stroke=\"black\" marker-start=\"url(#m)\" marker-mid=\"url(#m)\" marker-end=\"url(#m)\"/></svg>";
+        auto drawing = importedData(data);
+        ASSERT_TRUE(drawing) << c.shape;
+        auto group = std::dynamic_pointer_cast<PWShapeGroup>(objectsOf(drawing).value(0));
+        ASSERT_TRUE(group) << c.shape;
+        // The shape stays a shape, its stroke first; the markers follow it.
+        EXPECT_TRUE(std::dynamic_pointer_cast<PWDrawableShape>(group->members().value(0))) << c.shape;
+        EXPECT_EQ(group->countOfMembers(), c.vertices.size() + 1) << c.shape;
+        for (qsizetype i = 0; i < c.vertices.size() && i + 1 < group->countOfMembers(); ++i) {
+            const QPointF centre = group->members()[i + 1]->bounds().center();
+            EXPECT_NEAR(centre.x(), c.vertices[i].x(), 0.01) << c.shape << " vertex " << i;
+            EXPECT_NEAR(centre.y(), c.vertices[i].y(), 0.01) << c.shape << " vertex " << i;
+        }
+    }
+}
