@@ -151,12 +151,14 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     auto shape = PWImageShape::imageShapeWithImageData(data);
     pwsvg::placeBox(*shape, placed, ctm);
     shape->setImageOpacity(opacity);
-    if (viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))
+    // The clip property cuts the viewport down further.
+    const std::optional<QRectF> clip = pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
+    if (!clip && viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))
         return addObject(shape, out);
     // Sliced: the picture is cut off at its viewport.
     Objects picture;
     picture.append(shape);
-    return appendFramed(picture, viewport, ctm, out);
+    return appendFramed(picture, clip ? clip->intersected(viewport) : viewport, ctm, out);
 }
 
 bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QString& folder,

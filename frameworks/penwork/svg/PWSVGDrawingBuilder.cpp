@@ -63,7 +63,8 @@ const QSet<QString>& propertyNames()
         QStringLiteral("clip-rule"), QStringLiteral("mask"), QStringLiteral("mask-type"),
         QStringLiteral("paint-order"), QStringLiteral("marker-start"), QStringLiteral("marker-mid"),
         QStringLiteral("marker-end"), QStringLiteral("marker"), QStringLiteral("mix-blend-mode"),
-        QStringLiteral("isolation"), QStringLiteral("transform-origin"), QStringLiteral("overflow")};
+        QStringLiteral("isolation"), QStringLiteral("transform-origin"), QStringLiteral("overflow"),
+        QStringLiteral("clip"), QStringLiteral("image-rendering")};
     return names;
 }
 
@@ -512,6 +513,7 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     style.displayNone = false;
     style.filterId.clear();
     style.clipId.clear();
+    style.clipShape.clear();
     style.maskId.clear();
     style.cssTransform.clear();
     style.transformOrigin.clear();
@@ -660,8 +662,11 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         style.isolated = value("isolation").trimmed() == u"isolate";
     if (has("transform-origin"))
         style.transformOrigin = value("transform-origin");
-    if (has("clip-path"))
-        style.clipId = pwsvg::urlReference(value("clip-path"));
+    if (has("clip-path")) {
+        const QString clip = value("clip-path");
+        style.clipId = pwsvg::urlReference(clip);
+        style.clipShape = style.clipId.isEmpty() && clip.contains(u'(') ? clip : QString();
+    }
     if (has("mask"))
         style.maskId = pwsvg::urlReference(value("mask"));
     if (has("clip-rule"))
@@ -1162,16 +1167,22 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
     // A root whose conditions (systemLanguage, ...) fail draws nothing, as any element would.
     if (rootStyle.displayNone || !pwsvg::passesConditions(m_root))
         return;
+    // The root's own clip path or mask takes in all it draws.
+    const bool clipped = !rootStyle.clipId.isEmpty() || !rootStyle.clipShape.isEmpty() || !rootStyle.maskId.isEmpty();
+    Objects content;
+    Objects& drawn = clipped ? content : objects;
     for (auto& child : m_document->children) {
         if (!child || child->isText() || !renderedElements().contains(child->name))
             continue;
-        if (!buildElement(*child, rootStyle, ctm, opacity * rootStyle.opacity, objects))
-            break;
+        if (!buildElement(*child, rootStyle, ctm, opacity * rootStyle.opacity, drawn))
+            return;
         // Nothing refers to a part of the document without ids once it is built; the root's
         // children are not visited again.
         if (!m_referable.contains(child.get()))
             child.reset();
     }
+    if (clipped)
+        appendClipped(m_root, rootStyle, ctm, content, objects);
 }
 
 bool PWSVGDrawingBuilder::addObject(const pf::Ref<PWDrawableObject>& object, Objects& out)
@@ -1268,12 +1279,13 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     const bool groupOpacity = container && style.opacity < 1.0 && m_clipContent == 0;
     const bool composited = groupOpacity || (m_clipContent == 0 && (style.blendMode != kNormalBlend || style.isolated));
     const double opacity = groupOpacity ? opacityAbove : opacityAbove * style.opacity;
-    if (style.clipId.isEmpty() && style.maskId.isEmpty() && !composited)
+    const bool clipped = !style.clipId.isEmpty() || !style.clipShape.isEmpty() || !style.maskId.isEmpty();
+    if (!clipped && !composited)
         return buildElementContent(element, style, ctm, opacity, out);
     Objects content;
     if (!buildElementContent(element, style, ctm, opacity, content))
         return false;
-    if (!style.clipId.isEmpty() || !style.maskId.isEmpty()) {
+    if (clipped) {
         Objects clipped;
         if (!appendClipped(element, style, ctm, content, clipped))
             return false;
@@ -1406,8 +1418,11 @@ bool PWSVGDrawingBuilder::buildViewport(const PWSVGElement& element, const Style
     if (children.size() == 0)
         return true;
     // What lies outside the viewport is cut off unless its overflow shows.
-    const QString overflow = declaredProperties(element).value(QStringView(u"overflow")).trimmed();
-    auto frame = pf::BezierPath::pathWithRect(viewport)->transformed(ctm);
+    const PWSVGAttributes declared = declaredProperties(element);
+    const QString overflow = declared.value(QStringView(u"overflow")).trimmed();
+    // The clip property cuts the viewport down further where it cuts.
+    const std::optional<QRectF> clip = pwsvg::clipRect(declared.value(QStringView(u"clip")), viewport);
+    auto frame = pf::BezierPath::pathWithRect(clip ? clip->intersected(viewport) : viewport)->transformed(ctm);
     QRectF drawn;
     for (qsizetype i = 0; i < children.size(); ++i)
         drawn = drawn.isNull() ? children.objects[i]->bounds() : drawn.united(children.objects[i]->bounds());

@@ -47,6 +47,8 @@ struct Style {
     bool displayNone = false;
     QString filterId;
     QString clipId;
+    // A CSS basic shape (circle(), inset(), ...) given for clip-path in place of a reference.
+    QString clipShape;
     QString maskId;
     // From style sheets and style attributes, which override the transform attribute.
     QString cssTransform;
