@@ -94,7 +94,8 @@ bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, co
                      out);
 }
 
-bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, Objects& out)
+bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth,
+                                     Objects& out)
 {
     const QString href = element.href().trimmed();
     QByteArray data;
@@ -151,6 +152,7 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     auto shape = PWImageShape::imageShapeWithImageData(data);
     pwsvg::placeBox(*shape, placed, ctm);
     shape->setImageOpacity(opacity);
+    shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.
     const std::optional<QRectF> clip = pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
     if (!clip && viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))

@@ -660,6 +660,13 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         style.blendMode = blendModeValue(value("mix-blend-mode"));
     if (has("isolation"))
         style.isolated = value("isolation").trimmed() == u"isolate";
+    if (has("image-rendering")) {
+        const QString rendering = value("image-rendering").trimmed();
+        if (rendering == u"optimizeSpeed" || rendering == u"pixelated" || rendering == u"crisp-edges")
+            style.smoothImages = false;
+        else if (rendering != u"inherit")
+            style.smoothImages = true;
+    }
     if (has("transform-origin"))
         style.transformOrigin = value("transform-origin");
     if (has("clip-path")) {
@@ -1339,7 +1346,7 @@ bool PWSVGDrawingBuilder::buildElementContent(const PWSVGElement& element, const
     if (name == u"text")
         return buildText(element, style, ctm, opacity, out);
     if (name == u"image")
-        return buildImage(element, ctm, opacity, out);
+        return buildImage(element, ctm, opacity, style.smoothImages, out);
     return buildShape(element, style, ctm, opacity, out);
 }
 

@@ -132,7 +132,7 @@ private:
                    Objects& out);
     // Images (PWSVGDrawingBuilder+Images.cpp): bitmaps as image shapes, SVG pictures as the
     // objects they draw, each cut off at its viewport.
-    bool buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, Objects& out);
+    bool buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth, Objects& out);
     // The file a relative href names within the base folder's tree, or empty.
     QString linkedImagePath(const QString& href) const;
     // The objects of the SVG document `data` placed in `viewport` (user space through `ctm`);

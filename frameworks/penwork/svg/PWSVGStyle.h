@@ -36,6 +36,8 @@ struct Style {
     bool italic = false;
     int anchor = 0; // 0 start, 1 middle, 2 end
     bool visible = true;
+    // image-rendering: false where pictures are to keep their pixels sharp.
+    bool smoothImages = true;
     bool clipEvenOdd = false;
     // paint-order: the order fill (f), stroke (s) and markers (m) are painted in.
     QString paintOrder = QStringLiteral("fsm");

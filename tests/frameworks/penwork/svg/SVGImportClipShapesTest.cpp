@@ -1,10 +1,11 @@
-// Clips the importer reads beyond clipPath references: the clip property of viewports, CSS
-// basic shapes for clip-path and a clip path on the root; checked by the clip objects made and
-// by how the drawing looks before and after a save and reopen.
+// Clips the importer reads beyond clipPath references (the clip property of viewports, CSS
+// basic shapes for clip-path, a clip path on the root) and how pictures are resampled; checked
+// by the objects made and by how the drawing looks before and after a save and reopen.
 #include <QFontMetricsF>
 
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
+#include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
@@ -171,4 +172,33 @@ TEST(SVGImportClipShapes, AClipPathOnTheRootClipsTheWholeDrawing)
     EXPECT_TRUE(isGreen(image.pixel(50, 50)));
     EXPECT_TRUE(isWhite(image.pixel(10, 10)));
     EXPECT_TRUE(isWhite(image.pixel(50, 90)));
+}
+
+TEST(SVGImportClipShapes, ImageRenderingKeepsPicturesSharpWhereItAsks)
+{
+    struct Case {
+        const char* body; // %1 the picture
+        bool smooth;
+    };
+    const Case cases[] = {
+        {"<image width=\"80\" height=\"80\" href=\"%1\"/>", true},
+        {"<image width=\"80\" height=\"80\" image-rendering=\"optimizeSpeed\" href=\"%1\"/>", false},
+        {"<image width=\"80\" height=\"80\" style=\"image-rendering: pixelated\" href=\"%1\"/>", false},
+        // Inherited from a group, and set back by an image of its own.
+        {"<g image-rendering=\"crisp-edges\"><image width=\"80\" height=\"80\" href=\"%1\"/></g>", false},
+        {"<g image-rendering=\"crisp-edges\"><image width=\"80\" height=\"80\" image-rendering=\"optimizeQuality\" "
+         "href=\"%1\"/></g>",
+         true},
+    };
+    const QString picture = pngDataURI();
+    for (const Case& c : cases) {
+        auto drawing = imported(QString::fromLatin1(c.body).arg(picture));
+        ASSERT_TRUE(drawing);
+        auto shape = std::dynamic_pointer_cast<PWImageShape>(objectsOf(drawing).value(0));
+        ASSERT_TRUE(shape) << c.body;
+        EXPECT_EQ(shape->imageSmoothing(), c.smooth) << c.body;
+        auto reopened = std::dynamic_pointer_cast<PWImageShape>(objectsOf(savedAndReopened(drawing)).value(0));
+        ASSERT_TRUE(reopened) << c.body;
+        EXPECT_EQ(reopened->imageSmoothing(), c.smooth) << c.body;
+    }
 }
