@@ -553,7 +553,10 @@ void PWImageShape::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeDouble(m_imageOpacity, kOpacityKey);
     coder.encodeDouble(m_imageScale, kScaleKey);
     coder.encodeBool(m_imageDrawsOnTop, kOnTopKey);
-    coder.encodeBool(m_imageSmoothing, kSmoothingKey);
+    // Written only where it is off, so that a drawing of smoothed pictures saves to the same
+    // bytes as before the setting existed.
+    if (!m_imageSmoothing)
+        coder.encodeBool(false, kSmoothingKey);
     coder.encodeInt32(m_compositingOperation, kCompositingKey);
     coder.encodeInt32(m_presentationMode, kPresentationKey);
     coder.encodeRect(m_cropRect, kCropRectKey);
