@@ -92,6 +92,8 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
                 box = toUser.mapRect(content.boundsAt(i));
             bbox = bbox.isNull() ? box : bbox.united(box);
         }
+        if (!content.hiddenBounds.isNull())
+            bbox = bbox.united(toUser.mapRect(content.hiddenBounds));
     }
 
     QList<pf::Ref<PWDrawableObject>> shown = content.objects;

@@ -590,10 +590,15 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                                        : pf::BezierPath::LineCap::Butt;
     }
     if (has("stroke-linejoin")) {
+        // arcs and miter-clip are drawn as miters, as SVG asks where they are not drawn
+        // themselves; a value not read leaves the inherited join.
         const QString join = value("stroke-linejoin").trimmed();
-        style.join = join == u"round"   ? pf::BezierPath::LineJoin::Round
-                     : join == u"bevel" ? pf::BezierPath::LineJoin::Bevel
-                                        : pf::BezierPath::LineJoin::Miter;
+        if (join == u"round")
+            style.join = pf::BezierPath::LineJoin::Round;
+        else if (join == u"bevel")
+            style.join = pf::BezierPath::LineJoin::Bevel;
+        else if (join == u"miter" || join == u"miter-clip" || join == u"arcs")
+            style.join = pf::BezierPath::LineJoin::Miter;
     }
     if (has("stroke-miterlimit"))
         if (auto limit = pwsvg::parseNumber(value("stroke-miterlimit")); limit && *limit >= 1.0)
@@ -1209,6 +1214,7 @@ QRectF PWSVGDrawingBuilder::Objects::boundsAt(qsizetype i) const
 
 void PWSVGDrawingBuilder::appendGrouped(const Objects& objects, Objects& out)
 {
+    out.hiddenBounds = out.hiddenBounds.united(objects.hiddenBounds);
     if (objects.size() == 1) {
         out.append(objects.objects.first(), objects.logicalBounds.first());
     } else if (objects.size() > 1) {
@@ -1341,8 +1347,27 @@ bool PWSVGDrawingBuilder::buildElementContent(const PWSVGElement& element, const
     }
     if (name == u"use")
         return buildUse(element, style, ctm, opacity, out);
-    if (!style.visible)
+    if (!style.visible) {
+        // A hidden shape draws nothing, yet its geometry counts towards the bounding box of
+        // what holds it (for clip paths and masks sized by that box).
+        if (pwsvg::isShapeElement(name) && m_clipContent == 0) {
+            Style shown = style;
+            shown.visible = true;
+            shown.markerStart.clear();
+            shown.markerMid.clear();
+            shown.markerEnd.clear();
+            Objects measured;
+            const int made = m_objectCount;
+            const bool ok = buildShape(element, shown, ctm, opacity, measured);
+            m_objectCount = made;
+            if (!ok)
+                return false;
+            for (qsizetype i = 0; i < measured.size(); ++i)
+                if (auto path = measured.objects[i]->renderingPath(); path && !path->isEmpty())
+                    out.hiddenBounds = out.hiddenBounds.united(path->bounds());
+        }
         return true;
+    }
     if (name == u"text")
         return buildText(element, style, ctm, opacity, out);
     if (name == u"image")

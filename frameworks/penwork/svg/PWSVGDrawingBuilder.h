@@ -82,6 +82,9 @@ private:
     struct Objects {
         QList<pf::Ref<PWDrawableObject>> objects;
         QList<std::optional<QRectF>> logicalBounds;
+        // The drawing-space extent of hidden shapes among them (visibility), which draw
+        // nothing but count towards a bounding box.
+        QRectF hiddenBounds;
 
         void append(const pf::Ref<PWDrawableObject>& object, std::optional<QRectF> bounds = std::nullopt)
         {

@@ -202,3 +202,20 @@ TEST(SVGImportClipShapes, ImageRenderingKeepsPicturesSharpWhereItAsks)
         EXPECT_EQ(reopened->imageSmoothing(), c.smooth) << c.body;
     }
 }
+
+TEST(SVGImportClipShapes, HiddenShapesCountTowardsTheBoxThatSizesAClip)
+{
+    // The hidden rect draws nothing, yet makes the group's box 10..90, so the clip's circle is
+    // 80 across; without it the box would be the visible rect's 40..60.
+    auto drawing = imported("<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><circle cx=\"0.5\" cy=\"0.5\" "
+                            "r=\"0.5\"/></clipPath>"
+                            "<g clip-path=\"url(#c)\"><rect x=\"10\" y=\"10\" width=\"80\" height=\"80\" fill=\"red\" "
+                            "visibility=\"hidden\"/><rect x=\"40\" y=\"40\" width=\"20\" height=\"20\" fill=\"green\"/></g>");
+    ASSERT_TRUE(drawing);
+    const QRectF clip = clipBounds(drawing);
+    EXPECT_NEAR(clip.left(), 10.0, 0.01);
+    EXPECT_NEAR(clip.width(), 80.0, 0.01);
+    const QImage image = rendered(drawing);
+    EXPECT_TRUE(isGreen(image.pixel(41, 41))); // inside the large circle, not the small one
+    EXPECT_TRUE(isWhite(image.pixel(20, 50)));  // the hidden rect stays hidden
+}
