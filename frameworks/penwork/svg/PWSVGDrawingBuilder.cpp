@@ -1664,6 +1664,10 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         strokeGroup = group;
         stroke = nullptr;
     }
+    if (stroke && !pwsvg::keepsLineWidths(ctm)) {
+        strokeGroup = pwsvg::strokeOutline(*userPath, style, ctm, stroke->colour(), opacity);
+        stroke = nullptr;
+    }
 
     Objects markers;
     if (m_clipContent == 0

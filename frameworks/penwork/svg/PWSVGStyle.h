@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 struct PWSVGElement;
 class PWDrawableObject;
 
@@ -78,6 +80,13 @@ void placeBox(PWDrawableObject& object, const QRectF& rect, const QTransform& ct
 // clockwise in four quarter arcs.
 Geom::PathVector rectMarkerPath(const QRectF& rect, double rx, double ry);
 Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
+// Whether lines drawn through `ctm` keep one width all round: it stretches no way more than
+// another (within a hundredth) and does not skew.
+bool keepsLineWidths(const QTransform& ctm);
+// The outline of the stroke `style` gives `userPath` (user space), drawn through `ctm`, as a
+// path filled with `colour`; null where the stroke covers nothing.
+std::shared_ptr<PWDrawableObject> strokeOutline(const pf::BezierPath& userPath, const Style& style,
+                                                const QTransform& ctm, const pf::Color& colour, double opacity);
 // path, rect, circle, ellipse, line, polyline or polygon.
 bool isShapeElement(const QString& name);
 

@@ -5,7 +5,9 @@
 
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
@@ -218,4 +220,32 @@ TEST(SVGImportClipShapes, HiddenShapesCountTowardsTheBoxThatSizesAClip)
     const QImage image = rendered(drawing);
     EXPECT_TRUE(isGreen(image.pixel(41, 41))); // inside the large circle, not the small one
     EXPECT_TRUE(isWhite(image.pixel(20, 50)));  // the hidden rect stays hidden
+}
+
+TEST(SVGImportClipShapes, StrokesUnderAStretchAreWiderOneWayThanTheOther)
+{
+    // Scaled twice as far across as down: the rect's 4-unit line is 8 wide on its left and
+    // right sides and 4 tall on its top and bottom ones.
+    auto drawing = imported("<rect x=\"10\" y=\"20\" width=\"30\" height=\"60\" fill=\"green\" stroke=\"black\" "
+                            "stroke-width=\"4\" transform=\"scale(2 1)\"/>");
+    ASSERT_TRUE(drawing);
+    const auto objects = objectsOf(drawing);
+    ASSERT_EQ(objects.size(), 1);
+    auto group = std::dynamic_pointer_cast<PWShapeGroup>(objects.first());
+    ASSERT_TRUE(group);
+    // The rect stays a rect with its fill; its stroke is an outline drawn over it.
+    ASSERT_EQ(group->countOfMembers(), 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PWDrawableShape>(group->members()[0]));
+    EXPECT_NEAR(group->members()[1]->bounds().left(), 16.0, 0.01);
+    EXPECT_NEAR(group->members()[1]->bounds().top(), 18.0, 0.01);
+    EXPECT_NEAR(group->members()[1]->bounds().right(), 84.0, 0.01);
+    EXPECT_NEAR(group->members()[1]->bounds().bottom(), 82.0, 0.01);
+    for (const QImage& image : {rendered(drawing), rendered(savedAndReopened(drawing))}) {
+        EXPECT_FALSE(isWhite(image.pixel(23, 50)) || isGreen(image.pixel(23, 50))); // left side, 3 in
+        EXPECT_TRUE(isGreen(image.pixel(50, 23)));                                 // 3 below the top: inside
+        EXPECT_TRUE(isGreen(image.pixel(25, 50)));
+    }
+    // A uniform scale keeps a stroke renderer.
+    auto uniform = imported("<rect width=\"30\" height=\"60\" stroke=\"black\" transform=\"scale(2)\"/>");
+    EXPECT_TRUE(std::dynamic_pointer_cast<PWDrawableShape>(objectsOf(uniform).value(0)));
 }
