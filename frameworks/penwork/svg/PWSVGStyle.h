@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Color.h"
 
 #include <QColor>
 #include <QList>
@@ -80,6 +81,9 @@ void placeBox(PWDrawableObject& object, const QRectF& rect, const QTransform& ct
 // clockwise in four quarter arcs.
 Geom::PathVector rectMarkerPath(const QRectF& rect, double rx, double ry);
 Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
+// Path data ("M 0 0 L 10 10 ...") as paths, drawn up to its first error: the data before
+// what has no place in it or a number beyond reach, less a last command short of numbers.
+Geom::PathVector readPathData(const QString& data);
 // Whether lines drawn through `ctm` keep one width all round: it stretches no way more than
 // another (within a hundredth) and does not skew.
 bool keepsLineWidths(const QTransform& ctm);
