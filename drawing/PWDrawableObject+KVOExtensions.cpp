@@ -34,7 +34,8 @@ void PWDrawableObjectKVOExtensions::install()
     PWDrawablePath::staticClass().setKeyPathsForValuesAffecting(QStringLiteral("length"), {QStringLiteral("path")});
     appendKeyPaths(PWRegularPolygonPath::staticClass(),
                    {"numberOfSides", "radius", "showsSpreadControls", "innerRadius", "tipSpread", "valleySpread", "isStar"});
-    appendKeyPaths(PWImageShape::staticClass(), {"imageOpacity", "compositingOperation", "imageDrawsOnTop", "imageScale"});
+    appendKeyPaths(PWImageShape::staticClass(),
+                   {"imageOpacity", "compositingOperation", "imageDrawsOnTop", "imageSmoothing", "imageScale"});
     appendKeyPaths(PWArcPath::staticClass(), {"radius", "startAngle", "endAngle", "arcType"});
     appendKeyPaths(PWRoundRectShape::staticClass(), {"cornerRadius"});
 }

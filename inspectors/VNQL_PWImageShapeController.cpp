@@ -26,6 +26,7 @@ PF_DEFINE_CLASS(VNQL_PWImageShapeController, VNQLShapePane)
     b.method("opacityAction:", &C::opacityAction);
     b.method("scaleAction:", &C::scaleAction);
     b.method("drawOnTopAction:", &C::drawOnTopAction);
+    b.method("smoothingAction:", &C::smoothingAction);
     b.method("compositingAction:", &C::compositingAction);
     b.method("editAction:", &C::editAction);
     b.method("cropAction:", &C::cropAction);
@@ -34,10 +35,12 @@ PF_DEFINE_CLASS(VNQL_PWImageShapeController, VNQLShapePane)
     b.method("setImageOpacity:", &C::setImageOpacity);
     b.method("setImageScale:", &C::setImageScale);
     b.method("setImageDrawsOnTop:", &C::setImageDrawsOnTop);
+    b.method("setImageSmoothing:", &C::setImageSmoothing);
     b.method("setCompositingOperation:", &C::setCompositingOperation);
     b.method("setMixedValueForImageOpacity", &C::setMixedValueForImageOpacity);
     b.method("setMixedValueForImageScale", &C::setMixedValueForImageScale);
     b.method("setMixedValueForImageDrawsOnTop", &C::setMixedValueForImageDrawsOnTop);
+    b.method("setMixedValueForImageSmoothing", &C::setMixedValueForImageSmoothing);
     b.method("setMixedValueForCompositingOperation", &C::setMixedValueForCompositingOperation);
 }
 
@@ -75,7 +78,7 @@ const pf::Class& VNQL_PWImageShapeController::managedObjectClass() const
 
 QStringList VNQL_PWImageShapeController::keyPathsOfInterest() const
 {
-    return {"imageOpacity", "imageScale", "imageDrawsOnTop", "compositingOperation", "locked"};
+    return {"imageOpacity", "imageScale", "imageDrawsOnTop", "imageSmoothing", "compositingOperation", "locked"};
 }
 
 void VNQL_PWImageShapeController::loadView()
@@ -89,6 +92,8 @@ void VNQL_PWImageShapeController::loadView()
     addRow(view, tr("Scale:"), {mScaleTextField, mScaleStepper});
     mDrawsOnTopCheckbox = checkBox(tr("Image over style"), this, "drawOnTopAction:");
     addRow(view, {}, {mDrawsOnTopCheckbox});
+    mSmoothingCheckbox = checkBox(tr("Smooth when scaled"), this, "smoothingAction:");
+    addRow(view, {}, {mSmoothingCheckbox});
     mCompositingPopUpButton = new pf::PopUpButton;
     for (const auto& [tag, title] : compositingItems())
         mCompositingPopUpButton->addItemWithTitle(tr(title))->setTag(tag);
@@ -105,7 +110,7 @@ void VNQL_PWImageShapeController::loadView()
     mCropResampleButton = pushButton(tr("Crop & Resample"), this, "cropAndResampleAction:");
     addRow(view, {}, {mSizeToFitButton, mCropResampleButton});
     m_lockControls = {mOpacityTextField.data(), mOpacityStepper.data(), mScaleTextField.data(), mScaleStepper.data(),
-                      mDrawsOnTopCheckbox.data(), mCompositingPopUpButton.data(), mSizeToFitButton.data(),
+                      mDrawsOnTopCheckbox.data(), mSmoothingCheckbox.data(), mCompositingPopUpButton.data(), mSizeToFitButton.data(),
                       mCropResampleButton.data()};
     VNQLPaneControls::addHelpButton(view, this, QStringLiteral("imageShapeHelpAction:"));
     finish(view);
@@ -129,6 +134,13 @@ void VNQL_PWImageShapeController::drawOnTopAction(const QVariant& sender)
     auto* box = qobject_cast<pf::Button*>(pf::Control::fromSender(sender));
     if (box)
         setCommonValue(box->state() == pf::ControlState::On, QStringLiteral("imageDrawsOnTop"));
+}
+
+void VNQL_PWImageShapeController::smoothingAction(const QVariant& sender)
+{
+    auto* box = qobject_cast<pf::Button*>(pf::Control::fromSender(sender));
+    if (box)
+        setCommonValue(box->state() == pf::ControlState::On, QStringLiteral("imageSmoothing"));
 }
 
 void VNQL_PWImageShapeController::compositingAction(const QVariant& sender)
@@ -189,6 +201,20 @@ void VNQL_PWImageShapeController::setImageDrawsOnTop(const QVariant& value)
 {
     if (mDrawsOnTopCheckbox)
         mDrawsOnTopCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
+}
+
+void VNQL_PWImageShapeController::setImageSmoothing(const QVariant& value)
+{
+    if (mSmoothingCheckbox)
+        mSmoothingCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
+}
+
+void VNQL_PWImageShapeController::setMixedValueForImageSmoothing()
+{
+    if (!mSmoothingCheckbox)
+        return;
+    mSmoothingCheckbox->setAllowsMixedState(true);
+    mSmoothingCheckbox->setState(pf::ControlState::Mixed);
 }
 
 void VNQL_PWImageShapeController::setCompositingOperation(const QVariant& value)

@@ -23,6 +23,7 @@ public:
     void opacityAction(const QVariant& sender);
     void scaleAction(const QVariant& sender);
     void drawOnTopAction(const QVariant& sender);
+    void smoothingAction(const QVariant& sender);
     void compositingAction(const QVariant& sender);
     // Edit and crop act on exactly one image.
     void editAction(const QVariant& sender);
@@ -34,14 +35,17 @@ public:
     void setImageOpacity(const QVariant& value);
     void setImageScale(const QVariant& value);
     void setImageDrawsOnTop(const QVariant& value);
+    void setImageSmoothing(const QVariant& value);
     void setCompositingOperation(const QVariant& value);
     void setMixedValueForImageOpacity();
     void setMixedValueForImageScale();
     void setMixedValueForImageDrawsOnTop();
+    void setMixedValueForImageSmoothing();
     void setMixedValueForCompositingOperation();
 
     pf::PopUpButton* compositingPopUp() const { return mCompositingPopUpButton; }
     pf::Button* editButton() const { return mEditButton; }
+    pf::Button* smoothingCheckbox() const { return mSmoothingCheckbox; }
 
     void loadView() override;
 
@@ -61,6 +65,7 @@ private:
     QPointer<pf::TextField> mScaleTextField;
     QPointer<pf::Stepper> mScaleStepper;
     QPointer<pf::Button> mDrawsOnTopCheckbox;
+    QPointer<pf::Button> mSmoothingCheckbox;
     QPointer<pf::PopUpButton> mCompositingPopUpButton;
     QPointer<pf::Button> mEditButton;
     QPointer<pf::Button> mCropButton;

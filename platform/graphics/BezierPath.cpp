@@ -904,7 +904,7 @@ bool BezierPath::strokeContainsPoint(const QPointF& point, double width) const
     stroker.setCapStyle(qtCap(m_lineCap));
     stroker.setJoinStyle(qtJoin(m_lineJoin));
     stroker.setMiterLimit(usableMiterLimit(m_miterLimit));
-    return stroker.createStroke(toQPainterPath()).contains(point);
+    return stroker.createStroke(toQPainterPathForStroking()).contains(point);
 }
 
 void BezierPath::transform(const QTransform& transform)
@@ -1111,6 +1111,10 @@ QPen BezierPath::pen(const QBrush& brush) const
         // An odd pattern repeats to make pairs of dash and gap; Qt would pad it instead.
         if (pattern.size() % 2 != 0)
             pattern += QList<qreal>(pattern);
+        // A dash of no length still draws its round or square caps, as Qt's dasher would not.
+        if (m_lineCap != LineCap::Butt)
+            for (qsizetype i = 0; i < pattern.size(); i += 2)
+                pattern[i] = std::max(pattern[i], 1e-6);
         pen.setDashPattern(pattern);
         pen.setDashOffset(m_dashPhase / unit);
     }
@@ -1162,10 +1166,132 @@ void BezierPath::fill(QPainter& painter, const QBrush& brush) const
     painter.fillPath(toQPainterPath(), reusedBrush(brush));
 }
 
+namespace {
+
+// A control point this close to its end point is taken as on it: Qt's stroker would turn the
+// curve's end, and its cap, to face the few thousandths between them.
+constexpr double kControlPointSnap = 1e-3;
+// The length a subpath of no length is drawn with, so that Qt draws its caps.
+constexpr double kZeroLengthReach = 1e-4;
+
+bool nearlyOn(const QPointF& control, const QPointF& end)
+{
+    const QPointF d = control - end;
+    return d != QPointF() && std::abs(d.x()) <= kControlPointSnap && std::abs(d.y()) <= kControlPointSnap;
+}
+
+// Whether the elements hold what Qt strokes other than SVG and PostScript do: a subpath of no
+// length (drawn with its caps only where they are round or square), or a curve whose control
+// point all but lies on its end.
+bool needsStrokeRepair(const QList<BezierPath::Element>& elements, bool capsOnPoints)
+{
+    using Type = BezierPath::ElementType;
+    QPointF start;
+    QPointF current;
+    bool degenerate = false;
+    bool drawn = false;
+    for (const BezierPath::Element& e : elements) {
+        switch (e.type) {
+        case Type::MoveTo:
+            if (capsOnPoints && degenerate && drawn)
+                return true;
+            start = current = e.points[0];
+            degenerate = true;
+            drawn = false;
+            break;
+        case Type::LineTo:
+            drawn = true;
+            degenerate = degenerate && e.points[0] == start;
+            current = e.points[0];
+            break;
+        case Type::CurveTo:
+            if (nearlyOn(e.points[0], current) || nearlyOn(e.points[1], e.points[2]))
+                return true;
+            drawn = true;
+            degenerate = degenerate && e.points[0] == start && e.points[1] == start && e.points[2] == start;
+            current = e.points[2];
+            break;
+        case Type::ClosePath:
+            drawn = true;
+            current = start;
+            break;
+        }
+    }
+    return capsOnPoints && degenerate && drawn;
+}
+
+// The path as Qt is to stroke it: control points all but on their ends put on them, and each
+// subpath of no length a line of a ten-thousandth along x, so that its caps show as an axis-
+// aligned square or a circle.
+QPainterPath repairedForStroking(const QList<BezierPath::Element>& elements, bool capsOnPoints, Qt::FillRule rule)
+{
+    using Type = BezierPath::ElementType;
+    QPainterPath path;
+    path.setFillRule(rule);
+    qsizetype i = 0;
+    while (i < elements.size()) {
+        // One subpath: from a move to the next.
+        qsizetype end = i + 1;
+        while (end < elements.size() && elements[end].type != Type::MoveTo)
+            ++end;
+        const QPointF start = elements[i].type == Type::MoveTo ? elements[i].points[0] : QPointF();
+        bool degenerate = elements[i].type == Type::MoveTo && end > i + 1;
+        for (qsizetype k = i + 1; k < end && degenerate; ++k) {
+            const BezierPath::Element& e = elements[k];
+            if (e.type == Type::LineTo)
+                degenerate = e.points[0] == start;
+            else if (e.type == Type::CurveTo)
+                degenerate = e.points[0] == start && e.points[1] == start && e.points[2] == start;
+        }
+        if (degenerate && capsOnPoints) {
+            path.moveTo(start);
+            path.lineTo(start + QPointF(kZeroLengthReach, 0.0));
+            i = end;
+            continue;
+        }
+        QPointF current = start;
+        for (qsizetype k = i; k < end; ++k) {
+            const BezierPath::Element& e = elements[k];
+            switch (e.type) {
+            case Type::MoveTo:
+                path.moveTo(e.points[0]);
+                current = e.points[0];
+                break;
+            case Type::LineTo:
+                path.lineTo(e.points[0]);
+                current = e.points[0];
+                break;
+            case Type::CurveTo:
+                path.cubicTo(nearlyOn(e.points[0], current) ? current : e.points[0],
+                             nearlyOn(e.points[1], e.points[2]) ? e.points[2] : e.points[1], e.points[2]);
+                current = e.points[2];
+                break;
+            case Type::ClosePath:
+                path.closeSubpath();
+                current = start;
+                break;
+            }
+        }
+        i = end;
+    }
+    return path;
+}
+
+} // namespace
+
+QPainterPath BezierPath::toQPainterPathForStroking() const
+{
+    const bool capsOnPoints = m_lineCap != LineCap::Butt;
+    if (!needsStrokeRepair(m_elements, capsOnPoints))
+        return toQPainterPath();
+    return repairedForStroking(m_elements, capsOnPoints,
+                               m_windingRule == WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+}
+
 void BezierPath::stroke(QPainter& painter, const QBrush& brush) const
 {
     const QPen drawn = pen(brush);
-    const QPainterPath path = toQPainterPath();
+    const QPainterPath path = toQPainterPathForStroking();
     // Long lines over many rows: the engine's own fill of their outline costs their length
     // times their height.
     if (!StripStroker::stroke(painter, path, drawn))

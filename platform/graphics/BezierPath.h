@@ -176,6 +176,10 @@ public:
     // Painting.
     // The fill rule follows the winding rule.
     QPainterPath toQPainterPath() const;
+    // The path as Qt is to stroke it so that it draws as SVG and PostScript stroke it: a
+    // subpath of no length shows its round or square caps, and a curve's control point all but
+    // on its end is taken as on it.
+    QPainterPath toQPainterPathForStroking() const;
     // The stroke settings as a pen. A width of zero (or less) is a cosmetic one-pixel pen;
     // dash lengths, given in path units, are converted to QPen's width-relative ones.
     QPen pen(const QBrush& brush) const;

@@ -572,6 +572,17 @@ TEST_F(GeometryInspectorTest, SizeToFitOverSeveralImagesIsOneNamedStep)
     undo().undo();
     for (const auto& image : images)
         EXPECT_EQ(image->size(), QSizeF(100, 100));
+
+    // Smoothing shows as set and is turned off for every image at once, undoably.
+    ASSERT_TRUE(imagePane.smoothingCheckbox());
+    EXPECT_EQ(imagePane.smoothingCheckbox()->state(), pf::ControlState::On);
+    imagePane.smoothingCheckbox()->setState(pf::ControlState::Off);
+    imagePane.smoothingAction(sender(imagePane.smoothingCheckbox()));
+    for (const auto& image : images)
+        EXPECT_FALSE(std::static_pointer_cast<PWImageShape>(image)->imageSmoothing());
+    undo().undo();
+    for (const auto& image : images)
+        EXPECT_TRUE(std::static_pointer_cast<PWImageShape>(image)->imageSmoothing());
 }
 
 TEST_F(GeometryInspectorTest, TheSlicePaneEditsTitleAndColour)

@@ -34,6 +34,7 @@ const QString kOnTopKey = QStringLiteral("pw_imageShape_drawsOnTop");
 const QString kCompositingKey = QStringLiteral("pw_imageShape_compositingOperation");
 const QString kPresentationKey = QStringLiteral("pw_imageShape_presentationMode");
 const QString kCropRectKey = QStringLiteral("pw_imageShape_cropRect");
+const QString kSmoothingKey = QStringLiteral("pw_imageShape_smoothing");
 
 // The most pixels a side that resampling makes.
 constexpr int kMaxResampledSide = 10000;
@@ -74,6 +75,7 @@ PF_DEFINE_CLASS(PWImageShape, PWDrawableShape)
     b.property("imageOpacity", &PWImageShape::imageOpacity, &PWImageShape::setImageOpacity);
     b.property("imageScale", &PWImageShape::imageScale, &PWImageShape::setImageScale);
     b.property("imageDrawsOnTop", &PWImageShape::imageDrawsOnTop, &PWImageShape::setImageDrawsOnTop);
+    b.property("imageSmoothing", &PWImageShape::imageSmoothing, &PWImageShape::setImageSmoothing);
     b.property("compositingOperation", &PWImageShape::compositingOperation, &PWImageShape::setCompositingOperation);
     b.property("imagePresentationMode", &PWImageShape::imagePresentationMode,
                &PWImageShape::setImagePresentationMode);
@@ -168,7 +170,8 @@ PWImageShape::PWImageShape(const PWImageShape& other)
     : PWDrawableShape(other), m_imageData(other.m_imageData), m_imageKey(other.m_imageKey), m_image(other.m_image),
       m_damaged(other.m_damaged), m_imageOpacity(other.m_imageOpacity), m_imageScale(other.m_imageScale),
       m_imageDrawsOnTop(other.m_imageDrawsOnTop), m_compositingOperation(other.m_compositingOperation),
-      m_presentationMode(other.m_presentationMode), m_cropRect(other.m_cropRect)
+      m_imageSmoothing(other.m_imageSmoothing), m_presentationMode(other.m_presentationMode),
+      m_cropRect(other.m_cropRect)
 {
 }
 
@@ -262,6 +265,13 @@ void PWImageShape::setImageScale(double scale)
     changeImageProperty("imageScale", "setImageScale:", m_imageScale, [&] { m_imageScale = scale; });
 }
 
+void PWImageShape::setImageSmoothing(bool smoothing)
+{
+    if (smoothing == m_imageSmoothing)
+        return;
+    changeImageProperty("imageSmoothing", "setImageSmoothing:", m_imageSmoothing, [&] { m_imageSmoothing = smoothing; });
+}
+
 void PWImageShape::setImageDrawsOnTop(bool onTop)
 {
     if (onTop == m_imageDrawsOnTop)
@@ -346,7 +356,8 @@ QImage PWImageShape::resampledAndCroppedImage() const
     const QImage part = m_image.copy(visible.toAlignedRect());
     if (part.size() == pixels)
         return part;
-    return part.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return part.scaled(pixels, Qt::IgnoreAspectRatio,
+                       m_imageSmoothing ? Qt::SmoothTransformation : Qt::FastTransformation);
 }
 
 void PWImageShape::cropImage()
@@ -517,7 +528,7 @@ void PWImageShape::drawImage()
     painter.setTransform(boxTransform() * painter.transform());
     painter.setOpacity(painter.opacity() * m_imageOpacity);
     painter.setCompositionMode(compositionModeForOperation(m_compositingOperation));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !useLowQualityDrawing());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_imageSmoothing && !useLowQualityDrawing());
     painter.drawImage(target, m_image, source);
 }
 
@@ -542,6 +553,10 @@ void PWImageShape::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeDouble(m_imageOpacity, kOpacityKey);
     coder.encodeDouble(m_imageScale, kScaleKey);
     coder.encodeBool(m_imageDrawsOnTop, kOnTopKey);
+    // Written only where it is off, so that a drawing of smoothed pictures saves to the same
+    // bytes as before the setting existed.
+    if (!m_imageSmoothing)
+        coder.encodeBool(false, kSmoothingKey);
     coder.encodeInt32(m_compositingOperation, kCompositingKey);
     coder.encodeInt32(m_presentationMode, kPresentationKey);
     coder.encodeRect(m_cropRect, kCropRectKey);
@@ -556,6 +571,8 @@ void PWImageShape::initWithCoder(pf::KeyedUnarchiver& coder)
     const double scale = coder.decodeDouble(kScaleKey);
     m_imageScale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
     m_imageDrawsOnTop = coder.decodeBool(kOnTopKey);
+    // Pictures saved before the setting existed were smoothed.
+    m_imageSmoothing = !coder.containsValueForKey(kSmoothingKey) || coder.decodeBool(kSmoothingKey);
     const int operation = coder.containsValueForKey(kCompositingKey) ? coder.decodeInt32(kCompositingKey)
                                                                      : kCompositeSourceOver;
     m_compositingOperation = operation >= 0 && operation <= kLastCompositingOperation ? operation : kCompositeSourceOver;

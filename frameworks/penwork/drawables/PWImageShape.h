@@ -63,6 +63,10 @@ public:
     // Points per image pixel; positive and finite.
     double imageScale() const { return m_imageScale; }
     void setImageScale(double scale);
+    // Whether the picture is smoothed where it is scaled (true), or drawn with its pixels
+    // sharp, as pixel art and pictures asked to draw fast want.
+    bool imageSmoothing() const { return m_imageSmoothing; }
+    void setImageSmoothing(bool smoothing);
     bool imageDrawsOnTop() const { return m_imageDrawsOnTop; }
     void setImageDrawsOnTop(bool onTop);
     // One of the platform's compositing operation values (0 to kLastCompositingOperation).
@@ -124,6 +128,7 @@ private:
     double m_imageOpacity = 1.0;
     double m_imageScale = 1.0;
     bool m_imageDrawsOnTop = false;
+    bool m_imageSmoothing = true;
     int m_compositingOperation = kCompositeSourceOver;
     int m_presentationMode = kStretchPresentation;
     QRectF m_cropRect;

@@ -355,7 +355,7 @@ QRectF PWStroke::strokeBoundsForPath(const pf::BezierPath& path) const
     solid.setLineJoinStyle(m_lineJoin);
     solid.setLineDash({}, 0.0);
     QPainterPathStroker stroker(solid.pen(QBrush(Qt::black)));
-    const QRectF area = stroker.createStroke(solid.toQPainterPath()).boundingRect();
+    const QRectF area = stroker.createStroke(solid.toQPainterPathForStroking()).boundingRect();
     // A lone point with butt caps strokes nothing, yet its place belongs to the bounds.
     return area.isNull() ? path.bounds() : area;
 }

@@ -92,6 +92,8 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
                 box = toUser.mapRect(content.boundsAt(i));
             bbox = bbox.isNull() ? box : bbox.united(box);
         }
+        if (!content.hiddenBounds.isNull())
+            bbox = bbox.united(toUser.mapRect(content.hiddenBounds));
     }
 
     QList<pf::Ref<PWDrawableObject>> shown = content.objects;
@@ -104,6 +106,21 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
         if (!clip)
             return true;
         shown = {PWClippingGroup::clippingGroupWithObjects(shown, clip, PWClippingGroup::ClipCoverage)};
+    } else if (!style.clipShape.isEmpty()) {
+        // A basic shape sized by the element's box; one that cannot be read clips nothing.
+        const double reach = style.stroke.kind == pwsvg::Paint::None ? 0.0 : std::max(0.0, style.strokeWidth) / 2.0;
+        const QRectF strokeBox = bbox.adjusted(-reach, -reach, reach, reach);
+        if (auto shape = pwsvg::basicShapePath(style.clipShape, bbox, strokeBox, QRectF(QPointF(), m_viewport))) {
+            if (shape->isEmpty() || !invertible)
+                return true;
+            auto path = pf::BezierPath::fromQPainterPath(*shape)->transformed(ctm);
+            path->setWindingRule(shape->fillRule() == Qt::OddEvenFill ? pf::BezierPath::WindingRule::EvenOdd
+                                                                      : pf::BezierPath::WindingRule::NonZero);
+            auto clipStyle = std::make_shared<PWStyle>();
+            clipStyle->addRenderer(PWFill::fillWithColour(pf::Color(QColor(Qt::black))));
+            shown = {PWClippingGroup::clippingGroupWithObjects(shown, PWDrawableShape::drawableShapeWithPath(*path, clipStyle),
+                                                               PWClippingGroup::ClipCoverage)};
+        }
     }
     if (m_clipContent == 0)
         if (const PWSVGElement* mask = referencedElement(style.maskId, "mask")) {

@@ -94,7 +94,8 @@ bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, co
                      out);
 }
 
-bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, Objects& out)
+bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth,
+                                     Objects& out)
 {
     const QString href = element.href().trimmed();
     QByteArray data;
@@ -151,12 +152,15 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     auto shape = PWImageShape::imageShapeWithImageData(data);
     pwsvg::placeBox(*shape, placed, ctm);
     shape->setImageOpacity(opacity);
-    if (viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))
+    shape->setImageSmoothing(smooth);
+    // The clip property cuts the viewport down further.
+    const std::optional<QRectF> clip = pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
+    if (!clip && viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))
         return addObject(shape, out);
     // Sliced: the picture is cut off at its viewport.
     Objects picture;
     picture.append(shape);
-    return appendFramed(picture, viewport, ctm, out);
+    return appendFramed(picture, clip ? clip->intersected(viewport) : viewport, ctm, out);
 }
 
 bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QString& folder,
@@ -182,7 +186,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     QSizeF size;
     QTransform rootTransform;
     bool sizeFromContent = false;
-    if (!nested.rootGeometry(&size, &rootTransform, &sizeFromContent))
+    bool drawsNothing = false;
+    if (!nested.rootGeometry(&size, &rootTransform, &sizeFromContent, &drawsNothing) || drawsNothing)
         return true;
     // A missing side is the picture's own, or keeps its proportions.
     QRectF frame = viewport;

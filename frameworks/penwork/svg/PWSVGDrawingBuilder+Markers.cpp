@@ -11,6 +11,7 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <2geom/elliptical-arc.h>
 #include <2geom/pathvector.h>
 
 #include <QScopeGuard>
@@ -41,24 +42,45 @@ std::optional<QPointF> direction(const Geom::Curve& curve, double t)
 
 QPointF qt(const Geom::Point& p) { return QPointF(p[Geom::X], p[Geom::Y]); }
 
-// Every vertex of the path: each subpath's start and the end of each of its segments, with the
-// directions in and out of it; a closed subpath arrives at its start by its closing segment.
+// Every vertex of the path: each subpath's start and the end of each of its segments, a
+// closing segment of no length included, with the directions in and out of it; a closed
+// subpath arrives at its start by its closing segment. A segment of no length takes its
+// direction from the nearest segment before it in its subpath, else the nearest after it, else
+// the last direction of the subpaths before.
 QList<Vertex> verticesOf(const Geom::PathVector& paths)
 {
     QList<Vertex> vertices;
+    std::optional<QPointF> last;
     for (const Geom::Path& path : paths) {
-        const size_t n = path.size_default();
+        const bool closed = path.closed();
+        // The closing segment is one even where it has no length (lib2geom leaves it out then).
+        const size_t n = path.size_open() + (closed ? 1 : 0);
         if (n == 0) {
-            vertices.append({qt(path.initialPoint()), std::nullopt, std::nullopt});
+            vertices.append({qt(path.initialPoint()), last, last});
             continue;
         }
-        const bool closed = path.closed();
-        vertices.append({qt(path.initialPoint()), closed ? direction(path[n - 1], 1.0) : std::nullopt,
-                         direction(path[0], 0.0)});
-        for (size_t k = 0; k + 1 < n; ++k)
-            vertices.append({qt(path[k].finalPoint()), direction(path[k], 1.0), direction(path[k + 1], 0.0)});
-        vertices.append({qt(path[n - 1].finalPoint()), direction(path[n - 1], 1.0),
-                         closed ? direction(path[0], 0.0) : std::nullopt});
+        auto segment = [&](size_t k) -> const Geom::Curve& { return k < path.size_open() ? path[k] : path.closingSegment(); };
+        QList<std::optional<QPointF>> starts(static_cast<qsizetype>(n));
+        QList<std::optional<QPointF>> ends(static_cast<qsizetype>(n));
+        for (size_t k = 0; k < n; ++k) {
+            starts[qsizetype(k)] = direction(segment(k), 0.0);
+            ends[qsizetype(k)] = direction(segment(k), 1.0);
+        }
+        for (qsizetype k = 0; k < qsizetype(n); ++k) {
+            if (starts[k])
+                continue;
+            std::optional<QPointF> found;
+            for (qsizetype j = k - 1; j >= 0 && !found; --j)
+                found = ends[j];
+            for (qsizetype j = k + 1; j < qsizetype(n) && !found; ++j)
+                found = starts[j];
+            starts[k] = ends[k] = found ? found : last;
+        }
+        vertices.append({qt(path.initialPoint()), closed ? ends.last() : std::nullopt, starts.first()});
+        for (qsizetype k = 0; k + 1 < qsizetype(n); ++k)
+            vertices.append({qt(segment(size_t(k)).finalPoint()), ends[k], starts[k + 1]});
+        vertices.append({qt(segment(n - 1).finalPoint()), ends.last(), closed ? starts.first() : std::nullopt});
+        last = ends.last();
     }
     return vertices;
 }
@@ -106,6 +128,43 @@ std::optional<double> fixedOrient(const QString& text, bool* reverseAtStart)
 }
 
 } // namespace
+
+Geom::PathVector pwsvg::rectMarkerPath(const QRectF& r, double rx, double ry)
+{
+    Geom::PathVector paths;
+    Geom::Path path(Geom::Point(r.left() + rx, r.top()));
+    auto arcTo = [&](double x, double y) {
+        if (rx > 0.0 && ry > 0.0)
+            path.appendNew<Geom::EllipticalArc>(rx, ry, 0.0, false, true, Geom::Point(x, y));
+    };
+    path.appendNew<Geom::LineSegment>(Geom::Point(r.right() - rx, r.top()));
+    arcTo(r.right(), r.top() + ry);
+    path.appendNew<Geom::LineSegment>(Geom::Point(r.right(), r.bottom() - ry));
+    arcTo(r.right() - rx, r.bottom());
+    path.appendNew<Geom::LineSegment>(Geom::Point(r.left() + rx, r.bottom()));
+    arcTo(r.left(), r.bottom() - ry);
+    path.appendNew<Geom::LineSegment>(Geom::Point(r.left(), r.top() + ry));
+    arcTo(r.left() + rx, r.top());
+    // Z draws a segment of no length back to the start: lib2geom takes a last line that
+    // ends at the start for the closing segment, so the line back is given on its own.
+    path.appendNew<Geom::LineSegment>(path.initialPoint());
+    path.close(true);
+    paths.push_back(path);
+    return paths;
+}
+
+Geom::PathVector pwsvg::ellipseMarkerPath(const QPointF& c, double rx, double ry)
+{
+    Geom::PathVector paths;
+    Geom::Path path(Geom::Point(c.x() + rx, c.y()));
+    path.appendNew<Geom::EllipticalArc>(rx, ry, 0.0, false, true, Geom::Point(c.x(), c.y() + ry));
+    path.appendNew<Geom::EllipticalArc>(rx, ry, 0.0, false, true, Geom::Point(c.x() - rx, c.y()));
+    path.appendNew<Geom::EllipticalArc>(rx, ry, 0.0, false, true, Geom::Point(c.x(), c.y() - ry));
+    path.appendNew<Geom::EllipticalArc>(rx, ry, 0.0, false, true, Geom::Point(c.x() + rx, c.y()));
+    path.close(true);
+    paths.push_back(path);
+    return paths;
+}
 
 bool PWSVGDrawingBuilder::buildMarkers(const Geom::PathVector& paths, const Style& style, const QTransform& ctm,
                                        double opacity, Objects& out)

@@ -27,7 +27,7 @@
 #include "platform/graphics/ImageReader.h"
 #include "platform/graphics/Shadow.h"
 
-#include <2geom/svg-path-parser.h>
+#include <2geom/pathvector.h>
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -38,6 +38,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <functional>
 
 
 using pwsvg::Length;
@@ -64,7 +65,8 @@ const QSet<QString>& propertyNames()
         QStringLiteral("clip-rule"), QStringLiteral("mask"), QStringLiteral("mask-type"),
         QStringLiteral("paint-order"), QStringLiteral("marker-start"), QStringLiteral("marker-mid"),
         QStringLiteral("marker-end"), QStringLiteral("marker"), QStringLiteral("mix-blend-mode"),
-        QStringLiteral("isolation"), QStringLiteral("transform-origin"), QStringLiteral("overflow")};
+        QStringLiteral("isolation"), QStringLiteral("transform-origin"), QStringLiteral("overflow"),
+        QStringLiteral("clip"), QStringLiteral("image-rendering")};
     return names;
 }
 
@@ -206,122 +208,6 @@ bool pwsvg::isShapeElement(const QString& name)
 
 namespace {
 
-bool isDigitAt(const QString& data, qsizetype i, qsizetype end)
-{
-    return i < end && data[i] >= u'0' && data[i] <= u'9';
-}
-
-bool isPathCommand(QChar c)
-{
-    switch (c.unicode()) {
-    case u'M': case u'm': case u'Z': case u'z': case u'L': case u'l': case u'H': case u'h': case u'V': case u'v':
-    case u'C': case u'c': case u'S': case u's': case u'Q': case u'q': case u'T': case u't': case u'A': case u'a':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The number that starts at `i` (a sign, digits with an optional point and fraction or a point
-// and a fraction, then an optional exponent): its length, 0 when none starts there, and
-// whether it is plainly within reach (no exponent, at most nine digits before the point), so
-// that most numbers need not be converted to be checked.
-struct NumberToken {
-    qsizetype length = 0;
-    bool plainlyWithinReach = false;
-};
-
-NumberToken numberAt(const QString& data, qsizetype i, qsizetype end)
-{
-    qsizetype k = i;
-    if (k < end && (data[k] == u'+' || data[k] == u'-'))
-        ++k;
-    const qsizetype mantissa = k;
-    while (isDigitAt(data, k, end))
-        ++k;
-    const qsizetype integerDigits = k - mantissa;
-    if (integerDigits > 0) {
-        if (k < end && data[k] == u'.')
-            ++k;
-        while (isDigitAt(data, k, end))
-            ++k;
-    } else {
-        if (!(k < end && data[k] == u'.' && isDigitAt(data, k + 1, end)))
-            return {};
-        k += 2;
-        while (isDigitAt(data, k, end))
-            ++k;
-    }
-    bool exponent = false;
-    if (k < end && (data[k] == u'e' || data[k] == u'E')) {
-        qsizetype e = k + 1;
-        if (e < end && (data[e] == u'+' || data[e] == u'-'))
-            ++e;
-        if (isDigitAt(data, e, end)) {
-            while (isDigitAt(data, e, end))
-                ++e;
-            k = e;
-            exponent = true;
-        }
-    }
-    return {k - i, !exponent && integerDigits <= 9};
-}
-
-// Path data draws up to its first error, as SVG asks: the data before the first character that
-// has no place in path data, cut back to the last command before it (the parser would drop the
-// segment it was reading).
-QString validPathDataPrefix(const QString& data)
-{
-    // The data before the command holding the first damage.
-    auto before = [&](qsizetype damage) {
-        for (qsizetype i = damage; i >= 0; --i)
-            if (isPathCommand(data[i]))
-                return data.left(i);
-        return QString();
-    };
-    qsizetype end = data.size();
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const QChar c = data[i];
-        if (isPathCommand(c) || c.isDigit() || c.isSpace() || c == u',' || c == u'.' || c == u'-' || c == u'+'
-            || c == u'e' || c == u'E')
-            continue;
-        end = i;
-        break;
-    }
-    // A number that is not finite or lies beyond the reading bounds is damage too: lib2geom
-    // raises on an arc to an infinite point and subdivides an arc to a far one without end.
-    for (qsizetype i = 0; i < end;) {
-        const NumberToken number = numberAt(data, i, end);
-        if (number.length == 0) {
-            ++i;
-            continue;
-        }
-        if (!number.plainlyWithinReach) {
-            bool ok = false;
-            const double value = QStringView(data).sliced(i, number.length).toDouble(&ok);
-            if (!ok || !isWithinReach(value))
-                return before(i);
-        }
-        i += number.length;
-    }
-    return end == data.size() ? data : before(end);
-}
-
-// The segments of path data as written (arcs whole): what comes before its first damage.
-Geom::PathVector pathDataSegments(const QString& data)
-{
-    Geom::PathVector paths;
-    Geom::SubpathInserter inserter(paths);
-    Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
-    try {
-        Geom::parse_svg_path(validPathDataPrefix(data).toStdString(), sink);
-    } catch (const std::exception&) {
-        // A command short of numbers: what was read before it stays.
-        sink.flush();
-    }
-    return paths;
-}
-
 pf::Error svgError(int code, const QString& reason)
 {
     return pf::Error::make(kPWSVGErrorDomain, code,
@@ -409,6 +295,7 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     style.displayNone = false;
     style.filterId.clear();
     style.clipId.clear();
+    style.clipShape.clear();
     style.maskId.clear();
     style.cssTransform.clear();
     style.transformOrigin.clear();
@@ -491,10 +378,15 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                                        : pf::BezierPath::LineCap::Butt;
     }
     if (has("stroke-linejoin")) {
+        // arcs and miter-clip are drawn as miters, as SVG asks where they are not drawn
+        // themselves; a value not read leaves the inherited join.
         const QString join = value("stroke-linejoin").trimmed();
-        style.join = join == u"round"   ? pf::BezierPath::LineJoin::Round
-                     : join == u"bevel" ? pf::BezierPath::LineJoin::Bevel
-                                        : pf::BezierPath::LineJoin::Miter;
+        if (join == u"round")
+            style.join = pf::BezierPath::LineJoin::Round;
+        else if (join == u"bevel")
+            style.join = pf::BezierPath::LineJoin::Bevel;
+        else if (join == u"miter" || join == u"miter-clip" || join == u"arcs")
+            style.join = pf::BezierPath::LineJoin::Miter;
     }
     if (has("stroke-miterlimit"))
         if (auto limit = pwsvg::parseNumber(value("stroke-miterlimit")); limit && *limit >= 1.0)
@@ -561,10 +453,20 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         style.blendMode = blendModeValue(value("mix-blend-mode"));
     if (has("isolation"))
         style.isolated = value("isolation").trimmed() == u"isolate";
+    if (has("image-rendering")) {
+        const QString rendering = value("image-rendering").trimmed();
+        if (rendering == u"optimizeSpeed" || rendering == u"pixelated" || rendering == u"crisp-edges")
+            style.smoothImages = false;
+        else if (rendering != u"inherit")
+            style.smoothImages = true;
+    }
     if (has("transform-origin"))
         style.transformOrigin = value("transform-origin");
-    if (has("clip-path"))
-        style.clipId = pwsvg::urlReference(value("clip-path"));
+    if (has("clip-path")) {
+        const QString clip = value("clip-path");
+        style.clipId = pwsvg::urlReference(clip);
+        style.clipShape = style.clipId.isEmpty() && clip.contains(u'(') ? clip : QString();
+    }
     if (has("mask"))
         style.maskId = pwsvg::urlReference(value("mask"));
     if (has("clip-rule"))
@@ -657,8 +559,10 @@ pf::Ref<pf::Shadow> shadowForFilter(const PWSVGElement* filter, const QTransform
 
 } // namespace
 
-bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent)
+bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent,
+                                       bool* drawsNothing)
 {
+    *drawsNothing = false;
     const auto badSize = [&](const QString& reason) { return fail(kPWSVGErrorBadSize, reason); };
     std::optional<QRectF> viewBox;
     if (m_root.hasAttribute(QStringLiteral("viewBox"))) {
@@ -684,8 +588,14 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
             || parsed->unit == Length::ViewportMax)
             return true;
         const double value = pwsvg::resolveLength(*parsed, LengthAxis::Other, {}, 16.0);
-        if (!(value > 0.0) || !std::isfinite(value))
+        if (!std::isfinite(value))
             return false;
+        // A root of no or negative size is drawn as nothing: the drawing is empty, sized as
+        // though the side were not given.
+        if (!(value > 0.0)) {
+            *drawsNothing = true;
+            return true;
+        }
         *out = value;
         return true;
     };
@@ -822,12 +732,13 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
     QSizeF size;
     QTransform rootTransform;
     bool sizeFromContent = false;
+    bool drawsNothing = false;
     Objects objects;
     m_pathsAhead.readAhead(m_root, kMaxPathDataChars, [](const QString& data) -> pf::Ref<pf::BezierPath> {
-        const Geom::PathVector segments = pathDataSegments(data);
+        const Geom::PathVector segments = pwsvg::readPathData(data);
         return segments.empty() ? nullptr : pf::bezierPathFromGeomPathVector(segments);
     });
-    if (rootGeometry(&size, &rootTransform, &sizeFromContent))
+    if (rootGeometry(&size, &rootTransform, &sizeFromContent, &drawsNothing) && !drawsNothing)
         buildRootChildren(rootTransform, 1.0, objects);
     if (m_failed) {
         pf::fail(error, m_error);
@@ -859,18 +770,25 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
 void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacity, Objects& objects)
 {
     const Style rootStyle = computeStyle(m_root, Style());
-    if (rootStyle.displayNone)
+    // A root whose conditions (systemLanguage, ...) fail draws nothing, as any element would.
+    if (rootStyle.displayNone || !pwsvg::passesConditions(m_root))
         return;
+    // The root's own clip path or mask takes in all it draws.
+    const bool clipped = !rootStyle.clipId.isEmpty() || !rootStyle.clipShape.isEmpty() || !rootStyle.maskId.isEmpty();
+    Objects content;
+    Objects& drawn = clipped ? content : objects;
     for (auto& child : m_document->children) {
         if (!child || child->isText() || !renderedElements().contains(child->name))
             continue;
-        if (!buildElement(*child, rootStyle, ctm, opacity * rootStyle.opacity, objects))
-            break;
+        if (!buildElement(*child, rootStyle, ctm, opacity * rootStyle.opacity, drawn))
+            return;
         // Nothing refers to a part of the document without ids once it is built; the root's
         // children are not visited again.
         if (!m_referable.contains(child.get()))
             child.reset();
     }
+    if (clipped)
+        appendClipped(m_root, rootStyle, ctm, content, objects);
 }
 
 bool PWSVGDrawingBuilder::addObject(const pf::Ref<PWDrawableObject>& object, Objects& out)
@@ -890,6 +808,7 @@ QRectF PWSVGDrawingBuilder::Objects::boundsAt(qsizetype i) const
 
 void PWSVGDrawingBuilder::appendGrouped(const Objects& objects, Objects& out)
 {
+    out.hiddenBounds = out.hiddenBounds.united(objects.hiddenBounds);
     if (objects.size() == 1) {
         out.append(objects.objects.first(), objects.logicalBounds.first());
     } else if (objects.size() > 1) {
@@ -967,12 +886,13 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     const bool groupOpacity = container && style.opacity < 1.0 && m_clipContent == 0;
     const bool composited = groupOpacity || (m_clipContent == 0 && (style.blendMode != kNormalBlend || style.isolated));
     const double opacity = groupOpacity ? opacityAbove : opacityAbove * style.opacity;
-    if (style.clipId.isEmpty() && style.maskId.isEmpty() && !composited)
+    const bool clipped = !style.clipId.isEmpty() || !style.clipShape.isEmpty() || !style.maskId.isEmpty();
+    if (!clipped && !composited)
         return buildElementContent(element, style, ctm, opacity, out);
     Objects content;
     if (!buildElementContent(element, style, ctm, opacity, content))
         return false;
-    if (!style.clipId.isEmpty() || !style.maskId.isEmpty()) {
+    if (clipped) {
         Objects clipped;
         if (!appendClipped(element, style, ctm, content, clipped))
             return false;
@@ -1021,12 +941,31 @@ bool PWSVGDrawingBuilder::buildElementContent(const PWSVGElement& element, const
     }
     if (name == u"use")
         return buildUse(element, style, ctm, opacity, out);
-    if (!style.visible)
+    if (!style.visible) {
+        // A hidden shape draws nothing, yet its geometry counts towards the bounding box of
+        // what holds it (for clip paths and masks sized by that box).
+        if (pwsvg::isShapeElement(name) && m_clipContent == 0) {
+            Style shown = style;
+            shown.visible = true;
+            shown.markerStart.clear();
+            shown.markerMid.clear();
+            shown.markerEnd.clear();
+            Objects measured;
+            const int made = m_objectCount;
+            const bool ok = buildShape(element, shown, ctm, opacity, measured);
+            m_objectCount = made;
+            if (!ok)
+                return false;
+            for (qsizetype i = 0; i < measured.size(); ++i)
+                if (auto path = measured.objects[i]->renderingPath(); path && !path->isEmpty())
+                    out.hiddenBounds = out.hiddenBounds.united(path->bounds());
+        }
         return true;
+    }
     if (name == u"text")
         return buildText(element, style, ctm, opacity, out);
     if (name == u"image")
-        return buildImage(element, ctm, opacity, out);
+        return buildImage(element, ctm, opacity, style.smoothImages, out);
     return buildShape(element, style, ctm, opacity, out);
 }
 
@@ -1123,8 +1062,11 @@ bool PWSVGDrawingBuilder::buildViewport(const PWSVGElement& element, const Style
     if (children.size() == 0)
         return true;
     // What lies outside the viewport is cut off unless its overflow shows.
-    const QString overflow = declaredProperties(element).value(QStringView(u"overflow")).trimmed();
-    auto frame = pf::BezierPath::pathWithRect(viewport)->transformed(ctm);
+    const PWSVGAttributes declared = declaredProperties(element);
+    const QString overflow = declared.value(QStringView(u"overflow")).trimmed();
+    // The clip property cuts the viewport down further where it cuts.
+    const std::optional<QRectF> clip = pwsvg::clipRect(declared.value(QStringView(u"clip")), viewport);
+    auto frame = pf::BezierPath::pathWithRect(clip ? clip->intersected(viewport) : viewport)->transformed(ctm);
     QRectF drawn;
     for (qsizetype i = 0; i < children.size(); ++i)
         drawn = drawn.isNull() ? children.objects[i]->bounds() : drawn.united(children.objects[i]->bounds());
@@ -1151,6 +1093,8 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     Geom::PathVector geomPaths;
     bool isShape = false;
     bool isLine = false;
+    // Rects and ellipses take markers at the vertices of the path SVG writes them as.
+    std::function<Geom::PathVector()> markerPath;
     if (name == u"rect") {
         const double x = length(element, QStringLiteral("x"), kX, fs);
         const double y = length(element, QStringLiteral("y"), kY, fs);
@@ -1169,6 +1113,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         userPath = rx > 0.0 && ry > 0.0 ? pf::BezierPath::pathWithRoundedRect(QRectF(x, y, w, h), rx, ry)
                                         : pf::BezierPath::pathWithRect(QRectF(x, y, w, h));
         isShape = true;
+        markerPath = [=] { return pwsvg::rectMarkerPath(QRectF(x, y, w, h), rx, ry); };
     } else if (name == u"circle" || name == u"ellipse") {
         const double cx = length(element, QStringLiteral("cx"), kX, fs);
         const double cy = length(element, QStringLiteral("cy"), kY, fs);
@@ -1188,6 +1133,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
             return true;
         userPath = pf::BezierPath::pathWithOval(QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
         isShape = true;
+        markerPath = [=] { return pwsvg::ellipseMarkerPath(QPointF(cx, cy), rx, ry); };
     } else if (name == u"line") {
         userPath->moveTo(QPointF(length(element, QStringLiteral("x1"), kX, fs), length(element, QStringLiteral("y1"), kY, fs)));
         userPath->lineTo(QPointF(length(element, QStringLiteral("x2"), kX, fs), length(element, QStringLiteral("y2"), kY, fs)));
@@ -1206,7 +1152,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         if (pf::Ref<pf::BezierPath> readAhead = m_pathsAhead.take(element)) {
             userPath = std::move(readAhead);
         } else {
-            geomPaths = pathDataSegments(data);
+            geomPaths = pwsvg::readPathData(data);
             if (geomPaths.empty())
                 return true;
             try {
@@ -1313,13 +1259,18 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         strokeGroup = group;
         stroke = nullptr;
     }
+    if (stroke && !pwsvg::keepsLineWidths(ctm)) {
+        strokeGroup = pwsvg::strokeOutline(*userPath, style, ctm, stroke->colour(), opacity);
+        stroke = nullptr;
+    }
 
     Objects markers;
-    const bool takesMarkers = name == u"path" || name == u"line" || name == u"polyline" || name == u"polygon";
-    if (takesMarkers && m_clipContent == 0
+    if (m_clipContent == 0
         && (!style.markerStart.isEmpty() || !style.markerMid.isEmpty() || !style.markerEnd.isEmpty())) {
-        if (geomPaths.empty())
-            geomPaths = name == u"path" ? pathDataSegments(element.attribute(QStringLiteral("d")))
+        if (markerPath)
+            geomPaths = markerPath();
+        else if (geomPaths.empty())
+            geomPaths = name == u"path" ? pwsvg::readPathData(element.attribute(QStringLiteral("d")))
                                         : pf::toGeomPathVector(*userPath);
         if (!buildMarkers(geomPaths, style, ctm, opacity, markers))
             return false;

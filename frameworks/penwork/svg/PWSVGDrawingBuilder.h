@@ -85,6 +85,9 @@ private:
     struct Objects {
         QList<pf::Ref<PWDrawableObject>> objects;
         QList<std::optional<QRectF>> logicalBounds;
+        // The drawing-space extent of hidden shapes among them (visibility), which draw
+        // nothing but count towards a bounding box.
+        QRectF hiddenBounds;
 
         void append(const pf::Ref<PWDrawableObject>& object, std::optional<QRectF> bounds = std::nullopt)
         {
@@ -110,7 +113,9 @@ private:
     // nest too deep; it then draws nothing.
     static bool isStoppedByOpenUses(const PWSVGElement& use, const PWSVGElement& target,
                                     const QList<const PWSVGElement*>& useStack);
-    bool rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent);
+    // The page, the transform from the root's user space and whether the content sizes the
+    // page; `drawsNothing` for a root whose width or height is zero or negative.
+    bool rootGeometry(QSizeF* drawingSize, QTransform* rootTransform, bool* sizeFromContent, bool* drawsNothing);
 
     pwsvg::Style computeStyle(const PWSVGElement& element, const pwsvg::Style& parent) const;
     // The properties `element` declares, each name once with the value that wins the cascade.
@@ -133,7 +138,7 @@ private:
                    Objects& out);
     // Images (PWSVGDrawingBuilder+Images.cpp): bitmaps as image shapes, SVG pictures as the
     // objects they draw, each cut off at its viewport.
-    bool buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, Objects& out);
+    bool buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth, Objects& out);
     // The file a relative href names within the base folder's tree, or empty.
     QString linkedImagePath(const QString& href) const;
     // The objects of the SVG document `data` placed in `viewport` (user space through `ctm`);

@@ -1,5 +1,6 @@
 #include "frameworks/penwork/svg/PWSVGElement.h"
 
+#include "frameworks/penwork/svg/PWSVGEntityExpander.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 
 #include <QCoreApplication>
@@ -61,10 +62,17 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                      .arg(kMaxDataBytes / (1024 * 1024))));
         return nullptr;
     }
+    const std::optional<QByteArray> expanded = PWSVGEntityExpander::expand(data);
+    if (!expanded) {
+        pf::fail(error, svgError(kPWSVGErrorTooComplex,
+                                 QCoreApplication::translate("PWSVGImporter", "The document's entities refer to "
+                                                                              "themselves or expand too far.")));
+        return nullptr;
+    }
     // Read through a device, the reader decodes the text a block at a time; given the bytes
     // whole, it would first decode all of them into one string twice their size.
     QBuffer source;
-    source.setData(data);
+    source.setData(*expanded);
     source.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&source);
     // Entities declared in the document expand, but only so far: a few nested declarations
@@ -92,8 +100,14 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                       .arg(kMaxNodes));
             auto element = std::make_unique<PWSVGElement>();
             const QStringView ns = reader.namespaceUri();
-            element->name = (ns.isEmpty() || ns == kSVGNamespace) ? names.intern(reader.name())
-                                                                  : reader.qualifiedName().toString();
+            // An element of another namespace is named so that no SVG name can match it, even
+            // when that namespace is the default one and the element carries no prefix.
+            if (ns.isEmpty() || ns == kSVGNamespace)
+                element->name = names.intern(reader.name());
+            else if (reader.prefix().isEmpty())
+                element->name = QStringLiteral(":") + reader.name().toString();
+            else
+                element->name = reader.qualifiedName().toString();
             if (element->name.isEmpty())
                 element->name = QStringLiteral("?");
             const QXmlStreamAttributes attributes = reader.attributes();

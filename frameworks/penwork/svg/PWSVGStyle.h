@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Color.h"
 
 #include <QColor>
 #include <QHash>
@@ -9,9 +10,14 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 
 struct PWSVGElement;
 class PWDrawableObject;
+
+namespace Geom {
+class PathVector;
+}
 
 namespace pwsvg {
 
@@ -35,6 +41,8 @@ struct Style {
     bool italic = false;
     int anchor = 0; // 0 start, 1 middle, 2 end
     bool visible = true;
+    // image-rendering: false where pictures are to keep their pixels sharp.
+    bool smoothImages = true;
     bool clipEvenOdd = false;
     // paint-order: the order fill (f), stroke (s) and markers (m) are painted in.
     QString paintOrder = QStringLiteral("fsm");
@@ -46,6 +54,8 @@ struct Style {
     bool displayNone = false;
     QString filterId;
     QString clipId;
+    // A CSS basic shape (circle(), inset(), ...) given for clip-path in place of a reference.
+    QString clipShape;
     QString maskId;
     // From style sheets and style attributes, which override the transform attribute.
     QString cssTransform;
@@ -86,6 +96,21 @@ std::optional<QTransform> parseCSSTransform(const QString& text);
 // Places a box-shaped object (text, image) on `rect` of user space seen through `ctm`: its
 // centre, its sides scaled as the transform scales them, and the transform's rotation.
 void placeBox(PWDrawableObject& object, const QRectF& rect, const QTransform& ctm);
+// The paths SVG draws a rect and an ellipse as, for their markers: a rect from the end of its
+// top left corner clockwise, each rounded corner an arc; an ellipse from its rightmost point
+// clockwise in four quarter arcs.
+Geom::PathVector rectMarkerPath(const QRectF& rect, double rx, double ry);
+Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
+// Path data ("M 0 0 L 10 10 ...") as paths, drawn up to its first error: the data before
+// what has no place in it or a number beyond reach, less a last command short of numbers.
+Geom::PathVector readPathData(const QString& data);
+// Whether lines drawn through `ctm` keep one width all round: it stretches no way more than
+// another (within a hundredth) and does not skew.
+bool keepsLineWidths(const QTransform& ctm);
+// The outline of the stroke `style` gives `userPath` (user space), drawn through `ctm`, as a
+// path filled with `colour`; null where the stroke covers nothing.
+std::shared_ptr<PWDrawableObject> strokeOutline(const pf::BezierPath& userPath, const Style& style,
+                                                const QTransform& ctm, const pf::Color& colour, double opacity);
 // path, rect, circle, ellipse, line, polyline or polygon.
 bool isShapeElement(const QString& name);
 

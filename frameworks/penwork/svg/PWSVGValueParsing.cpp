@@ -1,5 +1,6 @@
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
+#include <QPolygonF>
 #include <QtMath>
 
 #include <charconv>
@@ -118,19 +119,21 @@ std::optional<Length> parseLength(QStringView text)
     const QString unit = text.mid(i).trimmed().toString().toLower();
     Length length;
     length.value = *value;
-    // 72 user units to the inch: one user unit is one point.
-    if (unit.isEmpty() || unit == u"px" || unit == u"pt")
+    // CSS's fixed ratios: a user unit is a px, 1in = 96px = 2.54cm = 25.4mm = 101.6Q = 72pt = 6pc.
+    if (unit.isEmpty() || unit == u"px")
         length.value = *value;
+    else if (unit == u"pt")
+        length.value = *value * 96.0 / 72.0;
     else if (unit == u"pc")
-        length.value = *value * 12.0;
+        length.value = *value * 16.0;
     else if (unit == u"in")
-        length.value = *value * 72.0;
+        length.value = *value * 96.0;
     else if (unit == u"cm")
-        length.value = *value * 72.0 / 2.54;
+        length.value = *value * 96.0 / 2.54;
     else if (unit == u"mm")
-        length.value = *value * 72.0 / 25.4;
+        length.value = *value * 96.0 / 25.4;
     else if (unit == u"q")
-        length.value = *value * 72.0 / 25.4 / 4.0;
+        length.value = *value * 96.0 / 101.6;
     else if (unit == u"vw")
         length.unit = Length::ViewportWidth;
     else if (unit == u"vh")
@@ -519,6 +522,206 @@ QRectF placedRect(const QSizeF& contentSize, const QRectF& viewport, QStringView
 {
     const QTransform t = viewBoxTransform(QRectF(QPointF(), contentSize), viewport, preserveAspectRatio);
     return t.mapRect(QRectF(QPointF(), contentSize));
+}
+
+namespace {
+
+// A length or percentage of `reference` ("50%", "10", "2mm"); nothing for anything else.
+std::optional<double> shapeLength(QStringView text, double reference)
+{
+    const std::optional<Length> length = parseLength(text);
+    if (!length)
+        return std::nullopt;
+    if (length->unit == Length::Percent)
+        return length->value / 100.0 * reference;
+    if (length->unit != Length::User)
+        return std::nullopt;
+    return length->value;
+}
+
+// A position ("at" already read) within `box`: one or two keywords or lengths; the centre
+// where nothing is given.
+std::optional<QPointF> shapePosition(const QList<QStringView>& words, const QRectF& box)
+{
+    if (words.isEmpty())
+        return box.center();
+    if (words.size() > 2)
+        return std::nullopt;
+    std::optional<double> x;
+    std::optional<double> y;
+    QList<QStringView> rest;
+    for (QStringView word : words) {
+        if (word == u"left")
+            x = box.left();
+        else if (word == u"right")
+            x = box.right();
+        else if (word == u"top")
+            y = box.top();
+        else if (word == u"bottom")
+            y = box.bottom();
+        else
+            rest.append(word);
+    }
+    // Lengths and "center" fill in x first, then y.
+    for (QStringView word : rest) {
+        const bool forX = !x;
+        const double reference = forX ? box.width() : box.height();
+        std::optional<double> value = word == u"center" ? std::optional<double>(reference / 2.0)
+                                                        : shapeLength(word, reference);
+        if (!value || (!forX && y))
+            return std::nullopt;
+        (forX ? x : y) = (forX ? box.left() : box.top()) + *value;
+    }
+    return QPointF(x.value_or(box.center().x()), y.value_or(box.center().y()));
+}
+
+// A circle's or ellipse's radius: a length, a percentage of `reference`, or a keyword
+// measuring from `centre` to the sides of `box` along `axis` (0 x, 1 y, 2 both).
+std::optional<double> shapeRadius(QStringView word, double reference, const QPointF& centre, const QRectF& box,
+                                  int axis)
+{
+    const double dx[2] = {std::abs(centre.x() - box.left()), std::abs(box.right() - centre.x())};
+    const double dy[2] = {std::abs(centre.y() - box.top()), std::abs(box.bottom() - centre.y())};
+    if (word == u"closest-side" || word == u"farthest-side") {
+        const bool closest = word == u"closest-side";
+        auto pick = [&](const double* d) { return closest ? std::min(d[0], d[1]) : std::max(d[0], d[1]); };
+        if (axis == 0)
+            return pick(dx);
+        if (axis == 1)
+            return pick(dy);
+        return closest ? std::min(pick(dx), pick(dy)) : std::max(pick(dx), pick(dy));
+    }
+    const std::optional<double> value = shapeLength(word, reference);
+    if (!value || *value < 0.0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
+                                           const QRectF& viewBox)
+{
+    text = text.trimmed();
+    const qsizetype open = text.indexOf(u'(');
+    const qsizetype close = text.lastIndexOf(u')');
+    if (open <= 0 || close < open)
+        return std::nullopt;
+    // The reference box may stand before or after the function.
+    const QString function = text.first(open).trimmed().toString().toLower();
+    QString boxWord = (text.sliced(close + 1).trimmed().toString() + u' ' + function.section(u' ', 0, -2)).trimmed();
+    const QString name = function.section(u' ', -1);
+    QRectF box = strokeBox;
+    if (boxWord == u"fill-box" || boxWord == u"content-box" || boxWord == u"padding-box")
+        box = fillBox;
+    else if (boxWord == u"view-box")
+        box = viewBox;
+    else if (!boxWord.isEmpty() && boxWord != u"stroke-box" && boxWord != u"border-box" && boxWord != u"margin-box")
+        return std::nullopt;
+    const QString arguments = text.sliced(open + 1, close - open - 1).toString();
+    QList<QStringView> words = QStringView(arguments).split(u' ', Qt::SkipEmptyParts);
+    // The words before "at" and the position after it.
+    const qsizetype at = words.indexOf(u"at");
+    const QList<QStringView> before = at < 0 ? words : words.first(at);
+    const QList<QStringView> after = at < 0 ? QList<QStringView>() : words.sliced(at + 1);
+    QPainterPath path;
+    if (name == u"circle" || name == u"ellipse") {
+        const std::optional<QPointF> centre = shapePosition(after, box);
+        if (!centre)
+            return std::nullopt;
+        const bool circle = name == u"circle";
+        if (before.size() > (circle ? 1 : 2) || (!circle && before.size() == 1))
+            return std::nullopt;
+        double rx = 0.0;
+        double ry = 0.0;
+        if (circle) {
+            const double reference = std::hypot(box.width(), box.height()) / std::sqrt(2.0);
+            const auto r = shapeRadius(before.isEmpty() ? u"closest-side" : before[0], reference, *centre, box, 2);
+            if (!r)
+                return std::nullopt;
+            rx = ry = *r;
+        } else {
+            const auto x = shapeRadius(before.isEmpty() ? u"closest-side" : before[0], box.width(), *centre, box, 0);
+            const auto y = shapeRadius(before.isEmpty() ? u"closest-side" : before[1], box.height(), *centre, box, 1);
+            if (!x || !y)
+                return std::nullopt;
+            rx = *x;
+            ry = *y;
+        }
+        path.addEllipse(*centre, rx, ry);
+        return path;
+    }
+    if (name == u"inset") {
+        // Rounded corners ("round ...") are left square.
+        const qsizetype round = words.indexOf(u"round");
+        const QList<QStringView> sides = round < 0 ? words : words.first(round);
+        if (sides.isEmpty() || sides.size() > 4)
+            return std::nullopt;
+        double offsets[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            // CSS's shorthand: top, right, bottom, left, each missing one from its opposite.
+            const qsizetype from = i < sides.size() ? i : sides.size() == 1 ? 0 : i - 2;
+            const auto value = shapeLength(sides[from], (i % 2 == 0) ? box.height() : box.width());
+            if (!value)
+                return std::nullopt;
+            offsets[i] = *value;
+        }
+        const QRectF inner = box.adjusted(offsets[3], offsets[0], -offsets[1], -offsets[2]);
+        if (inner.width() > 0.0 && inner.height() > 0.0)
+            path.addRect(inner);
+        return path;
+    }
+    if (name == u"polygon") {
+        QList<QStringView> points = QStringView(arguments).split(u',');
+        if (!points.isEmpty()) {
+            const QStringView first = points.first().trimmed();
+            if (first == u"evenodd" || first == u"nonzero") {
+                path.setFillRule(first == u"evenodd" ? Qt::OddEvenFill : Qt::WindingFill);
+                points.removeFirst();
+            } else {
+                path.setFillRule(Qt::WindingFill);
+            }
+        }
+        QPolygonF polygon;
+        for (QStringView point : points) {
+            const QList<QStringView> xy = point.trimmed().split(u' ', Qt::SkipEmptyParts);
+            if (xy.size() != 2)
+                return std::nullopt;
+            const auto x = shapeLength(xy[0], box.width());
+            const auto y = shapeLength(xy[1], box.height());
+            if (!x || !y)
+                return std::nullopt;
+            polygon.append(box.topLeft() + QPointF(*x, *y));
+        }
+        if (polygon.size() >= 3)
+            path.addPolygon(polygon);
+        path.closeSubpath();
+        return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRectF> clipRect(QStringView text, const QRectF& viewport)
+{
+    text = text.trimmed();
+    if (!text.startsWith(u"rect(", Qt::CaseInsensitive) || !text.endsWith(u')'))
+        return std::nullopt;
+    const QStringView inside = text.sliced(5, text.size() - 6);
+    // Offsets are separated by commas or, in the older form, by white space alone.
+    QList<QStringView> parts = inside.contains(u',') ? inside.split(u',') : inside.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    double offsets[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const QStringView part = parts[i].trimmed();
+        if (part.compare(u"auto", Qt::CaseInsensitive) == 0)
+            continue;
+        const std::optional<Length> length = parseLength(part);
+        if (!length || length->unit != Length::User)
+            return std::nullopt;
+        offsets[i] = length->value;
+    }
+    return viewport.adjusted(offsets[3], offsets[0], -offsets[1], -offsets[2]);
 }
 
 bool isFinite(const QTransform& t)

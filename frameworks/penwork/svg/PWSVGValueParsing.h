@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -30,7 +31,7 @@ struct Length {
 // What a percentage is a percentage of.
 enum class LengthAxis { Horizontal, Vertical, Other };
 
-// Absolute units are converted at 72 user units to the inch, so that one user unit is one point.
+// Absolute units are converted at CSS's 96 user units (px) to the inch.
 std::optional<double> parseNumber(QStringView text);
 std::optional<Length> parseLength(QStringView text);
 // `viewport` is the size percentages refer to; `fontSize` the size ems refer to.
@@ -85,6 +86,17 @@ QTransform viewBoxTransform(const QRectF& viewBox, const QRectF& viewport, QStri
 // Where a picture of `contentSize` lands in `viewport` under preserveAspectRatio (the part that
 // shows under "slice" is not cut here; it is the whole placed picture).
 QRectF placedRect(const QSizeF& contentSize, const QRectF& viewport, QStringView preserveAspectRatio);
+
+// The part of `viewport` the clip property "rect(top, right, bottom, left)" shows: each side
+// moved in by its offset ("auto" for none); nothing for "auto" or what cannot be read.
+std::optional<QRectF> clipRect(QStringView text, const QRectF& viewport);
+
+// A CSS basic shape for clip-path ("circle(40% at 50% 50%) stroke-box", ellipse(), inset(),
+// polygon()) as a path in user space. Lengths and percentages refer to the reference box the
+// value names: `fillBox` (fill-box), `strokeBox` (stroke-box and the default) or `viewBox`
+// (view-box). Nothing for a value that is no basic shape or cannot be read.
+std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
+                                           const QRectF& viewBox);
 
 // Whether every coordinate of the transform is finite.
 bool isFinite(const QTransform& transform);

@@ -204,3 +204,35 @@ TEST(ShapesImage, TracingGivesFilledPathsWhereTheImageIs)
 }
 
 } // namespace
+
+TEST(ShapesImage, SmoothingIsUndoableArchivedAndKeepsScaledPixelsSharp)
+{
+    auto container = std::make_shared<Container>();
+    auto shape = PWImageShape::imageShapeWithImageData(fixturePng());
+    shape->setContainer(container.get());
+    EXPECT_TRUE(shape->imageSmoothing());
+    container->step([&] { shape->setSize(QSizeF(80, 40)); });
+    // Smoothed, the red and blue halves blend where they meet; sharp, they do not.
+    const QRgb smoothed = shape->resampledAndCroppedImage().pixel(39, 20);
+    EXPECT_TRUE(qRed(smoothed) < 250 && qBlue(smoothed) > 5);
+    container->step([&] { shape->setImageSmoothing(false); });
+    EXPECT_EQ(QColor(shape->resampledAndCroppedImage().pixel(39, 20)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shape->resampledAndCroppedImage().pixel(40, 20)), QColor(Qt::blue));
+    container->undo->undo();
+    EXPECT_TRUE(shape->imageSmoothing());
+    container->undo->redo();
+    EXPECT_FALSE(shape->imageSmoothing());
+
+    pf::Error error;
+    const QByteArray xml = pf::KeyedArchiver::archivedData(shape, pf::PropertyListFormat::XML, &error);
+    ASSERT_TRUE(xml.contains("pw_imageShape_smoothing")) << error.description().toStdString();
+    auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWImageShape>(xml, &error);
+    ASSERT_TRUE(read) << error.description().toStdString();
+    EXPECT_FALSE(read->imageSmoothing());
+    // A picture saved before the setting existed was smoothed.
+    QByteArray older = xml;
+    older.replace("pw_imageShape_smoothing", "pw_imageShape_unknown__");
+    auto old = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWImageShape>(older, &error);
+    ASSERT_TRUE(old) << error.description().toStdString();
+    EXPECT_TRUE(old->imageSmoothing());
+}

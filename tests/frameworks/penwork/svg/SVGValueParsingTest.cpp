@@ -45,7 +45,9 @@ TEST(SVGValueParsing, LengthUnits)
         double expected; // in a 200 x 100 viewport, font size 10
     };
     const Case cases[] = {
-        {"5", 5}, {"1in", 72}, {"2.54cm", 72}, {"4q", 72 / 25.4}, {"2em", 20},
+        // Absolute units keep CSS's ratios to the px, so "1in" and "96px" agree in one file.
+        {"5", 5},         {"5px", 5},     {"1in", 96},   {"2.54cm", 96}, {"25.4mm", 96}, {"101.6Q", 96},
+        {"72pt", 96},     {"6pc", 96},    {"-1.5mm", -1.5 * 96 / 25.4},  {"2em", 20},
         {"10vw", 20}, {"10vh", 10}, {"10vmin", 10}, {"10vmax", 20}, {"50%", 100},
     };
     for (const Case& c : cases) {

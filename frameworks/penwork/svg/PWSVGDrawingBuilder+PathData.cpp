@@ -1,0 +1,208 @@
+// Path data: the d attribute read into lib2geom's paths up to its first error, as SVG draws it.
+#include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
+#include "frameworks/penwork/svg/PWSVGStyle.h"
+
+#include <2geom/path-sink.h>
+#include <2geom/svg-path-parser.h>
+
+#include <QStringView>
+
+#include <cmath>
+
+namespace {
+
+bool isWithinReach(double v) { return std::isfinite(v) && std::abs(v) <= PWSVGDrawingBuilder::kMaxCoordinate; }
+
+bool isDigitAt(const QString& data, qsizetype i, qsizetype end)
+{
+    return i < end && data[i] >= u'0' && data[i] <= u'9';
+}
+
+bool isPathCommand(QChar c)
+{
+    switch (c.unicode()) {
+    case u'M': case u'm': case u'Z': case u'z': case u'L': case u'l': case u'H': case u'h': case u'V': case u'v':
+    case u'C': case u'c': case u'S': case u's': case u'Q': case u'q': case u'T': case u't': case u'A': case u'a':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number that starts at `i` (a sign, digits with an optional point and fraction or a point
+// and a fraction, then an optional exponent): its length, 0 when none starts there, and
+// whether it is plainly within reach (no exponent, at most nine digits before the point), so
+// that most numbers need not be converted to be checked.
+struct NumberToken {
+    qsizetype length = 0;
+    bool plainlyWithinReach = false;
+};
+
+NumberToken numberAt(const QString& data, qsizetype i, qsizetype end)
+{
+    qsizetype k = i;
+    if (k < end && (data[k] == u'+' || data[k] == u'-'))
+        ++k;
+    const qsizetype mantissa = k;
+    while (isDigitAt(data, k, end))
+        ++k;
+    const qsizetype integerDigits = k - mantissa;
+    if (integerDigits > 0) {
+        if (k < end && data[k] == u'.')
+            ++k;
+        while (isDigitAt(data, k, end))
+            ++k;
+    } else {
+        if (!(k < end && data[k] == u'.' && isDigitAt(data, k + 1, end)))
+            return {};
+        k += 2;
+        while (isDigitAt(data, k, end))
+            ++k;
+    }
+    bool exponent = false;
+    if (k < end && (data[k] == u'e' || data[k] == u'E')) {
+        qsizetype e = k + 1;
+        if (e < end && (data[e] == u'+' || data[e] == u'-'))
+            ++e;
+        if (isDigitAt(data, e, end)) {
+            while (isDigitAt(data, e, end))
+                ++e;
+            k = e;
+            exponent = true;
+        }
+    }
+    return {k - i, !exponent && integerDigits <= 9};
+}
+
+// Path data draws up to its first error, as SVG asks: the data before the first character that
+// has no place in path data, cut back to the last command before it (the parser would drop the
+// segment it was reading).
+QString validPathDataPrefix(const QString& data)
+{
+    // The data before the command holding the first damage.
+    auto before = [&](qsizetype damage) {
+        for (qsizetype i = damage; i >= 0; --i)
+            if (isPathCommand(data[i]))
+                return data.left(i);
+        return QString();
+    };
+    qsizetype end = data.size();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const QChar c = data[i];
+        if (isPathCommand(c) || c.isDigit() || c.isSpace() || c == u',' || c == u'.' || c == u'-' || c == u'+'
+            || c == u'e' || c == u'E')
+            continue;
+        end = i;
+        break;
+    }
+    // A number that is not finite or lies beyond the reading bounds is damage too: lib2geom
+    // raises on an arc to an infinite point and subdivides an arc to a far one without end.
+    for (qsizetype i = 0; i < end;) {
+        const NumberToken number = numberAt(data, i, end);
+        if (number.length == 0) {
+            ++i;
+            continue;
+        }
+        if (!number.plainlyWithinReach) {
+            bool ok = false;
+            const double value = QStringView(data).sliced(i, number.length).toDouble(&ok);
+            if (!ok || !isWithinReach(value))
+                return before(i);
+        }
+        i += number.length;
+    }
+    return end == data.size() ? data : before(end);
+}
+
+// The length of `data` up to the end of its last whole segment: path data draws up to its
+// first error, and a command short of numbers is one. The parser throws on it and loses the
+// segment it was holding back, so the data is cut here and read again.
+qsizetype wholeSegmentsEnd(const QString& data)
+{
+    auto numbersOf = [](QChar command) {
+        switch (command.toLower().unicode()) {
+        case u'z': return 0;
+        case u'h': case u'v': return 1;
+        case u'm': case u'l': case u't': return 2;
+        case u's': case u'q': return 4;
+        case u'c': return 6;
+        case u'a': return 7;
+        default: return -1;
+        }
+    };
+    const qsizetype end = data.size();
+    qsizetype wholeEnd = 0;
+    QChar command;
+    int needed = -1;
+    int read = 0;
+    bool hasNumbers = false;
+    // Whether the command being read stops short: part of a group, or no numbers at all.
+    auto shortOfNumbers = [&] { return read != 0 || (needed > 0 && !hasNumbers); };
+    qsizetype i = 0;
+    while (true) {
+        while (i < end && (data[i].isSpace() || data[i] == u','))
+            ++i;
+        if (i == end)
+            break;
+        if (isPathCommand(data[i])) {
+            if (shortOfNumbers())
+                return wholeEnd;
+            command = data[i];
+            needed = numbersOf(command);
+            hasNumbers = false;
+            ++i;
+            if (needed == 0)
+                wholeEnd = i;
+            continue;
+        }
+        if (needed <= 0)
+            return wholeEnd;
+        qsizetype length = 0;
+        if (command.toLower() == u'a' && (read == 3 || read == 4))
+            length = (data[i] == u'0' || data[i] == u'1') ? 1 : 0; // flags need no separator
+        else
+            length = numberAt(data, i, end).length;
+        if (length == 0)
+            return wholeEnd;
+        i += length;
+        hasNumbers = true;
+        if (++read == needed) {
+            read = 0;
+            wholeEnd = i;
+        }
+    }
+    return shortOfNumbers() ? wholeEnd : end;
+}
+
+} // namespace
+
+Geom::PathVector pwsvg::readPathData(const QString& data)
+{
+    const QString valid = validPathDataPrefix(data);
+    Geom::PathVector paths;
+    bool whole = true;
+    {
+        Geom::SubpathInserter inserter(paths);
+        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        try {
+            Geom::parse_svg_path(valid.toStdString(), sink);
+        } catch (const std::exception&) {
+            whole = false;
+        }
+    }
+    if (whole)
+        return paths;
+    // A command short of numbers: what was read before it stays. The parser keeps back the
+    // last segment it read, so the whole segments are read again on their own.
+    Geom::PathVector again;
+    {
+        Geom::SubpathInserter inserter(again);
+        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        try {
+            Geom::parse_svg_path(valid.left(wholeSegmentsEnd(valid)).toStdString(), sink);
+        } catch (const std::exception&) {
+            sink.flush();
+        }
+    }
+    return again;
+}
