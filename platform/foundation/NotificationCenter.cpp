@@ -144,10 +144,18 @@ void NotificationCenter::unlink(const std::shared_ptr<Observation>& observation,
 
 void NotificationCenter::sweepSome(Observations& out)
 {
-    constexpr size_t kLooksPerCall = 32;
+    // Finding where the sweep stopped and each look after it are mostly cache misses: a large
+    // centre (a document's thousands of styles each observing) is swept every few calls, a
+    // run at a time, still faster than observations are added, so the dead never pile up.
+    constexpr size_t kLooksPerSweep = 32;
+    constexpr unsigned kCallsPerSweep = 8;
+    const size_t looks = std::min(m_byToken.size(), kLooksPerSweep);
+    if (m_byToken.size() > kLooksPerSweep && ++m_callsSinceSweep < kCallsPerSweep)
+        return;
+    m_callsSinceSweep = 0;
     Observations dead;
     auto at = m_byToken.upper_bound(m_sweptUpTo);
-    for (size_t looked = 0; looked < kLooksPerCall && looked < m_byToken.size(); ++looked, ++at) {
+    for (size_t looked = 0; looked < looks; ++looked, ++at) {
         if (at == m_byToken.end())
             at = m_byToken.begin();
         if (!at->second->deliverable())

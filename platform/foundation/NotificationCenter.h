@@ -75,6 +75,7 @@ private:
     Ordered m_byToken;
     std::unordered_map<const void*, Ordered> m_byObserver;
     quint64 m_sweptUpTo = 0;
+    unsigned m_callsSinceSweep = 0;
     quint64 m_nextToken = 1;
 };
 
