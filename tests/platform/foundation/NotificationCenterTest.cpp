@@ -212,10 +212,10 @@ TEST(NotificationCenter, ALargeCentreDropsItsDeadObservationsAsItIsUsed)
     center.addObserver(&survivor, [&calls](const Notification&) { ++calls; }, "Other", nullptr);
     observers.clear();
     EXPECT_EQ(captured.use_count(), 501);
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 1500; ++i)
         center.post("Other", nullptr);
     EXPECT_EQ(captured.use_count(), 1);
-    EXPECT_EQ(calls, 500);
+    EXPECT_EQ(calls, 1500);
 }
 
 TEST(NotificationCenter, HandlerThatReleasesItsOwnerDuringRemovalDoesNotDeadlock)
