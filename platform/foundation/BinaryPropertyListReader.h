@@ -61,6 +61,7 @@ public:
         switch (size) {
         case 1: return bytes[0];
         case 2: return qFromBigEndian<quint16>(bytes);
+        case 3: return (quint64(bytes[0]) << 16) | (quint64(bytes[1]) << 8) | bytes[2]; // lists of 65,536 objects or more
         case 4: return qFromBigEndian<quint32>(bytes);
         case 8: return qFromBigEndian<quint64>(bytes);
         default: break;

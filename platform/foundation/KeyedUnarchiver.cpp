@@ -10,6 +10,8 @@
 #include <QReadWriteLock>
 
 #include <limits>
+#include <optional>
+#include <typeinfo>
 #include <string_view>
 #include <unordered_map>
 
@@ -268,8 +270,7 @@ public:
     {
         switch (reader->typeOf(at)) {
         case Reader::Uid:
-            return toVariant(unarchiver.objectForReference(QVariant::fromValue(PlistUID{reader->uidOf(at)}),
-                                                           &Object::staticClass()));
+            return toVariant(unarchiver.objectForUid(reader->uidOf(at), &Object::staticClass()));
         case Reader::Array: {
             const quint64 count = reader->countOf(at);
             QVariantList value;
@@ -552,7 +553,7 @@ Ref<Object> KeyedUnarchiver::decodeObjectOfClass(const Class& cls, const QString
             const quint64 at = m_inPlace->valueFor(*this, key);
             if (at == InPlace::kNone || m_inPlace->reader->typeOf(at) != BinaryPropertyListReader::Uid)
                 return nullptr;
-            return objectForReference(QVariant::fromValue(PlistUID{m_inPlace->reader->uidOf(at)}), &cls);
+            return objectForUid(m_inPlace->reader->uidOf(at), &cls);
         }
         const QVariant* value = valueForKey(key);
         if (!value)
@@ -601,9 +602,11 @@ QVariant KeyedUnarchiver::valueFromStored(const QVariant& stored)
 
 Ref<Object> KeyedUnarchiver::objectForReference(const QVariant& reference, const Class* required)
 {
-    if (!isUid(reference))
-        return nullptr;
-    const quint64 uid = reference.value<PlistUID>().value;
+    return isUid(reference) ? objectForUid(reference.value<PlistUID>().value, required) : nullptr;
+}
+
+Ref<Object> KeyedUnarchiver::objectForUid(quint64 uid, const Class* required)
+{
     if (uid == 0)
         return nullptr;
     if (uid >= m_entries.size())
@@ -634,7 +637,7 @@ Ref<Object> KeyedUnarchiver::objectForReference(const QVariant& reference, const
         return failed(kErrorCoderRead, QStringLiteral("its objects nest too deeply (%1 levels) for the stack").arg(m_frames.size()));
 
     QVariantMap fields;
-    QVariant classReference;
+    std::optional<quint64> classUid; // unless the class entry is not a reference
     quint64 record = 0;
     if (m_inPlace) {
         const BinaryPropertyListReader& reader = *m_inPlace->reader;
@@ -647,7 +650,7 @@ Ref<Object> KeyedUnarchiver::objectForReference(const QVariant& reference, const
         const quint32 classKey = m_inPlace->idOfStoredKey(archive::kClassKey);
         const quint64 classAt = classKey == InPlace::kNoKey ? InPlace::kNone : m_inPlace->fieldValue(begin, classKey);
         if (classAt != InPlace::kNone && reader.typeOf(classAt) == BinaryPropertyListReader::Uid)
-            classReference = QVariant::fromValue(PlistUID{reader.uidOf(classAt)});
+            classUid = reader.uidOf(classAt);
         record = begin + 1;
     } else {
         const QVariant& object = m_objects.at(qsizetype(uid));
@@ -656,16 +659,15 @@ Ref<Object> KeyedUnarchiver::objectForReference(const QVariant& reference, const
             return failed(kErrorCoderRead, QStringLiteral("object %1 is not a dictionary").arg(uid));
         }
         fields = object.toMap();
-        classReference = fields.value(archive::kClassKey);
+        if (const QVariant classReference = fields.value(archive::kClassKey); isUid(classReference))
+            classUid = classReference.value<PlistUID>().value;
     }
     Class* cls = nullptr;
-    if (isUid(classReference)) {
-        const quint64 classUid = classReference.value<PlistUID>().value;
-        cls = m_inPlace ? m_inPlace->classOfClassEntry(*this, classUid) : classOfClassEntry(classUid);
-    }
+    if (classUid)
+        cls = m_inPlace ? m_inPlace->classOfClassEntry(*this, *classUid) : classOfClassEntry(*classUid);
     if (!cls) {
         m_entries[uid].state = State::Failed;
-        if (!isUid(classReference))
+        if (!classUid)
             failed(kErrorCoderRead, QStringLiteral("object %1 has no class").arg(uid));
         return nullptr;
     }
@@ -679,7 +681,7 @@ Ref<Object> KeyedUnarchiver::objectForReference(const QVariant& reference, const
 Ref<Object> KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& fields, quint64 record, Class* cls)
 {
     const Ref<Object> object = cls->create();
-    auto* coding = dynamic_cast<Coding*>(object.get());
+    Coding* coding = codingOf(object.get());
     if (!coding) {
         m_entries[uid].state = State::Failed;
         return failed(kErrorCoderInvalidValue, QStringLiteral("the class “%1” made no archivable instance").arg(cls->name()));
@@ -704,6 +706,24 @@ Ref<Object> KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& fields,
     m_frames.pop_back();
     m_entries[uid] = Entry{State::Done, result};
     return result;
+}
+
+Coding* KeyedUnarchiver::codingOf(Object* object)
+{
+    // A cross cast searches the whole class tree, comparing type names, and every object of an
+    // archive takes one; objects of one most-derived type all hold their Coding part at the
+    // same distance, so the distance is kept for the few types an archive holds.
+    if (!object)
+        return nullptr;
+    const std::type_info* type = &typeid(*object);
+    for (const CodingPart& known : m_codingParts)
+        if (known.type == type)
+            return reinterpret_cast<Coding*>(reinterpret_cast<char*>(object) + known.offset);
+    Coding* coding = dynamic_cast<Coding*>(object);
+    if (coding && m_codingParts.size() < kKeptCodingParts)
+        m_codingParts.push_back(
+            CodingPart{type, reinterpret_cast<const char*>(coding) - reinterpret_cast<const char*>(object)});
+    return coding;
 }
 
 Class* KeyedUnarchiver::classOfClassEntry(quint64 classUid)

@@ -13,8 +13,10 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace pf {
@@ -156,9 +158,12 @@ private:
     const QVariant* valueForKey(const QString& key) const;
     template <class F> auto guarded(F&& decode) -> decltype(decode());
     Ref<Object> objectForReference(const QVariant& reference, const Class* required);
+    Ref<Object> objectForUid(quint64 uid, const Class* required);
     // `record` is the object's dictionary + 1 in an archive read in place, 0 otherwise.
     Ref<Object> decodeEntry(quint64 uid, const QVariantMap& fields, quint64 record, Class* cls);
     Class* classOfClassEntry(quint64 classUid);
+    // The object's Coding part, or null.
+    Coding* codingOf(Object* object);
     QVariant valueFromStored(const QVariant& stored);
     void abandon(quint64 uid);
     void recordException(const std::exception& exception);
@@ -181,6 +186,13 @@ private:
     std::vector<Ref<Object>> m_cycleHolders;
     QHash<quint64, Class*> m_classes; // class entry to class, null when it fails
     QHash<QString, Class*> m_classSubstitutions;
+    // Where the Coding part lies in objects of each type met so far.
+    struct CodingPart {
+        const std::type_info* type;
+        std::ptrdiff_t offset;
+    };
+    static constexpr size_t kKeptCodingParts = 32;
+    std::vector<CodingPart> m_codingParts;
     std::atomic<qint64> m_decodedCount{0};
     std::atomic<bool> m_cancelled{false};
 };

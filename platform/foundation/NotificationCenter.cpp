@@ -98,7 +98,7 @@ quint64 NotificationCenter::add(std::shared_ptr<Observation> observation)
 {
     Observations dead;
     std::lock_guard lock(m_mutex);
-    sweepSome(dead);
+    sweepSome(dead, kCreditPerAdd);
     observation->token = m_nextToken++;
     const quint64 token = observation->token;
     Bucket& bucket = m_buckets[observation->name];
@@ -142,12 +142,24 @@ void NotificationCenter::unlink(const std::shared_ptr<Observation>& observation,
     }
 }
 
-void NotificationCenter::sweepSome(Observations& out)
+void NotificationCenter::sweepSome(Observations& out, unsigned credit)
 {
-    constexpr size_t kLooksPerCall = 32;
+    // Finding where the sweep stopped and each look after it are mostly cache misses, so a
+    // large centre (a document's thousands of styles each observing) is swept a run at a time
+    // once its calls have earned it: two looks for each observation added, which outpaces the
+    // adding so the dead never pile up, and one for every two posts, so that a centre only
+    // posted through still drops them. A small centre is swept whole on every call.
+    constexpr size_t kLooksPerSweep = 32;
+    const size_t looks = std::min(m_byToken.size(), kLooksPerSweep);
+    if (m_byToken.size() > kLooksPerSweep) {
+        m_sweepCredit += credit;
+        if (m_sweepCredit < kLooksPerSweep * kCreditPerLook)
+            return;
+        m_sweepCredit -= kLooksPerSweep * kCreditPerLook;
+    }
     Observations dead;
     auto at = m_byToken.upper_bound(m_sweptUpTo);
-    for (size_t looked = 0; looked < kLooksPerCall && looked < m_byToken.size(); ++looked, ++at) {
+    for (size_t looked = 0; looked < looks; ++looked, ++at) {
         if (at == m_byToken.end())
             at = m_byToken.begin();
         if (!at->second->deliverable())
@@ -208,7 +220,7 @@ void NotificationCenter::post(const Notification& notification)
         Observations dead;
         Observations gone;
         std::lock_guard lock(m_mutex);
-        sweepSome(gone);
+        sweepSome(gone, kCreditPerPost);
         // The observations of this name and those of every name, each of this sender or of any.
         int sources = 0;
         auto gatherFrom = [&](const Ordered& list) {

@@ -67,7 +67,11 @@ private:
     void unlink(const std::shared_ptr<Observation>& observation, Observations& out);
     // Takes out the observations whose observer or sender has gone: each call looks at the
     // next few in turn, so that a small centre is swept whole and a large one bit by bit.
-    void sweepSome(Observations& out);
+    // `credit` is what the call earns towards the next run of looks.
+    void sweepSome(Observations& out, unsigned credit);
+    static constexpr unsigned kCreditPerLook = 2;
+    static constexpr unsigned kCreditPerAdd = 2 * kCreditPerLook;
+    static constexpr unsigned kCreditPerPost = 1;
     void collect(const Ordered& list, const Notification& notification, Observations& targets, Observations& dead);
 
     std::mutex m_mutex;
@@ -75,6 +79,7 @@ private:
     Ordered m_byToken;
     std::unordered_map<const void*, Ordered> m_byObserver;
     quint64 m_sweptUpTo = 0;
+    unsigned m_sweepCredit = 0;
     quint64 m_nextToken = 1;
 };
 

@@ -551,9 +551,18 @@ private:
         const quint64 weightLimit = 32 * m_size + (quint64(1) << 20);
         constexpr quint16 kUnvisited = 0;
         constexpr quint16 kInProgress = 0xffff;
-        std::vector<quint16> depthPlusOne(m_count, kUnvisited);
-        std::vector<quint64> expandedWeight(m_count, 0);
-        std::vector<bool> goodKey(m_count, false);
+        // What is known of each object, in one word: a reference looks at all of it, and large
+        // lists do not fit the cache, so one read instead of three. A weight is kept up to
+        // 2^47 - 1, far above any list's limit (data below 4 TB).
+        constexpr quint64 kWeightCeiling = (quint64(1) << 47) - 1;
+        struct Visit {
+            quint64 expandedWeight : 47 = 0;
+            quint64 goodKey : 1 = 0;
+            quint64 depthPlusOne : 16 = kUnvisited;
+        };
+        static_assert(sizeof(Visit) == 8);
+        auto keep = [&](quint64 weight) { return std::min(weight, kWeightCeiling); };
+        std::vector<Visit> visits(m_count);
         std::vector<Frame> stack;
 
         auto open = [&](quint64 index, QString* problem) -> bool {
@@ -568,15 +577,15 @@ private:
             if (m_plain && !plainlyReadable(object))
                 m_plain = false;
             if (object.references == 0) {
-                depthPlusOne[index] = object.container ? 2 : 1;
-                expandedWeight[index] = object.weight;
+                visits[index].depthPlusOne = object.container ? 2 : 1;
+                visits[index].expandedWeight = keep(object.weight);
                 return false;
             }
             if (stack.size() >= size_t(kMaxDepth)) {
                 *problem = QStringLiteral("the property list nests deeper than %1 levels").arg(kMaxDepth);
                 return false;
             }
-            depthPlusOne[index] = kInProgress;
+            visits[index].depthPlusOne = kInProgress;
             stack.push_back(Frame{index, object});
             stack.back().weight = object.weight;
             return true;
@@ -591,21 +600,22 @@ private:
                 const quint64 child = reference(frame.object, frame.next++);
                 if (child >= m_count)
                     return damaged("an object reference is out of range");
-                if (depthPlusOne[child] == kInProgress)
+                Visit& visit = visits[child];
+                if (visit.depthPlusOne == kInProgress)
                     return damaged("an object contains itself");
-                if (frame.object.type == 0xd && frame.next <= frame.object.references / 2 && !goodKey[child]) {
+                if (frame.object.type == 0xd && frame.next <= frame.object.references / 2 && !visit.goodKey) {
                     if (QString keyProblem = checkKey(child); !keyProblem.isEmpty())
                         return keyProblem;
                     // Writers share one string for a key across dictionaries: check it once.
-                    goodKey[child] = true;
+                    visit.goodKey = true;
                 }
-                if (depthPlusOne[child] == kUnvisited && open(child, &problem))
+                if (visit.depthPlusOne == kUnvisited && open(child, &problem))
                     continue;
                 if (!problem.isEmpty())
                     return problem;
                 Frame& parent = stack.back();
-                parent.weight = saturatingAdd(parent.weight, expandedWeight[child]);
-                parent.childDepth = std::max(parent.childDepth, depthPlusOne[child] - 1);
+                parent.weight = saturatingAdd(parent.weight, visit.expandedWeight);
+                parent.childDepth = std::max(parent.childDepth, int(visit.depthPlusOne) - 1);
                 continue;
             }
             const Frame done = frame;
@@ -616,8 +626,8 @@ private:
             if (done.weight > weightLimit)
                 return QStringLiteral("the property list refers to shared objects so often that it "
                                       "would expand beyond any sensible size");
-            depthPlusOne[done.index] = quint16(depth + 1);
-            expandedWeight[done.index] = done.weight;
+            visits[done.index].depthPlusOne = quint16(depth + 1);
+            visits[done.index].expandedWeight = keep(done.weight);
             if (!stack.empty()) {
                 Frame& parent = stack.back();
                 parent.weight = saturatingAdd(parent.weight, done.weight);

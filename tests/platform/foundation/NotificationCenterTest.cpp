@@ -197,6 +197,27 @@ TEST(NotificationCenter, DestroyedObserversAndSendersAreSkippedAndDropped)
     EXPECT_EQ(captured.use_count(), 1);
 }
 
+TEST(NotificationCenter, ALargeCentreDropsItsDeadObservationsAsItIsUsed)
+{
+    // Far more observations than one sweep looks at: they are dropped over later calls.
+    NotificationCenter center;
+    auto captured = std::make_shared<int>(0);
+    std::vector<std::unique_ptr<NotificationTestObserver>> observers;
+    for (int i = 0; i < 500; ++i) {
+        observers.push_back(std::make_unique<NotificationTestObserver>());
+        center.addObserver(observers.back().get(), [captured](const Notification&) {}, "N", nullptr);
+    }
+    NotificationTestObserver survivor;
+    int calls = 0;
+    center.addObserver(&survivor, [&calls](const Notification&) { ++calls; }, "Other", nullptr);
+    observers.clear();
+    EXPECT_EQ(captured.use_count(), 501);
+    for (int i = 0; i < 1500; ++i)
+        center.post("Other", nullptr);
+    EXPECT_EQ(captured.use_count(), 1);
+    EXPECT_EQ(calls, 1500);
+}
+
 TEST(NotificationCenter, HandlerThatReleasesItsOwnerDuringRemovalDoesNotDeadlock)
 {
     // The handler holds the last reference to its observer, whose destructor removes itself.
