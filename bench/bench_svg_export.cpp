@@ -19,6 +19,8 @@
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 
+#include "platform/foundation/UserNamedFolders.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -385,6 +387,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_svg_export: the width and height must be positive whole numbers\n");
             return 2;
         }
+        // The file is opened from the command line, as the program opens it: pictures it
+        // links to may come from the tree of the folder the typed path starts from.
+        pf::UserNamedFolders::addFolderOfTypedPath(arguments[1]);
         return importAndExport(arguments[1], width, height, arguments[4]);
     }
     if (arguments.size() == 1)

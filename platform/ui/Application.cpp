@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformNotifications.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserNamedFolders.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/DocumentController.h"
@@ -166,8 +167,10 @@ int Application::run(int& argc, char** argv, const QString& principalClassName,
         for (const QString& argument : QCoreApplication::arguments().mid(1)) {
             if (!optionsEnded && argument == QStringLiteral("--"))
                 optionsEnded = true;
-            else if (optionsEnded || !argument.startsWith(QLatin1Char('-')))
+            else if (optionsEnded || !argument.startsWith(QLatin1Char('-'))) {
                 files.append(QFileInfo(argument).absoluteFilePath());
+                UserNamedFolders::addFolderOfTypedPath(argument);
+            }
         }
         application->finishLaunching(files);
         return true;

@@ -1,6 +1,7 @@
 // Images: bitmaps become image shapes; SVG pictures are imported in turn and become the
 // objects they draw. Pictures come from data: URIs or, for a document read from a file, from
-// files named by a relative path within that file's folder tree.
+// files named by a relative path within that file's folder tree, or within the tree of a
+// folder the user opened the file from (pf::UserNamedFolders).
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
@@ -14,6 +15,7 @@
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
 #include "platform/graphics/BezierPath.h"
+#include "platform/foundation/UserNamedFolders.h"
 #include "platform/graphics/ImageReader.h"
 
 #include <QCoreApplication>
@@ -52,7 +54,8 @@ void PWSVGDrawingBuilder::setBaseFolder(const QString& folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     m_baseFolder = canonical;
-    m_treeFolder = canonical;
+    // The file's own tree, or the wider one the user opened it from.
+    m_treeFolder = canonical.isEmpty() ? canonical : pf::UserNamedFolders::treeHolding(canonical);
 }
 
 QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const

@@ -63,8 +63,9 @@ public:
     static constexpr int kMaxImageNesting = 4;
 
     // The folder of the document's file: images it links to by a relative path are read from
-    // there, and only from within that folder's tree. Without one, only images written into
-    // the document (data: URIs) are drawn.
+    // there, and only from within that folder's tree, or the tree of a folder the user opened
+    // the file from (pf::UserNamedFolders). Without one, only images written into the
+    // document (data: URIs) are drawn.
     void setBaseFolder(const QString& folder);
 
     // Refuses a document that would take more than kMaxVisits steps before making anything.

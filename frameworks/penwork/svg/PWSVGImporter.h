@@ -24,7 +24,8 @@ class PWDrawing;
 // filter becomes the style's shadow.
 //
 // Nothing outside the data is read but pictures linked by a relative path within the folder
-// tree of the file read (bounded by the image reader's decode limit): external entities, other
+// tree of the file read, or of a folder the user opened it from (pf::UserNamedFolders),
+// bounded by the image reader's decode limit: external entities, other
 // links and @import are ignored. Malformed XML is refused whole (no partial drawing), and so are documents beyond
 // the reading bounds (nesting, elements, objects, path data, data size) and sizes that are
 // zero, negative, not finite or larger than 100000 points.

@@ -18,6 +18,7 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "platform/foundation/UserNamedFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -684,6 +685,33 @@ TEST(SVGImportImages, LinkedPicturesAreReadOnlyWithinTheFilesFolderTree)
         ASSERT_TRUE(withFolder);
         EXPECT_EQ(objectsOf(withFolder).size(), c.drawn ? 1 : 0);
     }
+}
+
+TEST(SVGImportImages, PicturesMayComeFromTheTreeTheUserOpenedTheFileFrom)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("drawing"));
+    const QString path = folder + QStringLiteral("/picture.svg");
+    ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("pictures/green.png")), greenPNG()));
+    ASSERT_TRUE(writeFile(path, svg(QStringLiteral("<image href=\"../pictures/green.png\" x=\"20\" y=\"20\" "
+                                                   "width=\"60\" height=\"60\"/>"))));
+    pf::UserNamedFolders::clear();
+    auto before = PWSVGImporter::drawingWithContentsOfSVGFile(path);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(objectsOf(before).isEmpty());
+
+    // Opened as "../drawing/picture.svg" from within the drawing's folder: the user named the
+    // folder above, and its tree is open to the file.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    pf::UserNamedFolders::addFolderOfTypedPath(QStringLiteral("../drawing/picture.svg"));
+    ASSERT_TRUE(QDir::setCurrent(previous));
+    auto after = PWSVGImporter::drawingWithContentsOfSVGFile(path);
+    pf::UserNamedFolders::clear();
+    ASSERT_TRUE(after);
+    ASSERT_EQ(objectsOf(after).size(), 1);
+    EXPECT_TRUE(near(rendered(after).pixel(50, 50), kGreen));
 }
 
 TEST(SVGImportImages, SlicedPicturesAreCutOffAndSVGPicturesBecomeObjects)
