@@ -14,6 +14,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 // The replacements are defined under the C library's own symbol names (asm labels keep them
 // apart from the declarations of <fcntl.h> and <unistd.h>), so every caller in the program,
@@ -44,6 +49,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::string folder; // absolute, without a trailing slash
+    std::string realFolder; // the same with links resolved
     std::set<int> descriptors; // opened inside the folder and not closed yet
     std::vector<std::string> calls;
     int failAt = -1;
@@ -65,13 +71,40 @@ F next(const char* name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-bool inFolder(const State& s, int dir, const char* path)
+bool under(const std::string& folder, const char* path)
+{
+    const size_t n = folder.size();
+    return !folder.empty() && std::strncmp(path, folder.c_str(), n) == 0 && (path[n] == '\0' || path[n] == '/');
+}
+
+// Whether a descriptor noted as opened in the folder still is. The C library closes some of
+// the descriptors it opens through inner calls that pass no replacement here (a directory
+// stream, say), and the number is then free for a file elsewhere: that file's calls are not
+// the folder's. Forgets the descriptor when it has gone elsewhere.
+bool stillInFolder(State& s, int fd)
+{
+    if (!s.descriptors.count(fd))
+        return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length < 0)
+        return true; // no /proc to ask: trust the note
+    target[length] = '\0';
+    if (under(s.folder, target) || under(s.realFolder, target))
+        return true;
+    s.descriptors.erase(fd);
+    return false;
+}
+
+bool inFolder(State& s, int dir, const char* path)
 {
     if (!path)
         return false;
     // Relative to another folder than the current one: known only through the descriptor.
     if (path[0] != '/' && dir != AT_FDCWD)
-        return s.descriptors.count(dir) > 0;
+        return stillInFolder(s, dir);
     const size_t n = s.folder.size();
     return std::strncmp(path, s.folder.c_str(), n) == 0 && (path[n] == '\0' || path[n] == '/');
 }
@@ -107,7 +140,7 @@ auto onDescriptor(const char* name, int fd, Call call)
     if (active.load(std::memory_order_acquire)) {
         State& s = state();
         std::lock_guard lock(s.mutex);
-        if (s.descriptors.count(fd) && countAndFail(s, name))
+        if (stillInFolder(s, fd) && countAndFail(s, name))
             return decltype(call())(-1);
     }
     return call();
@@ -210,7 +243,9 @@ int quillory_close(int fd)
     if (active.load(std::memory_order_acquire)) {
         State& s = state();
         std::lock_guard lock(s.mutex);
-        if (s.descriptors.erase(fd) && countAndFail(s, "close")) {
+        const bool inside = stillInFolder(s, fd);
+        s.descriptors.erase(fd);
+        if (inside && countAndFail(s, "close")) {
             // As the kernel does for a close that reports an error: the descriptor is gone.
             const int error = errno;
             real(fd);
@@ -287,6 +322,8 @@ FileFaultInjector::FileFaultInjector(const QString& folder)
     s.folder = QFile::encodeName(folder).toStdString();
     while (s.folder.size() > 1 && s.folder.back() == '/')
         s.folder.pop_back();
+    char resolved[PATH_MAX];
+    s.realFolder = ::realpath(s.folder.c_str(), resolved) ? std::string(resolved) : s.folder;
     s.descriptors.clear();
     s.calls.clear();
     s.failAt = -1;
