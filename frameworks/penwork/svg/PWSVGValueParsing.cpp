@@ -1,5 +1,9 @@
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
+#include "frameworks/penwork/svg/PWSVGStyle.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/BezierPathGeom.h"
+
 #include <QPolygonF>
 #include <QtMath>
 
@@ -597,6 +601,68 @@ std::optional<double> shapeRadius(QStringView word, double reference, const QPoi
     return value;
 }
 
+// The corner radii after "round" in inset(): one to four horizontal radii, then optionally
+// "/" and one to four vertical ones, in CSS's order (top left, top right, bottom right, bottom
+// left); percentages of the reference box. Radii that would overlap on a side of `rect` are
+// all scaled down by the same factor, as CSS does. False for what cannot be read.
+bool cornerRadii(QString text, const QRectF& box, const QRectF& rect, QSizeF radii[4])
+{
+    text.replace(u'/', QStringLiteral(" / "));
+    const QList<QStringView> words = QStringView(text).split(u' ', Qt::SkipEmptyParts);
+    const qsizetype slash = words.indexOf(u"/");
+    const QList<QStringView> across = slash < 0 ? words : words.first(slash);
+    const QList<QStringView> down = slash < 0 ? words : words.sliced(slash + 1);
+    auto expand = [](const QList<QStringView>& values, double reference, double out[4]) {
+        if (values.isEmpty() || values.size() > 4)
+            return false;
+        for (int corner = 0; corner < 4; ++corner) {
+            // A missing corner repeats its opposite; the first repeats for all.
+            const qsizetype from = corner < values.size() ? corner : values.size() == 1 ? 0 : corner == 3 ? 1 : 0;
+            const auto value = shapeLength(values[from], reference);
+            if (!value || *value < 0.0)
+                return false;
+            out[corner] = *value;
+        }
+        return true;
+    };
+    double x[4] = {};
+    double y[4] = {};
+    if (!expand(across, box.width(), x) || !expand(down, box.height(), y))
+        return false;
+    double scale = 1.0;
+    auto fit = [&](double side, double a, double b) {
+        if (a + b > side && a + b > 0.0)
+            scale = std::min(scale, std::max(side, 0.0) / (a + b));
+    };
+    fit(rect.width(), x[0], x[1]);
+    fit(rect.width(), x[3], x[2]);
+    fit(rect.height(), y[0], y[3]);
+    fit(rect.height(), y[1], y[2]);
+    for (int corner = 0; corner < 4; ++corner)
+        radii[corner] = QSizeF(x[corner] * scale, y[corner] * scale);
+    return true;
+}
+
+// `rect` with each corner rounded by its radii (top left, top right, bottom right, bottom left).
+QPainterPath roundedRect(const QRectF& rect, const QSizeF radii[4])
+{
+    QPainterPath path;
+    auto corner = [&](const QSizeF& r, const QPointF& at, double start) {
+        if (r.width() > 0.0 && r.height() > 0.0)
+            path.arcTo(QRectF(at, QSizeF(2.0 * r.width(), 2.0 * r.height())), start, -90.0);
+        else
+            path.lineTo(start == 90.0 ? rect.topRight() : start == 0.0 ? rect.bottomRight()
+                        : start == 270.0 ? rect.bottomLeft() : rect.topLeft());
+    };
+    path.moveTo(rect.left() + radii[0].width(), rect.top());
+    corner(radii[1], QPointF(rect.right() - 2.0 * radii[1].width(), rect.top()), 90.0);
+    corner(radii[2], QPointF(rect.right() - 2.0 * radii[2].width(), rect.bottom() - 2.0 * radii[2].height()), 0.0);
+    corner(radii[3], QPointF(rect.left(), rect.bottom() - 2.0 * radii[3].height()), 270.0);
+    corner(radii[0], QPointF(rect.left(), rect.top()), 180.0);
+    path.closeSubpath();
+    return path;
+}
+
 } // namespace
 
 std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
@@ -652,7 +718,6 @@ std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillB
         return path;
     }
     if (name == u"inset") {
-        // Rounded corners ("round ...") are left square.
         const qsizetype round = words.indexOf(u"round");
         const QList<QStringView> sides = round < 0 ? words : words.first(round);
         if (sides.isEmpty() || sides.size() > 4)
@@ -667,8 +732,35 @@ std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillB
             offsets[i] = *value;
         }
         const QRectF inner = box.adjusted(offsets[3], offsets[0], -offsets[1], -offsets[2]);
+        QSizeF radii[4] = {QSizeF(0, 0), QSizeF(0, 0), QSizeF(0, 0), QSizeF(0, 0)};
+        QStringList roundWords;
+        for (QStringView word : words.sliced(round < 0 ? words.size() : round + 1))
+            roundWords.append(word.toString());
+        if (round >= 0 && !cornerRadii(roundWords.join(u' '), box, inner, radii))
+            return std::nullopt;
         if (inner.width() > 0.0 && inner.height() > 0.0)
-            path.addRect(inner);
+            path.addPath(roundedRect(inner, radii));
+        return path;
+    }
+    if (name == u"path") {
+        // path([fill-rule,] "path data"), placed at the reference box's corner.
+        QStringView rest = QStringView(arguments).trimmed();
+        Qt::FillRule rule = Qt::WindingFill;
+        const qsizetype comma = rest.indexOf(u',');
+        if (comma >= 0) {
+            const QStringView word = rest.first(comma).trimmed();
+            if (word == u"evenodd")
+                rule = Qt::OddEvenFill;
+            else if (word != u"nonzero")
+                return std::nullopt;
+            rest = rest.sliced(comma + 1).trimmed();
+        }
+        if (rest.size() < 2 || (rest.front() != u'"' && rest.front() != u'\'') || rest.back() != rest.front())
+            return std::nullopt;
+        const Geom::PathVector segments = readPathData(rest.sliced(1, rest.size() - 2).toString());
+        if (!segments.empty())
+            path = pf::bezierPathFromGeomPathVector(segments)->toQPainterPath().translated(box.topLeft());
+        path.setFillRule(rule);
         return path;
     }
     if (name == u"polygon") {

@@ -100,8 +100,16 @@ TEST(SVGImportClipShapes, BasicShapesAreReadAgainstTheirReferenceBox)
         {"inset(1 2 3) fill-box", QRectF(22, 21, 56, 36)},
         {"inset(1 2 3 4) fill-box", QRectF(24, 21, 54, 36)},
         {"polygon(evenodd, 0 0, 100% 0, 50% 100%) fill-box", QRectF(20, 20, 60, 40)},
+        {"inset(0 round 10) fill-box", QRectF(20, 20, 60, 40)},
+        // path() is placed at the box's corner.
+        {"path('M 0 0 L 10 0 L 0 10 Z') fill-box", QRectF(20, 20, 10, 10)},
+        {"path(evenodd, \"M 5 5 h 10 v 10 z\")", QRectF(15, 15, 10, 10)},
         {"circle(-5)", std::nullopt},
         {"square()", std::nullopt},
+        {"inset(1 round -3)", std::nullopt},
+        {"inset(1 round 2 3 4 5 6)", std::nullopt},
+        {"path(M 0 0 h 10 v 10)", std::nullopt},
+        {"path(wobbly, 'M 0 0 h 10 v 10')", std::nullopt},
         {"circle() padding-wheel", std::nullopt},
         {"polygon(0 0, 5)", std::nullopt},
     };
@@ -118,6 +126,39 @@ TEST(SVGImportClipShapes, BasicShapesAreReadAgainstTheirReferenceBox)
     }
     EXPECT_EQ(pwsvg::basicShapePath(u"polygon(evenodd, 0 0, 1 0, 0 1)", fill, stroke, view)->fillRule(),
               Qt::OddEvenFill);
+    EXPECT_EQ(pwsvg::basicShapePath(u"path(evenodd, 'M 0 0 h 1 v 1 z')", fill, stroke, view)->fillRule(),
+              Qt::OddEvenFill);
+    EXPECT_EQ(pwsvg::basicShapePath(u"path('M 0 0 h 1 v 1 z')", fill, stroke, view)->fillRule(), Qt::WindingFill);
+}
+
+TEST(SVGImportClipShapes, InsetCornersAreRoundedAsCSSRoundsThem)
+{
+    const QRectF fill(20, 20, 60, 40);
+    struct Case {
+        const char* value;
+        QPointF inside;
+        QPointF outside;
+    };
+    const Case cases[] = {
+        {"inset(0 round 10) fill-box", {23, 27}, {22, 22}},
+        // Horizontal 10, vertical 5: two from the top the curve is eight in from the side.
+        {"inset(0 round 10/5) fill-box", {25, 22}, {21, 22}},
+        {"inset(0 round 10 / 5) fill-box", {25, 22}, {21, 22}},
+        // Radii too large for the sides are scaled down together (to 20 here).
+        {"inset(0 round 100) fill-box", {40, 22}, {22, 22}},
+        // Only the top right corner: the others stay square.
+        {"inset(0 round 0 15 0 0) fill-box", {20.5, 20.5}, {79, 21}},
+        {"inset(0 round 50%) fill-box", {50, 21}, {21, 21}},
+        // Two radii: top left and bottom right, then top right and bottom left.
+        {"inset(0 round 0 15) fill-box", {20.5, 20.5}, {21, 59}},
+    };
+    for (const Case& c : cases) {
+        const auto path = pwsvg::basicShapePath(QString::fromLatin1(c.value), fill, fill, fill);
+        ASSERT_TRUE(path) << c.value;
+        EXPECT_TRUE(path->contains(c.inside)) << c.value;
+        EXPECT_FALSE(path->contains(c.outside)) << c.value;
+        EXPECT_NEAR(path->boundingRect().width(), 60.0, 0.01) << c.value;
+    }
 }
 
 TEST(SVGImportClipShapes, ClipPathShapesAndTheClipPropertyClipWhatIsDrawn)
@@ -136,6 +177,9 @@ TEST(SVGImportClipShapes, ClipPathShapesAndTheClipPropertyClipWhatIsDrawn)
          {20, 20, 60, 60}, {50, 25}, {23, 23}},
         {"<rect x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"green\" clip-path=\"inset(10 0 0 0)\"/>",
          {30, 40, 40, 30}, {50, 45}, {50, 35}},
+        {"<rect x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"green\" "
+         "clip-path=\"path('M 10 0 h 20 v 40 h -20 z') fill-box\"/>",
+         {40, 30, 20, 40}, {50, 50}, {35, 50}},
         // clip: rect(top, right, bottom, left) moves each side of the image's viewport in.
         {"<image x=\"10\" y=\"10\" width=\"80\" height=\"80\" clip=\"rect(10, auto, 20, 30)\" href=\"%1\"/>",
          {40, 20, 50, 50}, {45, 25}, {35, 25}},
