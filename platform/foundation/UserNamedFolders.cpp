@@ -33,8 +33,14 @@ QString UserNamedFolders::folderOfTypedPath(const QString& typedPath, const QStr
     if (typedPath.isEmpty())
         return {};
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(typedPath));
-    if (QDir::isAbsolutePath(clean))
+    if (QDir::isAbsolutePath(clean)) {
+        // Typed from the working folder or elsewhere: the user stood in the working folder
+        // only where the file lies in its tree.
+        const QString working = QDir::cleanPath(workingFolder);
+        if (!working.isEmpty() && clean.startsWith(working == u"/" ? working : working + u'/'))
+            return working;
         return QFileInfo(clean).absolutePath();
+    }
     QString folder = QDir::cleanPath(workingFolder);
     for (QStringView rest(clean); rest == u".." || rest.startsWith(u"../"); rest = rest.mid(3)) {
         const qsizetype slash = folder.lastIndexOf(u'/');

@@ -24,7 +24,10 @@ TEST(UserNamedFolders, ATypedPathNamesTheWorkingFolderRaisedByItsLeadingParents)
         {"art/../../picture.svg", "/w/x", "/w"},        // "art/.." cancels out first
         {"./../picture.svg", "/w/x", "/w"},
         {"../../../../picture.svg", "/w", "/"},         // no higher than the root
-        {"/abs/place/picture.svg", "/w/x", "/abs/place"}, // an absolute path names its own folder
+        {"/abs/place/picture.svg", "/w/x", "/abs/place"}, // outside the working folder: its own folder
+        {"/w/x/art/picture.svg", "/w/x", "/w/x"},         // inside it: the working folder
+        {"/w/xy/picture.svg", "/w/x", "/w/xy"},
+        {"/w/x/../y/picture.svg", "/w/x", "/w/y"},
         {"", "/w/x", ""},
     };
     for (const Case& c : cases) {
