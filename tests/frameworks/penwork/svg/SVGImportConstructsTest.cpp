@@ -498,6 +498,31 @@ TEST(SVGImportPatterns, PatternFillRepeatsItsObjects)
     }
 }
 
+TEST(SVGImportPatterns, TilesBetweenPixelsBlendTheirEdges)
+{
+    // Tiles 20 pixels a side from (5.25, 0.75): the green square covers 5.25...15.25 across
+    // and 0.75...10.75 down in each, so the pixels at its edges are as green as they are
+    // covered, as a shape's are.
+    auto drawing = imported("<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" x=\"5.25\" y=\"0.75\" width=\"20\" "
+                            "height=\"20\"><rect width=\"10\" height=\"10\" fill=\"green\"/></pattern>"
+                            "<rect width=\"100\" height=\"100\" fill=\"url(#p)\"/>");
+    ASSERT_TRUE(drawing);
+    const QImage picture = rendered(drawing);
+    const QColor threeQuarters(64, 160, 64);
+    const QColor aQuarter(191, 223, 191);
+    for (int tile : {0, 2}) {
+        const int x = tile * 20;
+        const int y = tile * 20;
+        SCOPED_TRACE(tile);
+        EXPECT_TRUE(near(picture.pixel(x + 5, y + 5), threeQuarters, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 15, y + 5), aQuarter, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 10, y + 0), aQuarter, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 10, y + 10), threeQuarters, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 10, y + 5), kGreen, 8));
+        EXPECT_TRUE(near(picture.pixel(x + 16, y + 5), kWhite, 8));
+    }
+}
+
 TEST(SVGImportPatterns, UnitsTransformAndReferences)
 {
     struct Case {
