@@ -227,15 +227,27 @@ public:
             return nullptr;
         auto fill = std::make_shared<PWGradientFill>();
         if (!spec->radial) {
-            const QPointF p1 = toDrawing.map(QPointF(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0)));
-            const QPointF p2 = toDrawing.map(QPointF(coordinate(*spec, "x2", kX, 1.0), coordinate(*spec, "y2", kY, 0.0)));
-            const QPointF v = p2 - p1;
-            const double length = std::hypot(v.x(), v.y());
+            const QPointF g1(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0));
+            const QPointF g2(coordinate(*spec, "x2", kX, 1.0), coordinate(*spec, "y2", kY, 0.0));
+            const QPointF vg = g2 - g1;
+            const double vv = vg.x() * vg.x() + vg.y() * vg.y();
+            const double det = toDrawing.determinant();
             // A gradient vector of no length paints the last colour.
-            if (!(length > 1e-9))
+            if (!(vv > 1e-18) || !(std::abs(det) > 1e-18))
                 return PWFill::fillWithColour(stops.last().color);
-            const QPointF d = v / length;
-            // The fill's own gradient runs across the whole area at the vector's angle; the stops
+            // The colours run along the vector in the gradient's own space, in bands square to
+            // it there; a slanted or unevenly stretched space (a box that is not square) slants
+            // the bands in the drawing. Across them the gradient changes fastest along `n`, the
+            // change in the vector's fraction per drawing unit.
+            const QPointF n((toDrawing.m22() * vg.x() - toDrawing.m12() * vg.y()) / (det * vv),
+                            (toDrawing.m11() * vg.y() - toDrawing.m21() * vg.x()) / (det * vv));
+            const double rate = std::hypot(n.x(), n.y());
+            if (!(rate > 1e-12) || !std::isfinite(rate))
+                return PWFill::fillWithColour(stops.last().color);
+            const QPointF p1 = toDrawing.map(g1);
+            const double length = 1.0 / rate;
+            const QPointF d = n / rate;
+            // The fill's own gradient runs across the whole area at the bands' angle; the stops
             // are moved so that the colours fall where the SVG vector puts them.
             const double half = area.width() / 2.0 * std::abs(d.x()) + area.height() / 2.0 * std::abs(d.y());
             if (!(half > 1e-9))
@@ -248,7 +260,7 @@ public:
             const QList<pf::ColorStop> mapped = spreadStops(stops, spec->spread, from, to);
             fill->setGradient(std::make_shared<pf::Gradient>(mapped));
             fill->setGradientType(PWGradientFill::Linear);
-            fill->setGradientAngle(std::atan2(-v.y(), v.x()));
+            fill->setGradientAngle(std::atan2(-d.y(), d.x()));
             return fill;
         }
         double cx = coordinate(*spec, "cx", kX, 0.5);

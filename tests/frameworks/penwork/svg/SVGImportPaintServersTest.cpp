@@ -132,6 +132,41 @@ TEST(SVGImportGradients, LinearSpreadRunsOverTheWholeShape)
     EXPECT_NEAR(grey(fine, 70, 50), 128, 20);
 }
 
+TEST(SVGImportGradients, LinearBandsAreSquareToTheVectorInTheGradientsOwnSpace)
+{
+    // White to black; each case names a point that is a tenth and one that is half along.
+    struct Case {
+        const char* body;
+        QPoint tenth;
+        QPoint half;
+    };
+    const Case cases[] = {
+        // Corner to corner of a box twice as wide as high: the half-way band is the box's other
+        // diagonal, from (0, 50) to (100, 0), not the line square to (100, 50) in the drawing.
+        {"<linearGradient id='g' x2='1' y2='1'><stop offset='0' stop-color='white'/>"
+         "<stop offset='1' stop-color='black'/></linearGradient>"
+         "<rect width='100' height='50' fill='url(#g)'/>",
+         {5, 5}, {10, 45}},
+        // A slanting gradient transform slants the bands: along x in the gradient's space, so
+        // (60, 50) lies at 60 - 50 = 10 units of 100.
+        {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='100' gradientTransform='skewX(45)'>"
+         "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></linearGradient>"
+         "<rect width='100' height='100' fill='url(#g)'/>",
+         {60, 50}, {90, 40}},
+        // So does the element's own slant, under which its box is measured.
+        {"<linearGradient id='g'><stop offset='0' stop-color='white'/>"
+         "<stop offset='1' stop-color='black'/></linearGradient>"
+         "<rect width='50' height='50' fill='url(#g)' transform='skewX(45)'/>",
+         {45, 40}, {65, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const QImage picture = rendered(imported(c.body));
+        EXPECT_NEAR(grey(picture, c.tenth.x(), c.tenth.y()), 230, 14);
+        EXPECT_NEAR(grey(picture, c.half.x(), c.half.y()), 128, 14);
+    }
+}
+
 TEST(SVGImportGradients, StopsAtOneOffsetPadWithTheFirstAndCurrentColorInherits)
 {
     // Three stops at 0: before the vector the first colour pads, from it on the last of them.
