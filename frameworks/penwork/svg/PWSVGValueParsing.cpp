@@ -97,6 +97,21 @@ std::optional<double> scanNumber(QStringView text, qsizetype& i)
 
 double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// The arguments of a colour function "name(a, b, c)" or "name(a b c / d)". A value that ends
+// before its closing bracket is closed there, as CSS closes what the text leaves open.
+QStringList functionArguments(const QString& lower)
+{
+    const qsizetype open = lower.indexOf(u'(');
+    const qsizetype close = lower.indexOf(u')');
+    if (close >= 0 && close != lower.size() - 1)
+        return {};
+    const QString inner = lower.mid(open + 1, (close >= 0 ? close : lower.size()) - open - 1);
+    QStringList parts = inner.split(u',');
+    if (parts.size() == 1)
+        parts = inner.simplified().remove(u'/').split(u' ', Qt::SkipEmptyParts);
+    return parts;
+}
+
 } // namespace
 
 std::optional<double> parseNumber(QStringView text)
@@ -286,13 +301,7 @@ std::optional<QColor> parseColour(QStringView text)
     if (lower == u"transparent")
         return QColor(0, 0, 0, 0);
     if (lower.startsWith(u"rgb(") || lower.startsWith(u"rgba(")) {
-        const qsizetype open = lower.indexOf(u'(');
-        if (!lower.endsWith(u')'))
-            return std::nullopt;
-        const QString inner = lower.mid(open + 1, lower.size() - open - 2);
-        QStringList parts = inner.split(u',');
-        if (parts.size() == 1)
-            parts = inner.simplified().remove(u'/').split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts = functionArguments(lower);
         if (parts.size() != 3 && parts.size() != 4)
             return std::nullopt;
         double channels[4] = {0, 0, 0, 1};
@@ -311,20 +320,32 @@ std::optional<QColor> parseColour(QStringView text)
     }
     if (lower.startsWith(u"hsl(") || lower.startsWith(u"hsla(")) {
         // Hue in degrees (any turn), saturation and lightness as percentages, clamped.
-        const qsizetype open = lower.indexOf(u'(');
-        if (!lower.endsWith(u')'))
-            return std::nullopt;
-        const QString inner = lower.mid(open + 1, lower.size() - open - 2);
-        QStringList parts = inner.split(u',');
-        if (parts.size() == 1)
-            parts = inner.simplified().remove(u'/').split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts = functionArguments(lower);
         if (parts.size() != 3 && parts.size() != 4)
             return std::nullopt;
         double values[4] = {0, 0, 0, 1};
         for (int k = 0; k < parts.size(); ++k) {
             QString part = parts[k].trimmed();
-            if (k == 0 && part.endsWith(QStringLiteral("deg")))
-                part.chop(3);
+            if (k == 0) {
+                // Hue as an angle: degrees without a unit.
+                struct Unit {
+                    const char* suffix;
+                    double toDegrees;
+                };
+                static const Unit units[] = {{"deg", 1.0}, {"grad", 0.9}, {"rad", 180.0 / M_PI}, {"turn", 360.0}};
+                bool angle = false;
+                for (const Unit& unit : units)
+                    if (part.endsWith(QLatin1String(unit.suffix))) {
+                        auto number = parseNumber(QStringView(part).chopped(qsizetype(qstrlen(unit.suffix))));
+                        if (!number)
+                            return std::nullopt;
+                        values[0] = *number * unit.toDegrees;
+                        angle = true;
+                        break;
+                    }
+                if (angle)
+                    continue;
+            }
             const bool percent = part.endsWith(u'%');
             auto value = parseNumber(percent ? QStringView(part).chopped(1) : QStringView(part));
             if (!value)
