@@ -783,8 +783,8 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         if (!buildElement(*child, rootStyle, ctm, opacity * rootStyle.opacity, drawn))
             return;
         // Nothing refers to a part of the document without ids once it is built; the root's
-        // children are not visited again.
-        if (!m_referable.contains(child.get()))
+        // children are not visited again, unless a style rule matches by what comes before.
+        if (!m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
             child.reset();
     }
     if (clipped)

@@ -173,6 +173,10 @@ void PWSVGStyleSheet::addSheet(const QString& sheet)
             if (m_rules.size() < kMaxRules && parseSelector(part, &rule.selector)) {
                 rule.declarations = declarations;
                 rule.order = int(m_rules.size());
+                for (const Compound& compound : rule.selector.compounds)
+                    m_looksAtSiblings = m_looksAtSiblings || compound.firstChild;
+                for (QChar combinator : rule.selector.combinators)
+                    m_looksAtSiblings = m_looksAtSiblings || combinator == u'+' || combinator == u'~';
                 m_rules.append(rule);
                 index(int(m_rules.size()) - 1);
             }
@@ -204,7 +208,7 @@ const PWSVGElement* previousElementSibling(const PWSVGElement& element)
     for (const auto& child : element.parent->children) {
         if (child.get() == &element)
             return previous;
-        if (!child->isText())
+        if (child && !child->isText())
             previous = child.get();
     }
     return nullptr;

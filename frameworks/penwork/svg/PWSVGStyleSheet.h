@@ -20,6 +20,9 @@ public:
     // Adds the rules of one sheet, after those added before.
     void addSheet(const QString& css);
     bool isEmpty() const { return m_rules.isEmpty(); }
+    // Whether a rule looks at an element's siblings (":first-child", "+", "~"): the elements
+    // before one must then stay to be matched.
+    bool looksAtSiblings() const { return m_looksAtSiblings; }
 
     // The declarations that apply to `element`, in cascade order: a later or more specific rule
     // overrides.
@@ -63,4 +66,5 @@ private:
     QHash<QString, QList<int>> m_byClass;
     QHash<QString, QList<int>> m_byTag;
     QList<int> m_universal;
+    bool m_looksAtSiblings = false;
 };

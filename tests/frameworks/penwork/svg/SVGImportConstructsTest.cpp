@@ -607,6 +607,11 @@ TEST(SVGImportStructure, RulesThatDecideWhatDrawsAndWhere)
         "<g><g><rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/></g></g>",
         "<style>circle + rect { fill: green } rect:first-child { fill: red }</style>"
         "<g><circle r=\"1\" fill=\"none\"/><rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/></g>",
+        // Siblings at the top level, which are let go once drawn unless a rule looks back.
+        "<style>circle + rect { fill: green }</style><circle r=\"1\" fill=\"none\"/>"
+        "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/>",
+        "<style>style:first-child ~ rect { fill: green }</style><circle r=\"1\" fill=\"none\"/>"
+        "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/>",
         // Comments in a style attribute.
         "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" style=\"/* a */fill:green/* b */\"/>",
         // A transform from a style sheet wins over the attribute.
