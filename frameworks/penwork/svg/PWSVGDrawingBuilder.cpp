@@ -269,22 +269,25 @@ void PWSVGDrawingBuilder::collect(const PWSVGElement& element)
 
 PWSVGAttributes PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& element) const
 {
-    // Presentation attributes, then the style sheet, then the style attribute.
+    // Presentation attributes, then the style sheet, then the style attribute; then what the
+    // sheet and then the style attribute mark "!important".
     PWSVGAttributes declared;
     // "marker", "mix-blend-mode" and "isolation" are properties but no presentation attributes.
     for (const auto& [key, value] : element.attributes)
         if (propertyNames().contains(key) && key != u"marker" && key != u"mix-blend-mode" && key != u"isolation")
             declared.insert(key, value.trimmed());
-    if (!m_sheet.isEmpty()) {
-        const QHash<QString, QString> sheet = m_sheet.declarationsFor(element);
-        for (auto it = sheet.constBegin(); it != sheet.constEnd(); ++it)
+    auto insertAll = [&declared](const QHash<QString, QString>& declarations) {
+        for (auto it = declarations.constBegin(); it != declarations.constEnd(); ++it)
             declared.insert(it.key(), it.value());
-    }
-    if (const QString* styleAttribute = element.attributes.find(QStringView(u"style")); styleAttribute && !styleAttribute->isEmpty()) {
-        const QHash<QString, QString> inline_ = pwsvg::parseDeclarations(*styleAttribute);
-        for (auto it = inline_.constBegin(); it != inline_.constEnd(); ++it)
-            declared.insert(it.key(), it.value());
-    }
+    };
+    QHash<QString, QString> sheetImportant;
+    if (!m_sheet.isEmpty())
+        insertAll(m_sheet.declarationsFor(element, &sheetImportant));
+    QHash<QString, QString> inlineImportant;
+    if (const QString* styleAttribute = element.attributes.find(QStringView(u"style")); styleAttribute && !styleAttribute->isEmpty())
+        insertAll(pwsvg::parseDeclarations(*styleAttribute, &inlineImportant));
+    insertAll(sheetImportant);
+    insertAll(inlineImportant);
     return declared;
 }
 

@@ -25,8 +25,9 @@ public:
     bool looksAtSiblings() const { return m_looksAtSiblings; }
 
     // The declarations that apply to `element`, in cascade order: a later or more specific rule
-    // overrides.
-    QHash<QString, QString> declarationsFor(const PWSVGElement& element) const;
+    // overrides. Those marked "!important" go into `important` (they win over the style
+    // attribute's ordinary ones).
+    QHash<QString, QString> declarationsFor(const PWSVGElement& element, QHash<QString, QString>* important) const;
 
 private:
     struct AttributeTest {
@@ -51,6 +52,7 @@ private:
     struct Rule {
         Selector selector;
         QHash<QString, QString> declarations;
+        QHash<QString, QString> important;
         int order = 0;
     };
     static bool parseSelector(const QString& text, Selector* selector);

@@ -447,7 +447,7 @@ std::optional<Paint> parsePaint(QStringView text)
     return paint;
 }
 
-QHash<QString, QString> parseDeclarations(QStringView text)
+QHash<QString, QString> parseDeclarations(QStringView text, QHash<QString, QString>* important)
 {
     QHash<QString, QString> declarations;
     // Comments may stand anywhere a space may.
@@ -473,12 +473,30 @@ QHash<QString, QString> parseDeclarations(QStringView text)
             continue;
         const QString name = item.first(colon).trimmed().toString().toLower();
         QString value = item.mid(colon + 1).trimmed().toString();
-        if (value.endsWith(u"!important", Qt::CaseInsensitive))
+        const bool isImportant = value.endsWith(u"!important", Qt::CaseInsensitive);
+        if (isImportant)
             value = value.chopped(10).trimmed();
-        if (!name.isEmpty() && !value.isEmpty())
+        if (name.isEmpty() || value.isEmpty() || !isReadableValue(name, value))
+            continue;
+        if (isImportant && important)
+            important->insert(name, value);
+        else
             declarations.insert(name, value);
     }
     return declarations;
+}
+
+bool isReadableValue(QStringView name, QStringView value)
+{
+    value = value.trimmed();
+    for (const char* keyword : {"inherit", "initial", "unset", "currentcolor"})
+        if (value.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    if (name == u"fill" || name == u"stroke")
+        return parsePaint(value).has_value();
+    if (name == u"color" || name == u"stop-color" || name == u"flood-color" || name == u"lighting-color")
+        return parseColour(value).has_value();
+    return true;
 }
 
 std::optional<QRectF> parseViewBox(QStringView text)
