@@ -43,6 +43,20 @@ constexpr int kX = int(LengthAxis::Horizontal);
 constexpr int kY = int(LengthAxis::Vertical);
 constexpr int kOther = int(LengthAxis::Other);
 
+// The value `element` declares for a property that is not inherited: "inherit" takes the
+// parent's, as far up as it goes on saying so; with the element that gives it.
+std::pair<QString, const PWSVGElement*> explicitlyInherited(
+    const PWSVGElement& element, QStringView name, const std::function<PWSVGAttributes(const PWSVGElement&)>& declared)
+{
+    const PWSVGElement* holder = &element;
+    for (int depth = 0; holder && depth < 256; holder = holder->parent, ++depth) {
+        const QString value = declared(*holder).value(name).trimmed();
+        if (value.compare(u"inherit", Qt::CaseInsensitive) != 0)
+            return {value, holder};
+    }
+    return {QString(), &element};
+}
+
 // Follows the href chain of a gradient (bounded, cycles cut) and merges what each link leaves
 // unsaid from the next.
 std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QString, const PWSVGElement*>& ids,
@@ -80,16 +94,16 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
             double location = offset ? std::clamp(percent ? *offset / 100.0 : *offset, 0.0, 1.0) : 0.0;
             location = std::max(location, last);
             last = location;
-            const PWSVGAttributes properties = declared(*child);
             QColor colour = Qt::black;
-            const QString stopColour = properties.value(QStringView(u"stop-color")).trimmed();
-            // currentColor is the stop's own color property, which inherits from where the
-            // gradient stands in the document.
+            const auto [stopColour, colourHolder] = explicitlyInherited(*child, u"stop-color", declared);
+            // currentColor is the color property where stop-color is given, which inherits from
+            // where the gradient stands in the document.
             if (stopColour.compare(u"currentColor", Qt::CaseInsensitive) == 0)
-                colour = currentColour(*child);
+                colour = currentColour(*colourHolder);
             else if (auto parsed = pwsvg::parseColour(stopColour))
                 colour = *parsed;
-            colour = withAlpha(colour, opacityValue(properties.value(QStringView(u"stop-opacity")), 1.0));
+            const QString stopOpacity = explicitlyInherited(*child, u"stop-opacity", declared).first;
+            colour = withAlpha(colour, opacityValue(stopOpacity, 1.0));
             spec.stops.append(pf::ColorStop{pf::Color(colour), location});
         }
     }

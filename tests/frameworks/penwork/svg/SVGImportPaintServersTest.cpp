@@ -187,6 +187,27 @@ TEST(SVGImportGradients, StopsAtOneOffsetPadWithTheFirstAndCurrentColorInherits)
     const auto& stops = fill->gradient()->colorStops();
     EXPECT_EQ(stops.first().color.qColor().rgb(), qRgb(0, 128, 0));
     EXPECT_EQ(stops.last().color.qColor().rgb(), qRgb(0, 0, 255));
+
+    // stop-color and stop-opacity do not inherit, but "inherit" takes the parent's own: the
+    // gradient's where it gives one, the initial black and opaque where it does not.
+    auto inherited = imported("<g stop-color='red' stop-opacity='0.2'><linearGradient id='g' stop-color='rgb(0,128,0)' "
+                              "stop-opacity='0.5'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
+                              "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient>"
+                              "<linearGradient id='h'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
+                              "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient></g>"
+                              "<rect width='100' height='100' fill='url(#g)'/><rect width='100' height='100' fill='url(#h)'/>");
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        inherited->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->objectList().size(), 2);
+    const QColor fromGradient =
+        layer->objectList()[0]->style()->renderersOfClass<PWGradientFill>().first()->gradient()->colorStops().first().color.qColor();
+    EXPECT_EQ(fromGradient.rgb(), qRgb(0, 128, 0));
+    EXPECT_NEAR(fromGradient.alphaF(), 0.5, 0.01);
+    const QColor initial =
+        layer->objectList()[1]->style()->renderersOfClass<PWGradientFill>().first()->gradient()->colorStops().first().color.qColor();
+    EXPECT_EQ(initial.rgb(), qRgb(0, 0, 0));
+    EXPECT_NEAR(initial.alphaF(), 1.0, 0.01);
 }
 
 TEST(SVGImportGradients, FocalCircles)
