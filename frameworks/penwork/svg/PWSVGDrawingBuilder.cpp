@@ -920,6 +920,7 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     auto group = PWClippingGroup::clippingGroupWithObjects(content.objects, nullptr, PWClippingGroup::ClipCoverage);
     group->setGroupOpacity(groupAlpha);
     group->setBlendMode(style.blendMode);
+    group->setIsolated(style.isolated);
     return addObject(group, out);
 }
 

@@ -438,6 +438,22 @@ TEST(SVGImportCompositing, GroupOpacityIsOnePictureAndBlendModesMixWithWhatIsUnd
     EXPECT_TRUE(near(rendered(multiply).pixel(50, 25), QColor(0, 255, 0), 8));
     // Only style sheets and style attributes set it: as an attribute it is no property.
     EXPECT_TRUE(near(rendered(multiply).pixel(50, 75), QColor(0, 255, 255), 8));
+
+    // An isolated group is one picture even with nothing else to make it one: the multiply
+    // within it finds no yellow to darken, and the group is saved as isolated.
+    auto isolated = imported("<rect width=\"100\" height=\"100\" fill=\"yellow\"/>"
+                             "<g style=\"isolation: isolate\"><rect width=\"100\" height=\"50\" fill=\"cyan\" "
+                             "style=\"mix-blend-mode: multiply\"/></g>");
+    ASSERT_TRUE(isolated);
+    auto isolating = std::dynamic_pointer_cast<PWClippingGroup>(objectsOf(isolated).value(1));
+    ASSERT_TRUE(isolating);
+    EXPECT_TRUE(isolating->isIsolated());
+    auto reopenedIsolated = savedAndReopened(isolated);
+    auto reopenedGroup = std::dynamic_pointer_cast<PWClippingGroup>(objectsOf(reopenedIsolated).value(1));
+    ASSERT_TRUE(reopenedGroup);
+    EXPECT_TRUE(reopenedGroup->isIsolated());
+    for (const auto& picture : {rendered(isolated), rendered(reopenedIsolated)})
+        EXPECT_TRUE(near(picture.pixel(50, 25), QColor(0, 255, 255), 8));
 }
 
 TEST(SVGImportCompositing, NonSeparableBlendFormulas)
