@@ -127,6 +127,26 @@ std::optional<double> fixedOrient(const QString& text, bool* reverseAtStart)
     return number ? qDegreesToRadians(*number) : 0.0;
 }
 
+// refX or refY: a length, a percentage of the content box's side, or a keyword naming its
+// near side, middle or far side; 0 for what cannot be read.
+double referenceCoordinate(const QString& text, QStringView nearKeyword, QStringView farKeyword, double start,
+                           double side, const QSizeF& viewport, double fontSize)
+{
+    const QString value = text.trimmed();
+    if (value == nearKeyword)
+        return start;
+    if (value == u"center")
+        return start + side / 2.0;
+    if (value == farKeyword)
+        return start + side;
+    const auto parsed = pwsvg::parseLength(value);
+    if (!parsed)
+        return 0.0;
+    if (parsed->unit == pwsvg::Length::Percent)
+        return parsed->value / 100.0 * side;
+    return pwsvg::resolveLength(*parsed, LengthAxis::Other, viewport, fontSize);
+}
+
 } // namespace
 
 Geom::PathVector pwsvg::rectMarkerPath(const QRectF& r, double rx, double ry)
@@ -218,16 +238,22 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
     const double height = length(marker, QStringLiteral("markerHeight"), int(LengthAxis::Vertical), fs, 3.0);
     if (!(width > 0.0) || !(height > 0.0))
         return true;
-    const double refX = length(marker, QStringLiteral("refX"), int(LengthAxis::Horizontal), fs);
-    const double refY = length(marker, QStringLiteral("refY"), int(LengthAxis::Vertical), fs);
     QTransform viewBox;
+    // What the reference point's percentages and keywords refer to: the viewBox, else the
+    // marker's own viewport.
+    QRectF contentBox(0, 0, width, height);
     if (marker.hasAttribute(QStringLiteral("viewBox"))) {
         auto box = pwsvg::parseViewBox(marker.attribute(QStringLiteral("viewBox")));
         if (!box || !(box->width() > 0.0) || !(box->height() > 0.0))
             return true;
         viewBox = pwsvg::viewBoxTransform(*box, QRectF(0, 0, width, height),
                                           marker.attribute(QStringLiteral("preserveAspectRatio")));
+        contentBox = *box;
     }
+    const double refX = referenceCoordinate(marker.attribute(QStringLiteral("refX")), u"left", u"right",
+                                            contentBox.left(), contentBox.width(), m_viewport, fs);
+    const double refY = referenceCoordinate(marker.attribute(QStringLiteral("refY")), u"top", u"bottom",
+                                            contentBox.top(), contentBox.height(), m_viewport, fs);
     const double scale = marker.attribute(QStringLiteral("markerUnits")).trimmed() == u"userSpaceOnUse"
                              ? 1.0
                              : style.strokeWidth;
