@@ -570,8 +570,12 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
     std::optional<QRectF> viewBox;
     if (m_root.hasAttribute(QStringLiteral("viewBox"))) {
         viewBox = pwsvg::parseViewBox(m_root.attribute(QStringLiteral("viewBox")));
-        if (!viewBox || !(viewBox->width() > 0.0) || !(viewBox->height() > 0.0)
-            || !std::isfinite(viewBox->right()) || !std::isfinite(viewBox->bottom()))
+        // A viewBox with a negative side is in error and ignored; one that cannot be read or
+        // has no width or height leaves no size to show the document at.
+        if (viewBox && (viewBox->width() < 0.0 || viewBox->height() < 0.0))
+            viewBox.reset();
+        else if (!viewBox || !(viewBox->width() > 0.0) || !(viewBox->height() > 0.0)
+                 || !std::isfinite(viewBox->right()) || !std::isfinite(viewBox->bottom()))
             return badSize(QCoreApplication::translate("PWSVGImporter", "The viewBox \"%1\" is not usable.")
                                .arg(m_root.attribute(QStringLiteral("viewBox"))));
     }

@@ -348,6 +348,8 @@ TEST(SVGImportModel, SizesAndUnits)
         {"width=\"254mm\" height=\"2.54cm\"", {960, 96}},
         {"width=\"72pt\" height=\"6pc\"", {96, 96}},
         {"viewBox=\"0 0 300 200\"", {300, 200}},
+        // A viewBox with a negative side is in error and ignored.
+        {"width=\"150\" height=\"50\" viewBox=\"0 0 -300 200\"", {150, 50}},
         {"width=\"150\" viewBox=\"0 0 300 200\"", {150, 100}},
         {"width=\"100%\" height=\"100%\" viewBox=\"0 0 40 30\"", {40, 30}},
         // Neither size nor viewBox: as far as the content reaches.
