@@ -127,10 +127,10 @@ std::optional<double> fixedOrient(const QString& text, bool* reverseAtStart)
     return number ? qDegreesToRadians(*number) : 0.0;
 }
 
-// refX or refY: a length, a percentage of the content box's side, or a keyword naming its
-// near side, middle or far side; 0 for what cannot be read.
-double referenceCoordinate(const QString& text, QStringView nearKeyword, QStringView farKeyword, double start,
-                           double side, const QSizeF& viewport, double fontSize)
+// refX or refY: a length (a percentage of the document's viewport, as for other lengths), or a
+// keyword naming the content box's near side, middle or far side; 0 for what cannot be read.
+double referenceCoordinate(const QString& text, QStringView nearKeyword, QStringView farKeyword, LengthAxis axis,
+                           double start, double side, const QSizeF& viewport, double fontSize)
 {
     const QString value = text.trimmed();
     if (value == nearKeyword)
@@ -140,11 +140,7 @@ double referenceCoordinate(const QString& text, QStringView nearKeyword, QString
     if (value == farKeyword)
         return start + side;
     const auto parsed = pwsvg::parseLength(value);
-    if (!parsed)
-        return 0.0;
-    if (parsed->unit == pwsvg::Length::Percent)
-        return parsed->value / 100.0 * side;
-    return pwsvg::resolveLength(*parsed, LengthAxis::Other, viewport, fontSize);
+    return parsed ? pwsvg::resolveLength(*parsed, axis, viewport, fontSize) : 0.0;
 }
 
 } // namespace
@@ -239,8 +235,7 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
     if (!(width > 0.0) || !(height > 0.0))
         return true;
     QTransform viewBox;
-    // What the reference point's percentages and keywords refer to: the viewBox, else the
-    // marker's own viewport.
+    // What the reference point's keywords refer to: the viewBox, else the marker's own viewport.
     QRectF contentBox(0, 0, width, height);
     if (marker.hasAttribute(QStringLiteral("viewBox"))) {
         auto box = pwsvg::parseViewBox(marker.attribute(QStringLiteral("viewBox")));
@@ -251,9 +246,9 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
         contentBox = *box;
     }
     const double refX = referenceCoordinate(marker.attribute(QStringLiteral("refX")), u"left", u"right",
-                                            contentBox.left(), contentBox.width(), m_viewport, fs);
+                                            LengthAxis::Horizontal, contentBox.left(), contentBox.width(), m_viewport, fs);
     const double refY = referenceCoordinate(marker.attribute(QStringLiteral("refY")), u"top", u"bottom",
-                                            contentBox.top(), contentBox.height(), m_viewport, fs);
+                                            LengthAxis::Vertical, contentBox.top(), contentBox.height(), m_viewport, fs);
     const double scale = marker.attribute(QStringLiteral("markerUnits")).trimmed() == u"userSpaceOnUse"
                              ? 1.0
                              : style.strokeWidth;

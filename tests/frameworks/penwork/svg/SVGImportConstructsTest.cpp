@@ -275,18 +275,19 @@ TEST(SVGImportMarkers, SizeOrientAndOverflow)
         {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
          "viewBox=\"0 0 100 100\"><rect width=\"200\" height=\"50\"/></marker>",
          QRectF(50, 50, 10, 5)},
-        // The reference point as a percentage of the viewBox, or as keywords naming its sides.
+        // The reference point as keywords naming the viewBox's sides; percentages are of the
+        // document's viewport (100 x 100) as elsewhere.
         {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
-         "viewBox=\"0 0 100 100\" refX=\"50%\" refY=\"100%\"><rect width=\"100\" height=\"100\"/></marker>",
-         QRectF(45, 40, 10, 10)},
+         "viewBox=\"0 0 50 50\" refX=\"50%\" refY=\"100%\"><rect width=\"50\" height=\"50\"/></marker>",
+         QRectF(40, 30, 10, 10)},
         {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
          "viewBox=\"20 20 100 100\" refX=\"right\" refY=\"center\"><rect x=\"20\" y=\"20\" width=\"100\" "
          "height=\"100\"/></marker>",
          QRectF(40, 45, 10, 10)},
-        // Without a viewBox they refer to the marker's own size.
+        // Without a viewBox the keywords refer to the marker's own size.
         {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
-         "refX=\"center\" refY=\"50%\"><rect width=\"10\" height=\"4\"/></marker>",
-         QRectF(45, 48, 10, 4)},
+         "refX=\"center\" refY=\"bottom\"><rect width=\"10\" height=\"4\"/></marker>",
+         QRectF(45, 46, 10, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marker);
