@@ -11,6 +11,7 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <2geom/bezier-curve.h>
 #include <2geom/elliptical-arc.h>
 #include <2geom/pathvector.h>
 
@@ -33,6 +34,21 @@ struct Vertex {
 
 std::optional<QPointF> direction(const Geom::Curve& curve, double t)
 {
+    // A Bézier curve leaves its start towards its first control point that lies elsewhere,
+    // and arrives at its end from the last such point; where control points coincide with an
+    // end, a derivative taken there would point the wrong way.
+    if (const auto* bezier = dynamic_cast<const Geom::BezierCurve*>(&curve); bezier && (t == 0.0 || t == 1.0)) {
+        const unsigned order = bezier->order();
+        const Geom::Point end = bezier->controlPoint(t == 0.0 ? 0 : order);
+        for (unsigned k = 1; k <= order; ++k) {
+            const Geom::Point other = bezier->controlPoint(t == 0.0 ? k : order - k);
+            const Geom::Point d = t == 0.0 ? other - end : end - other;
+            const double length = Geom::L2(d);
+            if (length > 1e-12 && std::isfinite(length))
+                return QPointF(d[Geom::X] / length, d[Geom::Y] / length);
+        }
+        return std::nullopt;
+    }
     const Geom::Point tangent = curve.unitTangentAt(t);
     if (!std::isfinite(tangent[Geom::X]) || !std::isfinite(tangent[Geom::Y])
         || (tangent[Geom::X] == 0.0 && tangent[Geom::Y] == 0.0))

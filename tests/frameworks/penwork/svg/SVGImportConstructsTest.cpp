@@ -250,6 +250,29 @@ TEST(SVGImportMarkers, MarkersArePlacedAtTheVerticesAsObjects)
     EXPECT_TRUE(near(picture.pixel(50, 55), kGreen));
 }
 
+TEST(SVGImportMarkers, CurvesWhoseControlPointsMeetTheirEndsPointAlongTheirChords)
+{
+    // Two straight cubics, each with its control points on its ends: up to (50, 10) and down
+    // again. The middle marker takes the bisector of up-right and down-right, pointing right;
+    // the end marker points down-right along the last chord.
+    auto drawing = imported("<marker id=\"m\" markerWidth=\"10\" markerHeight=\"2\" refY=\"1\" orient=\"auto\" "
+                            "markerUnits=\"userSpaceOnUse\"><rect width=\"10\" height=\"2\"/></marker>"
+                            "<path d=\"M10 50 C10 50 50 10 50 10 C50 10 90 50 90 50\" fill=\"none\" stroke=\"black\" "
+                            "marker-mid=\"url(#m)\" marker-end=\"url(#m)\"/>");
+    ASSERT_TRUE(drawing);
+    auto group = std::dynamic_pointer_cast<PWShapeGroup>(objectsOf(drawing).value(0));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->countOfMembers(), 3);
+    const QRectF middle = group->members()[1]->bounds();
+    EXPECT_NEAR(middle.left(), 50.0, 0.6);
+    EXPECT_NEAR(middle.width(), 10.0, 0.6);
+    EXPECT_NEAR(middle.center().y(), 10.0, 0.6);
+    const QRectF end = group->members()[2]->bounds();
+    EXPECT_GT(end.left(), 88.0);
+    EXPECT_GT(end.top(), 48.0);
+    EXPECT_NEAR(end.width(), end.height(), 0.6);
+}
+
 TEST(SVGImportMarkers, SizeOrientAndOverflow)
 {
     struct Case {
