@@ -3,6 +3,7 @@
 #include <QPolygonF>
 #include <QtMath>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -638,6 +639,83 @@ std::optional<double> shapeRadius(QStringView word, double reference, const QPoi
 
 } // namespace
 
+namespace {
+
+// The radii of a rounded inset's corners, top left, top right, bottom right, bottom left, as
+// CSS's border-radius gives them: one to four horizontal radii, then optionally "/" and one to
+// four vertical ones (else the same); percentages of the box's width and height.
+std::optional<std::array<QSizeF, 4>> cornerRadii(const QList<QStringView>& words, const QRectF& box)
+{
+    // "10px/20px" may stand without spaces round the slash.
+    QString text;
+    for (QStringView word : words)
+        text += word.toString().replace(u'/', QStringLiteral(" / ")) + u' ';
+    QStringList horizontal;
+    QStringList vertical;
+    bool afterSlash = false;
+    for (const QString& token : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (token == u"/") {
+            if (afterSlash)
+                return std::nullopt;
+            afterSlash = true;
+            continue;
+        }
+        (afterSlash ? vertical : horizontal).append(token);
+    }
+    if (horizontal.isEmpty() || horizontal.size() > 4 || vertical.size() > 4 || (afterSlash && vertical.isEmpty()))
+        return std::nullopt;
+    if (vertical.isEmpty())
+        vertical = horizontal;
+    auto expand = [](const QStringList& values, int corner) -> QStringView {
+        // top-left, top-right, bottom-right, bottom-left; missing ones from the opposite corner.
+        static const int from[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+        return values[from[values.size() - 1][corner]];
+    };
+    std::array<QSizeF, 4> radii;
+    for (int corner = 0; corner < 4; ++corner) {
+        const auto rx = shapeLength(expand(horizontal, corner), box.width());
+        const auto ry = shapeLength(expand(vertical, corner), box.height());
+        if (!rx || !ry || *rx < 0.0 || *ry < 0.0)
+            return std::nullopt;
+        radii[corner] = QSizeF(*rx, *ry);
+    }
+    return radii;
+}
+
+// `rect` with its corners rounded by `radii` (as cornerRadii gives them), scaled down together
+// where two on one side would overlap.
+void addRoundedRect(QPainterPath& path, const QRectF& rect, std::array<QSizeF, 4> radii)
+{
+    double scale = 1.0;
+    auto fit = [&scale](double side, double a, double b) {
+        if (a + b > side && a + b > 0.0)
+            scale = std::min(scale, side / (a + b));
+    };
+    fit(rect.width(), radii[0].width(), radii[1].width());
+    fit(rect.width(), radii[3].width(), radii[2].width());
+    fit(rect.height(), radii[0].height(), radii[3].height());
+    fit(rect.height(), radii[1].height(), radii[2].height());
+    for (QSizeF& radius : radii)
+        radius *= scale;
+    const QSizeF& tl = radii[0];
+    const QSizeF& tr = radii[1];
+    const QSizeF& br = radii[2];
+    const QSizeF& bl = radii[3];
+    path.moveTo(rect.left() + tl.width(), rect.top());
+    path.lineTo(rect.right() - tr.width(), rect.top());
+    path.arcTo(QRectF(rect.right() - 2 * tr.width(), rect.top(), 2 * tr.width(), 2 * tr.height()), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br.height());
+    path.arcTo(QRectF(rect.right() - 2 * br.width(), rect.bottom() - 2 * br.height(), 2 * br.width(), 2 * br.height()),
+               0, -90);
+    path.lineTo(rect.left() + bl.width(), rect.bottom());
+    path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl.height(), 2 * bl.width(), 2 * bl.height()), 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl.height());
+    path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl.width(), 2 * tl.height()), 180, -90);
+    path.closeSubpath();
+}
+
+} // namespace
+
 std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
                                            const QRectF& viewBox)
 {
@@ -691,7 +769,6 @@ std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillB
         return path;
     }
     if (name == u"inset") {
-        // Rounded corners ("round ...") are left square.
         const qsizetype round = words.indexOf(u"round");
         const QList<QStringView> sides = round < 0 ? words : words.first(round);
         if (sides.isEmpty() || sides.size() > 4)
@@ -706,8 +783,16 @@ std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillB
             offsets[i] = *value;
         }
         const QRectF inner = box.adjusted(offsets[3], offsets[0], -offsets[1], -offsets[2]);
-        if (inner.width() > 0.0 && inner.height() > 0.0)
+        if (!(inner.width() > 0.0) || !(inner.height() > 0.0))
+            return path;
+        if (round < 0) {
             path.addRect(inner);
+            return path;
+        }
+        const auto radii = cornerRadii(words.mid(round + 1), box);
+        if (!radii)
+            return std::nullopt;
+        addRoundedRect(path, inner, *radii);
         return path;
     }
     if (name == u"polygon") {

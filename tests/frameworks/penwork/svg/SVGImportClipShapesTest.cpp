@@ -120,6 +120,37 @@ TEST(SVGImportClipShapes, BasicShapesAreReadAgainstTheirReferenceBox)
               Qt::OddEvenFill);
 }
 
+TEST(SVGImportClipShapes, InsetCornersAreRoundedAsBorderRadiiSay)
+{
+    const QRectF fill(0, 0, 100, 60);
+    struct Case {
+        const char* value;
+        QPointF outside; // just within the square corner, outside the rounded one
+        QPointF inside;
+    };
+    const Case cases[] = {
+        // One radius for all four corners.
+        {"inset(0 round 10) fill-box", QPointF(1, 1), QPointF(10, 1)},
+        {"inset(0 round 10) fill-box", QPointF(99, 59), QPointF(99, 50)},
+        // Top left and bottom right 20, the others none.
+        {"inset(0 round 20 0) fill-box", QPointF(2, 2), QPointF(98, 2)},
+        {"inset(0 round 20 0) fill-box", QPointF(98, 58), QPointF(2, 58)},
+        // Horizontal / vertical radii, in percentages of the box: 10 across, 30 down.
+        {"inset(0 round 10%/50%) fill-box", QPointF(1, 8), QPointF(9, 8)},
+        // Radii that do not fit are scaled down together: 100 and 100 on a side of 100.
+        {"inset(0 round 100) fill-box", QPointF(3, 3), QPointF(50, 1)},
+    };
+    for (const Case& c : cases) {
+        const auto path = pwsvg::basicShapePath(QString::fromLatin1(c.value), fill, fill, fill);
+        ASSERT_TRUE(path) << c.value;
+        EXPECT_EQ(path->boundingRect(), fill) << c.value;
+        EXPECT_FALSE(path->contains(c.outside)) << c.value;
+        EXPECT_TRUE(path->contains(c.inside)) << c.value;
+    }
+    EXPECT_FALSE(pwsvg::basicShapePath(u"inset(0 round) fill-box", fill, fill, fill));
+    EXPECT_FALSE(pwsvg::basicShapePath(u"inset(0 round 1 / 2 / 3) fill-box", fill, fill, fill));
+}
+
 TEST(SVGImportClipShapes, ClipPathShapesAndTheClipPropertyClipWhatIsDrawn)
 {
     struct Case {
