@@ -868,6 +868,12 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
         if (own)
             ctm = pwsvg::aboutOrigin(*own, style.transformOrigin, m_viewport) * parentCTM;
     }
+    // A use's x and y move it as a last step of its own transform: its clip path and mask
+    // move with what it instances.
+    if (name == u"use")
+        ctm = QTransform::fromTranslate(length(element, QStringLiteral("x"), kX, style.fontSize),
+                                        length(element, QStringLiteral("y"), kY, style.fontSize))
+              * ctm;
     // A transform that flattens everything onto a line draws nothing.
     if (!pwsvg::isFinite(ctm) || !(std::abs(ctm.determinant()) > 1e-18))
         return true;
@@ -985,9 +991,8 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     const PWSVGElement* target = useTarget(use);
     if (!target || isStoppedByOpenUses(use, *target, m_useStack))
         return true;
-    const double x = length(use, QStringLiteral("x"), kX, style.fontSize);
-    const double y = length(use, QStringLiteral("y"), kY, style.fontSize);
-    QTransform placed = QTransform::fromTranslate(x, y) * ctm;
+    // `ctm` holds the use's x and y already.
+    const QTransform& placed = ctm;
 
     m_useStack.append(&use);
     m_useStack.append(target);

@@ -147,6 +147,17 @@ TEST(SVGImportClipping, UnitsTransformsRulesAndNesting)
         {"<clipPath id=\"c\" clip-path=\"url(#c)\"><rect width=\"50\" height=\"100\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
          {25, 50}, {75, 50}},
+        // A use's x and y move its clip path with what it instances: the clip's 30 x 30 square
+        // at the origin lands at (40, 40).
+        {"<clipPath id=\"c\"><rect width=\"30\" height=\"30\"/></clipPath>"
+         "<defs><rect id=\"r\" width=\"60\" height=\"60\" fill=\"green\"/></defs>"
+         "<use href=\"#r\" x=\"40\" y=\"40\" clip-path=\"url(#c)\"/>",
+         {55, 55}, {75, 75}},
+        // ... and its mask.
+        {"<mask id=\"m\"><rect width=\"30\" height=\"30\" fill=\"white\"/></mask>"
+         "<defs><rect id=\"r\" width=\"60\" height=\"60\" fill=\"green\"/></defs>"
+         "<use href=\"#r\" x=\"40\" y=\"40\" mask=\"url(#m)\"/>",
+         {55, 55}, {75, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
