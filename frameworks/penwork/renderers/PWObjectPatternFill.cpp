@@ -183,6 +183,7 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     const QPoint wholeCorner = pixelTiles ? QPoint(int(std::floor(corner.x())), int(std::floor(corner.y()))) : QPoint();
     if (pixelTiles)
         tile = shiftedWithin(tile, corner.x() - wholeCorner.x(), corner.y() - wholeCorner.y());
+    const QTransform deviceToUser = context->painter().deviceTransform().inverted();
     pf::GraphicsStateSaver saver(context);
     pw::renderers::setShadow(*context, shadow().get());
     const QPainterPath area = path.toQPainterPath();
@@ -191,9 +192,9 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
         painter.setOpacity(painter.opacity() * m_opacity);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QBrush tiles(tile);
+        // In the drawing's own coordinates, which a shadow's painter shares with the device's.
         if (pixelTiles)
-            tiles.setTransform(QTransform::fromTranslate(wholeCorner.x(), wholeCorner.y())
-                               * painter.deviceTransform().inverted());
+            tiles.setTransform(QTransform::fromTranslate(wholeCorner.x(), wholeCorner.y()) * deviceToUser);
         else
             tiles.setTransform(imageToTile * toUser);
         painter.fillPath(area, tiles);
