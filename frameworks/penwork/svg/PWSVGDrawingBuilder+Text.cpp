@@ -343,5 +343,7 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             shapes.append(run.objects[i], run.logicalBounds[i]);
     }
     appendGrouped(shapes, out);
+    if (!textBounds.isNull())
+        out.elementBox = textBounds;
     return true;
 }

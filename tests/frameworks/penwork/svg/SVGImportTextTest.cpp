@@ -197,6 +197,20 @@ TEST(SVGImportText, AGradientOverTheBoundingBoxSpansTheWholeText)
     EXPECT_LT(differing, inked / 50);
 }
 
+TEST(SVGImportText, AClipOverTheBoundingBoxOfTurnedTextTakesTheTextsOwnBox)
+{
+    // Half the box of four equal letters turned 45 degrees: the first two letters show, as the
+    // box is the text's in its own user space, not the turned box's bounds taken back there.
+    auto inked = [](const QImage& image) { return count(image, [](QRgb p) { return qGreen(p) < 160; }); };
+    const char* text = "<text x='20' y='30' font-size='20' transform='rotate(45 20 30)'";
+    const int whole = inked(rendered(imported(QString::fromLatin1(text) + ">HHHH</text>")));
+    const int half = inked(rendered(imported(
+        "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
+        + QString::fromLatin1(text) + " clip-path='url(#c)'>HHHH</text>")));
+    ASSERT_GT(whole, 200);
+    EXPECT_NEAR(half, whole / 2, whole / 20);
+}
+
 TEST(SVGImportText, LinksAndTrefsGiveTheirCharacterData)
 {
     auto texts = [](const pf::Ref<PWDrawing>& drawing) {
