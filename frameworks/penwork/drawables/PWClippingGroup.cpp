@@ -20,6 +20,7 @@ const QString kClipKey = QStringLiteral("pw_clippingGroup_clip");
 const QString kClipKindKey = QStringLiteral("pw_clippingGroup_kind");
 const QString kOpacityKey = QStringLiteral("pw_clippingGroup_opacity");
 const QString kBlendModeKey = QStringLiteral("pw_clippingGroup_blendMode");
+const QString kIsolatedKey = QStringLiteral("pw_clippingGroup_isolated");
 
 bool isBlendValue(int mode)
 {
@@ -54,6 +55,7 @@ PF_DEFINE_CLASS(PWClippingGroup, PWShapeGroup)
     b.property("clipKind", &PWClippingGroup::clipKind);
     b.property("groupOpacity", &PWClippingGroup::groupOpacity, &PWClippingGroup::setGroupOpacity);
     b.property("blendMode", &PWClippingGroup::blendMode, &PWClippingGroup::setBlendMode);
+    b.property("isolated", &PWClippingGroup::isIsolated, &PWClippingGroup::setIsolated);
     b.classMethod("displayName", [](const pf::Class&, const QVariantList&) {
         return QVariant(QCoreApplication::translate("PWClippingGroup", "Clipping Group"));
     });
@@ -66,6 +68,7 @@ PWClippingGroup::PWClippingGroup(const PWClippingGroup& other)
     , m_kind(other.m_kind)
     , m_opacity(other.m_opacity)
     , m_blendMode(other.m_blendMode)
+    , m_isolated(other.m_isolated)
 {
     if (other.m_clip)
         adoptClip(std::dynamic_pointer_cast<PWDrawableObject>(other.m_clip->copy()));
@@ -109,9 +112,17 @@ void PWClippingGroup::setBlendMode(int mode)
     notifyVisualChange();
 }
 
+void PWClippingGroup::setIsolated(bool isolated)
+{
+    if (m_isolated == isolated)
+        return;
+    m_isolated = isolated;
+    notifyVisualChange();
+}
+
 bool PWClippingGroup::isComposited() const
 {
-    return m_clip || m_opacity < 1.0 || m_blendMode != pw::renderers::CompositeSourceOver;
+    return m_clip || m_opacity < 1.0 || m_blendMode != pw::renderers::CompositeSourceOver || m_isolated;
 }
 
 void PWClippingGroup::adoptClip(const pf::Ref<PWDrawableObject>& clip)
@@ -272,6 +283,7 @@ void PWClippingGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeInt32(m_kind, kClipKindKey);
     coder.encodeDouble(m_opacity, kOpacityKey);
     coder.encodeInt32(m_blendMode, kBlendModeKey);
+    coder.encodeBool(m_isolated, kIsolatedKey);
 }
 
 void PWClippingGroup::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -284,6 +296,7 @@ void PWClippingGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     const int mode = coder.containsValueForKey(kBlendModeKey) ? coder.decodeInt32(kBlendModeKey)
                                                               : int(pw::renderers::CompositeSourceOver);
     m_blendMode = isBlendValue(mode) ? mode : int(pw::renderers::CompositeSourceOver);
+    m_isolated = coder.containsValueForKey(kIsolatedKey) && coder.decodeBool(kIsolatedKey);
     auto clip = coder.decodeObjectOfClass<PWDrawableObject>(kClipKey);
     adoptClip(clip && !reaches(clip.get(), this) ? clip : nullptr);
 }

@@ -15,10 +15,11 @@ class QImage;
 // show through each other) and blended with what lies under it by its blend mode, one of the
 // framework's compositing values or the hue, saturation, colour and luminosity modes (these
 // need the pixels under the group: where the output cannot be read back, as on some screens,
-// the group is drawn normally). An "isolated" group without a clip is just such a picture.
+// the group is drawn normally). An isolated group is such a picture however plain it is
+// otherwise: what its members blend with is only each other.
 //
 // Key-value coding: "clip" (the object), "clipKind" (0 coverage, 1 luminance),
-// "groupOpacity", "blendMode".
+// "groupOpacity", "blendMode", "isolated".
 class PWClippingGroup : public PWShapeGroup {
     PF_CLASS(PWClippingGroup)
 public:
@@ -41,6 +42,8 @@ public:
     // A compositing value (PWCompositing.h) or a non-separable blend value; others are refused.
     int blendMode() const { return m_blendMode; }
     void setBlendMode(int mode);
+    bool isIsolated() const { return m_isolated; }
+    void setIsolated(bool isolated);
     // Whether the group draws other than as its members would one by one.
     bool isComposited() const;
 
@@ -72,4 +75,5 @@ private:
     int m_kind = ClipCoverage;
     double m_opacity = 1.0;
     int m_blendMode;
+    bool m_isolated = false;
 };

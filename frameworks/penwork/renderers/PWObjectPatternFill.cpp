@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,55 @@ bool usableTile(const QRectF& tile)
 {
     return std::isfinite(tile.x()) && std::isfinite(tile.y()) && std::isfinite(tile.width())
         && std::isfinite(tile.height()) && tile.width() > 0.0 && tile.height() > 0.0;
+}
+
+// The tile's size in device pixels where it shows unturned, unflipped and a whole number of
+// pixels a side (within a side's limit), so that it repeats at whole pixels.
+std::optional<QPoint> wholePixelTileSize(const QRectF& tile, const QTransform& toDevice)
+{
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0.0) || !(toDevice.m22() > 0.0))
+        return std::nullopt;
+    const double wide = tile.width() * toDevice.m11();
+    const double high = tile.height() * toDevice.m22();
+    const double roundWide = std::round(wide);
+    const double roundHigh = std::round(high);
+    if (std::abs(wide - roundWide) > 1e-3 || std::abs(high - roundHigh) > 1e-3 || roundWide < 1.0 || roundHigh < 1.0
+        || roundWide > PWObjectPatternFill::kMaxTileSide || roundHigh > PWObjectPatternFill::kMaxTileSide)
+        return std::nullopt;
+    return QPoint(int(roundWide), int(roundHigh));
+}
+
+// `image` moved right by `dx` and down by `dy` (each 0...1 of a pixel) as a repeating tile:
+// each pixel mixes with the one before it by the part of it that moves over.
+QImage shiftedWithin(const QImage& image, double dx, double dy)
+{
+    if (dx < 1e-3 && dy < 1e-3)
+        return image;
+    const int wide = image.width();
+    const int high = image.height();
+    QImage shifted(wide, high, QImage::Format_ARGB32_Premultiplied);
+    if (shifted.isNull())
+        return image;
+    const double weights[4] = {(1 - dx) * (1 - dy), dx * (1 - dy), (1 - dx) * dy, dx * dy};
+    for (int y = 0; y < high; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* above = reinterpret_cast<const QRgb*>(image.constScanLine((y + high - 1) % high));
+        auto* out = reinterpret_cast<QRgb*>(shifted.scanLine(y));
+        for (int x = 0; x < wide; ++x) {
+            const int before = (x + wide - 1) % wide;
+            const QRgb samples[4] = {row[x], row[before], above[x], above[before]};
+            double channels[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                channels[0] += weights[k] * qAlpha(samples[k]);
+                channels[1] += weights[k] * qRed(samples[k]);
+                channels[2] += weights[k] * qGreen(samples[k]);
+                channels[3] += weights[k] * qBlue(samples[k]);
+            }
+            out[x] = qRgba(int(channels[1] + 0.5), int(channels[2] + 0.5), int(channels[3] + 0.5),
+                           int(channels[0] + 0.5));
+        }
+    }
+    return shifted;
 }
 
 } // namespace
@@ -96,13 +146,17 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     const QTransform toUser = m_transform * QTransform::fromTranslate(bounds.left(), bounds.top());
     // The tile is drawn once, at about the resolution it shows at, and then repeated.
     const QTransform toDevice = toUser * context->painter().deviceTransform();
-    // Twice the device's resolution: the tile is then scaled down, smoothly, which blends the
-    // edges of tiles that do not start on a whole pixel as their objects' own edges would.
-    const double pixelsPerUnit = 2.0 * std::sqrt(std::abs(toDevice.determinant()));
+    std::optional<QPoint> pixelTiles = wholePixelTileSize(m_tile, toDevice);
+    // At the device's resolution, so that a tile that does not repeat at whole pixels is
+    // sampled smoothly near one to one (a finer tile sampled at a half keeps every other pixel,
+    // which snaps its edges to pixels).
+    const double pixelsPerUnit = std::sqrt(std::abs(toDevice.determinant()));
     if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit))
         return;
-    const double wide = std::clamp(std::ceil(m_tile.width() * pixelsPerUnit), 1.0, double(kMaxTileSide));
-    const double high = std::clamp(std::ceil(m_tile.height() * pixelsPerUnit), 1.0, double(kMaxTileSide));
+    const double wide = pixelTiles ? pixelTiles->x()
+                                   : std::clamp(std::ceil(m_tile.width() * pixelsPerUnit), 1.0, double(kMaxTileSide));
+    const double high = pixelTiles ? pixelTiles->y()
+                                   : std::clamp(std::ceil(m_tile.height() * pixelsPerUnit), 1.0, double(kMaxTileSide));
     QImage tile(int(wide), int(high), QImage::Format_ARGB32_Premultiplied);
     if (tile.isNull())
         return;
@@ -121,6 +175,15 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     const QTransform imageToTile = tileToImage.inverted(&invertible);
     if (!invertible)
         return;
+    // Qt repeats a texture that is not scaled at whole pixels; a tile starting between pixels
+    // is moved there in the image, its edges blended by the part of a pixel each side covers.
+    const QPointF corner = toDevice.map(m_tile.topLeft());
+    if (pixelTiles && !(std::abs(corner.x()) < 1e9 && std::abs(corner.y()) < 1e9))
+        pixelTiles.reset();
+    const QPoint wholeCorner = pixelTiles ? QPoint(int(std::floor(corner.x())), int(std::floor(corner.y()))) : QPoint();
+    if (pixelTiles)
+        tile = shiftedWithin(tile, corner.x() - wholeCorner.x(), corner.y() - wholeCorner.y());
+    const QTransform deviceToUser = context->painter().deviceTransform().inverted();
     pf::GraphicsStateSaver saver(context);
     pw::renderers::setShadow(*context, shadow().get());
     const QPainterPath area = path.toQPainterPath();
@@ -129,7 +192,11 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
         painter.setOpacity(painter.opacity() * m_opacity);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QBrush tiles(tile);
-        tiles.setTransform(imageToTile * toUser);
+        // In the drawing's own coordinates, which a shadow's painter shares with the device's.
+        if (pixelTiles)
+            tiles.setTransform(QTransform::fromTranslate(wholeCorner.x(), wholeCorner.y()) * deviceToUser);
+        else
+            tiles.setTransform(imageToTile * toUser);
         painter.fillPath(area, tiles);
         painter.restore();
     });

@@ -81,7 +81,9 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
     bool invertible = false;
     const QTransform toUser = ctm.inverted(&invertible);
     QRectF bbox;
-    if (invertible) {
+    if (content.elementBox) {
+        bbox = *content.elementBox;
+    } else if (invertible) {
         for (qsizetype i = 0; i < content.size(); ++i) {
             const pf::Ref<PWDrawableObject>& object = content.objects[i];
             QRectF box;

@@ -11,6 +11,7 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <2geom/bezier-curve.h>
 #include <2geom/elliptical-arc.h>
 #include <2geom/pathvector.h>
 
@@ -33,6 +34,21 @@ struct Vertex {
 
 std::optional<QPointF> direction(const Geom::Curve& curve, double t)
 {
+    // A Bézier curve leaves its start towards its first control point that lies elsewhere,
+    // and arrives at its end from the last such point; where control points coincide with an
+    // end, a derivative taken there would point the wrong way.
+    if (const auto* bezier = dynamic_cast<const Geom::BezierCurve*>(&curve); bezier && (t == 0.0 || t == 1.0)) {
+        const unsigned order = bezier->order();
+        const Geom::Point end = bezier->controlPoint(t == 0.0 ? 0 : order);
+        for (unsigned k = 1; k <= order; ++k) {
+            const Geom::Point other = bezier->controlPoint(t == 0.0 ? k : order - k);
+            const Geom::Point d = t == 0.0 ? other - end : end - other;
+            const double length = Geom::L2(d);
+            if (length > 1e-12 && std::isfinite(length))
+                return QPointF(d[Geom::X] / length, d[Geom::Y] / length);
+        }
+        return std::nullopt;
+    }
     const Geom::Point tangent = curve.unitTangentAt(t);
     if (!std::isfinite(tangent[Geom::X]) || !std::isfinite(tangent[Geom::Y])
         || (tangent[Geom::X] == 0.0 && tangent[Geom::Y] == 0.0))
@@ -127,6 +143,22 @@ std::optional<double> fixedOrient(const QString& text, bool* reverseAtStart)
     return number ? qDegreesToRadians(*number) : 0.0;
 }
 
+// refX or refY: a length (a percentage of the document's viewport, as for other lengths), or a
+// keyword naming the content box's near side, middle or far side; 0 for what cannot be read.
+double referenceCoordinate(const QString& text, QStringView nearKeyword, QStringView farKeyword, LengthAxis axis,
+                           double start, double side, const QSizeF& viewport, double fontSize)
+{
+    const QString value = text.trimmed();
+    if (value == nearKeyword)
+        return start;
+    if (value == u"center")
+        return start + side / 2.0;
+    if (value == farKeyword)
+        return start + side;
+    const auto parsed = pwsvg::parseLength(value);
+    return parsed ? pwsvg::resolveLength(*parsed, axis, viewport, fontSize) : 0.0;
+}
+
 } // namespace
 
 Geom::PathVector pwsvg::rectMarkerPath(const QRectF& r, double rx, double ry)
@@ -218,16 +250,21 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
     const double height = length(marker, QStringLiteral("markerHeight"), int(LengthAxis::Vertical), fs, 3.0);
     if (!(width > 0.0) || !(height > 0.0))
         return true;
-    const double refX = length(marker, QStringLiteral("refX"), int(LengthAxis::Horizontal), fs);
-    const double refY = length(marker, QStringLiteral("refY"), int(LengthAxis::Vertical), fs);
     QTransform viewBox;
+    // What the reference point's keywords refer to: the viewBox, else the marker's own viewport.
+    QRectF contentBox(0, 0, width, height);
     if (marker.hasAttribute(QStringLiteral("viewBox"))) {
         auto box = pwsvg::parseViewBox(marker.attribute(QStringLiteral("viewBox")));
         if (!box || !(box->width() > 0.0) || !(box->height() > 0.0))
             return true;
         viewBox = pwsvg::viewBoxTransform(*box, QRectF(0, 0, width, height),
                                           marker.attribute(QStringLiteral("preserveAspectRatio")));
+        contentBox = *box;
     }
+    const double refX = referenceCoordinate(marker.attribute(QStringLiteral("refX")), u"left", u"right",
+                                            LengthAxis::Horizontal, contentBox.left(), contentBox.width(), m_viewport, fs);
+    const double refY = referenceCoordinate(marker.attribute(QStringLiteral("refY")), u"top", u"bottom",
+                                            LengthAxis::Vertical, contentBox.top(), contentBox.height(), m_viewport, fs);
     const double scale = marker.attribute(QStringLiteral("markerUnits")).trimmed() == u"userSpaceOnUse"
                              ? 1.0
                              : style.strokeWidth;

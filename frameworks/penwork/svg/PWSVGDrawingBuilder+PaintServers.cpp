@@ -43,6 +43,20 @@ constexpr int kX = int(LengthAxis::Horizontal);
 constexpr int kY = int(LengthAxis::Vertical);
 constexpr int kOther = int(LengthAxis::Other);
 
+// The value `element` declares for a property that is not inherited: "inherit" takes the
+// parent's, as far up as it goes on saying so; with the element that gives it.
+std::pair<QString, const PWSVGElement*> explicitlyInherited(
+    const PWSVGElement& element, QStringView name, const std::function<PWSVGAttributes(const PWSVGElement&)>& declared)
+{
+    const PWSVGElement* holder = &element;
+    for (int depth = 0; holder && depth < 256; holder = holder->parent, ++depth) {
+        const QString value = declared(*holder).value(name).trimmed();
+        if (value.compare(u"inherit", Qt::CaseInsensitive) != 0)
+            return {value, holder};
+    }
+    return {QString(), &element};
+}
+
 // Follows the href chain of a gradient (bounded, cycles cut) and merges what each link leaves
 // unsaid from the next.
 std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QString, const PWSVGElement*>& ids,
@@ -80,16 +94,16 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
             double location = offset ? std::clamp(percent ? *offset / 100.0 : *offset, 0.0, 1.0) : 0.0;
             location = std::max(location, last);
             last = location;
-            const PWSVGAttributes properties = declared(*child);
             QColor colour = Qt::black;
-            const QString stopColour = properties.value(QStringView(u"stop-color")).trimmed();
-            // currentColor is the stop's own color property, which inherits from where the
-            // gradient stands in the document.
+            const auto [stopColour, colourHolder] = explicitlyInherited(*child, u"stop-color", declared);
+            // currentColor is the color property where stop-color is given, which inherits from
+            // where the gradient stands in the document.
             if (stopColour.compare(u"currentColor", Qt::CaseInsensitive) == 0)
-                colour = currentColour(*child);
+                colour = currentColour(*colourHolder);
             else if (auto parsed = pwsvg::parseColour(stopColour))
                 colour = *parsed;
-            colour = withAlpha(colour, opacityValue(properties.value(QStringView(u"stop-opacity")), 1.0));
+            const QString stopOpacity = explicitlyInherited(*child, u"stop-opacity", declared).first;
+            colour = withAlpha(colour, opacityValue(stopOpacity, 1.0));
             spec.stops.append(pf::ColorStop{pf::Color(colour), location});
         }
     }
@@ -227,15 +241,27 @@ public:
             return nullptr;
         auto fill = std::make_shared<PWGradientFill>();
         if (!spec->radial) {
-            const QPointF p1 = toDrawing.map(QPointF(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0)));
-            const QPointF p2 = toDrawing.map(QPointF(coordinate(*spec, "x2", kX, 1.0), coordinate(*spec, "y2", kY, 0.0)));
-            const QPointF v = p2 - p1;
-            const double length = std::hypot(v.x(), v.y());
+            const QPointF g1(coordinate(*spec, "x1", kX, 0.0), coordinate(*spec, "y1", kY, 0.0));
+            const QPointF g2(coordinate(*spec, "x2", kX, 1.0), coordinate(*spec, "y2", kY, 0.0));
+            const QPointF vg = g2 - g1;
+            const double vv = vg.x() * vg.x() + vg.y() * vg.y();
+            const double det = toDrawing.determinant();
             // A gradient vector of no length paints the last colour.
-            if (!(length > 1e-9))
+            if (!(vv > 1e-18) || !(std::abs(det) > 1e-18))
                 return PWFill::fillWithColour(stops.last().color);
-            const QPointF d = v / length;
-            // The fill's own gradient runs across the whole area at the vector's angle; the stops
+            // The colours run along the vector in the gradient's own space, in bands square to
+            // it there; a slanted or unevenly stretched space (a box that is not square) slants
+            // the bands in the drawing. Across them the gradient changes fastest along `n`, the
+            // change in the vector's fraction per drawing unit.
+            const QPointF n((toDrawing.m22() * vg.x() - toDrawing.m12() * vg.y()) / (det * vv),
+                            (toDrawing.m11() * vg.y() - toDrawing.m21() * vg.x()) / (det * vv));
+            const double rate = std::hypot(n.x(), n.y());
+            if (!(rate > 1e-12) || !std::isfinite(rate))
+                return PWFill::fillWithColour(stops.last().color);
+            const QPointF p1 = toDrawing.map(g1);
+            const double length = 1.0 / rate;
+            const QPointF d = n / rate;
+            // The fill's own gradient runs across the whole area at the bands' angle; the stops
             // are moved so that the colours fall where the SVG vector puts them.
             const double half = area.width() / 2.0 * std::abs(d.x()) + area.height() / 2.0 * std::abs(d.y());
             if (!(half > 1e-9))
@@ -248,7 +274,7 @@ public:
             const QList<pf::ColorStop> mapped = spreadStops(stops, spec->spread, from, to);
             fill->setGradient(std::make_shared<pf::Gradient>(mapped));
             fill->setGradientType(PWGradientFill::Linear);
-            fill->setGradientAngle(std::atan2(-v.y(), v.x()));
+            fill->setGradientAngle(std::atan2(-d.y(), d.x()));
             return fill;
         }
         double cx = coordinate(*spec, "cx", kX, 0.5);

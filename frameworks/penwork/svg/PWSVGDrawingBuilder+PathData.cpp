@@ -75,17 +75,11 @@ NumberToken numberAt(const QString& data, qsizetype i, qsizetype end)
 }
 
 // Path data draws up to its first error, as SVG asks: the data before the first character that
-// has no place in path data, cut back to the last command before it (the parser would drop the
-// segment it was reading).
+// has no place in path data. Segments whole before it stay (a closepath too); one it cuts short
+// is left out when the data is read (see wholeSegmentsEnd).
 QString validPathDataPrefix(const QString& data)
 {
-    // The data before the command holding the first damage.
-    auto before = [&](qsizetype damage) {
-        for (qsizetype i = damage; i >= 0; --i)
-            if (isPathCommand(data[i]))
-                return data.left(i);
-        return QString();
-    };
+    auto before = [&](qsizetype damage) { return data.left(damage); };
     qsizetype end = data.size();
     for (qsizetype i = 0; i < data.size(); ++i) {
         const QChar c = data[i];

@@ -216,21 +216,35 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         chunkEnd[piece.chunk] = piece.origin.x() + piece.advance;
     }
 
+    // Where a piece starts along its chunk's anchor.
+    auto anchorShift = [&](const Piece& piece) {
+        const double chunkWidth = chunkEnd[piece.chunk] - chunkStart[piece.chunk];
+        const int anchor = chunkAnchors.value(piece.chunk);
+        return anchor == 1 ? -chunkWidth / 2.0 : anchor == 2 ? -chunkWidth : 0.0;
+    };
+    // The text's bounding box, which gradients and patterns of all its pieces lie over: the
+    // cells of all its glyphs, each piece's advance by its font's ascent and descent.
+    QRectF textBounds;
+    for (const Piece& piece : pieces) {
+        const QFontMetricsF metrics = drawingFontMetrics(piece.font);
+        const QRectF cells(piece.origin.x() + anchorShift(piece), piece.origin.y() - metrics.ascent(), piece.advance,
+                           metrics.height());
+        if (cells.width() > 0.0 && cells.height() > 0.0)
+            textBounds = textBounds.isNull() ? cells : textBounds.united(cells);
+    }
+
     const double fontScale = pwsvg::lengthScale(ctm);
     Objects shapes;
     for (const Piece& piece : pieces) {
         const Style& s = piece.style;
         if (!s.visible)
             continue;
-        const double chunkWidth = chunkEnd[piece.chunk] - chunkStart[piece.chunk];
-        const int anchor = chunkAnchors.value(piece.chunk);
-        const double shift = anchor == 1 ? -chunkWidth / 2.0 : anchor == 2 ? -chunkWidth : 0.0;
+        const double shift = anchorShift(piece);
         const QFontMetricsF metrics = drawingFontMetrics(piece.font);
         // A little room to the right and below, so that the box never wraps or clips the run.
         const QRectF box(piece.origin.x() + shift, piece.origin.y() - metrics.ascent(),
                          piece.advance + s.fontSize * 0.25 + 1.0, metrics.height() + 1.0);
-        // The run's box in user space stands for the text's bounding box.
-        const QRectF textBox(box.x(), box.y(), piece.advance, metrics.height());
+        const QRectF textBox = textBounds;
         QFont drawingFont = piece.font;
         const double size = std::clamp(s.fontSize * fontScale, 0.01, 10000.0);
         drawingFont.setPointSizeF(size);
@@ -329,5 +343,7 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             shapes.append(run.objects[i], run.logicalBounds[i]);
     }
     appendGrouped(shapes, out);
+    if (!textBounds.isNull())
+        out.elementBox = textBounds;
     return true;
 }

@@ -269,22 +269,25 @@ void PWSVGDrawingBuilder::collect(const PWSVGElement& element)
 
 PWSVGAttributes PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& element) const
 {
-    // Presentation attributes, then the style sheet, then the style attribute.
+    // Presentation attributes, then the style sheet, then the style attribute; then what the
+    // sheet and then the style attribute mark "!important".
     PWSVGAttributes declared;
     // "marker", "mix-blend-mode" and "isolation" are properties but no presentation attributes.
     for (const auto& [key, value] : element.attributes)
         if (propertyNames().contains(key) && key != u"marker" && key != u"mix-blend-mode" && key != u"isolation")
             declared.insert(key, value.trimmed());
-    if (!m_sheet.isEmpty()) {
-        const QHash<QString, QString> sheet = m_sheet.declarationsFor(element);
-        for (auto it = sheet.constBegin(); it != sheet.constEnd(); ++it)
+    auto insertAll = [&declared](const QHash<QString, QString>& declarations) {
+        for (auto it = declarations.constBegin(); it != declarations.constEnd(); ++it)
             declared.insert(it.key(), it.value());
-    }
-    if (const QString* styleAttribute = element.attributes.find(QStringView(u"style")); styleAttribute && !styleAttribute->isEmpty()) {
-        const QHash<QString, QString> inline_ = pwsvg::parseDeclarations(*styleAttribute);
-        for (auto it = inline_.constBegin(); it != inline_.constEnd(); ++it)
-            declared.insert(it.key(), it.value());
-    }
+    };
+    QHash<QString, QString> sheetImportant;
+    if (!m_sheet.isEmpty())
+        insertAll(m_sheet.declarationsFor(element, &sheetImportant));
+    QHash<QString, QString> inlineImportant;
+    if (const QString* styleAttribute = element.attributes.find(QStringView(u"style")); styleAttribute && !styleAttribute->isEmpty())
+        insertAll(pwsvg::parseDeclarations(*styleAttribute, &inlineImportant));
+    insertAll(sheetImportant);
+    insertAll(inlineImportant);
     return declared;
 }
 
@@ -567,8 +570,12 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
     std::optional<QRectF> viewBox;
     if (m_root.hasAttribute(QStringLiteral("viewBox"))) {
         viewBox = pwsvg::parseViewBox(m_root.attribute(QStringLiteral("viewBox")));
-        if (!viewBox || !(viewBox->width() > 0.0) || !(viewBox->height() > 0.0)
-            || !std::isfinite(viewBox->right()) || !std::isfinite(viewBox->bottom()))
+        // A viewBox with a negative side is in error and ignored; one that cannot be read or
+        // has no width or height leaves no size to show the document at.
+        if (viewBox && (viewBox->width() < 0.0 || viewBox->height() < 0.0))
+            viewBox.reset();
+        else if (!viewBox || !(viewBox->width() > 0.0) || !(viewBox->height() > 0.0)
+                 || !std::isfinite(viewBox->right()) || !std::isfinite(viewBox->bottom()))
             return badSize(QCoreApplication::translate("PWSVGImporter", "The viewBox \"%1\" is not usable.")
                                .arg(m_root.attribute(QStringLiteral("viewBox"))));
     }
@@ -783,8 +790,8 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         if (!buildElement(*child, rootStyle, ctm, opacity * rootStyle.opacity, drawn))
             return;
         // Nothing refers to a part of the document without ids once it is built; the root's
-        // children are not visited again.
-        if (!m_referable.contains(child.get()))
+        // children are not visited again, unless a style rule matches by what comes before.
+        if (!m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
             child.reset();
     }
     if (clipped)
@@ -861,6 +868,12 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
         if (own)
             ctm = pwsvg::aboutOrigin(*own, style.transformOrigin, m_viewport) * parentCTM;
     }
+    // A use's x and y move it as a last step of its own transform: its clip path and mask
+    // move with what it instances.
+    if (name == u"use")
+        ctm = QTransform::fromTranslate(length(element, QStringLiteral("x"), kX, style.fontSize),
+                                        length(element, QStringLiteral("y"), kY, style.fontSize))
+              * ctm;
     // A transform that flattens everything onto a line draws nothing.
     if (!pwsvg::isFinite(ctm) || !(std::abs(ctm.determinant()) > 1e-18))
         return true;
@@ -917,6 +930,7 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     auto group = PWClippingGroup::clippingGroupWithObjects(content.objects, nullptr, PWClippingGroup::ClipCoverage);
     group->setGroupOpacity(groupAlpha);
     group->setBlendMode(style.blendMode);
+    group->setIsolated(style.isolated);
     return addObject(group, out);
 }
 
@@ -977,9 +991,8 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     const PWSVGElement* target = useTarget(use);
     if (!target || isStoppedByOpenUses(use, *target, m_useStack))
         return true;
-    const double x = length(use, QStringLiteral("x"), kX, style.fontSize);
-    const double y = length(use, QStringLiteral("y"), kY, style.fontSize);
-    QTransform placed = QTransform::fromTranslate(x, y) * ctm;
+    // `ctm` holds the use's x and y already.
+    const QTransform& placed = ctm;
 
     m_useStack.append(&use);
     m_useStack.append(target);

@@ -89,6 +89,9 @@ private:
         // The drawing-space extent of hidden shapes among them (visibility), which draw
         // nothing but count towards a bounding box.
         QRectF hiddenBounds;
+        // The bounding box of the element that made them, in its own user space, where its
+        // builder knows it better than the objects' drawn bounds tell (a text's glyph cells).
+        std::optional<QRectF> elementBox;
 
         void append(const pf::Ref<PWDrawableObject>& object, std::optional<QRectF> bounds = std::nullopt)
         {

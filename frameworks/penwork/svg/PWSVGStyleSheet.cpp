@@ -165,14 +165,20 @@ void PWSVGStyleSheet::addSheet(const QString& sheet)
             if (selectors.startsWith(u'@'))
                 selectors.clear();
         }
-        const QHash<QString, QString> declarations = pwsvg::parseDeclarations(body);
-        if (selectors.isEmpty() || declarations.isEmpty())
+        QHash<QString, QString> important;
+        const QHash<QString, QString> declarations = pwsvg::parseDeclarations(body, &important);
+        if (selectors.isEmpty() || (declarations.isEmpty() && important.isEmpty()))
             continue;
         for (const QString& part : selectors.split(u',')) {
             Rule rule;
             if (m_rules.size() < kMaxRules && parseSelector(part, &rule.selector)) {
                 rule.declarations = declarations;
+                rule.important = important;
                 rule.order = int(m_rules.size());
+                for (const Compound& compound : rule.selector.compounds)
+                    m_looksAtSiblings = m_looksAtSiblings || compound.firstChild;
+                for (QChar combinator : rule.selector.combinators)
+                    m_looksAtSiblings = m_looksAtSiblings || combinator == u'+' || combinator == u'~';
                 m_rules.append(rule);
                 index(int(m_rules.size()) - 1);
             }
@@ -204,7 +210,7 @@ const PWSVGElement* previousElementSibling(const PWSVGElement& element)
     for (const auto& child : element.parent->children) {
         if (child.get() == &element)
             return previous;
-        if (!child->isText())
+        if (child && !child->isText())
             previous = child.get();
     }
     return nullptr;
@@ -282,7 +288,8 @@ bool PWSVGStyleSheet::matches(const Selector& selector, const PWSVGElement& elem
     return matchesFrom(selector, selector.compounds.size() - 1, element, budget);
 }
 
-QHash<QString, QString> PWSVGStyleSheet::declarationsFor(const PWSVGElement& element) const
+QHash<QString, QString> PWSVGStyleSheet::declarationsFor(const PWSVGElement& element,
+                                                          QHash<QString, QString>* important) const
 {
     if (m_rules.isEmpty() || element.isText())
         return {};
@@ -308,6 +315,9 @@ QHash<QString, QString> PWSVGStyleSheet::declarationsFor(const PWSVGElement& ele
             continue;
         for (auto it = rule.declarations.constBegin(); it != rule.declarations.constEnd(); ++it)
             result.insert(it.key(), it.value());
+        if (important)
+            for (auto it = rule.important.constBegin(); it != rule.important.constEnd(); ++it)
+                important->insert(it.key(), it.value());
     }
     return result;
 }

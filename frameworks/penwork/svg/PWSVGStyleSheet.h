@@ -20,10 +20,14 @@ public:
     // Adds the rules of one sheet, after those added before.
     void addSheet(const QString& css);
     bool isEmpty() const { return m_rules.isEmpty(); }
+    // Whether a rule looks at an element's siblings (":first-child", "+", "~"): the elements
+    // before one must then stay to be matched.
+    bool looksAtSiblings() const { return m_looksAtSiblings; }
 
     // The declarations that apply to `element`, in cascade order: a later or more specific rule
-    // overrides.
-    QHash<QString, QString> declarationsFor(const PWSVGElement& element) const;
+    // overrides. Those marked "!important" go into `important` (they win over the style
+    // attribute's ordinary ones).
+    QHash<QString, QString> declarationsFor(const PWSVGElement& element, QHash<QString, QString>* important) const;
 
 private:
     struct AttributeTest {
@@ -48,6 +52,7 @@ private:
     struct Rule {
         Selector selector;
         QHash<QString, QString> declarations;
+        QHash<QString, QString> important;
         int order = 0;
     };
     static bool parseSelector(const QString& text, Selector* selector);
@@ -63,4 +68,5 @@ private:
     QHash<QString, QList<int>> m_byClass;
     QHash<QString, QList<int>> m_byTag;
     QList<int> m_universal;
+    bool m_looksAtSiblings = false;
 };

@@ -1,10 +1,5 @@
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
-#include "frameworks/penwork/svg/PWSVGStyle.h"
-#include "platform/graphics/BezierPath.h"
-#include "platform/graphics/BezierPathGeom.h"
-
-#include <QPolygonF>
 #include <QtMath>
 
 #include <charconv>
@@ -100,6 +95,21 @@ std::optional<double> scanNumber(QStringView text, qsizetype& i)
 }
 
 double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
+
+// The arguments of a colour function "name(a, b, c)" or "name(a b c / d)". A value that ends
+// before its closing bracket is closed there, as CSS closes what the text leaves open.
+QStringList functionArguments(const QString& lower)
+{
+    const qsizetype open = lower.indexOf(u'(');
+    const qsizetype close = lower.indexOf(u')');
+    if (close >= 0 && close != lower.size() - 1)
+        return {};
+    const QString inner = lower.mid(open + 1, (close >= 0 ? close : lower.size()) - open - 1);
+    QStringList parts = inner.split(u',');
+    if (parts.size() == 1)
+        parts = inner.simplified().remove(u'/').split(u' ', Qt::SkipEmptyParts);
+    return parts;
+}
 
 } // namespace
 
@@ -290,13 +300,7 @@ std::optional<QColor> parseColour(QStringView text)
     if (lower == u"transparent")
         return QColor(0, 0, 0, 0);
     if (lower.startsWith(u"rgb(") || lower.startsWith(u"rgba(")) {
-        const qsizetype open = lower.indexOf(u'(');
-        if (!lower.endsWith(u')'))
-            return std::nullopt;
-        const QString inner = lower.mid(open + 1, lower.size() - open - 2);
-        QStringList parts = inner.split(u',');
-        if (parts.size() == 1)
-            parts = inner.simplified().remove(u'/').split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts = functionArguments(lower);
         if (parts.size() != 3 && parts.size() != 4)
             return std::nullopt;
         double channels[4] = {0, 0, 0, 1};
@@ -315,20 +319,32 @@ std::optional<QColor> parseColour(QStringView text)
     }
     if (lower.startsWith(u"hsl(") || lower.startsWith(u"hsla(")) {
         // Hue in degrees (any turn), saturation and lightness as percentages, clamped.
-        const qsizetype open = lower.indexOf(u'(');
-        if (!lower.endsWith(u')'))
-            return std::nullopt;
-        const QString inner = lower.mid(open + 1, lower.size() - open - 2);
-        QStringList parts = inner.split(u',');
-        if (parts.size() == 1)
-            parts = inner.simplified().remove(u'/').split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts = functionArguments(lower);
         if (parts.size() != 3 && parts.size() != 4)
             return std::nullopt;
         double values[4] = {0, 0, 0, 1};
         for (int k = 0; k < parts.size(); ++k) {
             QString part = parts[k].trimmed();
-            if (k == 0 && part.endsWith(QStringLiteral("deg")))
-                part.chop(3);
+            if (k == 0) {
+                // Hue as an angle: degrees without a unit.
+                struct Unit {
+                    const char* suffix;
+                    double toDegrees;
+                };
+                static const Unit units[] = {{"deg", 1.0}, {"grad", 0.9}, {"rad", 180.0 / M_PI}, {"turn", 360.0}};
+                bool angle = false;
+                for (const Unit& unit : units)
+                    if (part.endsWith(QLatin1String(unit.suffix))) {
+                        auto number = parseNumber(QStringView(part).chopped(qsizetype(qstrlen(unit.suffix))));
+                        if (!number)
+                            return std::nullopt;
+                        values[0] = *number * unit.toDegrees;
+                        angle = true;
+                        break;
+                    }
+                if (angle)
+                    continue;
+            }
             const bool percent = part.endsWith(u'%');
             auto value = parseNumber(percent ? QStringView(part).chopped(1) : QStringView(part));
             if (!value)
@@ -430,7 +446,7 @@ std::optional<Paint> parsePaint(QStringView text)
     return paint;
 }
 
-QHash<QString, QString> parseDeclarations(QStringView text)
+QHash<QString, QString> parseDeclarations(QStringView text, QHash<QString, QString>* important)
 {
     QHash<QString, QString> declarations;
     // Comments may stand anywhere a space may.
@@ -456,12 +472,30 @@ QHash<QString, QString> parseDeclarations(QStringView text)
             continue;
         const QString name = item.first(colon).trimmed().toString().toLower();
         QString value = item.mid(colon + 1).trimmed().toString();
-        if (value.endsWith(u"!important", Qt::CaseInsensitive))
+        const bool isImportant = value.endsWith(u"!important", Qt::CaseInsensitive);
+        if (isImportant)
             value = value.chopped(10).trimmed();
-        if (!name.isEmpty() && !value.isEmpty())
+        if (name.isEmpty() || value.isEmpty() || !isReadableValue(name, value))
+            continue;
+        if (isImportant && important)
+            important->insert(name, value);
+        else
             declarations.insert(name, value);
     }
     return declarations;
+}
+
+bool isReadableValue(QStringView name, QStringView value)
+{
+    value = value.trimmed();
+    for (const char* keyword : {"inherit", "initial", "unset", "currentcolor"})
+        if (value.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    if (name == u"fill" || name == u"stroke")
+        return parsePaint(value).has_value();
+    if (name == u"color" || name == u"stop-color" || name == u"flood-color" || name == u"lighting-color")
+        return parseColour(value).has_value();
+    return true;
 }
 
 std::optional<QRectF> parseViewBox(QStringView text)
@@ -526,271 +560,6 @@ QRectF placedRect(const QSizeF& contentSize, const QRectF& viewport, QStringView
 {
     const QTransform t = viewBoxTransform(QRectF(QPointF(), contentSize), viewport, preserveAspectRatio);
     return t.mapRect(QRectF(QPointF(), contentSize));
-}
-
-namespace {
-
-// A length or percentage of `reference` ("50%", "10", "2mm"); nothing for anything else.
-std::optional<double> shapeLength(QStringView text, double reference)
-{
-    const std::optional<Length> length = parseLength(text);
-    if (!length)
-        return std::nullopt;
-    if (length->unit == Length::Percent)
-        return length->value / 100.0 * reference;
-    if (length->unit != Length::User)
-        return std::nullopt;
-    return length->value;
-}
-
-// A position ("at" already read) within `box`: one or two keywords or lengths; the centre
-// where nothing is given.
-std::optional<QPointF> shapePosition(const QList<QStringView>& words, const QRectF& box)
-{
-    if (words.isEmpty())
-        return box.center();
-    if (words.size() > 2)
-        return std::nullopt;
-    std::optional<double> x;
-    std::optional<double> y;
-    QList<QStringView> rest;
-    for (QStringView word : words) {
-        if (word == u"left")
-            x = box.left();
-        else if (word == u"right")
-            x = box.right();
-        else if (word == u"top")
-            y = box.top();
-        else if (word == u"bottom")
-            y = box.bottom();
-        else
-            rest.append(word);
-    }
-    // Lengths and "center" fill in x first, then y.
-    for (QStringView word : rest) {
-        const bool forX = !x;
-        const double reference = forX ? box.width() : box.height();
-        std::optional<double> value = word == u"center" ? std::optional<double>(reference / 2.0)
-                                                        : shapeLength(word, reference);
-        if (!value || (!forX && y))
-            return std::nullopt;
-        (forX ? x : y) = (forX ? box.left() : box.top()) + *value;
-    }
-    return QPointF(x.value_or(box.center().x()), y.value_or(box.center().y()));
-}
-
-// A circle's or ellipse's radius: a length, a percentage of `reference`, or a keyword
-// measuring from `centre` to the sides of `box` along `axis` (0 x, 1 y, 2 both).
-std::optional<double> shapeRadius(QStringView word, double reference, const QPointF& centre, const QRectF& box,
-                                  int axis)
-{
-    const double dx[2] = {std::abs(centre.x() - box.left()), std::abs(box.right() - centre.x())};
-    const double dy[2] = {std::abs(centre.y() - box.top()), std::abs(box.bottom() - centre.y())};
-    if (word == u"closest-side" || word == u"farthest-side") {
-        const bool closest = word == u"closest-side";
-        auto pick = [&](const double* d) { return closest ? std::min(d[0], d[1]) : std::max(d[0], d[1]); };
-        if (axis == 0)
-            return pick(dx);
-        if (axis == 1)
-            return pick(dy);
-        return closest ? std::min(pick(dx), pick(dy)) : std::max(pick(dx), pick(dy));
-    }
-    const std::optional<double> value = shapeLength(word, reference);
-    if (!value || *value < 0.0)
-        return std::nullopt;
-    return value;
-}
-
-// The corner radii after "round" in inset(): one to four horizontal radii, then optionally
-// "/" and one to four vertical ones, in CSS's order (top left, top right, bottom right, bottom
-// left); percentages of the reference box. Radii that would overlap on a side of `rect` are
-// all scaled down by the same factor, as CSS does. False for what cannot be read.
-bool cornerRadii(QString text, const QRectF& box, const QRectF& rect, QSizeF radii[4])
-{
-    text.replace(u'/', QStringLiteral(" / "));
-    const QList<QStringView> words = QStringView(text).split(u' ', Qt::SkipEmptyParts);
-    const qsizetype slash = words.indexOf(u"/");
-    const QList<QStringView> across = slash < 0 ? words : words.first(slash);
-    const QList<QStringView> down = slash < 0 ? words : words.sliced(slash + 1);
-    auto expand = [](const QList<QStringView>& values, double reference, double out[4]) {
-        if (values.isEmpty() || values.size() > 4)
-            return false;
-        for (int corner = 0; corner < 4; ++corner) {
-            // A missing corner repeats its opposite; the first repeats for all.
-            const qsizetype from = corner < values.size() ? corner : values.size() == 1 ? 0 : corner == 3 ? 1 : 0;
-            const auto value = shapeLength(values[from], reference);
-            if (!value || *value < 0.0)
-                return false;
-            out[corner] = *value;
-        }
-        return true;
-    };
-    double x[4] = {};
-    double y[4] = {};
-    if (!expand(across, box.width(), x) || !expand(down, box.height(), y))
-        return false;
-    double scale = 1.0;
-    auto fit = [&](double side, double a, double b) {
-        if (a + b > side && a + b > 0.0)
-            scale = std::min(scale, std::max(side, 0.0) / (a + b));
-    };
-    fit(rect.width(), x[0], x[1]);
-    fit(rect.width(), x[3], x[2]);
-    fit(rect.height(), y[0], y[3]);
-    fit(rect.height(), y[1], y[2]);
-    for (int corner = 0; corner < 4; ++corner)
-        radii[corner] = QSizeF(x[corner] * scale, y[corner] * scale);
-    return true;
-}
-
-// `rect` with each corner rounded by its radii (top left, top right, bottom right, bottom left).
-QPainterPath roundedRect(const QRectF& rect, const QSizeF radii[4])
-{
-    QPainterPath path;
-    auto corner = [&](const QSizeF& r, const QPointF& at, double start) {
-        if (r.width() > 0.0 && r.height() > 0.0)
-            path.arcTo(QRectF(at, QSizeF(2.0 * r.width(), 2.0 * r.height())), start, -90.0);
-        else
-            path.lineTo(start == 90.0 ? rect.topRight() : start == 0.0 ? rect.bottomRight()
-                        : start == 270.0 ? rect.bottomLeft() : rect.topLeft());
-    };
-    path.moveTo(rect.left() + radii[0].width(), rect.top());
-    corner(radii[1], QPointF(rect.right() - 2.0 * radii[1].width(), rect.top()), 90.0);
-    corner(radii[2], QPointF(rect.right() - 2.0 * radii[2].width(), rect.bottom() - 2.0 * radii[2].height()), 0.0);
-    corner(radii[3], QPointF(rect.left(), rect.bottom() - 2.0 * radii[3].height()), 270.0);
-    corner(radii[0], QPointF(rect.left(), rect.top()), 180.0);
-    path.closeSubpath();
-    return path;
-}
-
-} // namespace
-
-std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
-                                           const QRectF& viewBox)
-{
-    text = text.trimmed();
-    const qsizetype open = text.indexOf(u'(');
-    const qsizetype close = text.lastIndexOf(u')');
-    if (open <= 0 || close < open)
-        return std::nullopt;
-    // The reference box may stand before or after the function.
-    const QString function = text.first(open).trimmed().toString().toLower();
-    QString boxWord = (text.sliced(close + 1).trimmed().toString() + u' ' + function.section(u' ', 0, -2)).trimmed();
-    const QString name = function.section(u' ', -1);
-    QRectF box = strokeBox;
-    if (boxWord == u"fill-box" || boxWord == u"content-box" || boxWord == u"padding-box")
-        box = fillBox;
-    else if (boxWord == u"view-box")
-        box = viewBox;
-    else if (!boxWord.isEmpty() && boxWord != u"stroke-box" && boxWord != u"border-box" && boxWord != u"margin-box")
-        return std::nullopt;
-    const QString arguments = text.sliced(open + 1, close - open - 1).toString();
-    QList<QStringView> words = QStringView(arguments).split(u' ', Qt::SkipEmptyParts);
-    // The words before "at" and the position after it.
-    const qsizetype at = words.indexOf(u"at");
-    const QList<QStringView> before = at < 0 ? words : words.first(at);
-    const QList<QStringView> after = at < 0 ? QList<QStringView>() : words.sliced(at + 1);
-    QPainterPath path;
-    if (name == u"circle" || name == u"ellipse") {
-        const std::optional<QPointF> centre = shapePosition(after, box);
-        if (!centre)
-            return std::nullopt;
-        const bool circle = name == u"circle";
-        if (before.size() > (circle ? 1 : 2) || (!circle && before.size() == 1))
-            return std::nullopt;
-        double rx = 0.0;
-        double ry = 0.0;
-        if (circle) {
-            const double reference = std::hypot(box.width(), box.height()) / std::sqrt(2.0);
-            const auto r = shapeRadius(before.isEmpty() ? u"closest-side" : before[0], reference, *centre, box, 2);
-            if (!r)
-                return std::nullopt;
-            rx = ry = *r;
-        } else {
-            const auto x = shapeRadius(before.isEmpty() ? u"closest-side" : before[0], box.width(), *centre, box, 0);
-            const auto y = shapeRadius(before.isEmpty() ? u"closest-side" : before[1], box.height(), *centre, box, 1);
-            if (!x || !y)
-                return std::nullopt;
-            rx = *x;
-            ry = *y;
-        }
-        path.addEllipse(*centre, rx, ry);
-        return path;
-    }
-    if (name == u"inset") {
-        const qsizetype round = words.indexOf(u"round");
-        const QList<QStringView> sides = round < 0 ? words : words.first(round);
-        if (sides.isEmpty() || sides.size() > 4)
-            return std::nullopt;
-        double offsets[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            // CSS's shorthand: top, right, bottom, left, each missing one from its opposite.
-            const qsizetype from = i < sides.size() ? i : sides.size() == 1 ? 0 : i - 2;
-            const auto value = shapeLength(sides[from], (i % 2 == 0) ? box.height() : box.width());
-            if (!value)
-                return std::nullopt;
-            offsets[i] = *value;
-        }
-        const QRectF inner = box.adjusted(offsets[3], offsets[0], -offsets[1], -offsets[2]);
-        QSizeF radii[4] = {QSizeF(0, 0), QSizeF(0, 0), QSizeF(0, 0), QSizeF(0, 0)};
-        QStringList roundWords;
-        for (QStringView word : words.sliced(round < 0 ? words.size() : round + 1))
-            roundWords.append(word.toString());
-        if (round >= 0 && !cornerRadii(roundWords.join(u' '), box, inner, radii))
-            return std::nullopt;
-        if (inner.width() > 0.0 && inner.height() > 0.0)
-            path.addPath(roundedRect(inner, radii));
-        return path;
-    }
-    if (name == u"path") {
-        // path([fill-rule,] "path data"), placed at the reference box's corner.
-        QStringView rest = QStringView(arguments).trimmed();
-        Qt::FillRule rule = Qt::WindingFill;
-        const qsizetype comma = rest.indexOf(u',');
-        if (comma >= 0) {
-            const QStringView word = rest.first(comma).trimmed();
-            if (word == u"evenodd")
-                rule = Qt::OddEvenFill;
-            else if (word != u"nonzero")
-                return std::nullopt;
-            rest = rest.sliced(comma + 1).trimmed();
-        }
-        if (rest.size() < 2 || (rest.front() != u'"' && rest.front() != u'\'') || rest.back() != rest.front())
-            return std::nullopt;
-        const Geom::PathVector segments = readPathData(rest.sliced(1, rest.size() - 2).toString());
-        if (!segments.empty())
-            path = pf::bezierPathFromGeomPathVector(segments)->toQPainterPath().translated(box.topLeft());
-        path.setFillRule(rule);
-        return path;
-    }
-    if (name == u"polygon") {
-        QList<QStringView> points = QStringView(arguments).split(u',');
-        if (!points.isEmpty()) {
-            const QStringView first = points.first().trimmed();
-            if (first == u"evenodd" || first == u"nonzero") {
-                path.setFillRule(first == u"evenodd" ? Qt::OddEvenFill : Qt::WindingFill);
-                points.removeFirst();
-            } else {
-                path.setFillRule(Qt::WindingFill);
-            }
-        }
-        QPolygonF polygon;
-        for (QStringView point : points) {
-            const QList<QStringView> xy = point.trimmed().split(u' ', Qt::SkipEmptyParts);
-            if (xy.size() != 2)
-                return std::nullopt;
-            const auto x = shapeLength(xy[0], box.width());
-            const auto y = shapeLength(xy[1], box.height());
-            if (!x || !y)
-                return std::nullopt;
-            polygon.append(box.topLeft() + QPointF(*x, *y));
-        }
-        if (polygon.size() >= 3)
-            path.addPolygon(polygon);
-        path.closeSubpath();
-        return path;
-    }
-    return std::nullopt;
 }
 
 std::optional<QRectF> clipRect(QStringView text, const QRectF& viewport)

@@ -74,8 +74,13 @@ QString urlReference(QStringView text);
 // The id named by a local href "#id", or empty (external references answer empty).
 QString localHrefId(QStringView text);
 
-// "name: value; name: value" into lower-cased names and trimmed values; "!important" is dropped.
-QHash<QString, QString> parseDeclarations(QStringView text);
+// "name: value; name: value" into lower-cased names and trimmed values. A declaration whose
+// value cannot be read for its property is dropped, as CSS drops it, so that one before it
+// stays. Those marked "!important" go into `important` (without the mark) instead, when given.
+QHash<QString, QString> parseDeclarations(QStringView text, QHash<QString, QString>* important = nullptr);
+// Whether `value` can be read for the property `name`: paints and colours are checked, other
+// properties taken as they come.
+bool isReadableValue(QStringView name, QStringView value);
 
 // min-x, min-y, width, height; nothing unless there are four finite numbers.
 std::optional<QRectF> parseViewBox(QStringView text);
@@ -92,8 +97,8 @@ QRectF placedRect(const QSizeF& contentSize, const QRectF& viewport, QStringView
 std::optional<QRectF> clipRect(QStringView text, const QRectF& viewport);
 
 // A CSS basic shape for clip-path ("circle(40% at 50% 50%) stroke-box", ellipse(), inset()
-// with rounded corners, polygon(), path()) as a path in user space. Lengths and percentages refer to the reference box the
-// value names: `fillBox` (fill-box), `strokeBox` (stroke-box and the default) or `viewBox`
+// with rounded corners, polygon(), path()) as a path in user space. Lengths and percentages
+// refer to the reference box the value names: `fillBox` (fill-box), `strokeBox` (stroke-box and the default) or `viewBox`
 // (view-box). Nothing for a value that is no basic shape or cannot be read.
 std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
                                            const QRectF& viewBox);

@@ -58,6 +58,7 @@ TEST(ClippingGroup, CopiesAndArchivesItsClip)
     // The keys a stored document carries.
     EXPECT_TRUE(archive.contains("pw_clippingGroup_clip"));
     EXPECT_TRUE(archive.contains("pw_clippingGroup_kind"));
+    EXPECT_TRUE(archive.contains("pw_clippingGroup_isolated"));
     auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWClippingGroup>(archive, &error);
     ASSERT_TRUE(read) << error.description().toStdString();
     ASSERT_TRUE(read->clip());

@@ -131,34 +131,36 @@ TEST(SVGImportClipShapes, BasicShapesAreReadAgainstTheirReferenceBox)
     EXPECT_EQ(pwsvg::basicShapePath(u"path('M 0 0 h 1 v 1 z')", fill, stroke, view)->fillRule(), Qt::WindingFill);
 }
 
-TEST(SVGImportClipShapes, InsetCornersAreRoundedAsCSSRoundsThem)
+TEST(SVGImportClipShapes, InsetCornersAreRoundedAsBorderRadiiSay)
 {
-    const QRectF fill(20, 20, 60, 40);
+    const QRectF fill(0, 0, 100, 60);
     struct Case {
         const char* value;
+        QPointF outside; // just within the square corner, outside the rounded one
         QPointF inside;
-        QPointF outside;
     };
     const Case cases[] = {
-        {"inset(0 round 10) fill-box", {23, 27}, {22, 22}},
-        // Horizontal 10, vertical 5: two from the top the curve is eight in from the side.
-        {"inset(0 round 10/5) fill-box", {25, 22}, {21, 22}},
-        {"inset(0 round 10 / 5) fill-box", {25, 22}, {21, 22}},
-        // Radii too large for the sides are scaled down together (to 20 here).
-        {"inset(0 round 100) fill-box", {40, 22}, {22, 22}},
-        // Only the top right corner: the others stay square.
-        {"inset(0 round 0 15 0 0) fill-box", {20.5, 20.5}, {79, 21}},
-        {"inset(0 round 50%) fill-box", {50, 21}, {21, 21}},
-        // Two radii: top left and bottom right, then top right and bottom left.
-        {"inset(0 round 0 15) fill-box", {20.5, 20.5}, {21, 59}},
+        // One radius for all four corners.
+        {"inset(0 round 10) fill-box", QPointF(1, 1), QPointF(10, 1)},
+        {"inset(0 round 10) fill-box", QPointF(99, 59), QPointF(99, 50)},
+        // Top left and bottom right 20, the others none.
+        {"inset(0 round 20 0) fill-box", QPointF(2, 2), QPointF(98, 2)},
+        {"inset(0 round 20 0) fill-box", QPointF(98, 58), QPointF(2, 58)},
+        // Horizontal / vertical radii, in percentages of the box: 10 across, 30 down.
+        {"inset(0 round 10%/50%) fill-box", QPointF(1, 8), QPointF(9, 8)},
+        {"inset(0 round 10% / 50%) fill-box", QPointF(1, 8), QPointF(9, 8)},
+        // Radii that do not fit are scaled down together: 100 and 100 on a side of 100.
+        {"inset(0 round 100) fill-box", QPointF(3, 3), QPointF(50, 1)},
     };
     for (const Case& c : cases) {
         const auto path = pwsvg::basicShapePath(QString::fromLatin1(c.value), fill, fill, fill);
         ASSERT_TRUE(path) << c.value;
-        EXPECT_TRUE(path->contains(c.inside)) << c.value;
+        EXPECT_EQ(path->boundingRect(), fill) << c.value;
         EXPECT_FALSE(path->contains(c.outside)) << c.value;
-        EXPECT_NEAR(path->boundingRect().width(), 60.0, 0.01) << c.value;
+        EXPECT_TRUE(path->contains(c.inside)) << c.value;
     }
+    EXPECT_FALSE(pwsvg::basicShapePath(u"inset(0 round) fill-box", fill, fill, fill));
+    EXPECT_FALSE(pwsvg::basicShapePath(u"inset(0 round 1 / 2 / 3) fill-box", fill, fill, fill));
 }
 
 TEST(SVGImportClipShapes, ClipPathShapesAndTheClipPropertyClipWhatIsDrawn)

@@ -148,6 +148,17 @@ TEST(SVGImportClipping, UnitsTransformsRulesAndNesting)
         {"<clipPath id=\"c\" clip-path=\"url(#c)\"><rect width=\"50\" height=\"100\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
          {25, 50}, {75, 50}},
+        // A use's x and y move its clip path with what it instances: the clip's 30 x 30 square
+        // at the origin lands at (40, 40).
+        {"<clipPath id=\"c\"><rect width=\"30\" height=\"30\"/></clipPath>"
+         "<defs><rect id=\"r\" width=\"60\" height=\"60\" fill=\"green\"/></defs>"
+         "<use href=\"#r\" x=\"40\" y=\"40\" clip-path=\"url(#c)\"/>",
+         {55, 55}, {75, 75}},
+        // ... and its mask.
+        {"<mask id=\"m\"><rect width=\"30\" height=\"30\" fill=\"white\"/></mask>"
+         "<defs><rect id=\"r\" width=\"60\" height=\"60\" fill=\"green\"/></defs>"
+         "<use href=\"#r\" x=\"40\" y=\"40\" mask=\"url(#m)\"/>",
+         {55, 55}, {75, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -251,6 +262,29 @@ TEST(SVGImportMarkers, MarkersArePlacedAtTheVerticesAsObjects)
     EXPECT_TRUE(near(picture.pixel(50, 55), kGreen));
 }
 
+TEST(SVGImportMarkers, CurvesWhoseControlPointsMeetTheirEndsPointAlongTheirChords)
+{
+    // Two straight cubics, each with its control points on its ends: up to (50, 10) and down
+    // again. The middle marker takes the bisector of up-right and down-right, pointing right;
+    // the end marker points down-right along the last chord.
+    auto drawing = imported("<marker id=\"m\" markerWidth=\"10\" markerHeight=\"2\" refY=\"1\" orient=\"auto\" "
+                            "markerUnits=\"userSpaceOnUse\"><rect width=\"10\" height=\"2\"/></marker>"
+                            "<path d=\"M10 50 C10 50 50 10 50 10 C50 10 90 50 90 50\" fill=\"none\" stroke=\"black\" "
+                            "marker-mid=\"url(#m)\" marker-end=\"url(#m)\"/>");
+    ASSERT_TRUE(drawing);
+    auto group = std::dynamic_pointer_cast<PWShapeGroup>(objectsOf(drawing).value(0));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->countOfMembers(), 3);
+    const QRectF middle = group->members()[1]->bounds();
+    EXPECT_NEAR(middle.left(), 50.0, 0.6);
+    EXPECT_NEAR(middle.width(), 10.0, 0.6);
+    EXPECT_NEAR(middle.center().y(), 10.0, 0.6);
+    const QRectF end = group->members()[2]->bounds();
+    EXPECT_GT(end.left(), 88.0);
+    EXPECT_GT(end.top(), 48.0);
+    EXPECT_NEAR(end.width(), end.height(), 0.6);
+}
+
 TEST(SVGImportMarkers, SizeOrientAndOverflow)
 {
     struct Case {
@@ -276,6 +310,19 @@ TEST(SVGImportMarkers, SizeOrientAndOverflow)
         {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
          "viewBox=\"0 0 100 100\"><rect width=\"200\" height=\"50\"/></marker>",
          QRectF(50, 50, 10, 5)},
+        // The reference point as keywords naming the viewBox's sides; percentages are of the
+        // document's viewport (100 x 100) as elsewhere.
+        {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
+         "viewBox=\"0 0 50 50\" refX=\"50%\" refY=\"100%\"><rect width=\"50\" height=\"50\"/></marker>",
+         QRectF(40, 30, 10, 10)},
+        {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"10\" markerUnits=\"userSpaceOnUse\" "
+         "viewBox=\"20 20 100 100\" refX=\"right\" refY=\"center\"><rect x=\"20\" y=\"20\" width=\"100\" "
+         "height=\"100\"/></marker>",
+         QRectF(40, 45, 10, 10)},
+        // Without a viewBox the keywords refer to the marker's own size.
+        {"<marker id=\"m\" markerWidth=\"10\" markerHeight=\"4\" markerUnits=\"userSpaceOnUse\" "
+         "refX=\"center\" refY=\"bottom\"><rect width=\"10\" height=\"4\"/></marker>",
+         QRectF(45, 46, 10, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marker);
@@ -439,6 +486,22 @@ TEST(SVGImportCompositing, GroupOpacityIsOnePictureAndBlendModesMixWithWhatIsUnd
     EXPECT_TRUE(near(rendered(multiply).pixel(50, 25), QColor(0, 255, 0), 8));
     // Only style sheets and style attributes set it: as an attribute it is no property.
     EXPECT_TRUE(near(rendered(multiply).pixel(50, 75), QColor(0, 255, 255), 8));
+
+    // An isolated group is one picture even with nothing else to make it one: the multiply
+    // within it finds no yellow to darken, and the group is saved as isolated.
+    auto isolated = imported("<rect width=\"100\" height=\"100\" fill=\"yellow\"/>"
+                             "<g style=\"isolation: isolate\"><rect width=\"100\" height=\"50\" fill=\"cyan\" "
+                             "style=\"mix-blend-mode: multiply\"/></g>");
+    ASSERT_TRUE(isolated);
+    auto isolating = std::dynamic_pointer_cast<PWClippingGroup>(objectsOf(isolated).value(1));
+    ASSERT_TRUE(isolating);
+    EXPECT_TRUE(isolating->isIsolated());
+    auto reopenedIsolated = savedAndReopened(isolated);
+    auto reopenedGroup = std::dynamic_pointer_cast<PWClippingGroup>(objectsOf(reopenedIsolated).value(1));
+    ASSERT_TRUE(reopenedGroup);
+    EXPECT_TRUE(reopenedGroup->isIsolated());
+    for (const auto& picture : {rendered(isolated), rendered(reopenedIsolated)})
+        EXPECT_TRUE(near(picture.pixel(50, 25), QColor(0, 255, 255), 8));
 }
 
 TEST(SVGImportCompositing, NonSeparableBlendFormulas)
@@ -496,6 +559,31 @@ TEST(SVGImportPatterns, PatternFillRepeatsItsObjects)
         EXPECT_TRUE(near(picture.pixel(2, 5), kWhite));   // left of the first tile: the one before's gap
         EXPECT_TRUE(near(picture.pixel(20, 5), kWhite));
         EXPECT_TRUE(near(picture.pixel(10, 15), kWhite));
+    }
+}
+
+TEST(SVGImportPatterns, TilesBetweenPixelsBlendTheirEdges)
+{
+    // Tiles 20 pixels a side from (5.25, 0.75): the green square covers 5.25...15.25 across
+    // and 0.75...10.75 down in each, so the pixels at its edges are as green as they are
+    // covered, as a shape's are.
+    auto drawing = imported("<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" x=\"5.25\" y=\"0.75\" width=\"20\" "
+                            "height=\"20\"><rect width=\"10\" height=\"10\" fill=\"green\"/></pattern>"
+                            "<rect width=\"100\" height=\"100\" fill=\"url(#p)\"/>");
+    ASSERT_TRUE(drawing);
+    const QImage picture = rendered(drawing);
+    const QColor threeQuarters(64, 160, 64);
+    const QColor aQuarter(191, 223, 191);
+    for (int tile : {0, 2}) {
+        const int x = tile * 20;
+        const int y = tile * 20;
+        SCOPED_TRACE(tile);
+        EXPECT_TRUE(near(picture.pixel(x + 5, y + 5), threeQuarters, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 15, y + 5), aQuarter, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 10, y + 0), aQuarter, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 10, y + 10), threeQuarters, 16));
+        EXPECT_TRUE(near(picture.pixel(x + 10, y + 5), kGreen, 8));
+        EXPECT_TRUE(near(picture.pixel(x + 16, y + 5), kWhite, 8));
     }
 }
 
@@ -583,6 +671,11 @@ TEST(SVGImportStructure, RulesThatDecideWhatDrawsAndWhere)
         "<g><g><rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/></g></g>",
         "<style>circle + rect { fill: green } rect:first-child { fill: red }</style>"
         "<g><circle r=\"1\" fill=\"none\"/><rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/></g>",
+        // Siblings at the top level, which are let go once drawn unless a rule looks back.
+        "<style>circle + rect { fill: green }</style><circle r=\"1\" fill=\"none\"/>"
+        "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/>",
+        "<style>style:first-child ~ rect { fill: green }</style><circle r=\"1\" fill=\"none\"/>"
+        "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\"/>",
         // Comments in a style attribute.
         "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" style=\"/* a */fill:green/* b */\"/>",
         // A transform from a style sheet wins over the attribute.

@@ -132,6 +132,41 @@ TEST(SVGImportGradients, LinearSpreadRunsOverTheWholeShape)
     EXPECT_NEAR(grey(fine, 70, 50), 128, 20);
 }
 
+TEST(SVGImportGradients, LinearBandsAreSquareToTheVectorInTheGradientsOwnSpace)
+{
+    // White to black; each case names a point that is a tenth and one that is half along.
+    struct Case {
+        const char* body;
+        QPoint tenth;
+        QPoint half;
+    };
+    const Case cases[] = {
+        // Corner to corner of a box twice as wide as high: the half-way band is the box's other
+        // diagonal, from (0, 50) to (100, 0), not the line square to (100, 50) in the drawing.
+        {"<linearGradient id='g' x2='1' y2='1'><stop offset='0' stop-color='white'/>"
+         "<stop offset='1' stop-color='black'/></linearGradient>"
+         "<rect width='100' height='50' fill='url(#g)'/>",
+         {5, 5}, {10, 45}},
+        // A slanting gradient transform slants the bands: along x in the gradient's space, so
+        // (60, 50) lies at 60 - 50 = 10 units of 100.
+        {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='100' gradientTransform='skewX(45)'>"
+         "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></linearGradient>"
+         "<rect width='100' height='100' fill='url(#g)'/>",
+         {60, 50}, {90, 40}},
+        // So does the element's own slant, under which its box is measured.
+        {"<linearGradient id='g'><stop offset='0' stop-color='white'/>"
+         "<stop offset='1' stop-color='black'/></linearGradient>"
+         "<rect width='50' height='50' fill='url(#g)' transform='skewX(45)'/>",
+         {45, 40}, {65, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const QImage picture = rendered(imported(c.body));
+        EXPECT_NEAR(grey(picture, c.tenth.x(), c.tenth.y()), 230, 14);
+        EXPECT_NEAR(grey(picture, c.half.x(), c.half.y()), 128, 14);
+    }
+}
+
 TEST(SVGImportGradients, StopsAtOneOffsetPadWithTheFirstAndCurrentColorInherits)
 {
     // Three stops at 0: before the vector the first colour pads, from it on the last of them.
@@ -152,6 +187,27 @@ TEST(SVGImportGradients, StopsAtOneOffsetPadWithTheFirstAndCurrentColorInherits)
     const auto& stops = fill->gradient()->colorStops();
     EXPECT_EQ(stops.first().color.qColor().rgb(), qRgb(0, 128, 0));
     EXPECT_EQ(stops.last().color.qColor().rgb(), qRgb(0, 0, 255));
+
+    // stop-color and stop-opacity do not inherit, but "inherit" takes the parent's own: the
+    // gradient's where it gives one, the initial black and opaque where it does not.
+    auto inherited = imported("<g stop-color='red' stop-opacity='0.2'><linearGradient id='g' stop-color='rgb(0,128,0)' "
+                              "stop-opacity='0.5'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
+                              "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient>"
+                              "<linearGradient id='h'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
+                              "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient></g>"
+                              "<rect width='100' height='100' fill='url(#g)'/><rect width='100' height='100' fill='url(#h)'/>");
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        inherited->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->objectList().size(), 2);
+    const QColor fromGradient =
+        layer->objectList()[0]->style()->renderersOfClass<PWGradientFill>().first()->gradient()->colorStops().first().color.qColor();
+    EXPECT_EQ(fromGradient.rgb(), qRgb(0, 128, 0));
+    EXPECT_NEAR(fromGradient.alphaF(), 0.5, 0.01);
+    const QColor initial =
+        layer->objectList()[1]->style()->renderersOfClass<PWGradientFill>().first()->gradient()->colorStops().first().color.qColor();
+    EXPECT_EQ(initial.rgb(), qRgb(0, 0, 0));
+    EXPECT_NEAR(initial.alphaF(), 1.0, 0.01);
 }
 
 TEST(SVGImportGradients, FocalCircles)

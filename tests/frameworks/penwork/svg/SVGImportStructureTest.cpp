@@ -10,7 +10,9 @@
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "frameworks/penwork/svg/PWSVGStyle.h"
 
+#include <2geom/pathvector.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -170,6 +172,9 @@ TEST(SVGImportStructure, PathDataDrawsItsWholeSegmentsUpToTheFirstError)
         // Arc flags need no separator; the arc is whole, the L after it is not.
         {"M 30 40 L 110 160 A 5 5 0 01120 160 L 1", {30, 40, 90, 120}},
         {"M 30 40 L 110 160 Z L 5", {30, 40, 80, 120}},
+        // Damage right after whole segments keeps them.
+        {"M 30 40 L 110 160 L 120 170 # 5", {30, 40, 90, 130}},
+        {"M 30 40 L 110 160 L 120 1x0", {30, 1, 90, 159}},
     };
     for (const Case& c : cases) {
         const QByteArray data = QByteArray(kHead) + "<path d=\"" + c.data + "\"/></svg>";
@@ -179,6 +184,17 @@ TEST(SVGImportStructure, PathDataDrawsItsWholeSegmentsUpToTheFirstError)
         EXPECT_NEAR(bounds[0].top(), c.bounds.top(), 0.01) << c.data;
         EXPECT_NEAR(bounds[0].right(), c.bounds.right(), 0.01) << c.data;
         EXPECT_NEAR(bounds[0].bottom(), c.bounds.bottom(), 0.01) << c.data;
+    }
+}
+
+TEST(SVGImportStructure, AClosepathBeforeDamageStaysClosed)
+{
+    for (const char* data : {"M 30 40 L 110 40 L 110 160 Z # 100 100", "M 30 40 L 110 40 L 110 160 Z x",
+                             "M 30 40 L 110 40 L 110 160 Z L 1e999 5"}) {
+        const Geom::PathVector paths = pwsvg::readPathData(QString::fromLatin1(data));
+        ASSERT_EQ(paths.size(), 1u) << data;
+        EXPECT_TRUE(paths[0].closed()) << data;
+        EXPECT_EQ(paths[0].size_default(), 3u) << data;
     }
 }
 

@@ -175,6 +175,42 @@ TEST(SVGImportText, GradientStrokesShowThroughTheOutline)
     EXPECT_NEAR(count(painted, isBlue), count(plain, isBlue), count(plain, isBlue) / 10);
 }
 
+TEST(SVGImportText, AGradientOverTheBoundingBoxSpansTheWholeText)
+{
+    // The box is the whole text's, so a tspan takes its part of the one gradient rather than
+    // starting it again: the text draws as it would in one piece.
+    const char* gradient = "<linearGradient id='g'><stop offset='0' stop-color='red'/>"
+                           "<stop offset='1' stop-color='blue'/></linearGradient>";
+    const QImage split = rendered(imported(QString::fromLatin1(gradient)
+                                           + "<text x='5' y='60' fill='url(#g)'>HH<tspan>HH</tspan></text>"));
+    const QImage whole = rendered(imported(QString::fromLatin1(gradient) + "<text x='5' y='60' fill='url(#g)'>HHHH</text>"));
+    int differing = 0;
+    int inked = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = split.pixel(x, y);
+            const QRgb b = whole.pixel(x, y);
+            inked += qGreen(b) < 128 ? 1 : 0;
+            differing += std::abs(qRed(a) - qRed(b)) > 40 || std::abs(qBlue(a) - qBlue(b)) > 40 ? 1 : 0;
+        }
+    EXPECT_GT(inked, 500);
+    EXPECT_LT(differing, inked / 50);
+}
+
+TEST(SVGImportText, AClipOverTheBoundingBoxOfTurnedTextTakesTheTextsOwnBox)
+{
+    // Half the box of four equal letters turned 45 degrees: the first two letters show, as the
+    // box is the text's in its own user space, not the turned box's bounds taken back there.
+    auto inked = [](const QImage& image) { return count(image, [](QRgb p) { return qGreen(p) < 160; }); };
+    const char* text = "<text x='20' y='30' font-size='20' transform='rotate(45 20 30)'";
+    const int whole = inked(rendered(imported(QString::fromLatin1(text) + ">HHHH</text>")));
+    const int half = inked(rendered(imported(
+        "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
+        + QString::fromLatin1(text) + " clip-path='url(#c)'>HHHH</text>")));
+    ASSERT_GT(whole, 200);
+    EXPECT_NEAR(half, whole / 2, whole / 20);
+}
+
 TEST(SVGImportText, LinksAndTrefsGiveTheirCharacterData)
 {
     auto texts = [](const pf::Ref<PWDrawing>& drawing) {

@@ -233,6 +233,27 @@ TEST(SVGImportModel, CascadeAndSymbols)
     EXPECT_NEAR(badge.width(), 40.0, 1e-6);
 }
 
+TEST(SVGImportModel, ImportantDeclarationsAndUnreadableOnes)
+{
+    // "!important" in the sheet wins over style="", unless style="" marks its own; a
+    // declaration that cannot be read is dropped, so the one before it (or below it) holds.
+    auto drawing = PWSVGImporter::drawingWithSVGData(
+        svg("<style>#a, #b { fill: #33e !important } #c { fill: #0f0 } #d { fill: #f0f; fill: qwe }</style>"
+            "<rect id=\"a\" width=\"5\" height=\"5\" style=\"fill: yellow\"/>"
+            "<rect id=\"b\" width=\"5\" height=\"5\" style=\"fill: #0ff !important\"/>"
+            "<rect id=\"c\" width=\"5\" height=\"5\" style=\"fill: #00f; fill: rgb(1, 2\"/>"
+            "<rect id=\"d\" width=\"5\" height=\"5\" style=\"fill: url(#x; stroke: #f00\"/>"));
+    ASSERT_TRUE(drawing);
+    const auto objects = objectsOf(drawing);
+    ASSERT_EQ(objects.size(), 4);
+    auto fill = [&](int k) { return objects[k]->style()->renderersOfClass<PWFill>().first()->colour().qColor(); };
+    EXPECT_EQ(fill(0), QColor("#33e"));
+    EXPECT_EQ(fill(1), QColor("#0ff"));
+    EXPECT_EQ(fill(2), QColor("#00f")); // rgb() short of a channel
+    EXPECT_EQ(fill(3), QColor("#f0f"));
+    EXPECT_EQ(objects[3]->style()->renderersOfClass<PWStroke>().size(), 1);
+}
+
 TEST(SVGImportModel, ReferencesReachPartsBuiltBefore)
 {
     // What a later element refers to lies inside groups drawn earlier: the reference still finds
@@ -327,6 +348,8 @@ TEST(SVGImportModel, SizesAndUnits)
         {"width=\"254mm\" height=\"2.54cm\"", {960, 96}},
         {"width=\"72pt\" height=\"6pc\"", {96, 96}},
         {"viewBox=\"0 0 300 200\"", {300, 200}},
+        // A viewBox with a negative side is in error and ignored.
+        {"width=\"150\" height=\"50\" viewBox=\"0 0 -300 200\"", {150, 50}},
         {"width=\"150\" viewBox=\"0 0 300 200\"", {150, 100}},
         {"width=\"100%\" height=\"100%\" viewBox=\"0 0 40 30\"", {40, 30}},
         // Neither size nor viewBox: as far as the content reaches.

@@ -21,6 +21,13 @@ TEST(SVGValueParsing, ColourForms)
         {"hsl(120, 200%, 25%)", QColor(0, 128, 0)},     // saturation clamped
         {"hsl(480, 100%, 25%)", QColor(0, 128, 0)},     // a hue past a turn wraps
         {"hsla(120, 100%, 25%, 0.5)", QColor(0, 128, 0, 128)},
+        {"hsl(0.3333turn, 100%, 25%)", QColor(0, 128, 0)}, // hue as any angle
+        {"hsl(133.33grad 100% 25%)", QColor(0, 128, 0)},
+        {"hsl(2.0944rad, 100%, 25%)", QColor(0, 128, 0)},
+        {"hsl(120deg 100% 25% / 0.5)", QColor(0, 128, 0, 128)},
+        {"rgb(0, 128, 0", QColor(0, 128, 0)},               // closed where the text ends
+        {"rgb(0, 128, 0) x", QColor()},
+        {"hsl(1turns, 100%, 25%)", QColor()},
         {"#12345", QColor()},
         {"hsl(1, 2)", QColor()},
         {"#gg0000", QColor()},
