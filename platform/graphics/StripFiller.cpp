@@ -220,11 +220,26 @@ void StripFiller::sweepRow(int row)
             const int end = std::min(start + kBlockCells, m_cellsPerRow);
             if (next < start)
                 run(next, std::min(start, m_width), coverageOf(area));
-            for (int cell = start; cell < end; ++cell) {
+            // The block's cells left of the clip, within it, and right of it or the image.
+            const int shownFrom = shown ? std::clamp(clipLeft, start, end) : end;
+            const int shownTo = shown ? std::clamp(std::min(clipEnd, m_width), shownFrom, end) : end;
+            int cell = start;
+            for (; cell < shownFrom; ++cell) {
                 area += cells[cell];
                 cells[cell] = 0.0f;
-                if (cell < m_width)
-                    run(cell, cell + 1, coverageOf(area));
+            }
+            for (; cell < shownTo; ++cell) {
+                area += cells[cell];
+                cells[cell] = 0.0f;
+                const int coverage = coverageOf(area);
+                if (coverage == 255 && opaque)
+                    pixels[cell] = m_colour;
+                else if (coverage != 0)
+                    pixels[cell] = blend(m_colour, coverage, pixels[cell]);
+            }
+            for (; cell < end; ++cell) {
+                area += cells[cell];
+                cells[cell] = 0.0f;
             }
             next = end;
         }

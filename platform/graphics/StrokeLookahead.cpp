@@ -24,11 +24,14 @@ thread_local StrokeLookahead* t_drawing = nullptr;
 
 // The workers of every lookahead; their own pool, so that neither waits for the other's jobs.
 // A lookahead waits for its workers before it goes, so none outlives the call that made it.
+// Fewer than the processors: the drawing thread fills each outline on all of them, and three
+// workers keep ahead of it on eight where more only take turns with the filling (and each
+// keeps a heap of its own).
 QThreadPool& lookaheadPool()
 {
     static QThreadPool pool;
     static std::once_flag once;
-    std::call_once(once, [] { pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); });
+    std::call_once(once, [] { pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2 - 1)); });
     return pool;
 }
 
@@ -36,9 +39,9 @@ QThreadPool& lookaheadPool()
 
 size_t StrokeLookahead::itemsAhead()
 {
-    // Enough for every worker to hold an item and the drawing thread one more, and no more:
-    // each item holds its outlines, a megabyte or two for a line across a page, until drawn.
-    return size_t(std::max(2, QThread::idealThreadCount()));
+    // Enough for every worker to hold an item and have another waiting, and no more: each item
+    // holds its outlines, half a megabyte for a line across a page, until it is drawn.
+    return size_t(2 * lookaheadPool().maxThreadCount());
 }
 
 StrokeLookahead::StrokeLookahead(QPainter& target, size_t count, Draw draw)
