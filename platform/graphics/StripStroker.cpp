@@ -120,7 +120,8 @@ Polygons flatten(const QPainterPath& outline, const Flattener& flattener)
 {
     Polygons polygons;
     const int count = outline.elementCount();
-    polygons.points.reserve(size_t(count) * 2);
+    // A stroker's outline flattens to about as many points as it has elements.
+    polygons.points.reserve(size_t(count) + size_t(count) / 4);
     size_t start = 0;
     const auto close = [&] {
         if (polygons.points.size() - start >= 3)
@@ -516,7 +517,12 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
 
     StripOutlineSource source{path, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit(), toDevice, area};
     if (recording) {
+        // Kept until drawn: no more room than the points take.
         StripOutline outline = outlineOf(source, scale);
+        for (Strip& strip : outline.strips) {
+            strip.points.shrink_to_fit();
+            strip.starts.shrink_to_fit();
+        }
         StrokeLookahead::record(std::move(source), std::move(outline));
         return true;
     }
