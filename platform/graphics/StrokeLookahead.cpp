@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace pf {
 
 namespace {
@@ -68,6 +72,12 @@ StrokeLookahead::~StrokeLookahead()
     }
     m_changed.notify_all();
     m_finished.acquire(m_workers);
+#ifdef __GLIBC__
+    // Each worker's heap keeps what its outlines took, some megabytes for lines across a page,
+    // for as long as the program runs unless handed back; an export's image data comes next.
+    if (m_workers > 0)
+        malloc_trim(0);
+#endif
 }
 
 void StrokeLookahead::work()
