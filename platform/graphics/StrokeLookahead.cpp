@@ -4,10 +4,10 @@
 
 #include <QImage>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -26,18 +26,17 @@ struct Recording {
 thread_local Recording t_recording;
 thread_local StrokeLookahead* t_drawing = nullptr;
 
-// The workers of every lookahead; their own pool, so that neither waits for the other's jobs.
-// A lookahead waits for its workers before it goes, so none outlives the call that made it.
-// Fewer than the processors: the drawing thread fills each outline on all of them, and three
-// workers keep ahead of it on eight where more only take turns with the filling (and each
-// keeps a heap of its own).
-QThreadPool& lookaheadPool()
+// Workers for a lookahead: fewer than the processors, as the drawing thread fills each outline
+// on all of them, and three keep ahead of it on eight where more only take turns with the
+// filling (and each keeps a heap of its own). Threads of its own, not a shared pool's: a
+// lookahead never waits for another's work, even one begun around it on the same thread.
+int workerCount()
 {
-    static QThreadPool pool;
-    static std::once_flag once;
-    std::call_once(once, [] { pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2 - 1)); });
-    return pool;
+    return std::max(1, QThread::idealThreadCount() / 2 - 1);
 }
+
+// Outlines holding more points than this in all are worth handing the workers' heaps back for.
+constexpr size_t kTrimmedPoints = 256 * 1024;
 
 } // namespace
 
@@ -45,7 +44,7 @@ size_t StrokeLookahead::itemsAhead()
 {
     // Enough for every worker to hold an item and have another waiting, and no more: each item
     // holds its outlines, half a megabyte for a line across a page, until it is drawn.
-    return size_t(2 * lookaheadPool().maxThreadCount());
+    return size_t(2 * workerCount());
 }
 
 StrokeLookahead::StrokeLookahead(QPainter& target, size_t count, Draw draw)
@@ -56,26 +55,38 @@ StrokeLookahead::StrokeLookahead(QPainter& target, size_t count, Draw draw)
       m_ahead(itemsAhead()),
       m_slots(count)
 {
-    m_workers = int(std::min<size_t>(size_t(lookaheadPool().maxThreadCount()), count));
-    for (int i = 0; i < m_workers; ++i)
-        lookaheadPool().start([this] {
-            work();
-            m_finished.release();
-        });
+    const size_t workers = std::min(size_t(workerCount()), count);
+    try {
+        m_workers.reserve(workers);
+        for (size_t i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // Fewer workers: the drawing thread draws what none takes.
+    } catch (...) {
+        stopWorkers();
+        throw;
+    }
 }
 
-StrokeLookahead::~StrokeLookahead()
+void StrokeLookahead::stopWorkers()
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_finished.acquire(m_workers);
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+StrokeLookahead::~StrokeLookahead()
+{
+    stopWorkers();
 #ifdef __GLIBC__
     // Each worker's heap keeps what its outlines took, some megabytes for lines across a page,
     // for as long as the program runs unless handed back; an export's image data comes next.
-    if (m_workers > 0)
+    if (m_pointsRecorded >= kTrimmedPoints)
         malloc_trim(0);
 #endif
 }
@@ -174,7 +185,11 @@ void StrokeLookahead::record(StripOutlineSource source, StripOutline outline)
     StrokeLookahead* lookahead = t_recording.lookahead;
     if (!lookahead)
         return;
+    size_t points = 0;
+    for (const StripOutline::Strip& strip : outline.strips)
+        points += strip.points.size();
     const std::lock_guard<std::mutex> lock(lookahead->m_mutex);
+    lookahead->m_pointsRecorded += points;
     lookahead->m_slots[t_recording.item].outlines.emplace_back(std::move(source), std::move(outline));
 }
 

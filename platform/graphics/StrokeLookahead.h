@@ -4,13 +4,13 @@
 
 #include <QPainter>
 #include <QRectF>
-#include <QSemaphore>
 
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,6 +81,7 @@ private:
     };
 
     void work();
+    void stopWorkers();
     void startDrawing(size_t item);
     void finishDrawing(size_t item);
 
@@ -98,8 +99,8 @@ private:
     std::optional<size_t> m_current;
     bool m_stopping = false;
     size_t m_taken = 0;
-    int m_workers = 0;
-    QSemaphore m_finished;
+    size_t m_pointsRecorded = 0;
+    std::vector<std::thread> m_workers; // joined before the lookahead goes
 };
 
 } // namespace pf

@@ -212,3 +212,51 @@ TEST(StrokeLookaheadTest, GoingBeforeAnyItemIsDrawnWaitsForTheWorkers)
     painter.end();
     EXPECT_TRUE(image == canvas(size));
 }
+
+TEST(StrokeLookaheadTest, ALookaheadBegunWhileAnotherDrawsKeepsToItself)
+{
+    // The outer workers have run as far ahead as they may and wait for the drawing thread,
+    // which meanwhile draws a picture of its own through a lookahead of its own.
+    const QSize size(900, 650);
+    const std::vector<Item> all = items(size, 20);
+    QImage image = canvas(size);
+    QPainter painter(&image);
+    prepare(painter);
+    std::atomic<size_t> drawnAhead{0};
+    {
+        pf::StrokeLookahead outer(painter, all.size(), [&](QPainter& p, size_t i) {
+            p.setTransform(kTransform);
+            drawItem(p, all[i]);
+            ++drawnAhead;
+        });
+        const size_t ahead = std::min(pf::StrokeLookahead::itemsAhead(), all.size());
+        QElapsedTimer clock;
+        clock.start();
+        while (drawnAhead.load() < ahead && clock.elapsed() < 20000)
+            QThread::msleep(2);
+        for (size_t i = 0; i < all.size(); ++i) {
+            const pf::StrokeLookahead::Drawing drawing(outer, i);
+            if (i == 2) {
+                const std::vector<Item> inside = items(size, 6);
+                QImage picture = canvas(size);
+                {
+                    QPainter inner(&picture);
+                    prepare(inner);
+                    pf::StrokeLookahead lookahead(inner, inside.size(), [&](QPainter& p, size_t k) {
+                        p.setTransform(kTransform);
+                        drawItem(p, inside[k]);
+                    });
+                    for (size_t k = 0; k < inside.size(); ++k) {
+                        const pf::StrokeLookahead::Drawing insideDrawing(lookahead, k);
+                        drawItem(inner, inside[k]);
+                    }
+                }
+                EXPECT_TRUE(picture == plain(size, inside));
+            }
+            drawItem(painter, all[i]);
+        }
+        EXPECT_GT(outer.outlinesTaken(), 0u);
+    }
+    painter.end();
+    EXPECT_TRUE(image == plain(size, all));
+}
