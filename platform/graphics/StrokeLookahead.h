@@ -26,9 +26,10 @@ namespace pf {
 // made for the item being drawn wherever one was made from the very same path, pen, transform
 // and area, and makes its own otherwise; so the pixels are those of drawing without one.
 //
-// `draw(painter, item)` draws item `item` as the drawing thread will, with the target's
-// transform and clip set on `painter`. It runs on a worker while the drawing thread draws the
-// items before it, so it must only read what they share.
+// `draw(painter, item)` draws item `item` as the drawing thread will, setting the target's
+// transform on `painter` first (the area strokes may reach is the target's, whatever the
+// painter's clip). It runs on a worker while the drawing thread draws the items before it, so
+// it must only read what they share.
 class StrokeLookahead {
 public:
     using Draw = std::function<void(QPainter& painter, size_t item)>;
