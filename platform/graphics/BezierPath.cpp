@@ -1,6 +1,7 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/BezierPath+Rectangle.h"
 #include "platform/graphics/StripStroker.h"
+#include "platform/graphics/StrokeLookahead.h"
 
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -1154,6 +1155,9 @@ std::optional<QRectF> axisAlignedRectangle(const QList<BezierPath::Element>& ele
 
 void BezierPath::fill(QPainter& painter, const QBrush& brush) const
 {
+    // Outlining strokes ahead, nothing else is wanted.
+    if (StrokeLookahead::isRecording())
+        return;
     // An antialiased rectangle takes the raster engine's rectangle path, twice as fast as a
     // general outline (its edge pixels may differ by a level or two of 255). Without
     // antialiasing the two choose edge pixels differently, so the outline is kept.
@@ -1293,8 +1297,8 @@ void BezierPath::stroke(QPainter& painter, const QBrush& brush) const
     const QPen drawn = pen(brush);
     const QPainterPath path = toQPainterPathForStroking();
     // Long lines over many rows: the engine's own fill of their outline costs their length
-    // times their height.
-    if (!StripStroker::stroke(painter, path, drawn))
+    // times their height. Outlining strokes ahead, only those StripStroker takes are wanted.
+    if (!StripStroker::stroke(painter, path, drawn) && !StrokeLookahead::isRecording())
         painter.strokePath(path, reusedPen(drawn));
 }
 

@@ -83,9 +83,33 @@ void StripFiller::fill(const QPointF* points, size_t pointCount, const size_t* s
         }
     }
     // The rows are summed whole, the clip's or not: their edges and so their coverage stay the
-    // same however the strip is clipped.
-    for (int row = 0; row < m_rows; ++row)
+    // same however the strip is clipped. The pixels a row blends lie anywhere in a large image
+    // and mostly in no cache: they are asked for a row ahead, so that their reads overlap.
+    prefetchRow(0);
+    for (int row = 0; row < m_rows; ++row) {
+        if (row + 1 < m_rows)
+            prefetchRow(row + 1);
         sweepRow(row);
+    }
+}
+
+void StripFiller::prefetchRow(int row) const
+{
+    const int y = m_top + row;
+    if (y < m_clip.top() || y > m_clip.bottom())
+        return;
+    const quint64* words = m_blocks.data() + size_t(row) * size_t(m_wordsPerRow);
+    const auto* pixels = reinterpret_cast<const QRgb*>(m_bits + qsizetype(y) * m_bytesPerLine);
+    for (int w = 0; w < m_wordsPerRow; ++w) {
+        for (quint64 word = words[w]; word; word &= word - 1) {
+            const int start = (w * 64 + std::countr_zero(word)) << kBlockShift;
+            if (start >= m_width)
+                return;
+            // A block's pixels may cross into a second cache line.
+            __builtin_prefetch(pixels + start, 1);
+            __builtin_prefetch(pixels + std::min(start + kBlockCells - 1, m_width - 1), 1);
+        }
+    }
 }
 
 // Cuts an edge where it crosses the image's left or right side: a part beyond a side counts as
@@ -220,11 +244,26 @@ void StripFiller::sweepRow(int row)
             const int end = std::min(start + kBlockCells, m_cellsPerRow);
             if (next < start)
                 run(next, std::min(start, m_width), coverageOf(area));
-            for (int cell = start; cell < end; ++cell) {
+            // The block's cells left of the clip, within it, and right of it or the image.
+            const int shownFrom = shown ? std::clamp(clipLeft, start, end) : end;
+            const int shownTo = shown ? std::clamp(std::min(clipEnd, m_width), shownFrom, end) : end;
+            int cell = start;
+            for (; cell < shownFrom; ++cell) {
                 area += cells[cell];
                 cells[cell] = 0.0f;
-                if (cell < m_width)
-                    run(cell, cell + 1, coverageOf(area));
+            }
+            for (; cell < shownTo; ++cell) {
+                area += cells[cell];
+                cells[cell] = 0.0f;
+                const int coverage = coverageOf(area);
+                if (coverage == 255 && opaque)
+                    pixels[cell] = m_colour;
+                else if (coverage != 0)
+                    pixels[cell] = blend(m_colour, coverage, pixels[cell]);
+            }
+            for (; cell < end; ++cell) {
+                area += cells[cell];
+                cells[cell] = 0.0f;
             }
             next = end;
         }

@@ -43,6 +43,7 @@ private:
     void edge(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
     void sweepRow(int row);
+    void prefetchRow(int row) const;
     void mark(int row, int fromCell, int toCell);
 
     uchar* m_bits;

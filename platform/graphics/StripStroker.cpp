@@ -1,6 +1,7 @@
 #include "platform/graphics/StripStroker.h"
 
 #include "platform/graphics/StripFiller.h"
+#include "platform/graphics/StrokeLookahead.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -119,7 +120,8 @@ Polygons flatten(const QPainterPath& outline, const Flattener& flattener)
 {
     Polygons polygons;
     const int count = outline.elementCount();
-    polygons.points.reserve(size_t(count) * 2);
+    // A stroker's outline flattens to about as many points as it has elements.
+    polygons.points.reserve(size_t(count) + size_t(count) / 4);
     size_t start = 0;
     const auto close = [&] {
         if (polygons.points.size() - start >= 3)
@@ -159,13 +161,7 @@ Polygons flatten(const QPainterPath& outline, const Flattener& flattener)
     return polygons;
 }
 
-// One strip's share of the outline: the polygons cut to its rows, each run outside them folded
-// onto the border it left by, which adds only level edges (and level edges cover nothing).
-struct Strip {
-    std::vector<QPointF> points;
-    std::vector<size_t> starts;
-    size_t polygon = size_t(-1);
-};
+using Strip = StripOutline::Strip;
 
 class Cutter {
 public:
@@ -421,7 +417,62 @@ std::optional<std::pair<double, double>> axisScales(const QTransform& transform)
     return std::make_pair(sx, sy);
 }
 
+// The outline of the stroke `source` describes, cut into strips, as the engine would make it.
+StripOutline outlineOf(const StripOutlineSource& source, double scale)
+{
+    // Stroked in the painter's coordinates by the engine's own stroker, which sets how finely
+    // it follows curves from the width, then flattened to a quarter of a pixel.
+    QPainterPathStroker stroker;
+    stroker.setWidth(source.width);
+    stroker.setCapStyle(source.cap);
+    stroker.setJoinStyle(source.join);
+    stroker.setMiterLimit(source.miterLimit);
+    const QPainterPath outline = stroker.createStroke(source.path);
+    const Polygons polygons = flatten(outline, Flattener(0.25 / scale, source.toDevice));
+    if (polygons.ends.empty())
+        return {};
+
+    const int firstStrip = int(std::floor(source.area.top() / StripStroker::kStripRows));
+    const int lastStrip = int(std::floor((std::ceil(source.area.bottom()) - 1.0) / StripStroker::kStripRows));
+    if (lastStrip < firstStrip)
+        return {};
+    Cutter cutter(firstStrip, lastStrip);
+    cutter.cut(polygons);
+    return {std::move(cutter.strips()), firstStrip};
+}
+
+bool samePath(const QPainterPath& a, const QPainterPath& b)
+{
+    const int count = a.elementCount();
+    if (count != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element p = a.elementAt(i);
+        const QPainterPath::Element q = b.elementAt(i);
+        if (p.type != q.type || p.x != q.x || p.y != q.y)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool StripOutlineSource::operator==(const StripOutlineSource& other) const
+{
+    return width == other.width && cap == other.cap && join == other.join && miterLimit == other.miterLimit
+        && toDevice == other.toDevice && area == other.area && samePath(path, other.path);
+}
+
+QRectF StripStroker::visibleArea(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device)
+        return {};
+    QRectF visible(0, 0, device->width(), device->height());
+    if (painter.hasClipping())
+        visible &= painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    return visible;
+}
 
 bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPen& pen)
 {
@@ -444,10 +495,10 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
         return false;
     const double width = pen.widthF() * scale;
 
-    // Only the rows the painter may touch.
-    QRectF visible(0, 0, device->width(), device->height());
-    if (painter.hasClipping())
-        visible &= toDevice.mapRect(painter.clipBoundingRect());
+    // Only the rows the painter may touch: a worker outlining ahead draws into a painter of
+    // its own, and reaches the rows of the one the outline is for.
+    const bool recording = StrokeLookahead::isRecording();
+    const QRectF visible = recording ? StrokeLookahead::recordingArea() : visibleArea(painter);
     const QRectF reach = toDevice.mapRect(path.controlPointRect())
                              .adjusted(-width * pen.miterLimit(), -width * pen.miterLimit(), width * pen.miterLimit(),
                                        width * pen.miterLimit());
@@ -464,29 +515,25 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
     if (reach.height() < 4 * kStripRows)
         return false;
 
-    // The outline as the engine makes it: stroked in the painter's coordinates by the same
-    // stroker, which sets how finely it follows curves from the width, then flattened to a
-    // quarter of a pixel.
-    QPainterPathStroker stroker;
-    stroker.setWidth(pen.widthF());
-    stroker.setCapStyle(pen.capStyle());
-    stroker.setJoinStyle(pen.joinStyle());
-    stroker.setMiterLimit(pen.miterLimit());
-    const QPainterPath outline = stroker.createStroke(path);
-    const Polygons polygons = flatten(outline, Flattener(0.25 / scale, toDevice));
-    if (polygons.ends.empty())
+    StripOutlineSource source{path, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit(), toDevice, area};
+    if (recording) {
+        // Kept until drawn: no more room than the points take.
+        StripOutline outline = outlineOf(source, scale);
+        for (Strip& strip : outline.strips) {
+            strip.points.shrink_to_fit();
+            strip.starts.shrink_to_fit();
+        }
+        StrokeLookahead::record(std::move(source), std::move(outline));
+        return true;
+    }
+    std::optional<StripOutline> madeAhead = StrokeLookahead::take(painter, source);
+    StripOutline outline = madeAhead ? std::move(*madeAhead) : outlineOf(source, scale);
+    std::vector<Strip>& strips = outline.strips;
+    if (strips.empty())
         return true;
 
-    const int firstStrip = int(std::floor(area.top() / kStripRows));
-    const int lastStrip = int(std::floor((std::ceil(area.bottom()) - 1.0) / kStripRows));
-    if (lastStrip < firstStrip)
-        return true;
-    Cutter cutter(firstStrip, lastStrip);
-    cutter.cut(polygons);
-
-    std::vector<Strip>& strips = cutter.strips();
     const QBrush brush = pen.brush();
-    if (fillDirectly(painter, strips, firstStrip, brush) || fillInParallel(painter, strips, brush))
+    if (fillDirectly(painter, strips, outline.firstStrip, brush) || fillInParallel(painter, strips, brush))
         return true;
     const QTransform userTransform = painter.worldTransform();
     painter.setWorldTransform(QTransform());

@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPen>
+#include <QRectF>
 #include <QtGlobal>
 
 class QPainter;
@@ -30,7 +31,13 @@ public:
     // kind handled here (then the caller strokes the plain way): an antialiased painter on an
     // image, a transform of a scale the same along both axes and a translation, a solid pen of
     // a solid colour more than a pixel wide, and a path of many elements spanning many rows.
+    //
+    // On a worker of a StrokeLookahead it keeps the outline for the drawing thread instead;
+    // there, it fills the outline a worker made where one was made from the same stroke.
     static bool stroke(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+    // The device pixels the painter may draw in: its device's, within its clip's bounds.
+    static QRectF visibleArea(const QPainter& painter);
 
     // Paths of fewer elements than this take the plain way: the engine fills them well.
     static constexpr int kMinimumElements = 64;

@@ -16,6 +16,7 @@
 #include "frameworks/penwork/styles/PWStyle.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StrokeLookahead.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <typeinfo>
@@ -313,38 +315,82 @@ constexpr int kWidestBandSpan = 3;
 
 namespace {
 
+// Outlines the long strokes of the objects drawn on the calling thread on the workers, a few
+// objects ahead of the one being drawn; null where fewer than two such objects draw here.
+std::unique_ptr<pf::StrokeLookahead> strokeLookahead(const Target& target, QPainter& painter,
+                                                     const std::vector<PWDrawableObject*>& objects, double opacity)
+{
+    if (objects.size() < 2)
+        return nullptr;
+    const auto draw = [&target, &objects, opacity](QPainter& p, size_t item) {
+        p.setBrushOrigin(target.brushOrigin);
+        p.setTransform(target.toDevice);
+        p.setOpacity(opacity);
+        pf::GraphicsContextScope scope(p, target.flipped, target.onScreen);
+        pf::GraphicsContext& context = scope.context();
+        context.setFillColour(target.fillColour);
+        context.setStrokeColour(target.strokeColour);
+        objects[item]->drawContent();
+    };
+    return std::make_unique<pf::StrokeLookahead>(painter, objects.size(), draw);
+}
+
 // Gathers the objects of an object layer meeting `rect` (all for a null one) into runs for the
-// bands, drawing those that must stay here in their place between passes. False, having drawn
-// nothing, where so many must stay that the layer is better drawn here whole.
-bool drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::GraphicsContext& context,
+// bands, drawing those that must stay here in their place between passes; where so many must
+// stay that the passes would cost more than the bands save, draws the whole layer here.
+void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::GraphicsContext& context,
                      const QRectF& rect, double opacity, std::vector<Run>& pending, const std::function<void()>& flush)
 {
     const QList<pf::Ref<PWDrawableObject>> objects =
         rect.isNull() ? layer.objectList() : layer.storage().objectsIntersectingRect(rect);
     std::vector<bool> banded(size_t(objects.size()));
     std::vector<std::pair<int, int>> spans(size_t(objects.size()));
+    // Objects too wide for the bands that could draw on the workers: their strokes are
+    // outlined there ahead of drawing them here.
+    std::vector<PWDrawableObject*> wide;
+    std::vector<size_t> wideItem(size_t(objects.size()), size_t(-1));
     int here = 0;
     for (qsizetype i = 0; i < objects.size(); ++i) {
-        const PWDrawableObject& object = *objects[i];
+        PWDrawableObject& object = *objects[i];
         if (!object.visible())
             continue;
         if (PWBandedDrawing::drawsOffThread(object)) {
-            // Bounds are cached on first asking: asked here, before any band draws, the cache is
-            // never filled from two threads at once.
+            // Bounds are cached on first asking: asked here, before any band or worker draws,
+            // the cache is never filled from two threads at once.
             spans[size_t(i)] = bandSpan(target, object.bounds());
             banded[size_t(i)] = spans[size_t(i)].second - spans[size_t(i)].first < kWidestBandSpan;
+            if (!banded[size_t(i)]) {
+                wideItem[size_t(i)] = wide.size();
+                wide.push_back(&object);
+            }
         }
-        if (!banded[size_t(i)] && ++here > kMostObjectsBetweenPasses)
-            return false;
+        if (!banded[size_t(i)])
+            ++here;
     }
     QPainter& painter = context.painter();
-    const auto drawHere = [&](PWDrawableObject& object) {
+    const std::unique_ptr<pf::StrokeLookahead> lookahead = strokeLookahead(target, painter, wide, opacity);
+    const auto drawContent = [&](qsizetype i) {
+        std::optional<pf::StrokeLookahead::Drawing> drawing;
+        if (lookahead && wideItem[size_t(i)] != size_t(-1))
+            drawing.emplace(*lookahead, wideItem[size_t(i)]);
+        objects[i]->drawContent();
+    };
+
+    if (here > kMostObjectsBetweenPasses) {
         flush();
         context.saveGraphicsState();
         painter.setOpacity(opacity);
-        object.drawContent();
+        for (qsizetype i = 0; i < objects.size(); ++i)
+            if (objects[i]->visible())
+                drawContent(i);
+        // The object a tool is making comes last, as the layer draws it.
+        const pf::Ref<PWDrawableObject> made = layer.pendingObject();
+        if (made && (rect.isNull() || PWObjectStorage::meets(made->bounds(), rect)))
+            made->drawContent();
         context.restoreGraphicsState();
-    };
+        return;
+    }
+
     Run run;
     run.opacity = opacity;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -361,7 +407,11 @@ bool drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
             run = Run();
             run.opacity = opacity;
         }
-        drawHere(object);
+        flush();
+        context.saveGraphicsState();
+        painter.setOpacity(opacity);
+        drawContent(i);
+        context.restoreGraphicsState();
     }
     if (!run.items.empty()) {
         run.keep = objects;
@@ -369,9 +419,13 @@ bool drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
     }
     // The object a tool is making comes last, as the layer draws it.
     const pf::Ref<PWDrawableObject> made = layer.pendingObject();
-    if (made && (rect.isNull() || PWObjectStorage::meets(made->bounds(), rect)))
-        drawHere(*made);
-    return true;
+    if (made && (rect.isNull() || PWObjectStorage::meets(made->bounds(), rect))) {
+        flush();
+        context.saveGraphicsState();
+        painter.setOpacity(opacity);
+        made->drawContent();
+        context.restoreGraphicsState();
+    }
 }
 
 } // namespace
@@ -436,8 +490,8 @@ void PWBandedDrawing::drawInContext(PWDrawing& drawing, pf::GraphicsContext& con
         if (!PWLayerGroup::drawsLayer(layer, context))
             continue;
         const double opacity = painter.opacity() * layer.alpha();
-        if (typeid(layer) == typeid(PWObjectDrawingLayer)
-            && drawObjectLayer(static_cast<PWObjectDrawingLayer&>(layer), target, context, rect, opacity, pending, flush)) {
+        if (typeid(layer) == typeid(PWObjectDrawingLayer)) {
+            drawObjectLayer(static_cast<PWObjectDrawingLayer&>(layer), target, context, rect, opacity, pending, flush);
             if (showingHighlighting && static_cast<PWObjectDrawingLayer&>(layer).countOfSelection() > 0
                 && context.isDrawingToScreen()) {
                 flush();

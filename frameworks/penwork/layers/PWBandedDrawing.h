@@ -16,7 +16,9 @@ class GraphicsContext;
 // of them styled with plain fills and strokes, in ordinary object layers. Everything else (text,
 // images, effect renderers, other kinds of layer, an object being created) and the selection
 // highlight draw on the calling thread in between, in stacking order, so the picture is the one
-// PWDrawing::drawInContext makes.
+// PWDrawing::drawInContext makes. Plain objects too wide for the bands draw on the calling
+// thread as well, their long strokes outlined on the workers a few objects ahead of it
+// (pf::StrokeLookahead).
 //
 // The workers only read: every cache drawing fills (an object's bounds) is filled on the calling
 // thread before the bands start, and the calling thread waits for them, so nothing changes under

@@ -23,6 +23,8 @@
 
 #include <QRandomGenerator>
 
+#include <cmath>
+
 using namespace archivingtest;
 
 namespace {
@@ -292,4 +294,66 @@ TEST_F(BandedDrawingTest, ViewWithSelectionMatchesDrawingOnOneThread)
         EXPECT_LT(count, area.width() * area.height() / 1000);
     }
     PWDrawingView::setShouldCreateAutomaticDrawing(true);
+}
+
+TEST_F(BandedDrawingTest, LongRoadsAcrossThePageDrawTheSame)
+{
+    // Roads too long for the bands, whose outlines are made on the workers ahead of drawing:
+    // more of them than are drawn between passes in one layer, a few among small shapes in
+    // another, with a text and a gradient-filled shape drawn here in between.
+    auto drawing = std::make_shared<PWDrawing>();
+    pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
+    drawing->setDrawingSize({900, 700});
+    const auto road = [](quint32 seed) {
+        QRandomGenerator random(seed);
+        auto line = pf::BezierPath::path();
+        QPointF at(random.bounded(900.0), random.bounded(700.0));
+        double heading = random.bounded(6.28);
+        line->moveTo(at);
+        for (int i = 0; i < 150; ++i) {
+            heading += random.bounded(0.8) - 0.4;
+            QPointF next = at + 10.0 * QPointF(std::cos(heading), std::sin(heading));
+            if (next.x() < 0 || next.x() > 900 || next.y() < 0 || next.y() > 700) {
+                heading += M_PI;
+                next = at + 10.0 * QPointF(std::cos(heading), std::sin(heading));
+            }
+            line->curveTo(at + (next - at) / 3 + QPointF(0, 1), at + 2 * (next - at) / 3, next);
+            at = next;
+        }
+        return PWDrawablePath::drawablePathWithPath(*line);
+    };
+    auto many = std::make_shared<PWObjectDrawingLayer>();
+    for (quint32 i = 0; i < 24; ++i) {
+        auto casing = road(i);
+        casing->setStyle(plainStyle(qRgba(0, 0, 0, 0), qRgb(60, 60, 60 + i), 8.0, 0));
+        many->addObject(casing);
+        auto line = road(i);
+        line->setStyle(plainStyle(qRgba(0, 0, 0, 0), qRgb(255, 200, 100 + i), 5.0, i % 4 == 1 ? 2 : 0));
+        many->addObject(line);
+        if (i == 10) {
+            many->addObject(PWTextShape::textShapeWithRect({100, 100, 200, 40}, QStringLiteral("Crossing")));
+            many->addObject(PWDrawableShape::drawableShapeWithOvalInRect({300, 200, 300, 200}, effectStyles().first()));
+        }
+    }
+    drawing->addLayer(many);
+    auto few = std::make_shared<PWObjectDrawingLayer>();
+    few->setAlpha(0.7);
+    for (quint32 i = 0; i < 40; ++i) {
+        few->addObject(PWDrawableShape::drawableShapeWithOvalInRect({20.0 * i, 15.0 * i, 30, 20},
+                                                                    plainStyle(qRgb(200, 40, 40), qRgb(0, 0, 0), 1.0, 0)));
+        if (i % 10 == 0) {
+            auto line = road(100 + i);
+            line->setStyle(plainStyle(qRgba(0, 0, 0, 0), qRgb(20, 120, 40), 6.0, 0));
+            few->addObject(line);
+        }
+    }
+    drawing->addLayer(few);
+
+    for (const QSize& size : {QSize(900, 700), QSize(1530, 1190)}) {
+        SCOPED_TRACE(size.width());
+        QImage plain;
+        const QImage banded = renderBothWays(*drawing, {0, 0, 900, 700}, size, &plain);
+        EXPECT_GT(PWBandedDrawing::bandsInLastPass(), 1);
+        EXPECT_TRUE(banded == plain) << qPrintable(firstDifference(banded, plain));
+    }
 }
