@@ -350,11 +350,16 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
     std::vector<PWDrawableObject*> wide;
     std::vector<size_t> wideItem(size_t(objects.size()), size_t(-1));
     int here = 0;
+    // Whether an object that must draw on this thread alone is drawn here: the workers outlining
+    // ahead never draw beside one.
+    bool drawsOnlyHereAlone = false;
     for (qsizetype i = 0; i < objects.size(); ++i) {
         PWDrawableObject& object = *objects[i];
         if (!object.visible())
             continue;
-        if (PWBandedDrawing::drawsOffThread(object)) {
+        const bool offThread = PWBandedDrawing::drawsOffThread(object);
+        drawsOnlyHereAlone = drawsOnlyHereAlone || !offThread;
+        if (offThread) {
             // Bounds are cached on first asking: asked here, before any band or worker draws,
             // the cache is never filled from two threads at once.
             spans[size_t(i)] = bandSpan(target, object.bounds());
@@ -368,7 +373,10 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
             ++here;
     }
     QPainter& painter = context.painter();
-    const std::unique_ptr<pf::StrokeLookahead> lookahead = strokeLookahead(target, painter, wide, opacity);
+    const pf::Ref<PWDrawableObject> toolObject = layer.pendingObject();
+    drawsOnlyHereAlone = drawsOnlyHereAlone || (toolObject && !PWBandedDrawing::drawsOffThread(*toolObject));
+    const std::unique_ptr<pf::StrokeLookahead> lookahead =
+        drawsOnlyHereAlone ? nullptr : strokeLookahead(target, painter, wide, opacity);
     const auto drawContent = [&](qsizetype i) {
         std::optional<pf::StrokeLookahead::Drawing> drawing;
         if (lookahead && wideItem[size_t(i)] != size_t(-1))
