@@ -207,7 +207,8 @@ public:
         Recent* slot = nullptr;
         for (size_t probe = 0; probe < kRecentProbes; ++probe) {
             Recent& recent = recentKeys[(home + probe) % kRecentKeys];
-            if (recent.key.constData() == key.constData() && recent.key == key) {
+            // The same characters at the same place are the same text: no need to compare it.
+            if (recent.key.constData() == key.constData() && recent.key.size() == key.size()) {
                 // A key not met yet may be met in a later object: that answer holds while no
                 // key is added.
                 if (recent.id != kNoKey || recent.known == keyIds.size())
