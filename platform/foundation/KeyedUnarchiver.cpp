@@ -428,6 +428,17 @@ KeyedUnarchiver::~KeyedUnarchiver()
 {
     if (!m_error.isNull() || isCancelled())
         releaseCycles();
+    // Letting go of the objects touches each one's count, all over memory: those a few places on
+    // are asked for ahead (a count made with the object lies just before it).
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (i + kAhead < m_entries.size())
+            if (const char* ahead = reinterpret_cast<const char*>(m_entries[i + kAhead].object.get())) {
+                __builtin_prefetch(ahead - 16, 1);
+                __builtin_prefetch(ahead, 1);
+            }
+        m_entries[i].object.reset();
+    }
 }
 
 void KeyedUnarchiver::releaseCycles()
