@@ -335,7 +335,23 @@ void BinaryPropertyListWriter::setReference(quint64 container, quint64 position,
     if (m_referenceSize < 4 && (child >> (8 * m_referenceSize)) != 0)
         relayOut(fewestBytesFor(child));
     char* at = m_data + m_objects[container] + headerLength(container) + position * quint64(m_referenceSize);
-    putBigEndian(at, child, m_referenceSize);
+    // Each size spelled out, so that each is written without a loop: lists hold millions.
+    switch (m_referenceSize) {
+    case 1:
+        putBigEndian(at, child, 1);
+        break;
+    case 2:
+        putBigEndian(at, child, 2);
+        break;
+    case 3:
+        putBigEndian(at, child, 3);
+        break;
+    case 4:
+        putBigEndian(at, child, 4);
+        break;
+    default:
+        putBigEndian(at, child, m_referenceSize);
+    }
 }
 
 quint64 BinaryPropertyListWriter::addBool(bool value)
