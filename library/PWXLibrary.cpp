@@ -230,11 +230,16 @@ void PWXLibrary::addItem(const pf::Ref<PWXLibraryItem>& item, bool notifying)
         return;
     const QString key = item->uniqueKey();
     PF_ASSERT(!key.isEmpty(), "a valid key is required");
-    if (key.isEmpty() || m_itemsByID.contains(key))
+    if (key.isEmpty())
+        return;
+    // One search finds both whether the key is taken and where it goes: a document of many
+    // styles adds them one after another.
+    const auto place = m_itemsByID.lowerBound(key);
+    if (place != m_itemsByID.end() && place.key() == key)
         return;
     if (!m_loadingFromDisk && !m_noDisk && !m_keepingPackageName)
         giveItemAFreePackageName(*item);
-    m_itemsByID.insert(key, item);
+    m_itemsByID.insert(place, key, item);
     item->setLibrary(this);
     indexItemName(item);
     if (m_loadingFromDisk)

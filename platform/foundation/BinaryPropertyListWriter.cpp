@@ -252,8 +252,11 @@ void BinaryPropertyListWriter::reserve(size_t objects, size_t references, size_t
 {
     if (m_objects.empty()) // the size of references is chosen before the first is written
         m_referenceSize = fewestBytesFor(objects > 1 ? objects - 1 : 0);
+    m_objectsWarmer.wait();
     m_objects.reserve(objects);
     adviseHugePages(m_objects.data(), m_objects.capacity() * sizeof(quint64));
+    m_objectsWarmer.begin(reinterpret_cast<char*>(m_objects.data()), m_objects.capacity() * sizeof(quint64),
+                          m_objects.size() * sizeof(quint64));
     const size_t listBytes = size_t(kMagic.size()) + bytes + references * size_t(m_referenceSize);
     reserveBytes(m_used + listBytes + objects * size_t(fewestBytesFor(listBytes)) + kTrailerLength);
 }
@@ -265,10 +268,12 @@ void BinaryPropertyListWriter::reserveBytes(size_t bytes)
     const size_t capacity = std::max({bytes, 2 * m_capacity, size_t(256)});
     // Growing a large buffer moves its pages rather than copying them; the fresh part is
     // asked for in huge pages, which cost far less to touch first.
+    m_outWarmer.wait();
     m_out.resize(qsizetype(capacity));
     m_data = m_out.data();
     adviseHugePages(m_data + m_capacity, capacity - m_capacity);
     m_capacity = capacity;
+    m_outWarmer.begin(m_data, m_capacity, m_used);
 }
 
 char* BinaryPropertyListWriter::extend(size_t bytes)
@@ -330,7 +335,23 @@ void BinaryPropertyListWriter::setReference(quint64 container, quint64 position,
     if (m_referenceSize < 4 && (child >> (8 * m_referenceSize)) != 0)
         relayOut(fewestBytesFor(child));
     char* at = m_data + m_objects[container] + headerLength(container) + position * quint64(m_referenceSize);
-    putBigEndian(at, child, m_referenceSize);
+    // Each size spelled out, so that each is written without a loop: lists hold millions.
+    switch (m_referenceSize) {
+    case 1:
+        putBigEndian(at, child, 1);
+        break;
+    case 2:
+        putBigEndian(at, child, 2);
+        break;
+    case 3:
+        putBigEndian(at, child, 3);
+        break;
+    case 4:
+        putBigEndian(at, child, 4);
+        break;
+    default:
+        putBigEndian(at, child, m_referenceSize);
+    }
 }
 
 quint64 BinaryPropertyListWriter::addBool(bool value)
@@ -421,7 +442,17 @@ quint64 BinaryPropertyListWriter::addData(const char* bytes, qsizetype size)
 quint64 BinaryPropertyListWriter::addObject()
 {
     const quint64 index = m_objects.size();
-    m_objects.push_back(m_used);
+    if (m_objects.size() == m_objects.capacity()) {
+        // Growing moves the table: what warms it is done first, then warms the new one.
+        m_objectsWarmer.wait();
+        m_objects.push_back(m_used);
+        m_objectsWarmer.begin(reinterpret_cast<char*>(m_objects.data()), m_objects.capacity() * sizeof(quint64),
+                              m_objects.size() * sizeof(quint64));
+    } else {
+        m_objects.push_back(m_used);
+        m_objectsWarmer.reached(m_objects.size() * sizeof(quint64));
+    }
+    m_outWarmer.reached(m_used);
     return index;
 }
 
@@ -485,11 +516,14 @@ void BinaryPropertyListWriter::relayOut(int referenceSize)
         for (from += header; from < end; from += m_referenceSize)
             putBigEndian(to, getBigEndian(from, m_referenceSize), referenceSize);
     }
+    m_outWarmer.wait();
     m_out = std::move(other.m_out);
     m_data = m_out.data();
     m_capacity = other.m_capacity;
     m_used = used;
     m_referenceSize = referenceSize;
+    // The new buffer is still warmed by `other`, which waits as it goes.
+    m_outWarmer.begin(m_data, m_capacity, m_used);
 }
 
 // Numbers the value's objects depth first and encodes them. A container sets aside its
@@ -637,6 +671,8 @@ QByteArray BinaryPropertyListWriter::write()
     putBigEndian(at, 0, 8);
     putBigEndian(at, offsetTable, 8);
 
+    m_outWarmer.wait();
+    m_objectsWarmer.wait();
     QByteArray result = std::move(m_out);
     result.truncate(qsizetype(m_used));
     // Room foreseen but not used is handed back; a large buffer shrinks where it lies.

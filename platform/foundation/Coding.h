@@ -34,17 +34,21 @@ public:
     // The class name written to the archive, unless the archiver maps the object's class.
     virtual QString classNameForArchiver() const
     {
-        const auto* object = dynamic_cast<const Object*>(this);
+        const Object* object = codedObject();
         return object ? object->className() : QString();
     }
 
     // Whether the unarchiver may make instances of `cls`.
     static bool isArchivable(const Class& cls) { return cls.canCreate() && cls.conformsTo(kCodingProtocol); }
 
+    // The object this is a part of, or null.
+    const Object* codedObject() const;
+    Object* codedObject() { return const_cast<Object*>(static_cast<const Coding*>(this)->codedObject()); }
+
 private:
     Ref<Object> selfObject()
     {
-        auto* object = dynamic_cast<Object*>(this);
+        Object* object = codedObject();
         return object ? object->ref() : nullptr;
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/HugePages.h"
+#include "platform/foundation/PageWarmer.h"
 
 #include <QDateTime>
 #include <QReadWriteLock>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 
 namespace pf {
 
@@ -119,8 +121,12 @@ public:
     T& emplace_back(Arguments&&... arguments)
     {
         const Place place = placeOf(m_size);
-        if (!m_blocks[place.block])
+        if (!m_blocks[place.block]) {
             m_blocks[place.block] = allocate(place.block);
+            m_warmer.begin(reinterpret_cast<char*>(m_blocks[place.block]), sizeof(T) << (kFirstShift + place.block));
+        } else {
+            m_warmer.reached(place.offset * sizeof(T));
+        }
         T* item = new (m_blocks[place.block] + place.offset) T(std::forward<Arguments>(arguments)...);
         ++m_size;
         return *item;
@@ -128,6 +134,7 @@ public:
     void push_back(T item) { emplace_back(std::move(item)); }
     void clear()
     {
+        m_warmer.wait();
         if constexpr (!std::is_trivially_destructible_v<T>) {
             for (size_t i = 0; i < m_size; ++i)
                 (*this)[i].~T();
@@ -155,6 +162,7 @@ private:
 
     T* m_blocks[48] = {};
     size_t m_size = 0;
+    PageWarmer m_warmer; // for the last block
 };
 
 // Copies of small runs of bytes, one after the other in large chunks, so that each costs no
@@ -174,16 +182,20 @@ public:
             m_at = static_cast<char*>(allocateTable(chunk));
             m_chunks.push_back(m_at);
             m_left = chunk;
+            m_warmer.begin(m_at, chunk);
         }
         char* copied = m_at;
         if (size > 0)
             std::memcpy(copied, bytes, size);
         m_at += size;
         m_left -= size;
+        if (size > 0) // there is a chunk
+            m_warmer.reached(size_t(m_at - m_chunks.back()));
         return copied;
     }
     void clear()
     {
+        m_warmer.wait();
         for (char* chunk : m_chunks)
             std::free(chunk);
         m_chunks.clear();
@@ -198,6 +210,7 @@ private:
     char* m_at = nullptr;
     size_t m_left = 0;
     size_t m_nextChunk = kFirstChunk;
+    PageWarmer m_warmer; // for the last chunk
 };
 
 } // namespace
@@ -316,6 +329,14 @@ struct KeyedArchiver::State {
     quint64 ownNamesGeneration = 1;
     // Classes found archivable; a place holds the class last found there.
     const Class* archivableClasses[kRecentClasses] = {};
+    // Where the Coding part lies in objects of a most-derived type, a place holding the type
+    // last met there: a cross cast searches the whole class tree, and every object takes one.
+    struct CodingPart {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+        bool isCoding = false;
+    };
+    CodingPart codingParts[kRecentClasses];
     bool finished = false;
     Error error;
     QByteArray archive;
@@ -371,6 +392,33 @@ struct KeyedArchiver::State {
         knownObjects.push_back(std::move(known));
         return knownObjects.size() - 1;
     }
+    Coding* codingOf(Object* object)
+    {
+        const std::type_info* type = &typeid(*object);
+        CodingPart& part = codingParts[(quintptr(type) >> 4) % kRecentClasses];
+        char* self = reinterpret_cast<char*>(object);
+        if (part.type != type) {
+            auto* coding = dynamic_cast<Coding*>(object);
+            part = CodingPart{type, coding ? reinterpret_cast<char*>(coding) - self : 0, coding != nullptr};
+        }
+        return part.isCoding ? reinterpret_cast<Coding*>(self + part.offset) : nullptr;
+    }
+    // The number of a caller's key. A key the archive stores as it is, met again at the same
+    // place, is known without spelling its stored form.
+    quint32 numberOfCallerKey(const QString& key)
+    {
+        const QChar* characters = key.constData();
+        const qsizetype size = key.size();
+        const bool storedAsItIs = size == 0
+            || (characters[0] != u'$'
+                && !(size >= 3 && characters[0] == u'C' && characters[1] == u'F' && characters[2] == u'$'));
+        if (!storedAsItIs)
+            return numberOfKey(archive::storedKey(key));
+        const RecentKey& recent = recentKeys[(quintptr(characters) >> 4) % kRecentKeys];
+        if (recent.characters == characters && keys[recent.key].constData() == characters && keys[recent.key].size() == size)
+            return recent.key;
+        return numberOfKey(key);
+    }
     quint32 numberOfKey(const QString& stored)
     {
         RecentKey& recent = recentKeys[(quintptr(stored.constData()) >> 4) % kRecentKeys];
@@ -410,7 +458,7 @@ struct KeyedArchiver::State {
         if (finished)
             raise(NSInvalidArchiveOperationException,
                   QStringLiteral("encoding the key “%1” after the encoding finished").arg(key));
-        const quint32 number = numberOfKey(archive::storedKey(key));
+        const quint32 number = numberOfCallerKey(key);
         // Two values under one key would lose one of them without a trace.
         if (holdsKey(number))
             raise(NSInvalidArchiveOperationException, QStringLiteral("the key “%1” is encoded twice in one object").arg(key));
@@ -844,7 +892,7 @@ quint64 KeyedArchiver::State::referenceTo(KeyedArchiver& archiver, const Ref<Obj
     size_t met = findKnown(object.get());
     Coding* coding = nullptr;
     if (met == kUnknown || !knownObjects[met].asked) {
-        coding = dynamic_cast<Coding*>(object.get());
+        coding = codingOf(object.get());
         if (!coding)
             raiseNotArchivable(*object);
         const size_t knownBefore = knownObjects.size();
@@ -879,7 +927,7 @@ quint64 KeyedArchiver::State::referenceTo(KeyedArchiver& archiver, const Ref<Obj
     entries.emplace_back();
     knownObjects[encoded].uid = reference;
     if (!bySelf || !coding)
-        coding = &dynamic_cast<Coding&>(*target);
+        coding = codingOf(target);
     queue.push_back(Pending{target, coding, reference});
     return reference;
 }

@@ -207,7 +207,8 @@ public:
         Recent* slot = nullptr;
         for (size_t probe = 0; probe < kRecentProbes; ++probe) {
             Recent& recent = recentKeys[(home + probe) % kRecentKeys];
-            if (recent.key.constData() == key.constData() && recent.key == key) {
+            // The same characters at the same place are the same text: no need to compare it.
+            if (recent.key.constData() == key.constData() && recent.key.size() == key.size()) {
                 // A key not met yet may be met in a later object: that answer holds while no
                 // key is added.
                 if (recent.id != kNoKey || recent.known == keyIds.size())
@@ -427,6 +428,17 @@ KeyedUnarchiver::~KeyedUnarchiver()
 {
     if (!m_error.isNull() || isCancelled())
         releaseCycles();
+    // Letting go of the objects touches each one's count, all over memory: those a few places on
+    // are asked for ahead (a count made with the object lies just before it).
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (i + kAhead < m_entries.size())
+            if (const char* ahead = reinterpret_cast<const char*>(m_entries[i + kAhead].object.get())) {
+                __builtin_prefetch(ahead - 16, 1);
+                __builtin_prefetch(ahead, 1);
+            }
+        m_entries[i].object.reset();
+    }
 }
 
 void KeyedUnarchiver::releaseCycles()
