@@ -212,6 +212,12 @@ void Application::releaseAfterTermination()
             delete window.data();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Calls still waiting for a turn of the loop never get one now. Left to Qt, they would be
+    // destroyed with the application while it holds the lock of its posted events, and one
+    // that held the last hold on a window (an alert let go of on the next turn) would wait for
+    // that same lock as the window went: the program would hang with no window left. Removed
+    // here, they are destroyed outside the lock.
+    QCoreApplication::removePostedEvents(nullptr);
 }
 
 void Application::finishLaunching(const QStringList& files)

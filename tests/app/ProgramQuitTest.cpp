@@ -17,7 +17,8 @@ struct Ending {
     QString output;
 };
 
-Ending startAndQuit(const QStringList& arguments, bool withLibrary, const QString& previewed = {})
+Ending startAndQuit(const QStringList& arguments, bool withLibrary, const QString& previewed = {},
+                    bool withWaitingAlert = false)
 {
     QTemporaryDir home;
     QProcess child;
@@ -31,6 +32,8 @@ Ending startAndQuit(const QStringList& arguments, bool withLibrary, const QStrin
         environment.insert(QStringLiteral("QUILLORY_QUIT_WITH_LIBRARY"), QStringLiteral("1"));
     if (!previewed.isEmpty())
         environment.insert(QStringLiteral("QUILLORY_QUIT_WHILE_PREVIEWING"), previewed);
+    if (withWaitingAlert)
+        environment.insert(QStringLiteral("QUILLORY_QUIT_WITH_WAITING_ALERT"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral(QUILLORY_QUIT_CHILD), arguments);
@@ -89,6 +92,18 @@ TEST(ProgramQuit, QuittingWhilePreviewsAreMadeWaitsForThem)
     file.write("</svg>");
     file.close();
     const Ending ending = startAndQuit({}, false, svg);
+    EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.output.right(2000));
+    EXPECT_EQ(ending.code, 0) << qPrintable(ending.output.right(2000));
+    EXPECT_TRUE(ending.output.contains(QStringLiteral("quitting")));
+}
+
+// The welcome window's closing alert is let go of on the next turn of the event loop. Quit
+// before that turn came, the call holding it was destroyed with the application, under the
+// lock of the posted events, and the alert's window, going with it, waited for that same lock:
+// the program hung with no window left.
+TEST(ProgramQuit, AnAlertLetGoOfAfterTheLastTurnOfTheLoopDoesNotHangTheQuit)
+{
+    const Ending ending = startAndQuit({}, false, {}, true);
     EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.output.right(2000));
     EXPECT_EQ(ending.code, 0) << qPrintable(ending.output.right(2000));
     EXPECT_TRUE(ending.output.contains(QStringLiteral("quitting")));

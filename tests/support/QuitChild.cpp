@@ -2,12 +2,15 @@
 // class, main menu, delegate, launch), then, once launched, File > Quit chosen as the user does.
 // Usage: quit_child [FILE...]; with QUILLORY_QUIT_WITH_LIBRARY set the library window is open at
 // quit; with QUILLORY_QUIT_WHILE_PREVIEWING naming an SVG file, previews of it are still being
-// made as the program quits. Prints the window titles of the documents open when it quits.
+// made as the program quits; with QUILLORY_QUIT_WITH_WAITING_ALERT set, a call still waiting
+// to run as the event loop ends holds the last hold on an alert. Prints the window titles of
+// the documents open when it quits.
 #include "app/VNQLAppDelegate.h"
 #include "app/VNQLApplication.h"
 #include "browsers/RVAsynchronousImageLoader.h"
 #include "frameworks/penwork/svg/PWSVGPreview.h"
 #include "library/PWXLibraryManagerWindowController.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
@@ -18,6 +21,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -54,6 +58,17 @@ int main(int argc, char* argv[])
     const bool withLibrary = qEnvironmentVariableIsSet("QUILLORY_QUIT_WITH_LIBRARY");
     return pf::Application::run(argc, argv, VNQLApplication::staticClass().name(), [withLibrary](pf::Application& application) {
         VNQLAppDelegate::launch(application);
+        if (qEnvironmentVariableIsSet("QUILLORY_QUIT_WITH_WAITING_ALERT")) {
+            // As a window lets go of its alert on the next turn of the loop, and the program
+            // ends first: a window nobody shows, closed with the others as the program ends,
+            // leaves such a call waiting.
+            auto* window = new QWidget;
+            QObject::connect(window, &QObject::destroyed, [] {
+                auto alert = std::make_shared<pf::Alert>();
+                alert->setMessageText(QStringLiteral("Waiting"));
+                QTimer::singleShot(0, qApp, [alert] {});
+            });
+        }
         QTimer::singleShot(300, [withLibrary] {
             if (withLibrary)
                 PWXLibraryManagerWindowController::sharedLibraryManager()->showWindow({});
