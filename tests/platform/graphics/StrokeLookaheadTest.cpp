@@ -3,12 +3,13 @@
 #include "platform/graphics/StripStroker.h"
 #include "platform/graphics/StrokeLookahead.h"
 
+#include "tests/support/WanderingRoad.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
@@ -19,30 +20,9 @@
 
 namespace {
 
-// A road of `segments` cubic pieces wandering over a width x height area.
 QPainterPath road(int segments, double width, double height, quint32 seed)
 {
-    QRandomGenerator random(seed);
-    double x = random.bounded(width);
-    double y = random.bounded(height);
-    double heading = random.bounded(2 * M_PI);
-    QPainterPath path(QPointF(x, y));
-    for (int i = 0; i < segments; ++i) {
-        heading += random.bounded(0.8) - 0.4;
-        const double step = 4.0 + random.bounded(8.0);
-        double nx = x + step * std::cos(heading);
-        double ny = y + step * std::sin(heading);
-        if (nx < 0 || nx > width || ny < 0 || ny > height) {
-            heading += M_PI;
-            nx = x + step * std::cos(heading);
-            ny = y + step * std::sin(heading);
-        }
-        path.cubicTo(QPointF(x + (nx - x) / 3, y + (ny - y) / 3), QPointF(x + 2 * (nx - x) / 3, y + 2 * (ny - y) / 3),
-                     QPointF(nx, ny));
-        x = nx;
-        y = ny;
-    }
-    return path;
+    return quillory::test::wanderingRoad(segments, width, height, seed, false);
 }
 
 // Each item a cased road: a wide dark line under a narrower light one.
