@@ -384,18 +384,25 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
         objects[i]->drawContent();
     };
 
-    if (here > kMostObjectsBetweenPasses) {
+    // The object a tool is making comes last, as the layer draws it.
+    const bool toolObjectShows = toolObject && (rect.isNull() || PWObjectStorage::meets(toolObject->bounds(), rect));
+    // Draws here, after what the bands were given so far, at the layer's opacity.
+    const auto drawHere = [&](auto&& draw) {
         flush();
         context.saveGraphicsState();
         painter.setOpacity(opacity);
-        for (qsizetype i = 0; i < objects.size(); ++i)
-            if (objects[i]->visible())
-                drawContent(i);
-        // The object a tool is making comes last, as the layer draws it.
-        const pf::Ref<PWDrawableObject> made = layer.pendingObject();
-        if (made && (rect.isNull() || PWObjectStorage::meets(made->bounds(), rect)))
-            made->drawContent();
+        draw();
         context.restoreGraphicsState();
+    };
+
+    if (here > kMostObjectsBetweenPasses) {
+        drawHere([&] {
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                if (objects[i]->visible())
+                    drawContent(i);
+            if (toolObjectShows)
+                toolObject->drawContent();
+        });
         return;
     }
 
@@ -415,25 +422,14 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
             run = Run();
             run.opacity = opacity;
         }
-        flush();
-        context.saveGraphicsState();
-        painter.setOpacity(opacity);
-        drawContent(i);
-        context.restoreGraphicsState();
+        drawHere([&] { drawContent(i); });
     }
     if (!run.items.empty()) {
         run.keep = objects;
         pending.push_back(std::move(run));
     }
-    // The object a tool is making comes last, as the layer draws it.
-    const pf::Ref<PWDrawableObject> made = layer.pendingObject();
-    if (made && (rect.isNull() || PWObjectStorage::meets(made->bounds(), rect))) {
-        flush();
-        context.saveGraphicsState();
-        painter.setOpacity(opacity);
-        made->drawContent();
-        context.restoreGraphicsState();
-    }
+    if (toolObjectShows)
+        drawHere([&] { toolObject->drawContent(); });
 }
 
 } // namespace
