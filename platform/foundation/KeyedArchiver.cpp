@@ -4,6 +4,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/HugePages.h"
 #include "platform/foundation/PageWarmer.h"
+#include "platform/foundation/RememberedCast.h"
 
 #include <QDateTime>
 #include <QReadWriteLock>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <typeinfo>
 
 namespace pf {
 
@@ -329,14 +329,6 @@ struct KeyedArchiver::State {
     quint64 ownNamesGeneration = 1;
     // Classes found archivable; a place holds the class last found there.
     const Class* archivableClasses[kRecentClasses] = {};
-    // Where the Coding part lies in objects of a most-derived type, a place holding the type
-    // last met there: a cross cast searches the whole class tree, and every object takes one.
-    struct CodingPart {
-        const std::type_info* type = nullptr;
-        std::ptrdiff_t offset = 0;
-        bool isCoding = false;
-    };
-    CodingPart codingParts[kRecentClasses];
     bool finished = false;
     Error error;
     QByteArray archive;
@@ -391,17 +383,6 @@ struct KeyedArchiver::State {
         known.object = object;
         knownObjects.push_back(std::move(known));
         return knownObjects.size() - 1;
-    }
-    Coding* codingOf(Object* object)
-    {
-        const std::type_info* type = &typeid(*object);
-        CodingPart& part = codingParts[(quintptr(type) >> 4) % kRecentClasses];
-        char* self = reinterpret_cast<char*>(object);
-        if (part.type != type) {
-            auto* coding = dynamic_cast<Coding*>(object);
-            part = CodingPart{type, coding ? reinterpret_cast<char*>(coding) - self : 0, coding != nullptr};
-        }
-        return part.isCoding ? reinterpret_cast<Coding*>(self + part.offset) : nullptr;
     }
     // The number of a caller's key. A key the archive stores as it is, met again at the same
     // place, is known without spelling its stored form.
@@ -892,7 +873,7 @@ quint64 KeyedArchiver::State::referenceTo(KeyedArchiver& archiver, const Ref<Obj
     size_t met = findKnown(object.get());
     Coding* coding = nullptr;
     if (met == kUnknown || !knownObjects[met].asked) {
-        coding = codingOf(object.get());
+        coding = rememberedCast<Coding>(object.get());
         if (!coding)
             raiseNotArchivable(*object);
         const size_t knownBefore = knownObjects.size();
@@ -926,8 +907,12 @@ quint64 KeyedArchiver::State::referenceTo(KeyedArchiver& archiver, const Ref<Obj
     const quint64 reference = entries.size();
     entries.emplace_back();
     knownObjects[encoded].uid = reference;
-    if (!bySelf || !coding)
-        coding = codingOf(target);
+    if (!bySelf || !coding) {
+        coding = rememberedCast<Coding>(target);
+        // A replacement that cannot be archived fails the archive, never an entry without a coder.
+        if (!coding)
+            raiseNotArchivable(*target);
+    }
     queue.push_back(Pending{target, coding, reference});
     return reference;
 }
