@@ -37,7 +37,7 @@ QString UserNamedFolders::folderOfTypedPath(const QString& typedPath, const QStr
         // Typed from the working folder or elsewhere: the user stood in the working folder
         // only where the file lies in its tree.
         const QString working = QDir::cleanPath(workingFolder);
-        if (!working.isEmpty() && clean.startsWith(working == u"/" ? working : working + u'/'))
+        if (!working.isEmpty() && treeHolds(working, clean))
             return working;
         return QFileInfo(clean).absolutePath();
     }

@@ -55,7 +55,7 @@ void PWSVGDrawingBuilder::setBaseFolder(const QString& folder)
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     m_baseFolder = canonical;
     // The file's own tree, or the wider one the user opened it from.
-    m_treeFolder = canonical.isEmpty() ? canonical : pf::UserNamedFolders::treeHolding(canonical);
+    m_treeFolder = pf::UserNamedFolders::treeHolding(canonical);
 }
 
 QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const
