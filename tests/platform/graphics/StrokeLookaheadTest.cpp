@@ -83,6 +83,18 @@ QImage plain(const QSize& size, const std::vector<Item>& all)
     return image;
 }
 
+// Waits (up to 20 s) until the workers of a lookahead over `count` items have drawn as many as
+// they may run ahead of the drawing thread, `drawnAhead` counting them; answers that many.
+size_t waitUntilWorkersRanAhead(const std::atomic<size_t>& drawnAhead, size_t count)
+{
+    const size_t ahead = std::min(pf::StrokeLookahead::itemsAhead(), count);
+    QElapsedTimer clock;
+    clock.start();
+    while (drawnAhead.load() < ahead && clock.elapsed() < 20000)
+        QThread::msleep(2);
+    return ahead;
+}
+
 } // namespace
 
 TEST(StrokeLookaheadTest, OutlinesMadeAheadKeepThePixels)
@@ -117,11 +129,7 @@ TEST(StrokeLookaheadTest, OutlinesMadeAheadKeepThePixels)
         });
         // The workers may run this far ahead before anything is drawn: let them, so that what
         // is taken below does not hang on how soon they start.
-        const size_t ahead = std::min(pf::StrokeLookahead::itemsAhead(), all.size());
-        QElapsedTimer clock;
-        clock.start();
-        while (drawnAhead.load() < ahead && clock.elapsed() < 20000)
-            QThread::msleep(2);
+        const size_t ahead = waitUntilWorkersRanAhead(drawnAhead, all.size());
         ASSERT_EQ(drawnAhead.load(), ahead);
 
         drawItem(painter, all[0]);
@@ -209,11 +217,7 @@ TEST(StrokeLookaheadTest, ALookaheadBegunWhileAnotherDrawsKeepsToItself)
             drawItem(p, all[i]);
             ++drawnAhead;
         });
-        const size_t ahead = std::min(pf::StrokeLookahead::itemsAhead(), all.size());
-        QElapsedTimer clock;
-        clock.start();
-        while (drawnAhead.load() < ahead && clock.elapsed() < 20000)
-            QThread::msleep(2);
+        const size_t ahead = waitUntilWorkersRanAhead(drawnAhead, all.size());
         for (size_t i = 0; i < all.size(); ++i) {
             const pf::StrokeLookahead::Drawing drawing(outer, i);
             if (i == 2) {
