@@ -1420,18 +1420,13 @@ QList<pf::Ref<pf::Object>> RVCartavelDocument::allSymbolMasters() const
 
 QList<pf::Ref<pf::Object>> RVCartavelDocument::allLibraryObjects() const
 {
+    // Each list holds each object once, and a style is never a symbol master.
+    const QList<pf::Ref<PWStyle>> styles = allStyles();
+    const QList<pf::Ref<pf::Object>> masters = allSymbolMasters();
     QList<pf::Ref<pf::Object>> objects;
-    QSet<const pf::Object*> seen;
-    auto add = [&](const pf::Ref<pf::Object>& object) {
-        if (!seen.contains(object.get())) {
-            seen.insert(object.get());
-            objects.append(object);
-        }
-    };
-    for (const pf::Ref<PWStyle>& style : allStyles())
-        add(style);
-    for (const pf::Ref<pf::Object>& master : allSymbolMasters())
-        add(master);
+    objects.reserve(styles.size() + masters.size());
+    objects.append(QList<pf::Ref<pf::Object>>(styles.begin(), styles.end()));
+    objects.append(masters);
     return objects;
 }
 

@@ -104,8 +104,32 @@ void BM_WriteCategoryFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// An opened document's styles joining its library, as the document window lists them: a
+// library made empty when the document is named, then every style added to it at once.
+void BM_DocumentLibraryOfStyles(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QList<pf::Ref<pf::Object>> styles;
+    styles.reserve(count);
+    for (int i = 0; i < count; ++i)
+        styles.append(PWStyle::styleWithFillColour(pf::Color(i % 7 / 7.0, i % 11 / 11.0, 0.5), pf::Color::black()));
+    for (auto _ : state) {
+        pf::Ref<PWXLibrary> library = PWXLibrary::documentLibraryWithName(QStringLiteral("Styles"), {}, false);
+        library->addUnknownItemsFromSet(styles);
+        if (library->itemCount() != count)
+            state.SkipWithError("the library lost styles");
+        state.PauseTiming();
+        PWXLibrary::removeDocumentLibrary(library);
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_style"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate
+                                                                           | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_LoadCollection)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCategoryFile)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentLibraryOfStyles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

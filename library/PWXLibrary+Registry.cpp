@@ -222,20 +222,27 @@ pf::Ref<PWXLibrary> PWXLibrary::libraryWithName(const QString& name, const QStri
     return nullptr;
 }
 
-pf::Ref<PWXLibrary> PWXLibrary::libraryContainingItemWithUniqueID(const QString& key, const QStringList& groups)
+QList<pf::Ref<PWXLibrary>> PWXLibrary::librariesInGroups(const QStringList& groups)
 {
     // The libraries belong to the main thread: a document read on a worker finds nothing here
     // and has its objects matched on the main thread afterwards.
-    if (key.isEmpty() || !pf::RunLoop::isMainThread())
-        return nullptr;
+    if (!pf::RunLoop::isMainThread())
+        return {};
     initializeRegistry();
-    for (const pf::Ref<PWXLibraryGroup>& group : PWXLibraryGroup::allGroups()) {
-        if (!groups.isEmpty() && !groups.contains(group->name()))
-            continue;
-        for (const pf::Ref<PWXLibrary>& library : group->libraries().value_or(QList<pf::Ref<PWXLibrary>>()))
-            if (library->containsUniqueID(key))
-                return library;
-    }
+    QList<pf::Ref<PWXLibrary>> libraries;
+    for (const pf::Ref<PWXLibraryGroup>& group : PWXLibraryGroup::allGroups())
+        if (groups.isEmpty() || groups.contains(group->name()))
+            libraries.append(group->libraries().value_or(QList<pf::Ref<PWXLibrary>>()));
+    return libraries;
+}
+
+pf::Ref<PWXLibrary> PWXLibrary::libraryContainingItemWithUniqueID(const QString& key, const QStringList& groups)
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (const pf::Ref<PWXLibrary>& library : librariesInGroups(groups))
+        if (library->containsUniqueID(key))
+            return library;
     return nullptr;
 }
 

@@ -181,7 +181,7 @@ bool PWXLibrary::mergeCategoryFile()
         return false;
     }
     const QVariantMap info = parsed.toMap();
-    m_loadingFromDisk = true;
+    setLoadingFromDisk(true);
     loadItems(info.value(kAllItemsKey).toList());
     for (const QVariant& entry : info.value(kCategoriesKey).toList()) {
         if (entry.typeId() != QMetaType::QVariantMap)
@@ -198,7 +198,7 @@ bool PWXLibrary::mergeCategoryFile()
         category->mergeIfNeededUsingInfo(categoryInfo, this);
         addCategory(category);
     }
-    m_loadingFromDisk = false;
+    setLoadingFromDisk(false);
     markDirty();
     updateOnDisk();
     return true;

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -232,21 +233,20 @@ void PWXLibrary::addItem(const pf::Ref<PWXLibraryItem>& item, bool notifying)
     PF_ASSERT(!key.isEmpty(), "a valid key is required");
     if (key.isEmpty())
         return;
-    // One search finds both whether the key is taken and where it goes: a document of many
-    // styles adds them one after another.
-    const auto place = m_itemsByID.lowerBound(key);
-    if (place != m_itemsByID.end() && place.key() == key)
+    if (m_itemsByID.contains(key))
         return;
     if (!m_loadingFromDisk && !m_noDisk && !m_keepingPackageName)
         giveItemAFreePackageName(*item);
-    m_itemsByID.insert(place, key, item);
+    m_itemsByID.insert(key, item);
     item->setLibrary(this);
     indexItemName(item);
     if (m_loadingFromDisk)
         return;
     markDirty();
     m_updatingManagedCategories = true;
-    if (m_recentlyAdded)
+    if (m_recentlyAdded && m_addingItems)
+        m_addedInBatch.append(item);
+    else if (m_recentlyAdded)
         m_recentlyAdded->addItem(item);
     if (m_allItems)
         m_allItems->addItem(item);
@@ -275,16 +275,39 @@ void PWXLibrary::addItems(const QList<pf::Ref<PWXLibraryItem>>& items, bool noti
         ~Batch() { library.m_addingItems = false; }
     };
     m_itemsAddedInBatch = false;
+    m_addedInBatch.clear();
+    const qsizetype room = m_itemsByID.size() + items.size();
+    m_itemsByID.reserve(room);
+    if (m_nameIndexBuilt)
+        m_itemsByName.reserve(room);
+    if (m_allItems)
+        m_allItems->reserveElements(room);
     {
         Batch batch(*this);
         for (const pf::Ref<PWXLibraryItem>& item : items)
             addItem(item, notifying);
     }
+    addBatchToRecentlyAdded();
     if (!m_itemsAddedInBatch)
         return;
     m_itemsAddedInBatch = false;
     refreshSmartCategories(nullptr);
     writeCategoryFile();
+}
+
+void PWXLibrary::addBatchToRecentlyAdded()
+{
+    const QList<pf::Ref<PWXLibraryItem>> added = std::exchange(m_addedInBatch, {});
+    if (!m_recentlyAdded || added.isEmpty())
+        return;
+    // A short list keeps only the newest: those it would drop again at once are not added.
+    const qsizetype length = qsizetype(m_recentlyAdded->maximumLength());
+    const qsizetype first = length > 0 ? std::max<qsizetype>(0, added.size() - length) : 0;
+    m_updatingManagedCategories = true;
+    for (qsizetype i = first; i < added.size(); ++i)
+        if (added[i]->library() == this)
+            m_recentlyAdded->addItem(added[i]);
+    m_updatingManagedCategories = false;
 }
 
 void PWXLibrary::giveItemAFreePackageName(PWXLibraryItem& item)
@@ -338,28 +361,39 @@ bool PWXLibrary::containsUniqueID(const QString& key) const { return !key.isEmpt
 
 pf::Ref<PWXLibraryItem> PWXLibrary::itemWithName(const QString& name) const
 {
-    const QList<PWXLibraryItem*> found = m_itemsByName.value(name.toCaseFolded());
-    for (PWXLibraryItem* item : found)
-        if (pf::Ref<PWXLibraryItem> held = m_itemsByID.value(item->uniqueKey()); held.get() == item)
+    buildNameIndex();
+    // The first of that name to have been indexed.
+    const QList<PWXLibraryItem*> found = m_itemsByName.values(name.toCaseFolded());
+    for (auto item = found.crbegin(); item != found.crend(); ++item)
+        if (pf::Ref<PWXLibraryItem> held = m_itemsByID.value((*item)->uniqueKey()); held.get() == *item)
             return held;
     return nullptr;
 }
 
+void PWXLibrary::buildNameIndex() const
+{
+    if (m_nameIndexBuilt)
+        return;
+    m_nameIndexBuilt = true;
+    m_itemsByName.reserve(m_itemsByID.size());
+    for (const pf::Ref<PWXLibraryItem>& item : m_itemsByID)
+        const_cast<PWXLibrary*>(this)->indexItemName(item);
+}
+
 void PWXLibrary::indexItemName(const pf::Ref<PWXLibraryItem>& item)
 {
+    if (!m_nameIndexBuilt)
+        return;
     const QString name = item->PWXLibraryElement::name();
     if (!name.isEmpty())
-        m_itemsByName[name.toCaseFolded()].append(item.get());
+        m_itemsByName.insert(name.toCaseFolded(), item.get());
 }
 
 void PWXLibrary::unindexItemName(const PWXLibraryItem* item, const QString& name)
 {
-    auto found = m_itemsByName.find(name.toCaseFolded());
-    if (found == m_itemsByName.end())
+    if (!m_nameIndexBuilt)
         return;
-    found->removeAll(const_cast<PWXLibraryItem*>(item));
-    if (found->isEmpty())
-        m_itemsByName.erase(found);
+    m_itemsByName.remove(name.toCaseFolded(), const_cast<PWXLibraryItem*>(item));
 }
 
 void PWXLibrary::itemNameDidChange(PWXLibraryItem* item, const QString& oldName)
@@ -395,6 +429,14 @@ void PWXLibrary::addUnknownItemsFromSet(const QList<pf::Ref<pf::Object>>& object
         markDirty();
     if (m_needsUpdateOnDisk)
         updateOnDisk();
+}
+
+void PWXLibrary::setLoadingFromDisk(bool loading)
+{
+    const bool ended = m_loadingFromDisk && !loading;
+    m_loadingFromDisk = loading;
+    if (ended)
+        refreshSmartCategories(nullptr);
 }
 
 void PWXLibrary::refreshSmartCategories(const PWXLibraryItem* item)
@@ -640,7 +682,7 @@ void PWXLibrary::load()
         RVLog(kFileEvent, "category index file not found - need to load items by scanning disk (not implemented)");
         return;
     }
-    m_loadingFromDisk = true;
+    setLoadingFromDisk(true);
     if (info.contains(kCreatorKey))
         m_creator = info.value(kCreatorKey).toString();
     if (info.contains(kDescriptionKey))
@@ -668,7 +710,7 @@ void PWXLibrary::load()
     }
     m_allowsContentChanges = info.value(kContentChangesKey).toBool();
     m_allowsCategoryChanges = info.value(kCategoryChangesKey).toBool();
-    m_loadingFromDisk = false;
+    setLoadingFromDisk(false);
     m_needsUpdateOnDisk = false;
 }
 
@@ -688,9 +730,13 @@ void PWXLibrary::loadItems(const QVariantList& infos)
 QVariantMap PWXLibrary::libraryInfo() const
 {
     QVariantMap info;
+    // By key, so that a library written again unchanged writes the same file.
+    QStringList keys = m_itemsByID.keys();
+    keys.sort();
     QVariantList all;
-    for (const pf::Ref<PWXLibraryItem>& item : m_itemsByID)
-        all.append(item->elementInfo());
+    all.reserve(keys.size());
+    for (const QString& key : std::as_const(keys))
+        all.append(m_itemsByID.value(key)->elementInfo());
     QVariantList categoryInfos;
     for (const pf::Ref<PWXLibraryCategory>& category : categories())
         if (category != m_allItems)

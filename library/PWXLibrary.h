@@ -105,7 +105,8 @@ public:
     bool hasPresenceOnDisk() const { return !m_noDisk; }
     void setHasPresenceOnDisk(bool present);
     bool isLoadingFromDisk() const { return m_loadingFromDisk; }
-    void setLoadingFromDisk(bool loading) { m_loadingFromDisk = loading; }
+    // Items added while loading are not announced: the smart categories look again once it ends.
+    void setLoadingFromDisk(bool loading);
     // The category file exists but could not be read: the library shows nothing, refuses every
     // change and never writes, so that nothing on disk is lost.
     bool isDamaged() const { return m_damaged; }
@@ -251,6 +252,8 @@ public:
     // the key; only the named groups are searched when `groups` is not empty. Off the main
     // thread, and before the libraries are loaded from the main thread, answers null.
     static pf::Ref<PWXLibrary> libraryContainingItemWithUniqueID(const QString& key, const QStringList& groups = {});
+    // The libraries that search goes through, in its order (none off the main thread).
+    static QList<pf::Ref<PWXLibrary>> librariesInGroups(const QStringList& groups = {});
     static pf::Ref<PWXLibrary> libraryContainingIdentifier(const QString& identifier);
     // Each object with a unique key mapped to the object of the library item with that key,
     // or kept when no library holds it.
@@ -298,6 +301,7 @@ private:
     // The smart categories follow items coming and going.
     void refreshSmartCategories(const PWXLibraryItem* item);
     void giveItemAFreePackageName(PWXLibraryItem& item);
+    void addBatchToRecentlyAdded();
     void post(const QString& name, const QVariantMap& userInfo = {});
     friend class PWXLibraryItem;
     // Keeps the name index current when an item of this library changes its name.
@@ -307,12 +311,18 @@ private:
 
     QString m_group;
     QString m_path; // without the extension
-    QMap<QString, pf::Ref<PWXLibraryItem>> m_itemsByID;
-    // Case-folded item name -> items of that name, for name lookups without a search.
-    QHash<QString, QList<PWXLibraryItem*>> m_itemsByName;
+    // Hashed, not ordered: a document's library takes an item for each of its styles in one go.
+    QHash<QString, pf::Ref<PWXLibraryItem>> m_itemsByID;
+    // Case-folded item name -> items of that name, for name lookups without a search. Made on
+    // the first lookup and kept from then on: most document libraries are never asked.
+    void buildNameIndex() const;
+    mutable QMultiHash<QString, PWXLibraryItem*> m_itemsByName;
+    mutable bool m_nameIndexBuilt = false;
     QList<pf::Weak<pf::Menu>> m_menus;
     mutable QString m_displayName;
     bool m_loadingFromDisk = false;
+    // Items added in the batch under way, for the recently-added list once it ends.
+    QList<pf::Ref<PWXLibraryItem>> m_addedInBatch;
     bool m_allowsCategoryChanges = true;
     bool m_allowsContentChanges = true;
     bool m_needsUpdateOnDisk = false;

@@ -24,6 +24,12 @@ public:
     ~PWXLibraryElementContainer() override;
 
     virtual void addElement(const pf::Ref<PWXLibraryElement>& element);
+    // Room for `count` members in all, ahead of adding many one after another.
+    void reserveElements(qsizetype count)
+    {
+        m_elements.reserve(count);
+        m_index.reserve(count);
+    }
     virtual void removeElement(const pf::Ref<PWXLibraryElement>& element);
     // The members, in the order they were added.
     virtual QList<pf::Ref<PWXLibraryElement>> elements() const { return m_elements; }

@@ -19,8 +19,9 @@ void PWXLibraryItem::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeString(PWXLibraryElement::name(), kArchiveNameKey);
     coder.encodeString(m_key, kArchiveUniqueIDKey);
     coder.encodeInt64(m_classCode, kArchiveClassCodeKey);
-    if (m_infoValid)
-        coder.encodePropertyListValue(m_info, kArchiveInfoKey);
+    // An item made for an object reads its information from it when first asked.
+    if (m_infoValid || m_object)
+        coder.encodePropertyListValue(info(), kArchiveInfoKey);
     if (m_object)
         coder.encodeObject(m_object, kArchiveObjectKey);
 }

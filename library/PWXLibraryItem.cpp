@@ -27,6 +27,8 @@
 #include <QMutex>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryItem", text); }
@@ -158,7 +160,8 @@ QString PWXLibraryItem::localisedKindStringForClassCode(int code)
 QString PWXLibraryItem::nextAdHocStyleName()
 {
     static long counter = 0;
-    return QStringLiteral("%1 - %2").arg(tr("Untitled Style")).arg(++counter);
+    static const QString prefix = tr("Untitled Style") + QStringLiteral(" - ");
+    return prefix + QString::number(++counter);
 }
 
 QString PWXLibraryItem::cleanedName(const QString& name)
@@ -174,11 +177,18 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::libraryItemsWithUnknownObjects(
 {
     QList<pf::Ref<PWXLibraryItem>> items;
     QSet<QString> seen;
+    seen.reserve(objects.size());
+    // The libraries are listed once: a document's library is checked for each of its styles.
+    const QList<pf::Ref<PWXLibrary>> libraries = PWXLibrary::librariesInGroups(groups);
+    const auto known = [&](const QString& key) {
+        return std::any_of(libraries.begin(), libraries.end(),
+                           [&](const pf::Ref<PWXLibrary>& library) { return library->containsUniqueID(key); });
+    };
     for (const pf::Ref<pf::Object>& object : objects) {
         if (!PWXLibraryObjectProtocol::conforms(object))
             continue;
         const QString key = PWXLibraryObjectProtocol::uniqueKey(object);
-        if (key.isEmpty() || seen.contains(key) || PWXLibrary::libraryContainingItemWithUniqueID(key, groups))
+        if (key.isEmpty() || seen.contains(key) || known(key))
             continue;
         seen.insert(key);
         items.append(itemWithLibraryObject(object));
@@ -553,7 +563,9 @@ void PWXLibraryItem::setRepresentedObject(const pf::Ref<pf::Object>& object)
     m_object = object;
     m_classCode = codeForClass(object->className());
     m_key = PWXLibraryObjectProtocol::uniqueKey(object);
-    rebuildInfoFromObject();
+    // Read from the object when first asked for: a document's library makes an item for each
+    // of its styles, and few of them are ever looked at.
+    m_infoValid = false;
     startObserving();
     writeToFile(); // not while decoding: a decoded item never rewrites its package
 }
@@ -572,11 +584,13 @@ void PWXLibraryItem::startObserving()
 {
     if (!m_object)
         return;
-    QStringList names;
-    if (m_classCode == PWXLibraryObjectProtocol::kSymbolMasterClassCode)
-        names = {kPWXSymbolMasterDidChange, kPWXSymbolMasterNameDidChange, kPWXSymbolMasterLockStateDidChange};
-    else if (m_classCode == PWXLibraryObjectProtocol::kStyleClassCode)
-        names = {kPWStyleDidChangeNotification, kPWStyleNameChangedNotification, kPWStyleLockStateChangedNotification};
+    static const QStringList masterNames = {kPWXSymbolMasterDidChange, kPWXSymbolMasterNameDidChange,
+                                            kPWXSymbolMasterLockStateDidChange};
+    static const QStringList styleNames = {kPWStyleDidChangeNotification, kPWStyleNameChangedNotification,
+                                           kPWStyleLockStateChangedNotification};
+    const QStringList names = m_classCode == PWXLibraryObjectProtocol::kSymbolMasterClassCode ? masterNames
+                              : m_classCode == PWXLibraryObjectProtocol::kStyleClassCode      ? styleNames
+                                                                                               : QStringList();
     if (names.isEmpty())
         return;
     // One observation of everything the object posts, sorted by name here: a document's

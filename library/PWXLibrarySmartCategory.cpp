@@ -63,6 +63,7 @@ void PWXLibrarySmartCategory::emptyCache()
 {
     m_cache.clear();
     m_cacheSet.clear();
+    m_cacheKnown = false;
     invalidateElementsCache();
 }
 
@@ -106,10 +107,12 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibrarySmartCategory::allElements() const
     // An empty cache is filled again on every request: nothing found may only mean that the
     // library had not loaded its items yet.
     if (m_cache.isEmpty()) {
+        const bool known = m_predicate && !g_filtering;
         m_cache = filteredContent().value_or(QList<pf::Ref<PWXLibraryItem>>());
         m_cacheSet.clear();
         for (const pf::Ref<PWXLibraryItem>& item : m_cache)
             m_cacheSet.insert(item.get());
+        m_cacheKnown = known;
     }
     return m_cache;
 }
@@ -137,15 +140,28 @@ void PWXLibrarySmartCategory::itemUpdateCouldAffectCategories(const PWXLibraryIt
 
 void PWXLibrarySmartCategory::refilter(const pf::Ref<PWXLibraryItem>& item)
 {
+    if (!item) {
+        // Many items at once (a document's styles joining its library): the content is worked
+        // out again when next asked for, not filtered here item by item for every change.
+        emptyCache();
+        post(kPWXLibraryCategoryContentDidChange);
+        return;
+    }
+    if (refilterItem(item))
+        return;
+    const bool known = m_predicate && !g_filtering;
     const QList<pf::Ref<PWXLibraryItem>> now = filteredContent().value_or(QList<pf::Ref<PWXLibraryItem>>());
     QSet<const PWXLibraryElement*> nowSet;
     for (const pf::Ref<PWXLibraryItem>& found : now)
         nowSet.insert(found.get());
-    if (nowSet == m_cacheSet && now.size() == m_cache.size())
+    if (nowSet == m_cacheSet && now.size() == m_cache.size()) {
+        m_cacheKnown = known;
         return;
+    }
     const qsizetype before = m_cache.size();
     m_cache = now;
     m_cacheSet = nowSet;
+    m_cacheKnown = known;
     if (item && now.size() < before)
         post(kPWXLibraryCategoryDidRemoveItem, {{kItemUserInfoKey, pf::toVariant(item)}});
     else if (item && now.size() > before)
@@ -153,6 +169,31 @@ void PWXLibrarySmartCategory::refilter(const pf::Ref<PWXLibraryItem>& item)
     else
         post(kPWXLibraryCategoryContentDidChange);
     invalidateElementsCache();
+}
+
+bool PWXLibrarySmartCategory::refilterItem(const pf::Ref<PWXLibraryItem>& item)
+{
+    // One item changed in a library's own smart category whose content is known: only that
+    // item can have joined or left, so only it is filtered. A limit on the count, a nested
+    // category or content not yet worked out go through the whole filtering.
+    PWXLibrary* owner = library();
+    if (!m_cacheKnown || m_countLimit != 0 || !m_predicate || g_filtering || !owner || container() != owner)
+        return false;
+    const bool held = owner->itemWithUniqueID(item->uniqueKey()).get() == item.get();
+    const bool member = held && m_predicate->evaluateWithItem(*item);
+    if (member == m_cacheSet.contains(item.get()))
+        return true;
+    if (member) {
+        m_cache.append(item);
+        m_cacheSet.insert(item.get());
+        post(kPWXLibraryCategoryDidAddItem, {{kItemUserInfoKey, pf::toVariant(item)}});
+    } else {
+        m_cache.removeAll(item);
+        m_cacheSet.remove(item.get());
+        post(kPWXLibraryCategoryDidRemoveItem, {{kItemUserInfoKey, pf::toVariant(item)}});
+    }
+    invalidateElementsCache();
+    return true;
 }
 
 void PWXLibrarySmartCategory::wasAddedToContainer(PWXLibraryElementContainer*)

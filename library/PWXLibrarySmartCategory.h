@@ -58,11 +58,15 @@ protected:
 
 private:
     void refilter(const pf::Ref<PWXLibraryItem>& item);
+    // Filters only `item` where the rest of the content is known; false when it is not.
+    bool refilterItem(const pf::Ref<PWXLibraryItem>& item);
     void emptyCache();
 
     pf::Ref<PWXLibraryPredicate> m_predicate;
     unsigned m_countLimit = 0;
     bool m_editablePredicate = true;
     mutable QList<pf::Ref<PWXLibraryItem>> m_cache;
+    // The cache holds the filtered content, found empty or not, as of the last change told.
+    mutable bool m_cacheKnown = false;
     mutable QSet<const PWXLibraryElement*> m_cacheSet;
 };

@@ -289,6 +289,74 @@ TEST_F(LibraryCollection, SmartCategoriesFollowItemsAndKeepToTheirLimit)
     EXPECT_EQ(styles->allElements().size(), 2);
 }
 
+TEST_F(LibraryCollection, SmartCategoriesFollowBatchesSingleChangesAndSilentLoadsAlike)
+{
+    pf::Ref<PWXLibrary> library = PWXLibrary::documentLibraryWithName("Plan", {}, false);
+    auto styles = std::dynamic_pointer_cast<PWXLibrarySmartCategory>(library->categoryWithName("All Styles"));
+    auto clipArt = std::dynamic_pointer_cast<PWXLibrarySmartCategory>(library->categoryWithName("All Clip Art"));
+    auto reds = std::make_shared<PWXLibrarySmartCategory>("Reds");
+    reds->setPredicate(PWXLibraryPredicate::comparison("name", PWXLibraryPredicate::Operator::BeginsWith, "red"));
+    library->addCategory(reds);
+    ASSERT_TRUE(styles && clipArt);
+    EXPECT_TRUE(clipArt->allElements().isEmpty());
+    EXPECT_TRUE(reds->allElements().isEmpty());
+
+    // Many at once, as a document's styles join its library.
+    QList<pf::Ref<pf::Object>> objects;
+    for (const char* name : {"red kerb", "grass", "water", "red roof"})
+        objects.append(namedStyle(name));
+    library->addUnknownItemsFromSet(objects);
+    EXPECT_EQ(styles->allElements().size(), 4);
+    EXPECT_EQ(reds->allElements().size(), 2);
+    EXPECT_TRUE(clipArt->allElements().isEmpty());
+
+    // One at a time, into a category found empty before and one with content.
+    const int joined = countNotifications(kPWXLibraryCategoryDidAddItem, [&] { addObject(*library, namedMaster("Buoy")); });
+    EXPECT_GE(joined, 1);
+    EXPECT_EQ(clipArt->allElements().size(), 1);
+    pf::Ref<PWXLibraryItem> grass = library->itemWithName("grass");
+    ASSERT_TRUE(grass);
+    std::dynamic_pointer_cast<PWStyle>(grass->representedObject())->setName("red grass");
+    EXPECT_TRUE(reds->allElements().contains(grass));
+    library->removeItem(grass);
+    EXPECT_FALSE(reds->allElements().contains(grass));
+    EXPECT_FALSE(styles->allElements().contains(grass));
+    EXPECT_EQ(reds->allElements().size(), 2);
+
+    // An item loaded without a word is still counted when the next one is announced.
+    library->setLoadingFromDisk(true);
+    library->allItemsCategory()->addItem(PWXLibraryItem::itemWithLibraryObject(namedStyle("red quiet")));
+    library->setLoadingFromDisk(false);
+    addObject(*library, namedStyle("red loud"));
+    EXPECT_EQ(reds->allElements().size(), 4);
+    EXPECT_EQ(styles->allElements().size(), 5);
+    PWXLibrary::removeDocumentLibrary(library);
+}
+
+TEST_F(LibraryCollection, ABatchLeavesItsNewestInTheRecentlyAddedListAndItsFileInKeyOrder)
+{
+    pf::Ref<PWXLibrary> library = makeLibrary("Batch");
+    QList<pf::Ref<PWXLibraryItem>> items;
+    for (int i = 0; i < 20; ++i)
+        items.append(PWXLibraryItem::itemWithLibraryObject(namedStyle(QStringLiteral("B%1").arg(i))));
+    library->addItems(items, true);
+    pf::Ref<PWXFixedLengthLibraryCategory> added = library->recentlyAddedCategory();
+    ASSERT_EQ(added->orderedItems().size(), 16);
+    EXPECT_EQ(added->orderedItems().first(), items.last());
+    EXPECT_EQ(added->orderedItems().last(), items[4]);
+    EXPECT_EQ(library->allItemsCategory()->items().size(), 20);
+
+    // The category file lists the items by key, however they are held, so that an unchanged
+    // library writes the same file again.
+    QStringList keys;
+    for (const QVariant& entry : library->libraryInfo().value("allitems").toList())
+        keys.append(entry.toMap().value("id").toString());
+    QStringList sorted = keys;
+    sorted.sort();
+    EXPECT_EQ(keys.size(), 20);
+    EXPECT_EQ(keys, sorted);
+}
+
 TEST_F(LibraryCollection, ItemsOfOneNameKeepPackagesOfTheirOwn)
 {
     pf::Ref<PWXLibrary> library = makeLibrary("Twins");

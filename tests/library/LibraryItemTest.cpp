@@ -70,6 +70,37 @@ TEST_F(LibraryItem, PackagesAndArchivesUseTheirOwnKeys)
         EXPECT_TRUE(itemKeys.contains(key)) << key;
 }
 
+TEST_F(LibraryItem, AnItemWithoutAPackageReadsItsInformationFromItsObject)
+{
+    // A document's library keeps no packages: its items answer from their styles.
+    pf::Ref<PWStyle> style = namedStyle("Verge");
+    pf::Ref<PWStyle> untouched = namedStyle("Ditch");
+    untouched->setLocked(true);
+    pf::Ref<PWXLibrary> library = PWXLibrary::documentLibraryWithName("Survey", {style, untouched}, false);
+    ASSERT_EQ(library->itemCount(), 2);
+    pf::Ref<PWXLibraryItem> item = library->itemWithUniqueID(style->uniqueKey());
+    ASSERT_TRUE(item);
+    const QVariantMap info = item->info();
+    EXPECT_EQ(info.value("name").toString(), "Verge");
+    EXPECT_EQ(info.value("id").toString(), style->uniqueKey());
+    EXPECT_FALSE(info.value("locked").toBool());
+    EXPECT_TRUE(info.value("last_mod_date").toDateTime().isValid());
+    EXPECT_TRUE(item->creationDate().isValid());
+    EXPECT_EQ(item->createdBy(), PWXLibrary::registeredUserName());
+    style->setLocked(true);
+    EXPECT_TRUE(item->info().value("locked").toBool());
+
+    // On the pasteboard an item carries that information too, asked for before or not.
+    const QByteArray data = library->itemWithUniqueID(untouched->uniqueKey())->pasteboardData();
+    EXPECT_TRUE(archiveKeys(pf::PropertyList::value(data)).contains("PWXLibItem_Info"));
+    PWXLibrary::removeDocumentLibrary(library);
+    pf::Ref<PWXLibraryItem> loose = PWXLibraryItem::itemWithPasteboardData(data);
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->uniqueKey(), untouched->uniqueKey());
+    EXPECT_TRUE(loose->creationDate().isValid());
+    EXPECT_TRUE(loose->info().value("locked").toBool());
+}
+
 TEST_F(LibraryItem, ItemsOnThePasteboardComeBackAsTheLibrarysOwnWithoutTouchingTheDisk)
 {
     PWXLibrary::initializeRegistry();
