@@ -3,6 +3,8 @@
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "platform/foundation/Class.h"
 
+#include <QSet>
+
 const QString PWShapeGroupSymbolsSupport::kSymbolClassName = QStringLiteral("PWXSymbol");
 
 void PWShapeGroupSymbolsSupport::install()
@@ -32,10 +34,13 @@ bool PWShapeGroupSymbolsSupport::canBeConvertedToSymbol(const PWShapeGroup& grou
 QList<pf::Ref<pf::Object>> PWShapeGroupSymbolsSupport::allSymbols(const PWShapeGroup& group)
 {
     QList<pf::Ref<pf::Object>> found;
+    QSet<const pf::Object*> seen; // a group can hold a whole map's instances
     const pf::Class* symbolClass = pf::Class::named(kSymbolClassName);
-    auto add = [&found](const pf::Ref<pf::Object>& object) {
-        if (object && !found.contains(object))
+    auto add = [&found, &seen](const pf::Ref<pf::Object>& object) {
+        if (object && !seen.contains(object.get())) {
+            seen.insert(object.get());
             found.append(object);
+        }
     };
     for (const pf::Ref<PWDrawableObject>& member : group.members()) {
         if (symbolClass && member->objClass().isSubclassOf(*symbolClass))

@@ -4,7 +4,9 @@
 #include "drawing/PWXSymbol.h"
 #include "drawing/PWXSymbolManager.h"
 #include "drawing/PWXSymbolMaster.h"
+#include "drawing/VNQLDrawingExtensions.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/styles/PWStyle.h"
@@ -98,6 +100,49 @@ TEST_F(DocumentLibrary, HoldsTheDrawingsStylesAndMastersAndGoesAwayOnceAtClose)
     });
     EXPECT_EQ(removals, 1);
     EXPECT_TRUE(PWXLibrary::librariesInGroup(PWXLibraryGroup::kDocumentsGroupName).isEmpty());
+}
+
+TEST_F(DocumentLibrary, StylesAndMastersInsideGroupsAreListedOnceEach)
+{
+    VNQLDrawingExtensions::install(); // groups list the instances they hold, as in the program
+    pf::Ref<RVCartavelDocument> document = newDocument();
+    ASSERT_TRUE(document);
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    const pf::Ref<PWStyle> shared = style("Kerb");
+    QList<pf::Ref<PWStyle>> own;
+    pf::Ref<PWXSymbolMaster> master = PWXSymbolMaster::symbolMasterWithObject(
+        PWDrawableShape::drawableShapeWithRect(QRectF(-5, -5, 10, 10), style("Well style")), "Well");
+    QList<pf::Ref<PWDrawableObject>> members;
+    for (int i = 0; i < 6; ++i) {
+        if (i % 2 == 0)
+            own.append(style(QString::number(i)));
+        members.append(PWDrawableShape::drawableShapeWithRect(QRectF(i * 20, 0, 10, 10), i % 2 ? shared : own.last()));
+        members.append(master->symbolWithLocation(QPointF(i * 20, 40)));
+    }
+    pf::Ref<PWShapeGroup> inner = PWShapeGroup::groupWithObjects(members.mid(6));
+    QList<pf::Ref<PWDrawableObject>> outer = members.mid(0, 6);
+    outer.append(inner);
+    pf::Ref<PWShapeGroup> group = PWShapeGroup::groupWithObjects(outer);
+    const QList<pf::Ref<PWStyle>> inGroup = group->allStyles();
+    EXPECT_EQ(QSet<pf::Ref<PWStyle>>(inGroup.begin(), inGroup.end()).size(), inGroup.size());
+    EXPECT_EQ(inGroup.count(shared), 1);
+    layer->addObject(group);
+    layer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(0, 80, 10, 10), shared));
+
+    // The shared style, which four shapes use, and the instances' style are listed once.
+    const QList<pf::Ref<PWStyle>> styles = document->allStyles();
+    EXPECT_EQ(QSet<pf::Ref<PWStyle>>(styles.begin(), styles.end()).size(), styles.size());
+    EXPECT_EQ(styles.count(shared), 1);
+    for (const pf::Ref<PWStyle>& style : own)
+        EXPECT_TRUE(styles.contains(style));
+    EXPECT_EQ(document->allSymbolMasters(), QList<pf::Ref<pf::Object>>{master});
+    document->makeTemporaryDocumentLibrary();
+    ASSERT_TRUE(document->library());
+    EXPECT_EQ(document->library()->itemCount(), styles.size() + 1);
+    EXPECT_TRUE(document->library()->containsUniqueID(master->uniqueKey()));
+    closeDocument(document);
 }
 
 TEST_F(DocumentLibrary, SavingMakesTheLibraryAndASubstitutionSwapsTheStyle)

@@ -262,7 +262,7 @@ QList<pf::Ref<PWStyle>> PWClippingGroup::allStyles() const
     QList<pf::Ref<PWStyle>> styles = PWShapeGroup::allStyles();
     if (m_clip)
         for (const auto& style : m_clip->allStyles())
-            if (style && !styles.contains(style))
+            if (style && !styles.contains(style)) // the clip path holds few styles
                 styles.append(style);
     return styles;
 }

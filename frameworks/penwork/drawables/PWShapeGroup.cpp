@@ -336,11 +336,15 @@ bool PWShapeGroup::hitTest(const QPointF& point) const { return bool(objectAtPoi
 
 QList<pf::Ref<PWStyle>> PWShapeGroup::allStyles() const
 {
+    // Each style once, found through a set: a group can hold a whole map's objects.
     QList<pf::Ref<PWStyle>> styles;
+    QSet<const PWStyle*> seen;
     for (const auto& member : m_members)
         for (const auto& style : member->allStyles())
-            if (style && !styles.contains(style))
+            if (style && !seen.contains(style.get())) {
+                seen.insert(style.get());
                 styles.append(style);
+            }
     return styles;
 }
 
