@@ -3,6 +3,8 @@
 #include "platform/foundation/HugePages.h"
 #include "platform/foundation/PageWarmer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +153,59 @@ private:
     size_t m_left = 0;
     size_t m_nextChunk = kFirstChunk;
     PageWarmer m_warmer; // for the last chunk
+};
+
+// Memory that reads as zero, for a table filled in no order: a large amount is fresh pages from
+// the system (huge pages where it can be), which need no clearing of their own.
+class ZeroedMemory {
+public:
+    ZeroedMemory() = default;
+    explicit ZeroedMemory(size_t bytes) : m_size(bytes)
+    {
+        if (bytes >= PageWarmer::kSmallest) {
+            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::bad_alloc();
+            m_data = static_cast<char*>(mapped);
+            m_mapped = true;
+            adviseHugePages(m_data, bytes);
+        } else {
+            m_data = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+            if (!m_data)
+                throw std::bad_alloc();
+        }
+    }
+    ~ZeroedMemory() { release(); }
+    ZeroedMemory(ZeroedMemory&& other) noexcept { *this = std::move(other); }
+    ZeroedMemory& operator=(ZeroedMemory&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_data = std::exchange(other.m_data, nullptr);
+            m_size = std::exchange(other.m_size, 0);
+            m_mapped = std::exchange(other.m_mapped, false);
+        }
+        return *this;
+    }
+
+    char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    void release()
+    {
+        if (m_mapped)
+            munmap(m_data, m_size);
+        else
+            std::free(m_data);
+        m_data = nullptr;
+        m_size = 0;
+        m_mapped = false;
+    }
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    bool m_mapped = false;
 };
 
 } // namespace pf::archiving

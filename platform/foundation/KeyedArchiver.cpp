@@ -485,7 +485,11 @@ bool KeyedArchiver::State::finish()
         knownObjects[i].object.reset();
     }
     knownObjects.clear();
-    knownSlots = {};
+    knownSlots = nullptr;
+    knownSlotCount = 0;
+    knownSlotMemory = {};
+    nextSlotWarmer.wait();
+    nextSlotMemory = {};
 
     Error writeError;
     if (progress.isStarted()) {

@@ -115,7 +115,13 @@ struct KeyedArchiver::State {
         quint32 tag;
     };
     Blocks<Known> knownObjects;
-    std::vector<KnownSlot> knownSlots;
+    archiving::ZeroedMemory knownSlotMemory;
+    KnownSlot* knownSlots = nullptr;
+    size_t knownSlotCount = 0;
+    // The next table, twice the size, set aside and faulted in on other threads once this one is
+    // a quarter full, so that growing touches no fresh memory here.
+    archiving::ZeroedMemory nextSlotMemory;
+    PageWarmer nextSlotWarmer;
     QHash<std::pair<const Class*, QString>, quint64> classUids;
     // What a class was last written as: the name mapped for it (for as long as no mapping
     // changes), and the class entry of the name last written. Most objects of a drawing are of a
@@ -161,14 +167,14 @@ struct KeyedArchiver::State {
         currentKeysFilled = false;
     }
     static quint64 hashOf(const Object* object) { return quint64(quintptr(object) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15); }
-    size_t slotOf(quint64 hash) const { return size_t(hash >> 20) & (knownSlots.size() - 1); }
+    size_t slotOf(quint64 hash) const { return size_t(hash >> 20) & (knownSlotCount - 1); }
     static quint32 tagOf(quint64 hash) { return quint32(hash >> 32); }
     size_t findKnown(const Object* object) const
     {
-        if (knownSlots.empty())
+        if (knownSlotCount == 0)
             return kUnknown;
         const quint64 hash = hashOf(object);
-        for (size_t at = slotOf(hash);; at = (at + 1) & (knownSlots.size() - 1)) {
+        for (size_t at = slotOf(hash);; at = (at + 1) & (knownSlotCount - 1)) {
             const KnownSlot slot = knownSlots[at];
             if (slot.position == 0)
                 return kUnknown;
@@ -181,20 +187,25 @@ struct KeyedArchiver::State {
         const quint64 hash = hashOf(object);
         size_t at = slotOf(hash);
         while (knownSlots[at].position != 0)
-            at = (at + 1) & (knownSlots.size() - 1);
+            at = (at + 1) & (knownSlotCount - 1);
         knownSlots[at] = KnownSlot{quint32(position + 1), tagOf(hash)};
     }
     size_t addKnown(const Ref<Object>& object)
     {
-        if (2 * (knownObjects.size() + 1) > knownSlots.size()) {
-            const size_t slotCount = std::max<size_t>(1024, 2 * knownSlots.size());
-            std::vector<KnownSlot> grown;
-            grown.reserve(slotCount);
-            adviseHugePages(grown.data(), slotCount * sizeof(KnownSlot));
-            grown.resize(slotCount, KnownSlot{0, 0});
-            knownSlots.swap(grown);
+        if (2 * (knownObjects.size() + 1) > knownSlotCount) {
+            const size_t slotCount = std::max<size_t>(1024, 2 * knownSlotCount);
+            nextSlotWarmer.wait();
+            if (nextSlotMemory.size() == slotCount * sizeof(KnownSlot))
+                knownSlotMemory = std::move(nextSlotMemory);
+            else
+                knownSlotMemory = archiving::ZeroedMemory(slotCount * sizeof(KnownSlot));
+            knownSlots = reinterpret_cast<KnownSlot*>(knownSlotMemory.data());
+            knownSlotCount = slotCount;
             for (size_t i = 0; i < knownObjects.size(); ++i)
                 placeKnown(knownObjects[i].object.get(), i);
+        } else if (4 * (knownObjects.size() + 1) > knownSlotCount && nextSlotMemory.size() == 0) {
+            nextSlotMemory = archiving::ZeroedMemory(2 * knownSlotCount * sizeof(KnownSlot));
+            nextSlotWarmer.beginWhole(nextSlotMemory.data(), nextSlotMemory.size());
         }
         placeKnown(object.get(), knownObjects.size());
         Known known;
