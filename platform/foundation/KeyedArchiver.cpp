@@ -255,12 +255,10 @@ void KeyedArchiver::encodePropertyListValue(const QVariant& value, const QString
             return item.metaType() == QMetaType::fromType<Ref<Object>>();
         });
         if (objectsOnly) {
-            const size_t first = m_state->uidLists.size();
-            m_state->uidLists.push_back(quint64(list.size()));
+            const size_t first = beginObjectList(quint64(list.size()));
             for (const QVariant& item : list)
-                m_state->uidLists.push_back(m_state->referenceTo(*this, *static_cast<const Ref<Object>*>(item.constData())));
-            m_state->add(key, State::Kind::Uids).index = first;
-            m_state->encodeQueued(*this);
+                addToObjectList(*static_cast<const Ref<Object>*>(item.constData()));
+            endObjectList(first, key);
             return;
         }
     }
@@ -269,6 +267,24 @@ void KeyedArchiver::encodePropertyListValue(const QVariant& value, const QString
     m_state->values.push_back(std::move(stored));
     m_state->encodeQueued(*this);
 }
+size_t KeyedArchiver::beginObjectList(quint64 count)
+{
+    const size_t first = m_state->uidLists.size();
+    m_state->uidLists.push_back(count);
+    return first;
+}
+
+void KeyedArchiver::addToObjectList(const Ref<Object>& object)
+{
+    m_state->uidLists.push_back(m_state->referenceTo(*this, object));
+}
+
+void KeyedArchiver::endObjectList(size_t first, const QString& key)
+{
+    m_state->add(key, State::Kind::Uids).index = first;
+    m_state->encodeQueued(*this);
+}
+
 QVariant KeyedArchiver::State::storedValue(KeyedArchiver& archiver, const QVariant& value)
 {
     if (!value.isValid())
@@ -440,6 +456,7 @@ void KeyedArchiver::State::encodeQueued(KeyedArchiver& archiver)
         enter(&fields, first, pending.uid);
         Field& classField = fields.emplace_back();
         classField.key = numberOfKey(archive::kClassKey);
+        takeKey(classField.key);
         classField.kind = Kind::Uid;
         classField.uid = classReference;
         pending.coding->encodeWithCoder(archiver);

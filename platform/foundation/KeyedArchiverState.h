@@ -7,7 +7,6 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
 
-#include <QSet>
 
 #include <initializer_list>
 #include <vector>
@@ -71,8 +70,6 @@ struct KeyedArchiver::State {
         quint32 key = 0;
     };
 
-    // Keys a run holds before duplicates are looked for in a set instead of one by one.
-    static constexpr size_t kKeysScannedInTurn = 24;
     static constexpr size_t kRecentKeys = 256;
 
     // Stored keys by number; `keys` keeps each alive, so a place in `recentKeys` that matches
@@ -100,8 +97,13 @@ struct KeyedArchiver::State {
     Run* current = &topFields;
     size_t currentFirst = 0;
     quint64 currentUid = 0; // 0 for the top
-    QSet<quint32> currentKeys; // the current run's keys, once it is long
-    bool currentKeysFilled = false;
+    // Which keys the current run holds, so that a key taken twice in one object is caught
+    // without looking through the run: for each key the number of the object run that last took
+    // it, and whether the top (which outlives the runs encoded between its fields) holds it.
+    std::vector<quint64> keyRuns;
+    std::vector<bool> topKeys;
+    quint64 currentRun = 0; // 0 at the top
+    quint64 lastRun = 0;
 
     Blocks<Pending> queue;
     size_t nextQueued = 0;
@@ -163,8 +165,7 @@ struct KeyedArchiver::State {
         current = target;
         currentFirst = first;
         currentUid = uid;
-        currentKeys.clear();
-        currentKeysFilled = false;
+        currentRun = target == &topFields ? 0 : ++lastRun;
     }
     static quint64 hashOf(const Object* object) { return quint64(quintptr(object) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15); }
     size_t slotOf(quint64 hash) const { return size_t(hash >> 20) & (knownSlotCount - 1); }
@@ -245,22 +246,23 @@ struct KeyedArchiver::State {
             recent = RecentKey{stored.constData(), *known};
         return *known;
     }
-    bool holdsKey(quint32 key)
+    bool holdsKey(quint32 key) const
     {
-        const size_t count = current->size() - currentFirst;
-        if (count < kKeysScannedInTurn) {
-            for (size_t i = currentFirst; i < current->size(); ++i)
-                if ((*current)[i].key == key)
-                    return true;
-            return false;
+        if (currentRun == 0)
+            return key < topKeys.size() && topKeys[key];
+        return key < keyRuns.size() && keyRuns[key] == currentRun;
+    }
+    void takeKey(quint32 key)
+    {
+        if (currentRun == 0) {
+            if (key >= topKeys.size())
+                topKeys.resize(size_t(key) + 1, false);
+            topKeys[key] = true;
+        } else {
+            if (key >= keyRuns.size())
+                keyRuns.resize(size_t(key) + 1, 0);
+            keyRuns[key] = currentRun;
         }
-        if (!currentKeysFilled) {
-            currentKeys.reserve(qsizetype(2 * count));
-            for (size_t i = currentFirst; i < current->size(); ++i)
-                currentKeys.insert((*current)[i].key);
-            currentKeysFilled = true;
-        }
-        return currentKeys.contains(key);
     }
     // A field under `key` in the current run; raises when the key is there already.
     Field& add(const QString& key, Kind kind)
@@ -272,8 +274,7 @@ struct KeyedArchiver::State {
         // Two values under one key would lose one of them without a trace.
         if (holdsKey(number))
             raise(NSInvalidArchiveOperationException, QStringLiteral("the key “%1” is encoded twice in one object").arg(key));
-        if (currentKeysFilled)
-            currentKeys.insert(number);
+        takeKey(number);
         Field& field = current->emplace_back();
         field.key = number;
         field.kind = kind;
