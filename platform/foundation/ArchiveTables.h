@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -63,11 +64,12 @@ public:
     T& emplace_back(Arguments&&... arguments)
     {
         const Place place = placeOf(m_size);
-        if (!m_blocks[place.block]) {
-            m_blocks[place.block] = allocate(place.block);
-            m_warmer.begin(reinterpret_cast<char*>(m_blocks[place.block]), sizeof(T) << (kFirstShift + place.block));
+        if (place.offset == 0) {
+            enter(place.block);
         } else {
-            m_warmer.reached(place.offset * sizeof(T));
+            m_warmers[m_current].reached(place.offset * sizeof(T));
+            if (place.offset == blockSize(place.block) / 2)
+                setAside(place.block + 1);
         }
         T* item = new (m_blocks[place.block] + place.offset) T(std::forward<Arguments>(arguments)...);
         ++m_size;
@@ -76,7 +78,9 @@ public:
     void push_back(T item) { emplace_back(std::move(item)); }
     void clear()
     {
-        m_warmer.wait();
+        m_warmers[0].wait();
+        m_warmers[1].wait();
+        m_current = 0;
         if constexpr (!std::is_trivially_destructible_v<T>) {
             for (size_t i = 0; i < m_size; ++i)
                 (*this)[i].~T();
@@ -100,11 +104,33 @@ private:
         const size_t top = size_t(63 - __builtin_clzll(quint64(shifted)));
         return {top - kFirstShift, shifted - (size_t(1) << top)};
     }
-    static T* allocate(size_t block) { return static_cast<T*>(allocateTable(sizeof(T) << (kFirstShift + block))); }
+    static size_t blockSize(size_t block) { return size_t(1) << (kFirstShift + block); }
+    static T* allocate(size_t block) { return static_cast<T*>(allocateTable(sizeof(T) * blockSize(block))); }
+    void enter(size_t block)
+    {
+        if (m_blocks[block]) {
+            m_current ^= 1; // set aside, and warming, on the other warmer
+            return;
+        }
+        m_blocks[block] = allocate(block);
+        m_warmers[m_current].begin(reinterpret_cast<char*>(m_blocks[block]), sizeof(T) * blockSize(block));
+    }
+    // A large block is asked for, and its start faulted in, once the one before is half full:
+    // the adding thread would otherwise meet its first pages fresh.
+    void setAside(size_t block)
+    {
+        const size_t bytes = sizeof(T) * blockSize(block);
+        if (bytes < PageWarmer::kSmallest || block >= std::size(m_blocks) || m_blocks[block])
+            return;
+        m_blocks[block] = allocate(block);
+        m_warmers[m_current ^ 1].begin(reinterpret_cast<char*>(m_blocks[block]), bytes);
+    }
 
     T* m_blocks[48] = {};
     size_t m_size = 0;
-    PageWarmer m_warmer; // for the last block
+    // The current block's, and the next one's once it is set aside.
+    PageWarmer m_warmers[2];
+    int m_current = 0;
 };
 
 // Copies of small runs of bytes, one after the other in large chunks, so that each costs no

@@ -487,20 +487,26 @@ bool KeyedArchiver::State::finish()
             conditional.resolved = replacement == kUnknown ? 0 : knownObjects[replacement].uid;
         }
     }
-    queue.clear();
     // The writing thread, if any, writes the rest meanwhile.
     if (progress.isStarted())
         progress.finish(entries.size(), entries.size());
     // Letting go of the objects touches each one's count, all over memory: those a few places on
     // are asked for ahead (a count made with the object lies just before it).
     for (size_t i = 0; i < knownObjects.size(); ++i) {
-        if (i + 8 < knownObjects.size()) {
-            const char* ahead = reinterpret_cast<const char*>(knownObjects[i + 8].object.get());
+        if (i + 16 < knownObjects.size()) {
+            const char* ahead = reinterpret_cast<const char*>(knownObjects[i + 16].object.get());
             __builtin_prefetch(ahead - 16, 1);
             __builtin_prefetch(ahead, 1);
         }
         knownObjects[i].object.reset();
     }
+    if (progress.isStarted()) {
+        progress.join();
+        archive = std::move(writtenAlong);
+    }
+    // Tables let go of once the list is written: their memory may still be being faulted in
+    // ahead of where they were filled, which freeing waits for.
+    queue.clear();
     knownObjects.clear();
     knownSlots = nullptr;
     knownSlotCount = 0;
@@ -509,10 +515,6 @@ bool KeyedArchiver::State::finish()
     nextSlotMemory = {};
 
     Error writeError;
-    if (progress.isStarted()) {
-        progress.join();
-        archive = std::move(writtenAlong);
-    }
     // Written again when writing along failed: the list may have outgrown its references' size.
     if (format == PropertyListFormat::Binary && archive.isEmpty())
         archive = binary();
