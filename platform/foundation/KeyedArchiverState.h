@@ -168,14 +168,22 @@ struct KeyedArchiver::State {
         currentRun = target == &topFields ? 0 : ++lastRun;
     }
     static quint64 hashOf(const Object* object) { return quint64(quintptr(object) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15); }
-    size_t slotOf(quint64 hash) const { return size_t(hash >> 20) & (knownSlotCount - 1); }
+    // Objects made one after the other lie near each other and are mostly met in that order: an
+    // object's slot follows its address within each 64 KB of memory, so that searches go through
+    // the table in step instead of all over it, and each 64 KB starts at a place of its own.
+    size_t slotOf(const Object* object) const
+    {
+        const quint64 unit = quint64(quintptr(object) >> 4);
+        const quint64 region = unit >> 12;
+        return size_t(unit + ((region * Q_UINT64_C(0x9E3779B97F4A7C15)) >> 20)) & (knownSlotCount - 1);
+    }
     static quint32 tagOf(quint64 hash) { return quint32(hash >> 32); }
     size_t findKnown(const Object* object) const
     {
         if (knownSlotCount == 0)
             return kUnknown;
         const quint64 hash = hashOf(object);
-        for (size_t at = slotOf(hash);; at = (at + 1) & (knownSlotCount - 1)) {
+        for (size_t at = slotOf(object);; at = (at + 1) & (knownSlotCount - 1)) {
             const KnownSlot slot = knownSlots[at];
             if (slot.position == 0)
                 return kUnknown;
@@ -186,7 +194,7 @@ struct KeyedArchiver::State {
     void placeKnown(const Object* object, size_t position)
     {
         const quint64 hash = hashOf(object);
-        size_t at = slotOf(hash);
+        size_t at = slotOf(object);
         while (knownSlots[at].position != 0)
             at = (at + 1) & (knownSlotCount - 1);
         knownSlots[at] = KnownSlot{quint32(position + 1), tagOf(hash)};
