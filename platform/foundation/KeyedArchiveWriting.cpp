@@ -47,7 +47,7 @@ private:
     // numbered as they are first encoded, which may be after writing began.
     std::vector<quint32> m_rank;
     std::vector<quint64> m_keyObjects; // by key: its shared string object, or kFailed
-    std::vector<size_t> m_order;
+    std::vector<Field> m_sorted; // the fields of the dictionary being written, in key order
 };
 
 void KeyedArchiver::State::Writing::begin(size_t entries)
@@ -200,23 +200,32 @@ quint64 KeyedArchiver::State::Writing::writeField(const Field& field, int depth)
 // writer lays out a map.
 quint64 KeyedArchiver::State::Writing::writeFields(const Run& run, size_t first, size_t count, int depth)
 {
-    m_order.resize(count);
+    // The fields copied out once, then put in key order: an object has a dozen or so, so they are
+    // sorted by insertion. Keys are unique within an object, so any sort gives this order.
+    m_sorted.resize(count);
     quint32 lastKey = 0;
     for (size_t i = 0; i < count; ++i) {
-        m_order[i] = first + i;
-        lastKey = std::max(lastKey, run[first + i].key);
+        m_sorted[i] = run[first + i];
+        lastKey = std::max(lastKey, m_sorted[i].key);
     }
     if (count > 0 && lastKey >= m_rank.size())
         rankKeysUpTo(lastKey);
-    std::sort(m_order.begin(), m_order.end(), [&](size_t a, size_t b) { return m_rank[run[a].key] < m_rank[run[b].key]; });
+    for (size_t i = 1; i < count; ++i) {
+        const Field field = m_sorted[i];
+        const quint32 rank = m_rank[field.key];
+        size_t at = i;
+        for (; at > 0 && m_rank[m_sorted[at - 1].key] > rank; --at)
+            m_sorted[at] = m_sorted[at - 1];
+        m_sorted[at] = field;
+    }
     const quint64 dictionary = m_writer.addDictionary(count);
     for (size_t i = 0; i < count; ++i) {
         // A short key is written once and shared, its object remembered by number; a long one
         // is written at each use, as the writer does with long strings.
-        quint64& known = m_keyObjects[run[m_order[i]].key];
+        quint64& known = m_keyObjects[m_sorted[i].key];
         quint64 key = known;
         if (key == kFailed) {
-            key = m_writer.addString(m_state.keys[run[m_order[i]].key]);
+            key = m_writer.addString(m_state.keys[m_sorted[i].key]);
             if (key == kFailed)
                 return key;
             if (m_writer.isShareable(key))
@@ -225,7 +234,7 @@ quint64 KeyedArchiver::State::Writing::writeFields(const Run& run, size_t first,
         m_writer.setReference(dictionary, i, key);
     }
     for (size_t i = 0; i < count; ++i) {
-        const quint64 value = writeField(run[m_order[i]], depth + 1);
+        const quint64 value = writeField(m_sorted[i], depth + 1);
         if (value == kFailed)
             return value;
         m_writer.setReference(dictionary, count + i, value);
