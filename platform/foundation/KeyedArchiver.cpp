@@ -500,12 +500,7 @@ bool KeyedArchiver::State::finish()
         }
         knownObjects[i].object.reset();
     }
-    if (progress.isStarted()) {
-        progress.join();
-        archive = std::move(writtenAlong);
-    }
-    // Tables let go of once the list is written: their memory may still be being faulted in
-    // ahead of where they were filled, which freeing waits for.
+    // Let go of while the writing thread, if any, finishes: the list is at its largest then.
     queue.clear();
     knownObjects.clear();
     knownSlots = nullptr;
@@ -513,6 +508,10 @@ bool KeyedArchiver::State::finish()
     knownSlotMemory = {};
     nextSlotWarmer.wait();
     nextSlotMemory = {};
+    if (progress.isStarted()) {
+        progress.join();
+        archive = std::move(writtenAlong);
+    }
 
     Error writeError;
     // Written again when writing along failed: the list may have outgrown its references' size.

@@ -121,7 +121,7 @@ struct KeyedArchiver::State {
     KnownSlot* knownSlots = nullptr;
     size_t knownSlotCount = 0;
     // The next table, twice the size, set aside and faulted in on other threads once this one is
-    // a quarter full, so that growing touches no fresh memory here.
+    // three eighths full, so that growing touches no fresh memory here.
     archiving::ZeroedMemory nextSlotMemory;
     PageWarmer nextSlotWarmer;
     QHash<std::pair<const Class*, QString>, quint64> classUids;
@@ -212,7 +212,7 @@ struct KeyedArchiver::State {
             knownSlotCount = slotCount;
             for (size_t i = 0; i < knownObjects.size(); ++i)
                 placeKnown(knownObjects[i].object.get(), i);
-        } else if (4 * (knownObjects.size() + 1) > knownSlotCount && nextSlotMemory.size() == 0) {
+        } else if (8 * (knownObjects.size() + 1) > 3 * knownSlotCount && nextSlotMemory.size() == 0) {
             nextSlotMemory = archiving::ZeroedMemory(2 * knownSlotCount * sizeof(KnownSlot));
             nextSlotWarmer.beginWhole(nextSlotMemory.data(), nextSlotMemory.size());
         }
