@@ -364,6 +364,7 @@ bool BinaryPropertyListWriter::closeOpenArray()
     for (size_t i = 0; i <= size_t(array); ++i)
         m_objects[i] += shift;
     m_begin = shift;
+    m_referencesOf = kInvalidIndex;
     char* at = m_data + m_objects[array];
     std::memcpy(at, header, headerBytes);
     at += headerBytes;
@@ -398,7 +399,12 @@ void BinaryPropertyListWriter::setReference(quint64 container, quint64 position,
         }
         relayOut(fewestBytesFor(child));
     }
-    char* at = m_data + m_objects[container] + headerLength(container) + position * quint64(m_referenceSize);
+    // A container's references are set one after the other: where they start is found once.
+    if (container != m_referencesOf) {
+        m_referencesOf = container;
+        m_referencesAt = m_objects[container] + headerLength(container);
+    }
+    char* at = m_data + m_referencesAt + position * quint64(m_referenceSize);
     // Each size spelled out, so that each is written without a loop: lists hold millions.
     switch (m_referenceSize) {
     case 1:
@@ -593,6 +599,7 @@ void BinaryPropertyListWriter::relayOut(int referenceSize)
     m_used = used;
     m_begin = 0;
     m_referenceSize = referenceSize;
+    m_referencesOf = kInvalidIndex;
     // The new buffer is still warmed by `other`, which waits as it goes.
     m_outWarmer.begin(m_data, m_capacity, m_used);
 }

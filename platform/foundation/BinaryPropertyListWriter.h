@@ -111,6 +111,8 @@ private:
     // Where the list starts in m_out: past room an open array did not need, once it is closed.
     size_t m_begin = 0;
     quint64 m_openArray = kInvalidIndex;
+    quint64 m_referencesOf = kInvalidIndex; // the container whose references were set last
+    size_t m_referencesAt = 0; // and where they start
     std::vector<quint64> m_openItems;
     bool m_referencesOutgrown = false; // while an array was open
     // Where each object starts in m_out; objects lie in index order.
