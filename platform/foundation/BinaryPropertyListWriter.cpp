@@ -315,6 +315,66 @@ quint64 BinaryPropertyListWriter::addArray(quint64 count)
     return addContainer(kArray, count, count);
 }
 
+quint64 BinaryPropertyListWriter::openArray(size_t room)
+{
+    Q_ASSERT(m_openArray == kInvalidIndex);
+    m_openArray = addObject();
+    extend(room);
+    // Warmed from past the room on: the room is filled last, and only as far as needed.
+    m_outWarmer.wait();
+    m_outWarmer.begin(m_data, m_capacity, m_used);
+    return m_openArray;
+}
+
+void BinaryPropertyListWriter::appendToOpenArray(quint64 child)
+{
+    Q_ASSERT(m_openArray != kInvalidIndex);
+    if (m_referenceSize < 4 && (child >> (8 * m_referenceSize)) != 0)
+        m_referencesOutgrown = true;
+    m_openItems.push_back(child);
+}
+
+// Lays the open array out in its room, against the objects after it; the objects before it move
+// up to meet it, so that the list starts past the room it did not need.
+bool BinaryPropertyListWriter::closeOpenArray()
+{
+    const quint64 array = m_openArray;
+    m_openArray = kInvalidIndex;
+    if (m_referencesOutgrown)
+        return false;
+    const quint64 count = m_openItems.size();
+    char header[kLongestMarker];
+    char* headerEnd = header;
+    putMarker(headerEnd, kArray, count);
+    const size_t headerBytes = size_t(headerEnd - header);
+    const size_t arrayBytes = headerBytes + size_t(count) * size_t(m_referenceSize);
+    const size_t roomBegin = m_objects[array];
+    size_t roomEnd = array + 1 < m_objects.size() ? m_objects[array + 1] : m_used;
+    if (arrayBytes > roomEnd - roomBegin) {
+        const size_t more = arrayBytes - (roomEnd - roomBegin);
+        reserveBytes(m_used + more);
+        std::memmove(m_data + roomEnd + more, m_data + roomEnd, m_used - roomEnd);
+        for (size_t i = size_t(array) + 1; i < m_objects.size(); ++i)
+            m_objects[i] += more;
+        m_used += more;
+        roomEnd += more;
+    }
+    const size_t shift = roomEnd - roomBegin - arrayBytes;
+    std::memmove(m_data + shift, m_data, roomBegin);
+    for (size_t i = 0; i <= size_t(array); ++i)
+        m_objects[i] += shift;
+    m_begin = shift;
+    m_referencesOf = kInvalidIndex;
+    char* at = m_data + m_objects[array];
+    std::memcpy(at, header, headerBytes);
+    at += headerBytes;
+    for (const quint64 child : m_openItems)
+        putBigEndian(at, child, m_referenceSize);
+    m_referenceCount += count;
+    m_openItems = {};
+    return true;
+}
+
 quint64 BinaryPropertyListWriter::addDictionary(quint64 count)
 {
     return addContainer(kDictionary, count, 2 * count);
@@ -332,9 +392,19 @@ void BinaryPropertyListWriter::setReference(quint64 container, quint64 position,
 {
     if (child >= kNoSlot)
         return; // a failed child: the caller gives up on the list
-    if (m_referenceSize < 4 && (child >> (8 * m_referenceSize)) != 0)
+    if (m_referenceSize < 4 && (child >> (8 * m_referenceSize)) != 0) {
+        if (m_openArray != kInvalidIndex) {
+            m_referencesOutgrown = true;
+            return;
+        }
         relayOut(fewestBytesFor(child));
-    char* at = m_data + m_objects[container] + headerLength(container) + position * quint64(m_referenceSize);
+    }
+    // A container's references are set one after the other: where they start is found once.
+    if (container != m_referencesOf) {
+        m_referencesOf = container;
+        m_referencesAt = m_objects[container] + headerLength(container);
+    }
+    char* at = m_data + m_referencesAt + position * quint64(m_referenceSize);
     // Each size spelled out, so that each is written without a loop: lists hold millions.
     switch (m_referenceSize) {
     case 1:
@@ -400,8 +470,14 @@ void BinaryPropertyListWriter::expectUids(quint64 count)
 {
     if (count <= m_uidObjects.size() || count >= kNoSlot)
         return;
-    m_uidObjects.reserve(size_t(count));
-    adviseHugePages(m_uidObjects.data(), size_t(count) * sizeof(quint32));
+    if (count > m_uidObjects.capacity()) {
+        // Grown by doubling, as a list written while its objects are still being made grows.
+        std::vector<quint32> grown;
+        grown.reserve(std::max(size_t(count), 2 * m_uidObjects.capacity()));
+        adviseHugePages(grown.data(), grown.capacity() * sizeof(quint32));
+        grown.assign(m_uidObjects.cbegin(), m_uidObjects.cend());
+        m_uidObjects.swap(grown);
+    }
     m_uidObjects.resize(size_t(count));
 }
 
@@ -500,7 +576,7 @@ quint64 BinaryPropertyListWriter::shareLastObject()
 // Lays the objects out again with references of another size.
 void BinaryPropertyListWriter::relayOut(int referenceSize)
 {
-    const size_t used = m_used - size_t(m_referenceCount) * size_t(m_referenceSize) +
+    const size_t used = m_used - m_begin - size_t(m_referenceCount) * size_t(m_referenceSize) +
                         size_t(m_referenceCount) * size_t(referenceSize);
     BinaryPropertyListWriter other(m_maxDepth);
     other.reserveBytes(used + (m_capacity - m_used));
@@ -521,7 +597,9 @@ void BinaryPropertyListWriter::relayOut(int referenceSize)
     m_data = m_out.data();
     m_capacity = other.m_capacity;
     m_used = used;
+    m_begin = 0;
     m_referenceSize = referenceSize;
+    m_referencesOf = kInvalidIndex;
     // The new buffer is still warmed by `other`, which waits as it goes.
     m_outWarmer.begin(m_data, m_capacity, m_used);
 }
@@ -652,14 +730,16 @@ QByteArray BinaryPropertyListWriter::write()
     const quint64 count = m_objects.size();
     if (count == 0 || count >= kNoSlot || m_out.isNull())
         return {};
+    if (m_openArray != kInvalidIndex && !closeOpenArray())
+        return {};
     const int referenceSize = fewestBytesFor(count - 1);
     if (referenceSize != m_referenceSize)
         relayOut(referenceSize);
-    const quint64 offsetTable = m_used;
-    const int offsetSize = fewestBytesFor(m_objects.back());
+    const quint64 offsetTable = m_used - m_begin;
+    const int offsetSize = fewestBytesFor(m_objects.back() - m_begin);
     char* at = extend(size_t(count) * size_t(offsetSize) + kTrailerLength);
     for (const quint64 offset : m_objects)
-        putBigEndian(at, offset, offsetSize);
+        putBigEndian(at, offset - m_begin, offsetSize);
 
     // The trailer: five unused bytes, the sort version (0), the two sizes, the number of
     // objects, the top object and where the offset table starts.
@@ -675,12 +755,16 @@ QByteArray BinaryPropertyListWriter::write()
     m_objectsWarmer.wait();
     QByteArray result = std::move(m_out);
     result.truncate(qsizetype(m_used));
-    // Room foreseen but not used is handed back; a large buffer shrinks where it lies.
-    if (m_capacity - m_used > m_used / 8)
+    // Room foreseen but not used is handed back; a large buffer shrinks where it lies. Room
+    // left before the list is dropped without copying, and then the rest is kept as it is:
+    // shrinking would copy it all.
+    if (m_begin > 0)
+        result.remove(0, qsizetype(m_begin));
+    else if (m_capacity - m_used > m_used / 8)
         result.squeeze();
     m_out = QByteArray();
     m_data = nullptr;
-    m_used = m_capacity = 0;
+    m_used = m_capacity = m_begin = 0;
     m_objects = {};
     return result;
 }

@@ -41,9 +41,18 @@ public:
     // that its storage is set aside once instead of grown by copying.
     void reserve(size_t objects, size_t references, size_t bytes);
     // UIDs below `count` are shared through a table by value rather than by hash; for lists
-    // that hold many, as keyed archives do. Before the first UID is added.
+    // that hold many, as keyed archives do. Before the first UID at or beyond `count` is added:
+    // the count may grow as the list does.
     void expectUids(quint64 count);
     quint64 addArray(quint64 count);
+    // An array whose items are added before their count is known, the objects they refer to
+    // following it: `room` bytes are set aside for its references, and when the list is written
+    // the objects before it move up against it (or, should the room be short, those after it
+    // move on). The bytes come out as addArray would have laid them out. One at a time, and
+    // references must keep the size the list started with: write() fails when a later object
+    // needs a larger one.
+    quint64 openArray(size_t room);
+    void appendToOpenArray(quint64 child);
     quint64 addDictionary(quint64 count); // keys first, then values
     void setReference(quint64 container, quint64 position, quint64 child);
     quint64 addBool(bool value);
@@ -90,6 +99,7 @@ private:
     void advanceTo(const char* end) { m_used = size_t(end - m_data); }
     void reserveBytes(size_t bytes);
     void relayOut(int referenceSize);
+    bool closeOpenArray();
 
     // The list so far: the magic, then each object's bytes, references included.
     QByteArray m_out;
@@ -98,6 +108,13 @@ private:
     size_t m_capacity = 0;
     int m_referenceSize = 1;
     quint64 m_referenceCount = 0;
+    // Where the list starts in m_out: past room an open array did not need, once it is closed.
+    size_t m_begin = 0;
+    quint64 m_openArray = kInvalidIndex;
+    quint64 m_referencesOf = kInvalidIndex; // the container whose references were set last
+    size_t m_referencesAt = 0; // and where they start
+    std::vector<quint64> m_openItems;
+    bool m_referencesOutgrown = false; // while an array was open
     // Where each object starts in m_out; objects lie in index order.
     std::vector<quint64> m_objects;
     std::vector<quint32> m_uidObjects; // by UID: the object written for it + 1, or 0

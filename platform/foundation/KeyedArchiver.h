@@ -89,6 +89,17 @@ public:
     // Kept only when the object is also encoded unconditionally somewhere in the archive
     // (before or after this call); nil otherwise.
     void encodeConditionalObject(const Ref<Object>& object, const QString& key);
+    // A list of objects (null ones nil), written as encodePropertyListValue writes a list that
+    // holds only objects, without a value made for each.
+    // `objects` is any list of Ref<T> (QList, std::vector).
+    template <class Objects>
+    void encodeObjectList(const Objects& objects, const QString& key)
+    {
+        const size_t first = beginObjectList(quint64(objects.size()));
+        for (const auto& object : objects)
+            addToObjectList(object);
+        endObjectList(first, key);
+    }
     // Strings, numbers, booleans, data, dates, lists and maps of them, and objects (Ref<Object>,
     // encoded as by encodeObject) at any depth; an invalid QVariant is nil. Raises
     // NSInvalidArgumentException for any other value.
@@ -110,6 +121,10 @@ public:
     static QString classNameForClassGlobal(const Class& cls);
 
 private:
+    size_t beginObjectList(quint64 count);
+    void addToObjectList(const Ref<Object>& object);
+    void endObjectList(size_t first, const QString& key);
+
     // What has been encoded so far: each object as a flat run of (key, value) fields, written
     // straight to the binary form when encoding finishes. Kept in the source file.
     struct State;

@@ -3,6 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <system_error>
 
 namespace pf {
@@ -16,13 +20,88 @@ void faultIn(char* begin, size_t bytes)
     // which faulting in leaves as they are. A kernel without the call answers an error: the
     // owner then faults the pages in itself, as it would have done anyway.
     constexpr uintptr_t kPage = 4096;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(first), reinterpret_cast<uintptr_t>(begin) + bytes - first, MADV_POPULATE_WRITE);
+    // A huge page at a time: the call holds the memory map's lock while it faults, and the
+    // filling thread's own allocations wait for that lock.
+    constexpr uintptr_t kPiece = uintptr_t(2) * 1024 * 1024;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + bytes;
+    for (uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1); first < end;) {
+        const uintptr_t last = std::min(end, (first + kPiece) & ~(kPiece - 1));
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        first = last;
+    }
 #else
     (void)begin;
     (void)bytes;
 #endif
 }
+
+// Threads that fault memory in for every warmer, kept for the life of the process. Starting a
+// thread for each stretch would map its stack on the filling thread, and mapping waits for the
+// faulting already under way: the very wait warming is meant to take off the filling thread.
+class WarmingThreads {
+public:
+    static constexpr int kThreads = 3;
+
+    static WarmingThreads& shared()
+    {
+        // Never destroyed: its threads may still be waiting when the process exits.
+        static WarmingThreads* const threads = new WarmingThreads;
+        return *threads;
+    }
+
+    // False when no thread could be had.
+    bool post(std::promise<void>& done, char* begin, size_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started)
+            start();
+        if (m_running == 0)
+            return false;
+        m_tasks.push_back(Task{std::move(done), begin, bytes});
+        m_posted.notify_one();
+        return true;
+    }
+
+private:
+    struct Task {
+        std::promise<void> done;
+        char* begin;
+        size_t bytes;
+    };
+
+    void start()
+    {
+        m_started = true;
+        for (int i = 0; i < kThreads; ++i) {
+            try {
+                std::thread([this] { run(); }).detach();
+                ++m_running;
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    void run()
+    {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_posted.wait(lock, [&] { return !m_tasks.empty(); });
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            faultIn(task.begin, task.bytes);
+            task.done.set_value();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<Task> m_tasks;
+    bool m_started = false;
+    int m_running = 0;
+};
 
 } // namespace
 
@@ -45,11 +124,11 @@ void PageWarmer::warmNext()
     m_next = to < m_size ? to - kStretch / 2 : kNever;
     if (to <= from)
         return;
-    try {
-        m_pending.push_back(std::async(std::launch::async, faultIn, m_base + from, to - from));
-    } catch (const std::system_error&) {
-        // No thread to spare: the filling faults the pages in itself.
-    }
+    std::promise<void> done;
+    std::future<void> warmed = done.get_future();
+    // With no thread to spare, the filling faults the pages in itself.
+    if (WarmingThreads::shared().post(done, m_base + from, to - from))
+        m_pending.push_back(std::move(warmed));
 }
 
 void PageWarmer::wait()

@@ -26,6 +26,13 @@ public:
     // A region of `size` bytes at `base`, filled up to `filled` so far; warms its next stretch.
     // Earlier regions still warming go on (they must stay too until wait()).
     void begin(char* base, size_t size, size_t filled = 0);
+    // The whole region at once, for one filled in no order.
+    void beginWhole(char* base, size_t size)
+    {
+        begin(base, size);
+        while (m_next != kNever)
+            warmNext();
+    }
     // The filling has reached `offset` into the region.
     void reached(size_t offset)
     {

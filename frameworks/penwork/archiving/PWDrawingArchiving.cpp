@@ -12,6 +12,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RememberedCast.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -50,7 +51,8 @@ pf::Error unreadable(const QString& reason, const pf::Error& underlying = {})
 quint64 countOfDrawables(const pf::Ref<PWDrawableObject>& object)
 {
     quint64 count = 1;
-    if (auto* group = dynamic_cast<const PWShapeGroup*>(object.get()))
+    // Asked of every object of a drawing, of few types: each type's cast is worked out once.
+    if (const auto* group = object ? pf::rememberedCast<PWShapeGroup>(object.get()) : nullptr)
         for (const auto& member : group->members())
             count += countOfDrawables(member);
     return count;

@@ -18,6 +18,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RememberedCast.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -850,11 +851,12 @@ pf::Ref<PWImageDataManager> PWDrawing::imageManagerForArchive() const
     // filled before it joins the drawing, a deleted layer put back by Undo): the same drawing
     // always writes the same archive.
     auto archived = std::make_shared<PWImageDataManager>();
+    // A drawing holds many objects of few types: each type's casts are worked out once.
     std::function<void(const PWDrawableObject&)> visit = [&](const PWDrawableObject& object) {
-        if (const auto* image = dynamic_cast<const PWImageShape*>(&object)) {
+        if (const auto* image = pf::rememberedCast<const PWImageShape>(&object)) {
             if (!image->imageData().isEmpty())
                 archived->addImageData(image->imageData());
-        } else if (const auto* group = dynamic_cast<const PWShapeGroup*>(&object)) {
+        } else if (const auto* group = pf::rememberedCast<const PWShapeGroup>(&object)) {
             for (const pf::Ref<PWDrawableObject>& member : group->members())
                 if (member)
                     visit(*member);

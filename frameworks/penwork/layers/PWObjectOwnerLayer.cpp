@@ -717,11 +717,7 @@ void PWObjectOwnerLayer::objectDidChangeGeometry(PWDrawableObject* object, const
 void PWObjectOwnerLayer::encodeWithCoder(pf::KeyedArchiver& coder) const
 {
     PWLayer::encodeWithCoder(coder);
-    QVariantList list;
-    list.reserve(qsizetype(objects().size()));
-    for (const auto& object : objects())
-        list.append(pf::toVariant(object));
-    coder.encodePropertyListValue(list, kObjectsKey);
+    coder.encodeObjectList(objects(), kObjectsKey);
     coder.encodeBool(m_allowsSnapToObjects, kSnapToObjectsKey);
 }
 

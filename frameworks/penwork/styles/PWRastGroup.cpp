@@ -338,10 +338,7 @@ bool PWRastGroup::isEqual(const pf::Reflective* other) const
 void PWRastGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
 {
     PWRasterizer::encodeWithCoder(coder);
-    QVariantList list;
-    for (const pf::Ref<PWRasterizer>& renderer : m_renderList)
-        list.append(pf::toVariant(renderer));
-    coder.encodePropertyListValue(list, kRenderListArchiveKey);
+    coder.encodeObjectList(m_renderList, kRenderListArchiveKey);
 }
 
 void PWRastGroup::initWithCoder(pf::KeyedUnarchiver& coder)

@@ -737,6 +737,97 @@ TEST(KeyedArchiver, BinaryArchivesMatchTheGenericPropertyListPath)
     breakCycles(decoded);
 }
 
+// Enough members for the list to be written out while they are still being encoded.
+QVariantList manyMembers(int count)
+{
+    QVariantList members;
+    for (int i = 0; i < count; ++i) {
+        const Ref<Item> member = item();
+        member->small = i % 5;
+        // Strings equal to the archive's own, which are written before any entry.
+        member->text = i % 3 == 0 ? QStringLiteral("$top")
+                                  : (i % 3 == 1 ? QStringLiteral("pf::KeyedArchiver") : QStringLiteral("t%1").arg(i));
+        member->point = QPointF(i, 1);
+        members.append(asValue(member));
+    }
+    return members;
+}
+
+// A large archive is written out while its objects are still being encoded; it must come out as
+// the generic path writes it, with conditional references resolved whether their object was
+// encoded before, is encoded later, is replaced or is never encoded, and with keys first met
+// after writing began.
+TEST(KeyedArchiver, ArchivesWrittenWhileEncodingMatchTheGenericPropertyListPath)
+{
+    const int count = 20000;
+    const QVariantList members = manyMembers(count);
+    const auto proxy = std::make_shared<Proxy>();
+    for (int i = 0; i < count; ++i) {
+        Item& member = *asItem(members[i]);
+        if (i % 5 == 0) {
+            member.conditional = asItem(members[(i + 7) % count]);
+        } else if (i % 5 == 1) {
+            member.conditional = item();
+        } else if (i % 5 == 2) {
+            // Reached only as the child of a member 3,000 places on (or, near the end, before).
+            const Ref<Item> target = item();
+            member.conditional = target;
+            asItem(members[(i + 3000) % count])->child = target;
+        } else if (i % 500 == 3) {
+            member.conditional = proxy;
+        }
+    }
+    for (int i = count - 10; i < count; ++i) {
+        auto wide = std::make_shared<Wide>();
+        wide->width = 2;
+        wide->prefix = QStringLiteral("$a%1 ").arg(i);
+        asItem(members[i])->extra = asValue(wide);
+    }
+    const Ref<Item> root = item(proxy);
+    root->extra = members;
+
+    pf::Error error;
+    const QByteArray binary = KeyedArchiver::archivedData(root, PropertyListFormat::Binary, &error);
+    ASSERT_FALSE(binary.isEmpty()) << qPrintable(error.description());
+    const QVariant tree = pf::PropertyList::value(binary, nullptr, &error);
+    ASSERT_TRUE(error.isNull()) << qPrintable(error.description());
+    EXPECT_TRUE(tree == pf::PropertyList::value(KeyedArchiver::archivedData(root, PropertyListFormat::XML)))
+        << "the binary and XML forms hold different archives";
+    EXPECT_TRUE(pf::PropertyList::data(tree, PropertyListFormat::Binary) == binary)
+        << "the generic writer lays the same archive out differently";
+
+    const auto decoded = std::dynamic_pointer_cast<Item>(KeyedUnarchiver::unarchiveObject(binary, &error));
+    ASSERT_TRUE(decoded) << qPrintable(error.description());
+    const QVariantList list = decoded->extra.toList();
+    ASSERT_EQ(list.size(), count);
+    EXPECT_EQ(asItem(list[5])->conditional, asItem(list[12]));
+    EXPECT_FALSE(asItem(list[6])->conditional);
+    EXPECT_TRUE(asItem(list[7])->conditional);
+    EXPECT_EQ(asItem(list[7])->conditional, asItem(list[3007])->child);
+    EXPECT_EQ(asItem(list[19997])->conditional, asItem(list[2997])->child);
+    EXPECT_EQ(asItem(list[503])->conditional, decoded->child) << "a replaced object stands for its replacement";
+    EXPECT_EQ(asItem(list[0])->text, QStringLiteral("$top"));
+    EXPECT_EQ(asItem(list[1])->text, QStringLiteral("pf::KeyedArchiver"));
+    breakCycles(decoded);
+}
+
+// An object that cannot be archived, met while the list is being written out, fails the archive
+// as it does a small one; the writing stops with the archiver.
+TEST(KeyedArchiver, RaisingWhileTheListIsWrittenOutFailsTheArchive)
+{
+    const QVariantList members = manyMembers(20000);
+    asItem(members[19000])->child = std::make_shared<Unmarked>();
+    const Ref<Item> root = item();
+    root->extra = members;
+    EXPECT_THROW(KeyedArchiver::archivedData(root), pf::Exception);
+    // Finishing the archive regardless writes nothing.
+    KeyedArchiver archiver;
+    EXPECT_THROW(archiver.encodeObject(root, KeyedArchiver::kRootKey), pf::Exception);
+    pf::Error error;
+    EXPECT_TRUE(archiver.encodedData(&error).isEmpty());
+    EXPECT_FALSE(error.isNull());
+}
+
 TEST(KeyedArchiver, ValuesAPropertyListCannotHoldFailWithAnError)
 {
     const Ref<Item> root = item();

@@ -457,6 +457,50 @@ TEST(PropertyList, BinaryWriterForecastingTheWrongCountWritesTheSameBytes)
     }
 }
 
+// An array opened before its count is known is laid out as addArray lays it out, whether the
+// room set aside for its references is short, exact or far too large, and with the objects
+// before it (a dictionary and its key) moved up against it.
+TEST(PropertyList, BinaryWriterOpenArrayWritesTheBytesOfAKnownCount)
+{
+    for (int count : {0, 3, 14, 15, 200, 300}) {
+        QVariantList items;
+        for (int i = 0; i < count; ++i)
+            items << (i % 4 == 0 ? QVariant(QStringLiteral("repeated")) : QVariant(QVariantList{i, i % 3 == 0}));
+        const QString name = QStringLiteral("items");
+        const QString after = QStringLiteral("after");
+        const QVariantMap value{{name, items}, {after, QStringLiteral("repeated")}};
+        const QByteArray expected = PropertyList::data(value, PropertyListFormat::Binary);
+        ASSERT_FALSE(expected.isEmpty());
+        for (size_t room : {size_t(0), size_t(5), size_t(600), size_t(1) << 20}) {
+            SCOPED_TRACE(testing::Message() << count << " items, room for " << room << " bytes");
+            pf::BinaryPropertyListWriter writer(pf::kMaxPropertyListDepth);
+            // References of the size the whole list needs, or (odd counts) larger: the list is
+            // laid out again when it is written.
+            writer.reserve(size_t(3 * count + 8) * (count % 2 ? 100 : 1), 0, 0);
+            const quint64 top = writer.addDictionary(2);
+            writer.setReference(top, 0, writer.addString(after));
+            writer.setReference(top, 1, writer.addString(name));
+            const QString repeated = QStringLiteral("repeated");
+            writer.setReference(top, 2, writer.addString(repeated));
+            const quint64 array = writer.openArray(room);
+            writer.setReference(top, 3, array);
+            for (const QVariant& item : items)
+                writer.appendToOpenArray(writer.addValue(item, 2));
+            const QByteArray bytes = writer.write();
+            EXPECT_TRUE(bytes == expected);
+            EXPECT_TRUE(PropertyList::value(bytes) == QVariant(value));
+        }
+    }
+    // References foreseen too small for the objects that came: writing fails rather than
+    // writing references that do not fit (the caller writes the list again).
+    pf::BinaryPropertyListWriter writer(pf::kMaxPropertyListDepth);
+    writer.reserve(4, 0, 0);
+    writer.openArray(64);
+    for (int i = 0; i < 300; ++i)
+        writer.appendToOpenArray(writer.addInteger(i));
+    EXPECT_TRUE(writer.write().isEmpty());
+}
+
 TEST(PropertyList, ManySmallDictionariesRoundTripWithKeysWrittenOnce)
 {
     QVariantList records;
