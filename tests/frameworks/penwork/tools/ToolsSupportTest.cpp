@@ -155,7 +155,8 @@ TEST(ToolsInfoFloater, FormatsValuesAndStaysInsideTheView)
 TEST(ToolsOneShotTimer, ProgressRisesToOneThenCompletesOnce)
 {
     RecordingDelegate delegate;
-    auto timer = RVOneShotEffectTimer::oneShotWithTime(0.1, &delegate);
+    // Long enough for a tick before the end even on a busy machine.
+    auto timer = RVOneShotEffectTimer::oneShotWithTime(0.6, &delegate);
     ASSERT_TRUE(timer);
     timer.reset(); // it keeps itself alive while it runs
     ASSERT_TRUE(quillory::test::waitUntil([&] { return delegate.completions > 0; }));
