@@ -441,6 +441,30 @@ StripOutline outlineOf(const StripOutlineSource& source, double scale)
     return {std::move(cutter.strips()), firstStrip};
 }
 
+// The rectangle holding every point of the path, its control points too. QPainterPath works it
+// out once and keeps it inside the data its copies share, marking it known before it is
+// written: a copy read on another thread at that moment (a worker outlining ahead the path the
+// drawing thread strokes) would find an empty rectangle and leave the stroke out. Read here from
+// the points alone, nothing of the path is written.
+QRectF controlPointRect(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    if (count == 0)
+        return {};
+    double left = path.elementAt(0).x;
+    double right = left;
+    double top = path.elementAt(0).y;
+    double bottom = top;
+    for (int i = 1; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        left = std::min(left, e.x);
+        right = std::max(right, e.x);
+        top = std::min(top, e.y);
+        bottom = std::max(bottom, e.y);
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 bool samePath(const QPainterPath& a, const QPainterPath& b)
 {
     const int count = a.elementCount();
@@ -499,7 +523,7 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
     // its own, and reaches the rows of the one the outline is for.
     const bool recording = StrokeLookahead::isRecording();
     const QRectF visible = recording ? StrokeLookahead::recordingArea() : visibleArea(painter);
-    const QRectF reach = toDevice.mapRect(path.controlPointRect())
+    const QRectF reach = toDevice.mapRect(controlPointRect(path))
                              .adjusted(-width * pen.miterLimit(), -width * pen.miterLimit(), width * pen.miterLimit(),
                                        width * pen.miterLimit());
     // Coordinates the engine could not place (not finite, or beyond its fixed-point range) are
