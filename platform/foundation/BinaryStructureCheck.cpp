@@ -241,11 +241,6 @@ bool BinaryStructureCheck::holdsNul(const Object& string) const
     return false;
 }
 
-quint64 BinaryStructureCheck::reference(const Object& object, quint64 i) const
-{
-    return readBigEndian(m_bytes + object.referencesAt + i * m_referenceSize, m_referenceSize);
-}
-
 QString BinaryStructureCheck::walkObjects()
 {
     const quint64 weightLimit = this->weightLimit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/BinaryPropertyListReader.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -78,7 +80,11 @@ private:
     bool plainlyReadable(const Object& object) const;
     // libplist would cut such a string short, and no property list can be written with it.
     bool holdsNul(const Object& string) const;
-    quint64 reference(const Object& object, quint64 i) const;
+    // Read for every reference of every object: inline.
+    quint64 reference(const Object& object, quint64 i) const
+    {
+        return BinaryPropertyListReader::bigEndianOf(m_bytes + object.referencesAt + i * m_referenceSize, m_referenceSize);
+    }
     // The most an object may expand to.
     quint64 weightLimit() const;
     // Depth-first from the top object, remembering each finished object's depth and expanded

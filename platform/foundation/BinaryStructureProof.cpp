@@ -71,33 +71,19 @@ bool BinaryStructureProof::checkObjects(quint64 begin, quint64 end, std::vector<
             m_measures[index] = measureOf(object.weight, object.container ? 1 : 0);
             continue;
         }
-        if (!referencesAreSound(object))
-            return false;
         containers.push_back(index);
     }
     return true;
 }
 
-bool BinaryStructureProof::referencesAreSound(const Object& object) const
+bool BinaryStructureProof::isString(quint64 index) const
 {
     const BinaryStructureCheck& c = m_check;
-    const quint64 keys = object.type == 0xd ? object.references / 2 : 0;
-    for (quint64 i = 0; i < object.references; ++i) {
-        const quint64 child = c.reference(object, i);
-        if (child >= c.m_count)
-            return false;
-        if (i < keys) {
-            // The key's own check (as every object's) covers the rest of it.
-            const quint64 offset = BinaryPropertyListReader::bigEndianOf(c.m_bytes + c.m_offsetTable + child * c.m_offsetSize,
-                                                                         c.m_offsetSize);
-            if (offset < kMagicLength || offset >= c.m_offsetTable)
-                return false;
-            const int type = c.m_bytes[offset] >> 4;
-            if (type != 0x5 && type != 0x6)
-                return false;
-        }
-    }
-    return true;
+    const quint64 offset = BinaryPropertyListReader::bigEndianOf(c.m_bytes + c.m_offsetTable + index * c.m_offsetSize,
+                                                                 c.m_offsetSize);
+    // The string's own check, as every object's, covers the rest of it.
+    const int type = offset >= kMagicLength && offset < c.m_offsetTable ? c.m_bytes[offset] >> 4 : -1;
+    return type == 0x5 || type == 0x6;
 }
 
 bool BinaryStructureProof::measure(quint64 index, quint64* out) const
@@ -107,8 +93,13 @@ bool BinaryStructureProof::measure(quint64 index, quint64* out) const
     m_check.readObject(index, &object); // checked already
     quint64 weight = object.weight;
     int childDepth = 0;
+    const quint64 keys = object.type == 0xd ? object.references / 2 : 0;
     for (quint64 i = 0; i < object.references; ++i) {
-        const quint64 child = m_measures[m_check.reference(object, i)];
+        // Every reference is checked in the round that measures the container.
+        const quint64 at = m_check.reference(object, i);
+        if (at >= m_check.m_count || (i < keys && !isString(at)))
+            return false;
+        const quint64 child = m_measures[at];
         if (child == 0)
             return true;
         weight = BinaryStructureCheck::saturatingAdd(weight, weightOf(child));
