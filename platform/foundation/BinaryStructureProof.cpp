@@ -2,6 +2,7 @@
 
 #include "platform/foundation/BinaryPropertyListReader.h"
 #include "platform/foundation/BinaryPropertyListWriter.h"
+#include "platform/foundation/HugePageAllocator.h"
 #include "platform/foundation/ParallelRanges.h"
 
 #include <algorithm>
@@ -11,6 +12,13 @@ namespace pf {
 namespace {
 
 constexpr quint64 kMagicLength = 8; // "bplist00"
+
+// Room for `count` words, not cleared. A large list's tables are touched all over at once by
+// every thread, so they are asked for in huge pages.
+BinaryStructureProof::Words words(size_t count)
+{
+    return BinaryStructureProof::Words(HugePageAllocator<quint64>().allocate(std::max<size_t>(count, 1)));
+}
 
 std::vector<quint64> joined(std::vector<std::vector<quint64>>& parts)
 {
@@ -32,11 +40,15 @@ bool BinaryStructureProof::holds()
 {
     const size_t count = size_t(m_check.m_count);
     // Left for the checking threads to fill: each clears or measures its own objects.
-    m_measures = std::make_unique_for_overwrite<quint64[]>(count);
+    m_measures = words(count);
     std::vector<std::vector<quint64>> containers(ParallelRanges::workersFor(count, kChunk));
     ParallelRanges::run(count, kChunk, [&](size_t begin, size_t end, size_t worker) {
-        if (!checkObjects(begin, end, containers[worker]))
-            m_sound.store(false, std::memory_order_relaxed);
+        try {
+            if (!checkObjects(begin, end, containers[worker]))
+                m_sound.store(false, std::memory_order_relaxed);
+        } catch (const std::bad_alloc&) {
+            m_sound.store(false, std::memory_order_relaxed); // the walk says what it can
+        }
     });
     if (!m_sound.load())
         return false;
@@ -116,7 +128,7 @@ bool BinaryStructureProof::measureRound(std::vector<quint64>& pending)
 {
     // Measured first against what earlier rounds left, then written, so that no thread reads
     // what another writes.
-    const auto measured = std::make_unique_for_overwrite<quint64[]>(pending.size());
+    const Words measured = words(pending.size());
     ParallelRanges::run(pending.size(), kChunk, [&](size_t begin, size_t end, size_t) {
         for (size_t k = begin; k < end; ++k)
             if (!measure(pending[k], &measured[k]))
@@ -126,13 +138,19 @@ bool BinaryStructureProof::measureRound(std::vector<quint64>& pending)
         return false;
     std::vector<std::vector<quint64>> left(ParallelRanges::workersFor(pending.size(), kChunk));
     ParallelRanges::run(pending.size(), kChunk, [&](size_t begin, size_t end, size_t worker) {
-        for (size_t k = begin; k < end; ++k) {
-            if (measured[k] == 0)
-                left[worker].push_back(pending[k]);
-            else
-                m_measures[pending[k]] = measured[k];
+        try {
+            for (size_t k = begin; k < end; ++k) {
+                if (measured[k] == 0)
+                    left[worker].push_back(pending[k]);
+                else
+                    m_measures[pending[k]] = measured[k];
+            }
+        } catch (const std::bad_alloc&) {
+            m_sound.store(false, std::memory_order_relaxed);
         }
     });
+    if (!m_sound.load())
+        return false;
     std::vector<quint64> rest = joined(left);
     // Nothing measured: each container left waits for another, around a cycle.
     if (rest.size() == pending.size())

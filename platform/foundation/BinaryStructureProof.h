@@ -3,6 +3,7 @@
 #include "platform/foundation/BinaryStructureCheck.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
     explicit BinaryStructureProof(const BinaryStructureCheck& check) : m_check(check) {}
 
     bool holds();
+
+    struct FreeWords {
+        void operator()(quint64* words) const { std::free(words); }
+    };
+    using Words = std::unique_ptr<quint64[], FreeWords>;
     // Whether it holds for `data`; not when its trailer is damaged.
     static bool holdsFor(const QByteArray& data);
 
@@ -53,7 +59,7 @@ private:
     bool measureRound(std::vector<quint64>& pending);
 
     const BinaryStructureCheck& m_check;
-    std::unique_ptr<quint64[]> m_measures; // by object, each written by the thread that checks it
+    Words m_measures; // by object, each written by the thread that checks it
     std::atomic<bool> m_sound{true};
 };
 
