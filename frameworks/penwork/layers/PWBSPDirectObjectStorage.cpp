@@ -19,7 +19,9 @@ constexpr size_t kMeasureChunk = 1024;
 // Measuring is most of indexing a large batch (a layer filled as a drawing opens). An object
 // that draws on several threads at once reads only itself, its path, its container's transform
 // and a plain style, so it is measured ahead on the workers; measuring fills its own bounds
-// cache and nothing else. The others are measured as they are indexed, on this thread.
+// cache and nothing else, and a batch holds each object once (the layer refuses repeats and
+// objects that belong to a group), so no two workers measure one object. The others are
+// measured as they are indexed, on this thread.
 void measureAhead(const QList<pf::Ref<PWDrawableObject>>& objects)
 {
     pf::ParallelRanges::run(size_t(objects.size()), kMeasureChunk, [&](size_t begin, size_t end, size_t) {
