@@ -1,12 +1,43 @@
 #include "frameworks/penwork/layers/PWBSPDirectObjectStorage.h"
 
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
+#include "frameworks/penwork/layers/PWBandedDrawing.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/foundation/ParallelRanges.h"
 
 #include <algorithm>
 #include <cmath>
 
 PF_DEFINE_CLASS(PWBSPDirectObjectStorage, PWObjectStorage) {}
+
+namespace {
+
+// Batches this large are measured on several threads before they are indexed.
+constexpr qsizetype kMeasureAheadFrom = 4096;
+constexpr size_t kMeasureChunk = 1024;
+
+// Measuring is most of indexing a large batch (a layer filled as a drawing opens). An object
+// that draws on several threads at once reads only itself, its path, its container's transform
+// and a plain style, so it is measured ahead on the workers; measuring fills its own bounds
+// cache and nothing else, and a batch holds each object once (the layer refuses repeats and
+// objects that belong to a group), so no two workers measure one object. The others are
+// measured as they are indexed, on this thread.
+void measureAhead(const QList<pf::Ref<PWDrawableObject>>& objects)
+{
+    pf::ParallelRanges::run(size_t(objects.size()), kMeasureChunk, [&](size_t begin, size_t end, size_t) {
+        for (size_t i = begin; i < end; ++i) {
+            const PWDrawableObject& object = *objects[qsizetype(i)];
+            try {
+                if (PWBandedDrawing::drawsOffThread(object))
+                    object.bounds();
+            } catch (...) {
+                // Left unmeasured: indexing measures it again here and meets the failure itself.
+            }
+        }
+    });
+}
+
+} // namespace
 
 PWBSPDirectObjectStorage::PWBSPDirectObjectStorage() = default;
 
@@ -74,6 +105,8 @@ void PWBSPDirectObjectStorage::didInsert(const QList<pf::Ref<PWDrawableObject>>&
 {
     // A batch (a layer filled as a drawing opens) makes room once rather than growing by steps.
     m_entries.reserve(m_entries.size() + size_t(objects.size()));
+    if (objects.size() >= kMeasureAheadFrom)
+        measureAhead(objects);
     for (const auto& object : objects)
         index(object.get());
 }

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/BinaryPropertyListReader.h"
 #include "platform/foundation/BinaryPropertyListWriter.h"
+#include "tests/platform/foundation/BinaryPlistFixtures.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +26,9 @@
 using pf::PlistUID;
 using pf::PropertyList;
 using pf::PropertyListFormat;
+using fixtures::arrayObject;
+using fixtures::bigEndian;
+using fixtures::binaryPlist;
 
 namespace {
 
@@ -91,49 +95,6 @@ QByteArray repeated(const char* text, int times)
 
 // Hand-made binary property lists, for damage that no writer produces. References take
 // four bytes, offsets eight.
-QByteArray bigEndian(quint64 value, int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = size - 1; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xff);
-    return bytes;
-}
-
-QByteArray arrayObject(const QList<quint64>& references)
-{
-    QByteArray bytes;
-    if (references.size() < 15) {
-        bytes.append(char(0xa0 | references.size()));
-    } else {
-        bytes.append(char(0xaf));
-        bytes.append(char(0x13));
-        bytes.append(bigEndian(quint64(references.size()), 8));
-    }
-    for (quint64 reference : references)
-        bytes.append(bigEndian(reference, 4));
-    return bytes;
-}
-
-QByteArray binaryPlist(const QList<QByteArray>& objects, quint64 top = 0)
-{
-    QByteArray bytes("bplist00");
-    QList<quint64> offsets;
-    for (const QByteArray& object : objects) {
-        offsets << quint64(bytes.size());
-        bytes.append(object);
-    }
-    const quint64 table = quint64(bytes.size());
-    for (quint64 offset : offsets)
-        bytes.append(bigEndian(offset, 8));
-    bytes.append(QByteArray(6, '\0'));
-    bytes.append(char(8));
-    bytes.append(char(4));
-    bytes.append(bigEndian(quint64(objects.size()), 8));
-    bytes.append(bigEndian(top, 8));
-    bytes.append(bigEndian(table, 8));
-    return bytes;
-}
-
 QByteArray withTrailerField(QByteArray bytes, int fieldOffset, quint64 value)
 {
     bytes.replace(bytes.size() - 32 + fieldOffset, 8, bigEndian(value, 8));

@@ -1,6 +1,9 @@
 #include "LayersTestSupport.h"
 
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/layers/PWBSPDirectObjectStorage.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWLinearObjectStorage.h"
@@ -433,4 +436,49 @@ TEST(LayersStorage, BothStoragesAnswerAlikeOnRandomDrawings)
         indexed->removeObjectsAtIndexes(pf::IndexSet(to));
     }
     compare("after moves and removals");
+}
+
+// A batch as large as a drawing being opened is measured on several threads before it is
+// indexed: the index must come out as for objects added one at a time, whatever kinds the batch
+// mixes (plain shapes, shapes sharing a style, groups, objects measured on this thread only).
+TEST(LayersStorage, ALargeBatchIsIndexedAsObjectsAddedOneByOne)
+{
+    auto byBatch = std::make_shared<PWObjectDrawingLayer>();
+    auto oneByOne = std::make_shared<PWObjectDrawingLayer>();
+    ASSERT_TRUE(byBatch->storage().isKindOf<PWBSPDirectObjectStorage>());
+    const pf::Ref<PWStyle> shared = PWStyle::styleWithFillColour(pf::Color(0.2, 0.4, 0.6), pf::Color::black());
+    QRandomGenerator random(20261212);
+    auto make = [&](int i) -> pf::Ref<PWDrawableObject> {
+        const QRectF rect(random.bounded(3000.0), random.bounded(2000.0), 1 + random.bounded(i % 100 == 0 ? 900.0 : 40.0),
+                          1 + random.bounded(40.0));
+        switch (i % 4) {
+        case 0:
+            return PWDrawableShape::drawableShapeWithRect(rect, PWStyle::styleWithFillColour(pf::Color(0.5, 0.5, 0.5), pf::Color::black()));
+        case 1:
+            return PWDrawableShape::drawableShapeWithOvalInRect(rect, shared);
+        case 2:
+            return PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect(rect, shared),
+                                                   PWDrawableShape::drawableShapeWithOvalInRect(rect.translated(30, 5))});
+        default:
+            return box(QString::number(i), rect);
+        }
+    };
+    ObjectList batch;
+    for (int i = 0; i < 6000; ++i) {
+        const pf::Ref<PWDrawableObject> object = make(i);
+        object->setName(QString::number(i));
+        batch.append(object);
+        oneByOne->addObject(std::static_pointer_cast<PWDrawableObject>(object->copy()));
+    }
+    byBatch->addObjectsFromArray(batch);
+    ASSERT_EQ(byBatch->objects().size(), oneByOne->objects().size());
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        ASSERT_EQ(byBatch->objects()[i]->bounds(), oneByOne->objects()[i]->bounds()) << i;
+    for (int q = 0; q < 200; ++q) {
+        const QRectF query(random.bounded(3200.0) - 100, random.bounded(2200.0) - 100, random.bounded(q % 10 == 0 ? 2000.0 : 200.0),
+                           random.bounded(200.0));
+        EXPECT_EQ(names(byBatch->objectsInRect(query)), names(oneByOne->objectsInRect(query)));
+        const QPointF point(random.bounded(3000.0), random.bounded(2000.0));
+        EXPECT_EQ(names(byBatch->storage().objectsAtPoint(point)), names(oneByOne->storage().objectsAtPoint(point)));
+    }
 }
