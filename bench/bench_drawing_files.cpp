@@ -9,6 +9,7 @@
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/styles/PWStyle.h"
+#include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/UndoManager.h"
 
 #include <QElapsedTimer>
@@ -169,10 +170,11 @@ int saveOrOpenOnce(const QStringList& arguments)
     }
     if (arguments[1] == u"--open" && arguments.size() == 3) {
         clock.start();
-        QFile file(arguments[2]);
-        if (!file.open(QIODevice::ReadOnly))
+        // Read as the program reads a document's files.
+        const pf::FileWrapperRef file = pf::FileWrapper::readFromPath(arguments[2]);
+        if (!file || !file->isRegularFile())
             return 1;
-        const pf::Ref<PWDrawing> drawing = PWDrawingArchiving::drawingWithData(file.readAll());
+        const pf::Ref<PWDrawing> drawing = PWDrawingArchiving::drawingWithData(file->regularFileContents());
         if (!drawing) {
             std::fprintf(stderr, "bench_drawing_files: the drawing could not be opened\n");
             return 1;
