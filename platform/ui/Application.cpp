@@ -31,6 +31,10 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 PF_DEFINE_CLASS_NAMED(pf::Application, pf::Object, "pf::Application")
 {
     b.method("terminate:", &pf::Application::terminate);
@@ -48,6 +52,17 @@ Ref<Application>& installedApplication()
 {
     static Ref<Application> application;
     return application;
+}
+
+// Heaps grow 64 MB at a time rather than by the little each allocation lacks. A document is read
+// on a thread of its own, whose heap otherwise grows step by step as its objects are made, each
+// step a call into the system that waits on the memory map: a map's drawing of 100,000 objects
+// took a few thousand of them. The room is only reserved; pages are taken as they are used.
+void growHeapsInLargeSteps()
+{
+#ifdef __GLIBC__
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
 }
 
 void postWindowNotification(const QString& name, QWidget* window)
@@ -140,6 +155,7 @@ void Application::setDelegate(const Ref<ApplicationDelegate>& delegate)
 int Application::run(int& argc, char** argv, const QString& principalClassName,
                      const std::function<void(Application&)>& setUp)
 {
+    growHeapsInLargeSteps();
     static std::unique_ptr<GuardedApplication> qtApplication;
     if (!QCoreApplication::instance())
         qtApplication = std::make_unique<GuardedApplication>(argc, argv);
