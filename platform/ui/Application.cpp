@@ -54,10 +54,11 @@ Ref<Application>& installedApplication()
     return application;
 }
 
-// Heaps grow 64 MB at a time rather than by the little each allocation lacks. A document is read
-// on a thread of its own, whose heap otherwise grows step by step as its objects are made, each
-// step a call into the system that waits on the memory map: a map's drawing of 100,000 objects
-// took a few thousand of them. The room is only reserved; pages are taken as they are used.
+// When a heap must grow, malloc takes 64 MB more than it lacks from the system rather than the
+// 128 KB it takes by default. Reading a map's drawing of 100,000 objects grows its thread's heaps
+// by hundreds of megabytes, and each step is a call into the system that waits on the memory
+// map; opened in the window, such a drawing shows about a tenth sooner. Pages are still only
+// taken as they are used.
 void growHeapsInLargeSteps()
 {
 #ifdef __GLIBC__
