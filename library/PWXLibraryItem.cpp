@@ -6,6 +6,7 @@
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryCategory.h"
 #include "library/PWXLibraryObjectProtocol.h"
+#include "library/PWXLibraryObjectWatch.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FileWrapper.h"
@@ -582,44 +583,28 @@ pf::Ref<pf::Object> PWXLibraryItem::symbolMaster()
 
 void PWXLibraryItem::startObserving()
 {
-    if (!m_object)
+    if (!m_object || m_watched == m_object.get())
         return;
+    stopObserving();
     static const QStringList masterNames = {kPWXSymbolMasterDidChange, kPWXSymbolMasterNameDidChange,
                                             kPWXSymbolMasterLockStateDidChange};
     static const QStringList styleNames = {kPWStyleDidChangeNotification, kPWStyleNameChangedNotification,
                                            kPWStyleLockStateChangedNotification};
-    const QStringList names = m_classCode == PWXLibraryObjectProtocol::kSymbolMasterClassCode ? masterNames
-                              : m_classCode == PWXLibraryObjectProtocol::kStyleClassCode      ? styleNames
-                                                                                               : QStringList();
-    if (names.isEmpty())
+    const QStringList* names = m_classCode == PWXLibraryObjectProtocol::kSymbolMasterClassCode ? &masterNames
+                               : m_classCode == PWXLibraryObjectProtocol::kStyleClassCode      ? &styleNames
+                                                                                                : nullptr;
+    if (!names)
         return;
-    // One observation of everything the object posts, sorted by name here: a document's
-    // library holds an item for each of its styles, and each observation costs the centre.
-    pf::Weak<PWXLibraryItem> self = ref<PWXLibraryItem>();
-    m_observations.append(pf::NotificationCenter::defaultCenter().addObserver(
-        QString(), m_object.get(), [self, names](const pf::Notification& notification) {
-            if (!names.contains(notification.name))
-                return;
-            const QString name = notification.name;
-            // The libraries belong to the main thread; a change made elsewhere is caught
-            // up with there.
-            if (!pf::RunLoop::isMainThread()) {
-                pf::performOnMainThread([self, name] {
-                    if (pf::Ref<PWXLibraryItem> item = self.lock())
-                        item->objectChanged(name);
-                }, false);
-                return;
-            }
-            if (pf::Ref<PWXLibraryItem> item = self.lock())
-                item->objectChanged(name);
-        }));
+    PWXLibraryObjectWatch::shared().watch(m_object.get(), ref<PWXLibraryItem>(), *names);
+    m_watched = m_object.get();
 }
 
 void PWXLibraryItem::stopObserving()
 {
-    for (quint64 token : m_observations)
-        pf::NotificationCenter::defaultCenter().removeObserver(token);
-    m_observations.clear();
+    if (!m_watched)
+        return;
+    PWXLibraryObjectWatch::shared().stop(m_watched, this);
+    m_watched = nullptr;
 }
 
 void PWXLibraryItem::objectChanged(const QString& notificationName)

@@ -234,6 +234,7 @@ private:
     void rebuildInfoFromObject();
     void startObserving();
     void stopObserving();
+    friend class PWXLibraryObjectWatch; // tells the item what its object posted
     void objectChanged(const QString& notificationName);
     void tellLibraryItemUpdated();
 
@@ -248,5 +249,5 @@ private:
     bool m_decoding = false;
     QPointF m_iconPosition;
     std::atomic<bool> m_imageLoading{false};
-    QList<quint64> m_observations;
+    const pf::Reflective* m_watched = nullptr; // the object whose posts this item hears
 };

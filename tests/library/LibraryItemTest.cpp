@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <thread>
+
 using namespace library_test;
 
 namespace {
@@ -99,6 +101,37 @@ TEST_F(LibraryItem, AnItemWithoutAPackageReadsItsInformationFromItsObject)
     EXPECT_EQ(loose->uniqueKey(), untouched->uniqueKey());
     EXPECT_TRUE(loose->creationDate().isValid());
     EXPECT_TRUE(loose->info().value("locked").toBool());
+}
+
+TEST_F(LibraryItem, ItemsHearTheirObjectsOnTheMainThreadUntilTheyGo)
+{
+    pf::Ref<PWStyle> style = namedStyle("Kerb");
+    pf::Ref<PWXLibrary> library = PWXLibrary::documentLibraryWithName("Heard", {style}, false);
+    pf::Ref<PWXLibraryItem> held = library->itemWithUniqueID(style->uniqueKey());
+    ASSERT_TRUE(held);
+    // A second item of the same style, outside any library, hears it too.
+    pf::Ref<PWXLibraryItem> loose = PWXLibraryItem::itemWithLibraryObject(style);
+    pf::Ref<PWXLibraryItem> gone = PWXLibraryItem::itemWithLibraryObject(style);
+    gone.reset();
+    style->setName("Verge");
+    EXPECT_EQ(held->name(), "Verge");
+    EXPECT_EQ(loose->name(), "Verge");
+
+    // Changed on another thread, the items follow on this one.
+    std::thread worker([&] { style->setName("Ditch"); });
+    worker.join();
+    EXPECT_EQ(held->name(), "Verge");
+    EXPECT_TRUE(quillory::test::waitUntil([&] { return held->name() == "Ditch" && loose->name() == "Ditch"; }));
+
+    // An item given another object no longer hears the first.
+    pf::Ref<PWStyle> other = namedStyle("Hedge");
+    loose->setRepresentedObject(other);
+    style->setName("Track");
+    EXPECT_EQ(held->name(), "Track");
+    EXPECT_EQ(loose->name(), "Ditch");
+    other->setName("Fence");
+    EXPECT_EQ(loose->name(), "Fence");
+    PWXLibrary::removeDocumentLibrary(library);
 }
 
 TEST_F(LibraryItem, ItemsOnThePasteboardComeBackAsTheLibrarysOwnWithoutTouchingTheDisk)
