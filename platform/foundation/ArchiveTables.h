@@ -16,25 +16,6 @@
 
 namespace pf::archiving {
 
-inline constexpr size_t kHugePage = size_t(2) * 1024 * 1024;
-
-// Memory for a large table, freed with std::free; large amounts are asked for in huge pages,
-// as first touching memory page by page is slow.
-inline void* allocateTable(size_t bytes)
-{
-    void* memory = nullptr;
-    if (bytes >= 2 * kHugePage) {
-        memory = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
-        if (memory)
-            adviseHugePages(memory, bytes);
-    } else {
-        memory = std::malloc(bytes);
-    }
-    if (!memory)
-        throw std::bad_alloc();
-    return memory;
-}
-
 // A growing list kept in blocks, each twice the size of the one before, so that growing never
 // copies what it holds, nor touches fresh memory twice; large archives hold millions of fields.
 // Large blocks are asked for in huge pages: first touching memory page by page is slow. Items
@@ -105,7 +86,7 @@ private:
         return {top - kFirstShift, shifted - (size_t(1) << top)};
     }
     static size_t blockSize(size_t block) { return size_t(1) << (kFirstShift + block); }
-    static T* allocate(size_t block) { return static_cast<T*>(allocateTable(sizeof(T) * blockSize(block))); }
+    static T* allocate(size_t block) { return static_cast<T*>(allocateInHugePages(sizeof(T) * blockSize(block))); }
     void enter(size_t block)
     {
         if (m_blocks[block]) {
@@ -147,7 +128,7 @@ public:
         if (size > m_left) {
             const size_t chunk = std::max(size, m_nextChunk);
             m_nextChunk = std::min(2 * m_nextChunk, size_t(64) * 1024 * 1024);
-            m_at = static_cast<char*>(allocateTable(chunk));
+            m_at = static_cast<char*>(allocateInHugePages(chunk));
             m_chunks.push_back(m_at);
             m_left = chunk;
             m_warmer.begin(m_at, chunk);

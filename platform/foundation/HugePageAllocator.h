@@ -22,21 +22,7 @@ public:
     {
     }
 
-    T* allocate(size_t count)
-    {
-        const size_t bytes = count * sizeof(T);
-        void* memory = nullptr;
-        if (bytes >= 2 * kHugePage) {
-            memory = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
-            if (memory)
-                adviseHugePages(memory, bytes);
-        } else {
-            memory = std::malloc(bytes);
-        }
-        if (!memory)
-            throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
+    T* allocate(size_t count) { return static_cast<T*>(allocateInHugePages(count * sizeof(T))); }
     void deallocate(T* memory, size_t) noexcept { std::free(memory); }
 
     template <class U>
@@ -44,9 +30,6 @@ public:
     {
         return true;
     }
-
-private:
-    static constexpr size_t kHugePage = size_t(2) * 1024 * 1024;
 };
 
 } // namespace pf

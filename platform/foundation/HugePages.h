@@ -5,8 +5,12 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 namespace pf {
+
+inline constexpr size_t kHugePageBytes = size_t(2) * 1024 * 1024;
 
 // Asks the kernel to back the whole 2 MB pages inside [begin, begin + bytes) of anonymous
 // memory with huge pages when they are first touched. Touching fresh memory page by page is
@@ -15,7 +19,7 @@ namespace pf {
 inline void adviseHugePages(void* begin, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr quintptr kHugePage = quintptr(2) * 1024 * 1024;
+    constexpr quintptr kHugePage = quintptr(kHugePageBytes);
     const quintptr first = (quintptr(begin) + kHugePage - 1) & ~(kHugePage - 1);
     const quintptr end = (quintptr(begin) + bytes) & ~(kHugePage - 1);
     if (end > first)
@@ -24,6 +28,24 @@ inline void adviseHugePages(void* begin, size_t bytes)
     Q_UNUSED(begin);
     Q_UNUSED(bytes);
 #endif
+}
+
+// Memory for a large table filled all at once, freed with std::free: from two huge pages up it
+// is aligned to huge pages and asked for in them, smaller amounts come from malloc as usual.
+// Throws std::bad_alloc when none is to be had.
+inline void* allocateInHugePages(size_t bytes)
+{
+    void* memory = nullptr;
+    if (bytes >= 2 * kHugePageBytes) {
+        memory = std::aligned_alloc(kHugePageBytes, (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
+        if (memory)
+            adviseHugePages(memory, bytes);
+    } else {
+        memory = std::malloc(bytes);
+    }
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
 }
 
 } // namespace pf

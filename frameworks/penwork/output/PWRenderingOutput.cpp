@@ -138,7 +138,7 @@ QByteArray writePdf(const QRectF& area, const Draw& draw)
 QImage transparentImage(const QSize& size)
 {
     constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    constexpr size_t kHugePage = size_t(2) * 1024 * 1024;
+    constexpr size_t kHugePage = pf::kHugePageBytes;
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
     if (bytes < 4 * kHugePage) {
