@@ -58,6 +58,13 @@ void drawItem(QPainter& painter, const Item& item)
     stroke(painter, item.path, item.line);
 }
 
+// What a worker draws for an item: the item into its own painter, under the target's transform.
+void drawAhead(QPainter& painter, const Item& item)
+{
+    painter.setTransform(kTransform);
+    drawItem(painter, item);
+}
+
 QImage canvas(const QSize& size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -118,14 +125,13 @@ TEST(StrokeLookaheadTest, OutlinesMadeAheadKeepThePixels)
                 std::atomic<size_t>& count;
                 ~Count() { ++count; }
             } count{drawnAhead};
-            p.setTransform(kTransform);
             if (i == 7)
                 throw std::runtime_error("a fault while drawing ahead");
             if (movedByTheWorkers(i)) {
-                drawItem(p, {all[i].path.translated(0.5, 0), all[i].casing, all[i].line});
+                drawAhead(p, {all[i].path.translated(0.5, 0), all[i].casing, all[i].line});
                 return;
             }
-            drawItem(p, all[i]);
+            drawAhead(p, all[i]);
         });
         // The workers may run this far ahead before anything is drawn: let them, so that what
         // is taken below does not hang on how soon they start.
@@ -166,8 +172,7 @@ TEST(StrokeLookaheadTest, OnlyTheTargetTakesOutlines)
     prepare(otherPainter);
     {
         pf::StrokeLookahead lookahead(painter, all.size(), [&](QPainter& p, size_t i) {
-            p.setTransform(kTransform);
-            drawItem(p, all[i]);
+            drawAhead(p, all[i]);
         });
         for (size_t i = 0; i < all.size(); ++i) {
             const pf::StrokeLookahead::Drawing drawing(lookahead, i);
@@ -190,8 +195,7 @@ TEST(StrokeLookaheadTest, GoingBeforeAnyItemIsDrawnWaitsForTheWorkers)
     {
         pf::StrokeLookahead lookahead(painter, all.size(), [&](QPainter& p, size_t i) {
             ++running;
-            p.setTransform(kTransform);
-            drawItem(p, all[i]);
+            drawAhead(p, all[i]);
             --running;
         });
     }
@@ -213,8 +217,7 @@ TEST(StrokeLookaheadTest, ALookaheadBegunWhileAnotherDrawsKeepsToItself)
     std::atomic<size_t> drawnAhead{0};
     {
         pf::StrokeLookahead outer(painter, all.size(), [&](QPainter& p, size_t i) {
-            p.setTransform(kTransform);
-            drawItem(p, all[i]);
+            drawAhead(p, all[i]);
             ++drawnAhead;
         });
         const size_t ahead = waitUntilWorkersRanAhead(drawnAhead, all.size());
@@ -227,8 +230,7 @@ TEST(StrokeLookaheadTest, ALookaheadBegunWhileAnotherDrawsKeepsToItself)
                     QPainter inner(&picture);
                     prepare(inner);
                     pf::StrokeLookahead lookahead(inner, inside.size(), [&](QPainter& p, size_t k) {
-                        p.setTransform(kTransform);
-                        drawItem(p, inside[k]);
+                        drawAhead(p, inside[k]);
                     });
                     for (size_t k = 0; k < inside.size(); ++k) {
                         const pf::StrokeLookahead::Drawing insideDrawing(lookahead, k);
