@@ -377,10 +377,10 @@ void PWXLibrary::buildNameIndex() const
     m_nameIndexBuilt = true;
     m_itemsByName.reserve(m_itemsByID.size());
     for (const pf::Ref<PWXLibraryItem>& item : m_itemsByID)
-        const_cast<PWXLibrary*>(this)->indexItemName(item);
+        indexItemName(item);
 }
 
-void PWXLibrary::indexItemName(const pf::Ref<PWXLibraryItem>& item)
+void PWXLibrary::indexItemName(const pf::Ref<PWXLibraryItem>& item) const
 {
     if (!m_nameIndexBuilt)
         return;

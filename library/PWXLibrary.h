@@ -306,7 +306,7 @@ private:
     friend class PWXLibraryItem;
     // Keeps the name index current when an item of this library changes its name.
     void itemNameDidChange(PWXLibraryItem* item, const QString& oldName);
-    void indexItemName(const pf::Ref<PWXLibraryItem>& item);
+    void indexItemName(const pf::Ref<PWXLibraryItem>& item) const;
     void unindexItemName(const PWXLibraryItem* item, const QString& name);
 
     QString m_group;

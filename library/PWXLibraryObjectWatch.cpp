@@ -16,9 +16,20 @@ void PWXLibraryObjectWatch::watch(const pf::Reflective* object, const pf::Weak<P
     const pf::Ref<PWXLibraryItem> held = item.lock();
     if (!object || !held)
         return;
-    observe(names);
-    const QMutexLocker lock(&m_mutex);
-    m_watchers[object].append(Watcher{item, held.get(), &names});
+    QStringList unheard;
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_watchers[object].append(Watcher{item, held.get(), &names});
+        for (const QString& name : names)
+            if (!m_observed.contains(name)) {
+                m_observed.append(name);
+                unheard.append(name);
+            }
+    }
+    // Observed outside the lock: the centre may deliver to this watch as it adds.
+    for (const QString& name : unheard)
+        pf::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [this](const pf::Notification& notification) { deliver(notification); });
 }
 
 void PWXLibraryObjectWatch::stop(const pf::Reflective* object, const PWXLibraryItem* item)
@@ -30,22 +41,6 @@ void PWXLibraryObjectWatch::stop(const pf::Reflective* object, const PWXLibraryI
     found->removeIf([item](const Watcher& watcher) { return watcher.address == item || watcher.item.expired(); });
     if (found->isEmpty())
         m_watchers.erase(found);
-}
-
-void PWXLibraryObjectWatch::observe(const QStringList& names)
-{
-    QStringList added;
-    {
-        const QMutexLocker lock(&m_mutex);
-        for (const QString& name : names)
-            if (!m_observed.contains(name)) {
-                m_observed.append(name);
-                added.append(name);
-            }
-    }
-    for (const QString& name : added)
-        pf::NotificationCenter::defaultCenter().addObserver(
-            name, nullptr, [this](const pf::Notification& notification) { deliver(notification); });
 }
 
 void PWXLibraryObjectWatch::deliver(const pf::Notification& notification)

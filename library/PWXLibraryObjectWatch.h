@@ -35,7 +35,6 @@ private:
         const QStringList* names = nullptr; // one of the items' lists, kept for the program's life
     };
 
-    void observe(const QStringList& names);
     void deliver(const pf::Notification& notification);
 
     QMutex m_mutex;
