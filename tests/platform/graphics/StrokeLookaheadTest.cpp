@@ -65,6 +65,18 @@ void drawAhead(QPainter& painter, const Item& item)
     drawItem(painter, item);
 }
 
+// The items drawn into `drawn`, each while a lookahead over them for `target` draws ahead;
+// answers how many outlines the lookahead handed over.
+size_t drawWithLookahead(QPainter& target, QPainter& drawn, const std::vector<Item>& all)
+{
+    pf::StrokeLookahead lookahead(target, all.size(), [&](QPainter& p, size_t i) { drawAhead(p, all[i]); });
+    for (size_t i = 0; i < all.size(); ++i) {
+        const pf::StrokeLookahead::Drawing drawing(lookahead, i);
+        drawItem(drawn, all[i]);
+    }
+    return lookahead.outlinesTaken();
+}
+
 QImage canvas(const QSize& size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -170,16 +182,7 @@ TEST(StrokeLookaheadTest, OnlyTheTargetTakesOutlines)
     QImage other = canvas(size);
     QPainter otherPainter(&other);
     prepare(otherPainter);
-    {
-        pf::StrokeLookahead lookahead(painter, all.size(), [&](QPainter& p, size_t i) {
-            drawAhead(p, all[i]);
-        });
-        for (size_t i = 0; i < all.size(); ++i) {
-            const pf::StrokeLookahead::Drawing drawing(lookahead, i);
-            drawItem(otherPainter, all[i]);
-        }
-        EXPECT_EQ(lookahead.outlinesTaken(), 0u);
-    }
+    EXPECT_EQ(drawWithLookahead(painter, otherPainter, all), 0u);
     otherPainter.end();
     EXPECT_TRUE(other == plain(size, all));
 }
@@ -229,13 +232,7 @@ TEST(StrokeLookaheadTest, ALookaheadBegunWhileAnotherDrawsKeepsToItself)
                 {
                     QPainter inner(&picture);
                     prepare(inner);
-                    pf::StrokeLookahead lookahead(inner, inside.size(), [&](QPainter& p, size_t k) {
-                        drawAhead(p, inside[k]);
-                    });
-                    for (size_t k = 0; k < inside.size(); ++k) {
-                        const pf::StrokeLookahead::Drawing insideDrawing(lookahead, k);
-                        drawItem(inner, inside[k]);
-                    }
+                    drawWithLookahead(inner, inner, inside);
                 }
                 EXPECT_TRUE(picture == plain(size, inside));
             }
