@@ -13,6 +13,8 @@
 #include <optional>
 #include <typeinfo>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <pthread.h>
@@ -439,6 +441,18 @@ KeyedUnarchiver::~KeyedUnarchiver()
             }
         m_entries[i].object.reset();
     }
+    // What is left holds no objects, only memory: a large archive's tables are handed back on
+    // another thread, so that the caller has its objects sooner.
+    if (m_inPlace && m_entries.size() >= kTablesFreedAside) {
+        try {
+            std::thread([inPlace = std::move(m_inPlace), entries = std::move(m_entries)]() mutable {
+                inPlace.reset();
+                decltype(entries)().swap(entries);
+            }).detach();
+        } catch (const std::system_error&) {
+            // Freed here after all.
+        }
+    }
 }
 
 void KeyedUnarchiver::releaseCycles()
@@ -587,6 +601,41 @@ QVariant KeyedUnarchiver::decodePropertyListValue(const QString& key)
             return QVariant();
         const QVariant stored = *value;
         return valueFromStored(stored);
+    });
+}
+
+QList<Ref<Object>> KeyedUnarchiver::decodeObjectList(const QString& key)
+{
+    return guarded([&]() -> QList<Ref<Object>> {
+        QList<Ref<Object>> objects;
+        if (m_inPlace) {
+            const BinaryPropertyListReader& reader = *m_inPlace->reader;
+            const quint64 at = m_inPlace->valueFor(*this, key);
+            if (at == InPlace::kNone || reader.typeOf(at) != BinaryPropertyListReader::Array)
+                return objects;
+            const quint64 count = reader.countOf(at);
+            // A damaged count cannot make the list set aside more than the archive's objects.
+            objects.reserve(qsizetype(std::min<quint64>(count, m_entries.size())));
+            for (quint64 i = 0; i < count; ++i) {
+                const quint64 element = reader.elementOf(at, i);
+                if (reader.typeOf(element) != BinaryPropertyListReader::Uid)
+                    continue;
+                if (Ref<Object> object = objectForUid(reader.uidOf(element), &Object::staticClass()))
+                    objects.append(std::move(object));
+            }
+            return objects;
+        }
+        const QVariant* value = valueForKey(key);
+        if (!value)
+            return objects;
+        const QVariant stored = *value; // the fields it lies in may move while decoding
+        if (stored.typeId() != QMetaType::QVariantList)
+            return objects;
+        for (const QVariant& element : stored.toList())
+            if (isUid(element))
+                if (Ref<Object> object = objectForReference(element, &Object::staticClass()))
+                    objects.append(std::move(object));
+        return objects;
     });
 }
 

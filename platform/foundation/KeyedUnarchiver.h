@@ -123,6 +123,10 @@ public:
     QRectF decodeRect(const QString& key) const;
     // Objects inside come back as Ref<Object> in QVariant; nil ones as invalid QVariants.
     QVariant decodePropertyListValue(const QString& key);
+    // The objects of the list under `key`, in order, without a value made for each; anything
+    // else in the list (nil, a value that is not an object, an object that failed to decode) is
+    // left out, and so is a value that is not a list.
+    QList<Ref<Object>> decodeObjectList(const QString& key);
 
     // Tells the delegate that decoding is over; once.
     void finishDecoding();
@@ -194,6 +198,8 @@ private:
         std::ptrdiff_t offset;
     };
     static constexpr size_t kKeptCodingParts = 32;
+    // Archives of this many objects or more have their tables freed on another thread.
+    static constexpr size_t kTablesFreedAside = 65536;
     std::vector<CodingPart> m_codingParts;
     std::atomic<qint64> m_decodedCount{0};
     std::atomic<bool> m_cancelled{false};

@@ -444,8 +444,8 @@ void PWShapeGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     PWDrawableObject::initWithCoder(coder);
     QList<pf::Ref<PWDrawableObject>> members;
     QSet<const PWDrawableObject*> seen;
-    for (const QVariant& value : coder.decodePropertyListValue(kMembersKey).toList())
-        if (auto member = pf::objectCast<PWDrawableObject>(value); member && !seen.contains(member.get())) {
+    for (const pf::Ref<pf::Object>& value : coder.decodeObjectList(kMembersKey))
+        if (auto member = std::dynamic_pointer_cast<PWDrawableObject>(value); member && !seen.contains(member.get())) {
             seen.insert(member.get());
             members.append(member);
         }

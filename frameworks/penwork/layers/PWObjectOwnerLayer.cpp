@@ -726,10 +726,10 @@ void PWObjectOwnerLayer::initWithCoder(pf::KeyedUnarchiver& coder)
     PWLayer::initWithCoder(coder);
     m_storage = makeStorage();
     ObjectList decoded;
-    const QVariantList stored = coder.decodePropertyListValue(kObjectsKey).toList();
+    const QList<pf::Ref<pf::Object>> stored = coder.decodeObjectList(kObjectsKey);
     decoded.reserve(stored.size());
-    for (const QVariant& value : stored) {
-        auto object = pf::objectCast<PWDrawableObject>(value);
+    for (const pf::Ref<pf::Object>& value : stored) {
+        auto object = std::dynamic_pointer_cast<PWDrawableObject>(value);
         // A damaged archive may list an object twice or in two layers: keep the first (taken
         // objects have this layer as their container at once, so a repeat is seen as taken).
         if (!object || object->container())

@@ -347,9 +347,10 @@ void PWRastGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     for (const pf::Ref<PWRasterizer>& renderer : m_renderList)
         release(*renderer);
     m_renderList.clear();
-    const QVariant stored = coder.decodePropertyListValue(kRenderListArchiveKey);
-    for (const QVariant& item : stored.toList()) {
-        const pf::Ref<PWRasterizer> renderer = pf::objectCast<PWRasterizer>(item);
+    const QList<pf::Ref<pf::Object>> stored = coder.decodeObjectList(kRenderListArchiveKey);
+    m_renderList.reserve(stored.size());
+    for (const pf::Ref<pf::Object>& item : stored) {
+        const pf::Ref<PWRasterizer> renderer = std::dynamic_pointer_cast<PWRasterizer>(item);
         // A damaged archive may name anything here: skip what is not a renderer, what already
         // has a group (shared, this group's own ancestor in a cycle, or a repeat: a renderer
         // taken below has this group at once).

@@ -647,6 +647,69 @@ TEST(KeyedArchiver, EachObjectAnswersForItsOwnKeys)
     }
 }
 
+// A list read as objects keeps its objects in order, repeats included, and leaves out what is
+// not an object; anything but a list reads as no objects.
+TEST(KeyedArchiver, ObjectListsKeepTheirObjectsInOrder)
+{
+    for (PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
+        SCOPED_TRACE(int(format));
+        auto first = std::make_shared<Item>();
+        first->small = 1;
+        auto nested = std::make_shared<Item>();
+        auto last = std::make_shared<Item>();
+        last->small = 3;
+        KeyedArchiver archiver(format);
+        archiver.encodePropertyListValue(QVariantList{pf::toVariant(first), QStringLiteral("text"),
+                                                      QVariantList{pf::toVariant(nested)}, pf::toVariant(first),
+                                                      qlonglong(4), pf::toVariant(last)},
+                                         QStringLiteral("items"));
+        archiver.encodeObject(first, QStringLiteral("one"));
+        archiver.encodeString(QStringLiteral("words"), QStringLiteral("text"));
+        const QByteArray data = archiver.encodedData();
+        KeyedUnarchiver unarchiver(data);
+        const QList<Ref<pf::Object>> items = unarchiver.decodeObjectList(QStringLiteral("items"));
+        ASSERT_EQ(items.size(), 3);
+        const auto read = [&](int i) { return std::dynamic_pointer_cast<Item>(items[i]); };
+        ASSERT_TRUE(read(0) && read(1) && read(2));
+        EXPECT_EQ(read(0), read(1));
+        EXPECT_EQ(read(0)->small, 1);
+        EXPECT_EQ(read(2)->small, 3);
+        EXPECT_TRUE(unarchiver.decodeObjectList(QStringLiteral("one")).isEmpty());
+        EXPECT_TRUE(unarchiver.decodeObjectList(QStringLiteral("text")).isEmpty());
+        EXPECT_TRUE(unarchiver.decodeObjectList(QStringLiteral("missing")).isEmpty());
+        EXPECT_TRUE(unarchiver.error().isNull());
+    }
+}
+
+// A large archive's tables are let go of apart from the objects: what was read outlives the
+// unarchiver whole.
+TEST(KeyedArchiver, ObjectsOfALargeArchiveOutliveTheUnarchiver)
+{
+    constexpr int kCount = 70000;
+    QVariantList stored;
+    for (int i = 0; i < kCount; ++i) {
+        auto item = std::make_shared<Item>();
+        item->small = i;
+        item->text = QString::number(i);
+        stored.append(pf::toVariant(item));
+    }
+    KeyedArchiver archiver(PropertyListFormat::Binary);
+    archiver.encodePropertyListValue(stored, QStringLiteral("items"));
+    QList<Ref<pf::Object>> items;
+    {
+        KeyedUnarchiver unarchiver(archiver.encodedData());
+        items = unarchiver.decodeObjectList(QStringLiteral("items"));
+        ASSERT_TRUE(unarchiver.error().isNull());
+    }
+    ASSERT_EQ(items.size(), kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const auto item = std::dynamic_pointer_cast<Item>(items[i]);
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->small, i);
+        ASSERT_EQ(item->text, QString::number(i));
+    }
+}
+
 TEST(KeyedArchiver, KeysLikeTheArchivesOwnAreEscapedInObjectsAndAtTheTop)
 {
     for (PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
