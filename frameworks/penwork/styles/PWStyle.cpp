@@ -466,37 +466,67 @@ void PWStyle::addClient(PWStyleClient* client)
     if (!client || hasClient(client))
         return;
     // A client gone without removing itself may have left its address to this one.
-    if (auto stale = m_clientSlots.find(client); stale != m_clientSlots.end()) {
-        m_clients[stale->second] = Client{nullptr, {}, false};
-        ++m_emptyClientSlots;
-        m_clientSlots.erase(stale);
-    }
+    if (const size_t stale = clientSlot(client); stale != kNoClientSlot)
+        emptyClientSlot(stale);
     // A drawable takes itself off its style's list when it goes, so it needs no liveness
     // token (a token costs every object a side table); other clients are watched for.
     const auto* reflective =
         dynamic_cast<const PWDrawableObject*>(client) ? nullptr : dynamic_cast<const pf::Reflective*>(client);
-    m_clientSlots.emplace(client, m_clients.size());
     m_clients.push_back({client, reflective ? reflective->livenessToken() : std::weak_ptr<void>(), reflective != nullptr});
+    if (m_clientsIndexed)
+        m_clientSlots.emplace(client, m_clients.size() - 1);
+    else if (m_clients.size() > kClientsFoundInOrder)
+        indexClients();
     client->setClientIndex(m_nextClientIndex++);
 }
 
 void PWStyle::removeClient(PWStyleClient* client)
 {
-    const auto slot = m_clientSlots.find(client);
-    if (slot == m_clientSlots.end())
+    const size_t slot = clientSlot(client);
+    if (slot == kNoClientSlot)
         return;
-    m_clients[slot->second] = Client{nullptr, {}, false};
-    m_clientSlots.erase(slot);
-    if (++m_emptyClientSlots > 32 && m_emptyClientSlots > m_clients.size() / 2)
+    emptyClientSlot(slot);
+    if (m_emptyClientSlots > 32 && m_emptyClientSlots > m_clients.size() / 2)
         compactClients();
+}
+
+size_t PWStyle::clientSlot(const PWStyleClient* client) const
+{
+    if (!client)
+        return kNoClientSlot;
+    if (m_clientsIndexed) {
+        const auto slot = m_clientSlots.find(client);
+        return slot == m_clientSlots.end() ? kNoClientSlot : slot->second;
+    }
+    for (size_t i = 0; i < m_clients.size(); ++i)
+        if (m_clients[i].client == client)
+            return i;
+    return kNoClientSlot;
+}
+
+void PWStyle::emptyClientSlot(size_t slot)
+{
+    if (m_clientsIndexed)
+        m_clientSlots.erase(m_clients[slot].client);
+    m_clients[slot] = Client{nullptr, {}, false};
+    ++m_emptyClientSlots;
+}
+
+void PWStyle::indexClients()
+{
+    m_clientsIndexed = true;
+    m_clientSlots.clear();
+    for (size_t i = 0; i < m_clients.size(); ++i)
+        if (m_clients[i].client)
+            m_clientSlots[m_clients[i].client] = i;
 }
 
 void PWStyle::compactClients()
 {
     std::erase_if(m_clients, [](const Client& entry) { return !entry.client; });
     m_emptyClientSlots = 0;
-    for (size_t i = 0; i < m_clients.size(); ++i)
-        m_clientSlots[m_clients[i].client] = i;
+    if (m_clientsIndexed)
+        indexClients();
 }
 
 int PWStyle::countOfClients() const
@@ -506,10 +536,10 @@ int PWStyle::countOfClients() const
 
 bool PWStyle::hasClient(const PWStyleClient* client) const
 {
-    const auto slot = m_clientSlots.find(client);
-    if (slot == m_clientSlots.end())
+    const size_t slot = clientSlot(client);
+    if (slot == kNoClientSlot)
         return false;
-    const Client& entry = m_clients[slot->second];
+    const Client& entry = m_clients[slot];
     return !(entry.tracked && entry.liveness.expired());
 }
 

@@ -200,6 +200,10 @@ private:
 
     std::vector<PWStyleClient*> liveClients() const;
     void compactClients();
+    // Where `client` lies in m_clients, or kNoClientSlot.
+    size_t clientSlot(const PWStyleClient* client) const;
+    void emptyClientSlot(size_t slot);
+    void indexClients();
     void recordUndo(const PendingUndo& pending, const QString& actionName);
     void touch();
 
@@ -213,10 +217,14 @@ private:
     double m_lastModification = 0.0;
     QString m_string;
     QImage m_imageComponent;
-    // In the order added; m_clientSlots finds a client's slot, so that a style shared by many
-    // objects adds and removes each in constant time.
+    // In the order added. Once a style has had more than a few clients, m_clientSlots finds a
+    // client's slot, so that a style shared by many objects adds and removes each in constant
+    // time; most styles have one client, and are spared the table.
+    static constexpr size_t kClientsFoundInOrder = 8;
+    static constexpr size_t kNoClientSlot = ~size_t(0);
     std::vector<Client> m_clients;
     std::unordered_map<const PWStyleClient*, size_t> m_clientSlots;
+    bool m_clientsIndexed = false;
     size_t m_emptyClientSlots = 0;
     unsigned m_nextClientIndex = 0;
     pf::UndoManager* m_undoManager = nullptr;

@@ -208,6 +208,36 @@ TEST(StylesStyleClients, ManyClientsComeAndGoAndTheRestStillHearEveryChange)
     EXPECT_EQ(style->countOfClients(), 0);
 }
 
+TEST(StylesStyleClients, ClientsAreFoundAsWellBeforeAndAfterTheStyleIndexesThem)
+{
+    // Few clients are looked for in order, more in a table: counts on either side of the switch,
+    // with clients gone before it.
+    for (const size_t count : {size_t(1), size_t(8), size_t(9), size_t(12), size_t(40)}) {
+        SCOPED_TRACE(count);
+        auto style = PWStyle::styleWithFillColour(pf::Color::red(), pf::Color::blue());
+        std::vector<RecordingClient> clients(count + 1); // the last is never added
+        for (size_t i = 0; i < count; ++i) {
+            style->addClient(&clients[i]);
+            if (i % 3 == 1)
+                style->removeClient(&clients[i - 1]);
+        }
+        style->addClient(&clients[count - 1]); // already there
+        style->removeClient(&clients[count]);  // never added
+        style->removeClient(nullptr);
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const bool expected = !(i % 3 == 0 && i + 1 < count);
+            EXPECT_EQ(style->hasClient(&clients[i]), expected) << i;
+            kept += expected;
+        }
+        EXPECT_FALSE(style->hasClient(&clients[count]));
+        EXPECT_EQ(style->countOfClients(), int(kept));
+        style->setName("Lake");
+        for (size_t i = 0; i <= count; ++i)
+            EXPECT_EQ(clients[i].messages.size(), style->hasClient(&clients[i]) ? 2u : 0u) << i;
+    }
+}
+
 TEST(StylesStyleLock, LockedStyleRefusesEveryChangeButItsLock)
 {
     auto style = PWStyle::styleWithFillColour(pf::Color::red(), pf::Color::blue());
