@@ -520,6 +520,21 @@ TEST_F(AtomicWrite, WritesReplacesAndReadsBack)
     EXPECT_EQ(entriesOf(folder()), QStringList{QStringLiteral("data.bin")});
 }
 
+// Large files are read in pieces into memory made ready ahead: every byte comes back in place.
+TEST_F(AtomicWrite, LargeFilesReadBackWhole)
+{
+    QByteArray data(9 * 1024 * 1024 + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131 + i / 4099) & 0xff);
+    const QString file = path(QStringLiteral("large.bin"));
+    pf::Error error;
+    ASSERT_TRUE(pf::writeDataAtomically(data, file, &error)) << qPrintable(error.description());
+    EXPECT_TRUE(pf::readData(file, false, &error) == data);
+    const pf::FileWrapperRef read = pf::FileWrapper::readFromPath(file, &error);
+    ASSERT_TRUE(read && read->isRegularFile());
+    EXPECT_TRUE(read->regularFileContents() == data);
+}
+
 TEST_F(AtomicWrite, FailuresNameThePathAndKeepTheOldFile)
 {
     pf::Error error;
