@@ -23,6 +23,8 @@
 
 #include <malloc.h>
 
+#include <plist/plist.h>
+
 #include <unistd.h>
 
 namespace {
@@ -148,7 +150,9 @@ namespace {
 // memory already taken from the system).
 //   bench_drawing_files --save COUNT FILE   makes a drawing of COUNT objects and saves it
 //   bench_drawing_files --open FILE         opens a saved drawing
-// Each prints the time of the save or the open alone.
+//   bench_drawing_files --libplist FILE     reads a saved drawing's property list with libplist
+//                                           alone, into its own tree: a bound for opening
+// Each prints the time of the save, the open or the read alone.
 int saveOrOpenOnce(const QStringList& arguments)
 {
     QElapsedTimer clock;
@@ -167,6 +171,24 @@ int saveOrOpenOnce(const QStringList& arguments)
         std::printf("save_ms %.1f objects %d file_bytes %lld\n", clock.nsecsElapsed() / 1e6, count,
                     static_cast<long long>(data.size()));
         return 0;
+    }
+    if (arguments[1] == u"--libplist" && arguments.size() == 3) {
+        QFile file(arguments[2]);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray data = file.readAll();
+        clock.start();
+        plist_t root = nullptr;
+        plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+        if (!root) {
+            std::fprintf(stderr, "bench_drawing_files: libplist could not read the file\n");
+            return 1;
+        }
+        const double elapsed = clock.nsecsElapsed() / 1e6;
+        plist_t objects = plist_dict_get_item(root, "$objects");
+        std::printf("libplist_read_ms %.1f archived_objects %u\n", elapsed, objects ? plist_array_get_size(objects) : 0u);
+        std::fflush(stdout);
+        std::_Exit(0); // as --open, freeing the tree is not part of reading it
     }
     if (arguments[1] == u"--open" && arguments.size() == 3) {
         clock.start();
@@ -194,7 +216,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0))
+    if (argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0 || qstrcmp(argv[1], "--libplist") == 0))
         return saveOrOpenOnce(application.arguments());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
