@@ -169,8 +169,8 @@ PWImageShape::PWImageShape(const QByteArray& imageData)
 PWImageShape::PWImageShape(const PWImageShape& other)
     : PWDrawableShape(other), m_imageData(other.m_imageData), m_imageKey(other.m_imageKey), m_image(other.m_image),
       m_damaged(other.m_damaged), m_imageOpacity(other.m_imageOpacity), m_imageScale(other.m_imageScale),
-      m_imageDrawsOnTop(other.m_imageDrawsOnTop), m_compositingOperation(other.m_compositingOperation),
-      m_imageSmoothing(other.m_imageSmoothing), m_presentationMode(other.m_presentationMode),
+      m_imageDrawsOnTop(other.m_imageDrawsOnTop), m_imageSmoothing(other.m_imageSmoothing),
+      m_compositingOperation(other.m_compositingOperation), m_presentationMode(other.m_presentationMode),
       m_cropRect(other.m_cropRect)
 {
 }
