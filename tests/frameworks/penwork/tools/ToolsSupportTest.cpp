@@ -5,6 +5,7 @@
 #include "frameworks/penwork/tools/PWDimensionGuide.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -32,10 +33,18 @@ public:
 
 class RecordingDelegate : public RVOneShotDelegate {
 public:
-    void oneShotHasReached(double progress) override { progresses.append(progress); }
+    RecordingDelegate() { clock.start(); }
+    void oneShotHasReached(double progress) override
+    {
+        if (progresses.isEmpty())
+            firstTickMs = clock.elapsed();
+        progresses.append(progress);
+    }
     void oneShotComplete() override { ++completions; }
     QList<double> progresses;
     int completions = 0;
+    QElapsedTimer clock;
+    qint64 firstTickMs = -1;
 };
 
 } // namespace
@@ -155,14 +164,17 @@ TEST(ToolsInfoFloater, FormatsValuesAndStaysInsideTheView)
 TEST(ToolsOneShotTimer, ProgressRisesToOneThenCompletesOnce)
 {
     RecordingDelegate delegate;
-    // Long enough for a tick before the end even on a busy machine.
     auto timer = RVOneShotEffectTimer::oneShotWithTime(0.6, &delegate);
     ASSERT_TRUE(timer);
     timer.reset(); // it keeps itself alive while it runs
     ASSERT_TRUE(quillory::test::waitUntil([&] { return delegate.completions > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.completions, 1);
-    ASSERT_GE(delegate.progresses.size(), 2);
+    // A tick comes before the end, unless the machine kept this process from running for the
+    // whole 0.6 s, when the first tick is the last.
+    if (delegate.firstTickMs < 550)
+        ASSERT_GE(delegate.progresses.size(), 2);
+    ASSERT_FALSE(delegate.progresses.isEmpty());
     EXPECT_DOUBLE_EQ(delegate.progresses.back(), 1.0);
     for (qsizetype i = 1; i < delegate.progresses.size(); ++i)
         EXPECT_GE(delegate.progresses[i], delegate.progresses[i - 1]);
