@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformNotifications.h"
+#include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserNamedFolders.h"
 #include "platform/ui/Alert.h"
@@ -32,7 +33,6 @@
 #include <memory>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 PF_DEFINE_CLASS_NAMED(pf::Application, pf::Object, "pf::Application")
@@ -52,18 +52,6 @@ Ref<Application>& installedApplication()
 {
     static Ref<Application> application;
     return application;
-}
-
-// When a heap must grow, malloc takes 64 MB more than it lacks from the system rather than the
-// 128 KB it takes by default. Reading a map's drawing of 100,000 objects grows its thread's heaps
-// by hundreds of megabytes, and each step is a call into the system that waits on the memory
-// map; opened in the window, such a drawing shows about a tenth sooner. Pages are still only
-// taken as they are used.
-void growHeapsInLargeSteps()
-{
-#ifdef __GLIBC__
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-#endif
 }
 
 void postWindowNotification(const QString& name, QWidget* window)
@@ -156,7 +144,7 @@ void Application::setDelegate(const Ref<ApplicationDelegate>& delegate)
 int Application::run(int& argc, char** argv, const QString& principalClassName,
                      const std::function<void(Application&)>& setUp)
 {
-    growHeapsInLargeSteps();
+    pf::growHeapsInLargeSteps();
     static std::unique_ptr<GuardedApplication> qtApplication;
     if (!QCoreApplication::instance())
         qtApplication = std::make_unique<GuardedApplication>(argc, argv);
