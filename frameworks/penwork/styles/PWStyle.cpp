@@ -463,11 +463,14 @@ QImage PWStyle::imageToFitSize(const QSizeF& size, bool allowScaleUp) const
 
 void PWStyle::addClient(PWStyleClient* client)
 {
-    if (!client || hasClient(client))
+    if (!client)
         return;
-    // A client gone without removing itself may have left its address to this one.
-    if (const size_t stale = clientSlot(client); stale != kNoClientSlot)
-        emptyClientSlot(stale);
+    if (const size_t known = clientSlot(client); known != kNoClientSlot) {
+        if (m_clients[known].isLive())
+            return;
+        // A client gone without removing itself may have left its address to this one.
+        emptyClientSlot(known);
+    }
     // A drawable takes itself off its style's list when it goes, so it needs no liveness
     // token (a token costs every object a side table); other clients are watched for.
     const auto* reflective =
@@ -537,17 +540,14 @@ int PWStyle::countOfClients() const
 bool PWStyle::hasClient(const PWStyleClient* client) const
 {
     const size_t slot = clientSlot(client);
-    if (slot == kNoClientSlot)
-        return false;
-    const Client& entry = m_clients[slot];
-    return !(entry.tracked && entry.liveness.expired());
+    return slot != kNoClientSlot && m_clients[slot].isLive();
 }
 
 std::vector<PWStyleClient*> PWStyle::liveClients() const
 {
     std::vector<PWStyleClient*> clients;
     for (const Client& entry : m_clients) {
-        if (entry.client && !(entry.tracked && entry.liveness.expired()))
+        if (entry.isLive())
             clients.push_back(entry.client);
     }
     return clients;

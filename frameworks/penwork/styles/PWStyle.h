@@ -190,6 +190,8 @@ private:
         PWStyleClient* client;
         std::weak_ptr<void> liveness;
         bool tracked;
+        // Still there: a watched client that has gone is not, though its slot still names it.
+        bool isLive() const { return client && !(tracked && liveness.expired()); }
     };
     struct PendingUndo {
         pf::Reflective* target;
