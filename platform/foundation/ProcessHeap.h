@@ -9,8 +9,7 @@ namespace pf {
 // 128 KB it takes by default. Reading or writing a map's drawing of 100,000 objects grows a
 // thread's heap by hundreds of megabytes, and each step is a call into the system that waits on
 // the memory map, behind the threads faulting in memory beside it; opened in the window, such a
-// drawing shows about a tenth sooner, and one of a million objects saves in two thirds of the
-// time. Pages are still only taken as they are used.
+// drawing shows about a tenth sooner. Pages are still only taken as they are used.
 void growHeapsInLargeSteps();
 
 } // namespace pf

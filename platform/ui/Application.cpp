@@ -32,9 +32,6 @@
 #include <cstdlib>
 #include <memory>
 
-#ifdef __GLIBC__
-#endif
-
 PF_DEFINE_CLASS_NAMED(pf::Application, pf::Object, "pf::Application")
 {
     b.method("terminate:", &pf::Application::terminate);
