@@ -215,12 +215,13 @@ int saveOrOpenOnce(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    const bool savesOrOpens = argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0);
     // Saving and opening run in a process set up as the program's.
-    if (argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0))
+    if (savesOrOpens)
         pf::growHeapsInLargeSteps();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0 || qstrcmp(argv[1], "--libplist") == 0))
+    if (savesOrOpens || (argc > 1 && qstrcmp(argv[1], "--libplist") == 0))
         return saveOrOpenOnce(application.arguments());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
