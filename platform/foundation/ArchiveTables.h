@@ -18,9 +18,12 @@ namespace pf::archiving {
 
 // A growing list kept in blocks, each twice the size of the one before, so that growing never
 // copies what it holds, nor touches fresh memory twice; large archives hold millions of fields.
-// Large blocks are asked for in huge pages: first touching memory page by page is slow. Items
-// stay where they are once added, so another thread may read those it has been told of (through
-// a lock) while more are added; size() is the adding thread's alone.
+// Blocks are plain pages, filled once from the start and faulted in ahead on other threads:
+// huge pages gain a list read in order little, and where the system hands its free memory back
+// to a host (a virtual machine's balloon does, in huge-page units) a fresh huge page is nearly
+// always one handed back, several times as slow to touch first. Items stay where they are once
+// added, so another thread may read those it has been told of (through a lock) while more are
+// added; size() is the adding thread's alone.
 template <class T>
 class Blocks {
 public:
@@ -86,7 +89,13 @@ private:
         return {top - kFirstShift, shifted - (size_t(1) << top)};
     }
     static size_t blockSize(size_t block) { return size_t(1) << (kFirstShift + block); }
-    static T* allocate(size_t block) { return static_cast<T*>(allocateInHugePages(sizeof(T) * blockSize(block))); }
+    static T* allocate(size_t block)
+    {
+        void* memory = std::malloc(sizeof(T) * blockSize(block));
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
     void enter(size_t block)
     {
         if (m_blocks[block]) {
@@ -128,8 +137,11 @@ public:
         if (size > m_left) {
             const size_t chunk = std::max(size, m_nextChunk);
             m_nextChunk = std::min(2 * m_nextChunk, size_t(64) * 1024 * 1024);
-            m_at = static_cast<char*>(allocateInHugePages(chunk));
-            m_chunks.push_back(m_at);
+            char* fresh = static_cast<char*>(std::malloc(chunk)); // plain pages, as Blocks' are
+            if (!fresh)
+                throw std::bad_alloc();
+            m_chunks.push_back(fresh);
+            m_at = fresh;
             m_left = chunk;
             m_warmer.begin(m_at, chunk);
         }

@@ -1,7 +1,6 @@
 #include "platform/foundation/BinaryPropertyListWriter.h"
 
 #include "platform/foundation/Date.h"
-#include "platform/foundation/HugePages.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QDateTime>
@@ -254,7 +253,6 @@ void BinaryPropertyListWriter::reserve(size_t objects, size_t references, size_t
         m_referenceSize = fewestBytesFor(objects > 1 ? objects - 1 : 0);
     m_objectsWarmer.wait();
     m_objects.reserve(objects);
-    adviseHugePages(m_objects.data(), m_objects.capacity() * sizeof(quint64));
     m_objectsWarmer.begin(reinterpret_cast<char*>(m_objects.data()), m_objects.capacity() * sizeof(quint64),
                           m_objects.size() * sizeof(quint64));
     const size_t listBytes = size_t(kMagic.size()) + bytes + references * size_t(m_referenceSize);
@@ -266,12 +264,12 @@ void BinaryPropertyListWriter::reserveBytes(size_t bytes)
     if (bytes <= m_capacity)
         return;
     const size_t capacity = std::max({bytes, 2 * m_capacity, size_t(256)});
-    // Growing a large buffer moves its pages rather than copying them; the fresh part is
-    // asked for in huge pages, which cost far less to touch first.
+    // Growing a large buffer moves its pages rather than copying them. The fresh part stays in
+    // plain pages, faulted in ahead on other threads: written once in order, it gains little
+    // from huge pages, and fresh ones can be slow to touch first (see archiving::Blocks).
     m_outWarmer.wait();
     m_out.resize(qsizetype(capacity));
     m_data = m_out.data();
-    adviseHugePages(m_data + m_capacity, capacity - m_capacity);
     m_capacity = capacity;
     m_outWarmer.begin(m_data, m_capacity, m_used);
 }
@@ -474,7 +472,6 @@ void BinaryPropertyListWriter::expectUids(quint64 count)
         // Grown by doubling, as a list written while its objects are still being made grows.
         std::vector<quint32> grown;
         grown.reserve(std::max(size_t(count), 2 * m_uidObjects.capacity()));
-        adviseHugePages(grown.data(), grown.capacity() * sizeof(quint32));
         grown.assign(m_uidObjects.cbegin(), m_uidObjects.cend());
         m_uidObjects.swap(grown);
     }
