@@ -405,6 +405,8 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, Error* error)
     if (m_inPlace) {
         // One entry per object the data holds, so memory stays proportional to the input.
         m_entries.resize(size_t(m_inPlace->objectCount));
+        if (m_entries.size() >= kLargeArchive)
+            m_heapWarmer = std::make_unique<HeapGrowthWarmer>();
         m_valid = true;
         return;
     }
@@ -443,7 +445,7 @@ KeyedUnarchiver::~KeyedUnarchiver()
     }
     // What is left holds no objects, only memory: a large archive's tables are handed back on
     // another thread, so that the caller has its objects sooner.
-    if (m_inPlace && m_entries.size() >= kTablesFreedAside) {
+    if (m_inPlace && m_entries.size() >= kLargeArchive) {
         try {
             std::thread([inPlace = std::move(m_inPlace), entries = std::move(m_entries)]() mutable {
                 inPlace.reset();
@@ -937,6 +939,7 @@ void KeyedUnarchiver::finishDecoding()
     if (m_finished)
         return;
     m_finished = true;
+    m_heapWarmer.reset();
     if (m_delegate)
         m_delegate->unarchiverDidFinish(*this);
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/HugePageAllocator.h"
+#include "platform/foundation/ProcessHeap.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -198,9 +199,12 @@ private:
         std::ptrdiff_t offset;
     };
     static constexpr size_t kKeptCodingParts = 32;
-    // Archives of this many objects or more have their tables freed on another thread.
-    static constexpr size_t kTablesFreedAside = 65536;
+    // Archives of this many objects or more are large: the heap their objects grow is warmed
+    // ahead, and their tables are freed on another thread.
+    static constexpr size_t kLargeArchive = 65536;
     std::vector<CodingPart> m_codingParts;
+    // Set while a large archive is decoded: its objects grow the heap by as much as it holds.
+    std::unique_ptr<HeapGrowthWarmer> m_heapWarmer;
     std::atomic<qint64> m_decodedCount{0};
     std::atomic<bool> m_cancelled{false};
 };

@@ -11,8 +11,6 @@
 
 namespace pf {
 
-namespace {
-
 void faultIn(char* begin, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -34,6 +32,8 @@ void faultIn(char* begin, size_t bytes)
     (void)bytes;
 #endif
 }
+
+namespace {
 
 // Threads that fault memory in for every warmer, kept for the life of the process. Starting a
 // thread for each stretch would map its stack on the filling thread, and mapping waits for the

@@ -6,6 +6,10 @@
 
 namespace pf {
 
+// Faults the pages of [begin, begin + bytes) in, as writing to each would, without writing: what
+// they hold stays as it is. Does nothing where the system cannot.
+void faultIn(char* begin, size_t bytes);
+
 // Faults in fresh memory on other threads a stretch ahead of a thread that fills it from the
 // start, so that the kernel's clearing of new pages (a large part of writing a big archive)
 // runs beside the filling instead of inside it. The pages read as zero and are filled by their

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace pf {
 
 // Sets up the process's heap as the program runs it; called once at start-up, before any thread
@@ -11,5 +16,32 @@ namespace pf {
 // the memory map, behind the threads faulting in memory beside it; opened in the window, such a
 // drawing shows about a tenth sooner. Pages are still only taken as they are used.
 void growHeapsInLargeSteps();
+
+// For as long as it lives, faults in on a thread of its own the memory the first thread's heap
+// has taken from the system and not used yet, as the heap grows. Reading a drawing of a million
+// objects grows that heap by gigabytes, and each fresh page would otherwise be met by the
+// reading thread; where the system hands its free memory back to a host, as a virtual machine's
+// balloon does, such pages are slow to touch first. Faulting in writes nothing, so it never
+// races malloc's own use of the pages.
+//
+// Does nothing when made off the first thread (whose allocations come from heaps of other
+// kinds) or where no thread can be had.
+class HeapGrowthWarmer {
+public:
+    HeapGrowthWarmer();
+    ~HeapGrowthWarmer();
+    HeapGrowthWarmer(const HeapGrowthWarmer&) = delete;
+    HeapGrowthWarmer& operator=(const HeapGrowthWarmer&) = delete;
+
+    bool isWarming() const { return m_thread.joinable(); }
+
+private:
+    void run(char* from);
+
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
 
 } // namespace pf
