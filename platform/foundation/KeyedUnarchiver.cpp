@@ -4,6 +4,7 @@
 #include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QMap>

@@ -3,7 +3,6 @@
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/HugePageAllocator.h"
-#include "platform/foundation/ProcessHeap.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,6 +21,8 @@
 #include <vector>
 
 namespace pf {
+
+class HeapGrowthWarmer;
 
 // Reads an archive written by KeyedArchiver (binary or XML) back into objects.
 //
