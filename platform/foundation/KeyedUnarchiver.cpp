@@ -745,6 +745,8 @@ Ref<Object> KeyedUnarchiver::objectForUid(quint64 uid, const Class* required)
 Ref<Object> KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& fields, quint64 record, Class* cls)
 {
     const Ref<Object> object = cls->create();
+    if (m_heapWarmer)
+        m_heapWarmer->reached(object.get());
     Coding* coding = codingOf(object.get());
     if (!coding) {
         m_entries[uid].state = State::Failed;

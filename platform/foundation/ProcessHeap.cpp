@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// Asked after a C library header, which is what says whether this is glibc.
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -43,6 +44,8 @@ HeapGrowthWarmer::HeapGrowthWarmer()
     // From the start of the heap's unused top: below it lie pages malloc has handed out.
     char* const end = programBreak();
     char* const from = end - std::min(mallinfo2().keepcost, size_t(reinterpret_cast<uintptr_t>(end)));
+    m_reached = reinterpret_cast<uintptr_t>(from);
+    m_break = reinterpret_cast<uintptr_t>(end);
     try {
         m_thread = std::thread([this, from] { run(from); });
     } catch (const std::system_error&) {
@@ -65,17 +68,19 @@ HeapGrowthWarmer::~HeapGrowthWarmer()
 
 void HeapGrowthWarmer::run(char* from)
 {
-    // Warmed up to here: the heap grows 64 MB at a step (growHeapsInLargeSteps), well ahead of a
-    // check every millisecond.
-    char* warmed = from;
+    // Checked every millisecond: faulting in runs several times faster than a reading thread
+    // allocates, so the warm stretch keeps ahead of it.
+    uintptr_t warmed = reinterpret_cast<uintptr_t>(from);
     constexpr size_t kPiece = size_t(2) * 1024 * 1024; // a stop never waits on more than this
     for (;;) {
-        char* const end = programBreak();
+        const uintptr_t end = reinterpret_cast<uintptr_t>(programBreak());
+        m_break.store(end, std::memory_order_relaxed);
         if (end < warmed)
             warmed = end; // the heap gave memory back; what it takes again is fresh
-        while (warmed < end && !m_stopping.load(std::memory_order_relaxed)) {
-            const size_t piece = std::min(kPiece, size_t(end - warmed));
-            faultIn(warmed, piece);
+        const uintptr_t target = std::min(end, m_reached.load(std::memory_order_relaxed) + kAhead);
+        while (warmed < target && !m_stopping.load(std::memory_order_relaxed)) {
+            const size_t piece = std::min(kPiece, size_t(target - warmed));
+            faultIn(reinterpret_cast<char*>(warmed), piece);
             warmed += piece;
         }
         std::unique_lock lock(m_mutex);
