@@ -70,21 +70,21 @@ void HeapGrowthWarmer::run(char* from)
 {
     // Checked every millisecond: faulting in runs several times faster than a reading thread
     // allocates, so the warm stretch keeps ahead of it.
+    // Each round faults in at most kAhead and what the owner reached meanwhile, so a stop never
+    // waits long.
     uintptr_t warmed = reinterpret_cast<uintptr_t>(from);
-    constexpr size_t kPiece = size_t(2) * 1024 * 1024; // a stop never waits on more than this
     for (;;) {
         const uintptr_t end = reinterpret_cast<uintptr_t>(programBreak());
         m_break.store(end, std::memory_order_relaxed);
         if (end < warmed)
             warmed = end; // the heap gave memory back; what it takes again is fresh
         const uintptr_t target = std::min(end, m_reached.load(std::memory_order_relaxed) + kAhead);
-        while (warmed < target && !m_stopping.load(std::memory_order_relaxed)) {
-            const size_t piece = std::min(kPiece, size_t(target - warmed));
-            faultIn(reinterpret_cast<char*>(warmed), piece);
-            warmed += piece;
+        if (warmed < target) {
+            faultIn(reinterpret_cast<char*>(warmed), size_t(target - warmed));
+            warmed = target;
         }
         std::unique_lock lock(m_mutex);
-        if (m_stopped.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stopping.load(); }))
+        if (m_stopped.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stopping; }))
             return;
     }
 }

@@ -59,7 +59,7 @@ private:
     std::atomic<uintptr_t> m_break{0}; // as the warming thread last saw it
     std::mutex m_mutex;
     std::condition_variable m_stopped;
-    std::atomic<bool> m_stopping{false};
+    bool m_stopping = false; // under m_mutex
     std::thread m_thread;
 };
 
