@@ -15,6 +15,7 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
+#include "frameworks/penwork/styles/PWRendererSupport.h"
 #include "frameworks/penwork/styles/PWRenderingPathScope.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
@@ -861,7 +862,8 @@ int PWDrawableObject::hitPart(const QPointF& point) const
 
 namespace {
 
-// Whether what `draw` paints (drawing coordinates) lands within a few units of `point`.
+// Whether what `draw` paints (drawing coordinates) lands within a few units of `point`. Shadows
+// and halos are not drawn: a click picks what the object is, not what it casts.
 bool drawingTouchesPoint(const PWDrawableObject& object, const QPointF& point, const std::function<void()>& draw)
 {
     // Render what falls in a small square round the point and see whether anything landed.
@@ -876,6 +878,7 @@ bool drawingTouchesPoint(const PWDrawableObject& object, const QPointF& point, c
         painter.scale(side / (2 * tolerance), side / (2 * tolerance));
         painter.translate(-point.x() + tolerance, -point.y() + tolerance);
         pf::GraphicsContextScope scope(painter, true);
+        const pw::renderers::ShapeOnlyDrawing shapeOnly;
         draw();
     }
     for (int y = 0; y < side; ++y) {

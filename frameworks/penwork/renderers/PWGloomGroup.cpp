@@ -98,7 +98,7 @@ void PWGloomGroup::render(const PWRenderable& object)
     pf::GraphicsContext* context = pf::GraphicsContext::current();
     if (!context)
         return;
-    if (m_radius <= 0.0 || m_intensity <= 0.0) {
+    if (m_radius <= 0.0 || m_intensity <= 0.0 || pw::renderers::ShapeOnlyDrawing::isActive()) {
         renderChildren(object);
         return;
     }

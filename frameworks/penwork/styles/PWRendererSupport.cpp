@@ -25,9 +25,28 @@ pf::Color colourFromVariant(const QVariant& value, const QString& where)
     return *colour;
 }
 
+namespace {
+thread_local bool t_shapeOnly = false;
+} // namespace
+
+ShapeOnlyDrawing::ShapeOnlyDrawing() : m_wasActive(t_shapeOnly)
+{
+    t_shapeOnly = true;
+}
+
+ShapeOnlyDrawing::~ShapeOnlyDrawing()
+{
+    t_shapeOnly = m_wasActive;
+}
+
+bool ShapeOnlyDrawing::isActive()
+{
+    return t_shapeOnly;
+}
+
 bool shadowShows(const pf::Shadow* shadow)
 {
-    return shadow && PWStyle::willDrawShadows();
+    return shadow && PWStyle::willDrawShadows() && !t_shapeOnly;
 }
 
 void setShadow(pf::GraphicsContext& context, const pf::Shadow* shadow)

@@ -19,6 +19,21 @@ QVariant colourToVariant(const pf::Color& colour);
 // Raises NSInvalidArgumentException for a value that is neither a colour nor empty.
 pf::Color colourFromVariant(const QVariant& value, const QString& where);
 
+// While one lives, renderers on its thread draw the object itself only: shadows and halos,
+// which a click on the object's own shape should not need to reach, are left out. Hit testing
+// draws under one.
+class ShapeOnlyDrawing {
+public:
+    ShapeOnlyDrawing();
+    ~ShapeOnlyDrawing();
+    ShapeOnlyDrawing(const ShapeOnlyDrawing&) = delete;
+    ShapeOnlyDrawing& operator=(const ShapeOnlyDrawing&) = delete;
+    static bool isActive();
+
+private:
+    bool m_wasActive;
+};
+
 // Whether a renderer's shadow is drawn (and counted in its bounds) right now.
 bool shadowShows(const pf::Shadow* shadow);
 // Makes the shadow (when it shows) the context's current one.

@@ -3,6 +3,9 @@
 #include "frameworks/penwork/drawables/PWDrawableNameProvider.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/renderers/PWGloomGroup.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 
 #include "platform/foundation/Error.h"
@@ -272,6 +275,37 @@ TEST(DrawablesHitTesting, ThinStrokedLineIsHitNearItOnly)
                                                      PWStyle::styleWithFillColour(pf::Color(), pf::Color::black()));
     EXPECT_EQ(path->hitPart(QPointF(50, 1.5)), PWDrawableObject::kEntireObjectPart);
     EXPECT_EQ(path->hitPart(QPointF(50, 10)), PWDrawableObject::kNoPart);
+}
+
+// A click picks what the object is, not the shadow or halo it casts: an outline with a shadow
+// 40 units below it, or a fill in a glow of radius 20, is picked on itself only.
+TEST(DrawablesHitTesting, ShadowsAndHalosAreNotPicked)
+{
+    auto shadow = std::make_shared<pf::Shadow>();
+    shadow->setShadowOffset(QSizeF(0, 40));
+    shadow->setShadowColor(pf::Color::black());
+    auto stroke = PWStroke::strokeWithWidth(2, pf::Color::black());
+    stroke->setShadow(shadow);
+    auto outlined = std::make_shared<PWStyle>();
+    outlined->addRenderer(stroke);
+
+    auto glow = std::make_shared<PWGloomGroup>();
+    glow->setRadius(20);
+    glow->addRenderer(std::make_shared<PWFill>(pf::Color::black()));
+    auto glowing = std::make_shared<PWStyle>();
+    glowing->addRenderer(glow);
+
+    for (const auto& style : {outlined, glowing}) {
+        auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 100, 50));
+        shape->setStyle(style);
+        EXPECT_EQ(shape->hitPart(QPointF(50, 50)), PWDrawableObject::kEntireObjectPart);
+        for (const QPointF& outside : {QPointF(50, 90), QPointF(50, -40), QPointF(50, 60), QPointF(110, 25)})
+            EXPECT_EQ(shape->hitPart(outside), PWDrawableObject::kNoPart) << outside.x() << "," << outside.y();
+    }
+    // The shadow is still drawn and counted in the bounds.
+    auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 100, 50));
+    shape->setStyle(outlined);
+    EXPECT_GT(shape->bounds().height(), 80);
 }
 
 TEST(DrawablesGeometry, ResizeAndRotateKeepTheCentre)

@@ -5,6 +5,9 @@
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWStroke.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/tools/PWDimensionGuide.h"
 #include "frameworks/penwork/tools/PWSelectAndEditTool.h"
 
@@ -287,6 +290,39 @@ TEST(ToolsSelect, MoveOnAllLayersMovesEverySelection)
     f.undo()->undo();
     EXPECT_EQ(theirs->location(), QPointF(110, 110));
     PWSelectAndEditTool::setMoveOperatesOnAllLayers(saved);
+}
+
+// A click on a locked layer's label, over the shadow an object below casts, picks nothing; a
+// click really on that object still picks it.
+TEST(ToolsSelect, ClicksOnLockedObjectsAndShadowsPickNothingBelow)
+{
+    ToolFixture f;
+    auto shadow = std::make_shared<pf::Shadow>();
+    shadow->setShadowOffset(QSizeF(0, 40));
+    shadow->setShadowColor(pf::Color::black());
+    auto stroke = PWStroke::strokeWithWidth(2, pf::Color::black());
+    stroke->setShadow(shadow);
+    auto style = std::make_shared<PWStyle>();
+    style->addRenderer(stroke);
+    style->addRenderer(std::make_shared<PWFill>(pf::Color::white()));
+    auto shape = f.addRect({100, 100, 100, 50});
+    shape->setStyle(style);
+
+    auto labels = std::make_shared<PWObjectDrawingLayer>();
+    f.drawing->addLayer(labels);
+    auto label = f.addRect({80, 130, 140, 80}, labels.get());
+    labels->setLocked(true);
+    f.drawing->setActiveLayer(labels);
+    f.settle();
+
+    for (const QPointF& offShape : {QPointF(150, 190), QPointF(150, 60)}) {
+        f.click(offShape);
+        EXPECT_TRUE(f.layer->selection().isEmpty()) << offShape.y();
+        EXPECT_TRUE(labels->selection().isEmpty()) << offShape.y();
+    }
+    f.click({150, 140});
+    EXPECT_TRUE(f.layer->isSelectedObject(shape.get()));
+    EXPECT_FALSE(labels->isSelectedObject(label.get()));
 }
 
 TEST(ToolsSelect, GuidesMoveAndLeaveThroughTheDeletionRect)
