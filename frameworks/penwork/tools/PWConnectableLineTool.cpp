@@ -2,6 +2,9 @@
 
 #include "frameworks/penwork/drawables/PWConnectableLine.h"
 #include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWRastGroup.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/tools/PWToolView.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/graphics/BezierPath.h"
@@ -16,6 +19,22 @@ double scaleOf(const PWToolEvent& event)
 {
     const double scale = event.view ? event.view->scale() : 1.0;
     return scale > 0 ? scale : 1.0;
+}
+
+// A connector is a line: it takes the creation style's strokes and the rest, never its fills,
+// which would paint the area its bends enclose. A style without fills is taken as it is.
+pf::Ref<PWStyle> lineStyleFrom(const pf::Ref<PWStyle>& style)
+{
+    if (!style || style->renderersOfClass<PWFill>().isEmpty())
+        return style;
+    auto line = std::dynamic_pointer_cast<PWStyle>(style->copy());
+    if (!line)
+        return style;
+    line->setStyleSharable(false);
+    for (const pf::Ref<PWFill>& fill : line->renderersOfClass<PWFill>())
+        if (PWRastGroup* group = fill->container())
+            group->removeRenderer(fill.get());
+    return line;
 }
 
 } // namespace
@@ -108,8 +127,10 @@ int PWConnectableLineTool::mouseDownAtPoint(const QPointF& point, PWDrawableObje
     }
     const QPointF p = snappedPoint(*owner, point, event);
     if (m_points.isEmpty()) {
-        if (!beginPendingObject(*owner))
+        const pf::Ref<PWDrawableObject> line = beginPendingObject(*owner);
+        if (!line)
             return 0;
+        withoutUndo(*owner, [&] { line->setStyle(lineStyleFrom(line->style())); });
         m_layer = std::dynamic_pointer_cast<PWObjectOwnerLayer>(owner->ref<PWLayer>());
         m_startObject = objectAtPoint(*owner, point, pendingLine().get());
         m_points = {p, p};

@@ -4,6 +4,8 @@
 #include "frameworks/penwork/drawables/PWConnectableLine.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/editing/PWLayerEditing.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/tools/PWBezierPathTool.h"
 #include "frameworks/penwork/tools/PWConnectableLineTool.h"
@@ -190,6 +192,29 @@ TEST(ToolsConnectableLine, EndsAttachAndFollowTheirObjectsThroughUndo)
     EXPECT_FALSE(onlyLine(f));
     f.undo()->redo();
     EXPECT_TRUE(onlyLine(f));
+}
+
+// A connector is a line: with a filled creation style, the track's bend would otherwise paint
+// a wedge. It keeps the style's stroke, and the creation style keeps its fill.
+TEST(ToolsConnectableLine, ConnectorsTakeNoFillFromTheCreationStyle)
+{
+    const pf::Ref<PWStyle> saved = PWObjectCreationTool::styleForCreatedObjects();
+    const auto creation = PWStyle::styleWithFillColour(pf::Color::red(), pf::Color::black());
+    PWObjectCreationTool::setStyleForCreatedObjects(creation);
+    for (const QString& tool : {kPWConnectableTrackToolName, kPWConnectableLineToolName}) {
+        ToolFixture f;
+        f.settle();
+        f.use(tool);
+        f.drag({10, 10}, {110, 60});
+        auto line = onlyLine(f);
+        ASSERT_TRUE(line) << tool.toStdString();
+        ASSERT_TRUE(line->style());
+        EXPECT_TRUE(line->style()->renderersOfClass<PWFill>().isEmpty()) << tool.toStdString();
+        EXPECT_EQ(line->style()->renderersOfClass<PWStroke>().size(), 1) << tool.toStdString();
+        EXPECT_EQ(f.undo()->numberOfUndoActions(), 1);
+    }
+    EXPECT_EQ(creation->renderersOfClass<PWFill>().size(), 1);
+    PWObjectCreationTool::setStyleForCreatedObjects(saved);
 }
 
 TEST(ToolsConnectableLine, ShapesOfTheFourTools)
