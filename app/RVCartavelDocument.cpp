@@ -1009,6 +1009,11 @@ void RVCartavelDocument::readExportSettingsEntry(const pf::FileWrapper& entry)
 
 // --- Writing ----------------------------------------------------------------------------------------
 
+bool RVCartavelDocument::autosavesInPlace() const
+{
+    return pf::UserDefaults::standard().boolForKey(kAutosavesInPlaceDefault);
+}
+
 bool RVCartavelDocument::canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, pf::SaveOperation operation) const
 {
     RVLog(kFileEvent, QStringLiteral("url=%1, type=%2, saveop=%3").arg(url.toString(), type).arg(int(operation)));
