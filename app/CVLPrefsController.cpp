@@ -125,11 +125,10 @@ const CheckboxSpec kCheckboxes[] = {
     {"toolStyleBindingAction:", "Each tool keeps its own style", Advanced},
 };
 
-// Controls whose keys nothing in the program reads (crash reporting, the automatic-saving
-// document model), or whose work is done elsewhere (update checks), are not offered: a
-// setting that changes nothing would mislead. The tool style binding stays hidden as well.
-const char* const kHiddenCheckboxes[] = {"enableCrashReportsAction:", "lionDocumentModelAction:",
-                                         "checkForUpdatesAction:", "toolStyleBindingAction:"};
+// Controls whose keys nothing in the program reads (crash reporting), or whose work is done
+// elsewhere (update checks), are not offered: a setting that changes nothing would mislead.
+// The tool style binding stays hidden as well.
+const char* const kHiddenCheckboxes[] = {"enableCrashReportsAction:", "checkForUpdatesAction:", "toolStyleBindingAction:"};
 
 bool boolDefault(const QString& key)
 {
@@ -223,6 +222,7 @@ void CVLPrefsController::performCheckboxAction(const QString& action)
         {QStringLiteral("externaBrowserAction:"), &CVLPrefsController::externaBrowserAction},
         {QStringLiteral("showDimensionsAction:"), &CVLPrefsController::showDimensionsAction},
         {QStringLiteral("showDirectControlsAction:"), &CVLPrefsController::showDirectControlsAction},
+        {QStringLiteral("lionDocumentModelAction:"), &CVLPrefsController::lionDocumentModelAction},
     };
     if (auto method = actions.value(action))
         (this->*method)({});
@@ -625,6 +625,11 @@ void CVLPrefsController::showDimensionsAction(const QVariant&)
 void CVLPrefsController::showDirectControlsAction(const QVariant&)
 {
     PWDrawableShape::setShowsDirectControls(isOn(QStringLiteral("showDirectControlsAction:")));
+}
+
+void CVLPrefsController::lionDocumentModelAction(const QVariant&)
+{
+    defaults().setBool(isOn(QStringLiteral("lionDocumentModelAction:")), kLionDocumentModelDefault);
 }
 
 void CVLPrefsController::autoActivateDrawingLayerAction(bool activate)

@@ -93,6 +93,7 @@ public:
     void externaBrowserAction(const QVariant& sender = {});
     void showDimensionsAction(const QVariant& sender = {});
     void showDirectControlsAction(const QVariant& sender = {});
+    void lionDocumentModelAction(const QVariant& sender = {});
     void autoActivateDrawingLayerAction(bool activate);
 
     // Buttons.

@@ -74,6 +74,9 @@ pf::Ref<pf::Alert> CartavelDocumentController::alertForError(const pf::Error& er
                                       .arg(QCoreApplication::translate("CartavelDocumentController", "Reason: "),
                                            pf::describe(exception))
                                       .arg(shown.code()));
+    } else {
+        // What went wrong, where the error says it: the message alone rarely tells.
+        alert->setInformativeText(shown.localizedFailureReason());
     }
     alert->addButton(QCoreApplication::translate("CartavelDocumentController", "OK"));
     alert->setAlertStyle(pf::AlertStyle::Critical);

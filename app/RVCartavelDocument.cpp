@@ -137,6 +137,24 @@ pf::Error cartavelError(int code, const QVariantMap& info = {})
     return pf::Error(RVCartavelDocument::kErrorDomain, code, info);
 }
 
+// The drawing framework's error about undecodable drawing data, told in terms of the document:
+// which file, and what in it is damaged. Its domain and code stay the framework's.
+pf::Error damagedDocumentError(const QString& fileName, const QString& what, const pf::Error& cause)
+{
+    QStringList details{what};
+    for (pf::Error error = cause; !error.isNull();
+         error = error.userInfo().value(pf::NSUnderlyingErrorKey).value<pf::Error>()) {
+        const QString reason = error.localizedFailureReason();
+        if (!reason.isEmpty() && !details.contains(reason))
+            details.append(reason);
+    }
+    QVariantMap info = cause.userInfo();
+    info.insert(pf::NSLocalizedDescriptionKey, tr("The document \u201c%1\u201d could not be opened.").arg(fileName));
+    info.insert(pf::NSLocalizedFailureReasonErrorKey, details.join(QLatin1Char(' ')));
+    info.insert(pf::NSUnderlyingErrorKey, QVariant::fromValue(cause));
+    return pf::Error(cause.domain(), cause.code(), info);
+}
+
 // Runs `work` on the main thread and waits: the document's model is a main-thread object, so
 // a read on a worker thread installs what it decoded there.
 void onMainThread(const std::function<void()>& work)
@@ -879,8 +897,10 @@ bool RVCartavelDocument::readFromFileWrapper(const pf::FileWrapper& wrapper, con
                     } else {
                         ok = false;
                         // A cancel the user asked for is not an error to show.
-                        failure = outcome.cancelled ? pf::Error(pf::kPFFoundationErrorDomain, pf::kErrorCancelled, {})
-                                                    : outcome.error;
+                        failure = outcome.cancelled
+                                      ? pf::Error(pf::kPFFoundationErrorDomain, pf::kErrorCancelled, {})
+                                      : damagedDocumentError(wrapper.filename(), tr("The drawing inside the document is damaged."),
+                                                             outcome.error);
                     }
                     if (!m_mapScale)
                         prepareUsingDefaultSettings();
@@ -898,7 +918,7 @@ bool RVCartavelDocument::readFromFileWrapper(const pf::FileWrapper& wrapper, con
                     prepareUsingDefaultSettings();
                     becomeUntitledCopy();
                 } else {
-                    failure = outcome.error;
+                    failure = damagedDocumentError(wrapper.filename(), tr("It is not a drawing, or it is damaged."), outcome.error);
                 }
             } else {
                 ok = readForeignFile(wrapper, type, &failure);
@@ -921,8 +941,16 @@ bool RVCartavelDocument::readFromFileWrapper(const pf::FileWrapper& wrapper, con
 bool RVCartavelDocument::readFromURL(const QUrl& url, const QString& type, pf::Error* error)
 {
     m_readingFolder = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absolutePath() : QString();
-    const bool ok = PWDrawingDocument::readFromURL(url, type, error);
+    pf::Error failure;
+    const bool ok = PWDrawingDocument::readFromURL(url, type, &failure);
     m_readingFolder.clear();
+    if (!ok && !failure.isNull() && url.isLocalFile() && !failure.userInfo().contains(pf::NSFilePathErrorKey)) {
+        QVariantMap info = failure.userInfo();
+        info.insert(pf::NSFilePathErrorKey, url.toLocalFile());
+        failure = pf::Error(failure.domain(), failure.code(), info);
+    }
+    if (!ok)
+        pf::fail(error, failure);
     return ok;
 }
 
@@ -1008,6 +1036,11 @@ void RVCartavelDocument::readExportSettingsEntry(const pf::FileWrapper& entry)
 }
 
 // --- Writing ----------------------------------------------------------------------------------------
+
+bool RVCartavelDocument::autosavesInPlace() const
+{
+    return pf::UserDefaults::standard().boolForKey(kAutosavesInPlaceDefault);
+}
 
 bool RVCartavelDocument::canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, pf::SaveOperation operation) const
 {

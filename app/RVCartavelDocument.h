@@ -121,6 +121,10 @@ public:
     static inline const QString kDontClearUndoOnSaveDefault = QStringLiteral("kPWDocumentDontClearUndoOnSave");
     static inline const QString kUndoAuditDefault = QStringLiteral("undo_audit");
     static inline const QString kDefaultRestorableStateDefault = QStringLiteral("kVNQLDocument_DefaultRestorableState");
+    // "Save documents automatically": on, edits are saved into the document's own file as the
+    // user goes (the version the user saved is kept for Revert to Saved); off (the default),
+    // they are autosaved aside and Close and Quit ask whether to save them.
+    static inline const QString kAutosavesInPlaceDefault = QStringLiteral("kPWDocumentEnableLionDocumentModel");
 
     // Notifications of the map scale and the unit display option.
     static inline const QString kMapScaleWillChangeNotification = QStringLiteral("kCartavelMapScaleWillChangeNotification");
@@ -213,7 +217,8 @@ public:
 
     // pf::Document -----------------------------------------------------------------------------
     bool initWithType(const QString& type, pf::Error* error) override;
-    bool autosavesInPlace() const override { return true; }
+    // Follows kAutosavesInPlaceDefault.
+    bool autosavesInPlace() const override;
     bool canConcurrentlyReadDocumentsOfType(const QString&) const override { return true; }
     bool canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, pf::SaveOperation operation) const override;
     bool readFromFileWrapper(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error) override;

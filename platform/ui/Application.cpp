@@ -229,10 +229,16 @@ void Application::finishLaunching(const QStringList& files)
     if (m_delegate)
         m_delegate->applicationWillFinishLaunching(will);
 
+    // Changes a run that ended without closing its documents autosaved are offered back
+    // before anything else opens.
+    int restored = 0;
+    if (DocumentController* documents = DocumentController::sharedIfMade())
+        restored = documents->reopenAutosavedDocuments();
+
     for (const QString& file : files)
         openFile(file);
 
-    if (files.isEmpty() && !m_terminated) {
+    if (files.isEmpty() && restored == 0 && !m_terminated) {
         const bool wantsUntitled = m_delegate ? m_delegate->applicationShouldOpenUntitledFile(*this) : true;
         DocumentController* documents = DocumentController::sharedIfMade();
         if (wantsUntitled && documents && !documents->defaultType().isEmpty()) {
@@ -309,6 +315,9 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate)
 void Application::finishTermination()
 {
     m_terminated = true;
+    // Every edited document has been saved or given up by now.
+    if (DocumentController* documents = DocumentController::sharedIfMade())
+        documents->endAutosaving();
     Notification notification{NSApplicationWillTerminateNotification, this, {}};
     NotificationCenter::defaultCenter().post(notification);
     if (m_delegate)

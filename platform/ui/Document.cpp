@@ -8,6 +8,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AutosaveSession.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PageLayout.h"
@@ -367,10 +368,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
             setFileModificationDate(modified);
             settle(DocumentChangeType::Cleared);
             // The real file now holds everything the side file did, and is the user's version.
-            if (!m_autosavedContentsFileURL.isEmpty()) {
-                QFile::remove(m_autosavedContentsFileURL.toLocalFile());
-                m_autosavedContentsFileURL.clear();
-            }
+            discardSideAutosave();
             discardSavedVersion();
             if (movedElsewhere || request.operation == SaveOperation::SaveAs)
                 DocumentController::shared()->noteNewRecentDocument(this);
@@ -384,6 +382,8 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
             break;
         case SaveOperation::AutosaveElsewhere:
             setAutosavedContentsFileURL(request.url);
+            // Recorded, so that a start after a crash can offer the changes back.
+            AutosaveSession::current().record({request.url, m_fileURL, m_fileType, displayName()});
             settle(DocumentChangeType::Autosaved);
             break;
         }
@@ -584,9 +584,9 @@ QUrl Document::sideAutosaveURL()
 {
     if (!m_autosavedContentsFileURL.isEmpty())
         return m_autosavedContentsFileURL;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                         + QStringLiteral("/Autosave Information");
-    QDir().mkpath(folder);
+    const QString folder = AutosaveSession::current().folder();
+    if (folder.isEmpty())
+        return {};
     QString type = writableTypes().contains(m_fileType) ? m_fileType : writableTypes().value(0);
     QString extension;
     if (DocumentController* controller = DocumentController::sharedIfMade())
@@ -602,9 +602,45 @@ QUrl Document::sideAutosaveURL()
     return QUrl::fromLocalFile(candidate);
 }
 
+void Document::discardSideAutosave()
+{
+    if (m_autosavedContentsFileURL.isEmpty())
+        return;
+    AutosaveSession::current().discard(m_autosavedContentsFileURL);
+    m_autosavedContentsFileURL.clear();
+}
+
+bool Document::discardAutosavedChanges(Error* error)
+{
+    if (m_autosaveTimer)
+        m_autosaveTimer->stop();
+    if (!m_savedVersionURL.isEmpty() && !isUntitled()) {
+        // The file holds autosaved changes the user now gives up: the kept version goes back.
+        FileWrapperRef kept = FileWrapper::readFromPath(m_savedVersionURL.toLocalFile(), error);
+        if (!kept || !kept->writeToPath(m_fileURL.toLocalFile(), 0, error))
+            return false;
+        setFileModificationDate(QFileInfo(m_fileURL.toLocalFile()).lastModified());
+    }
+    discardSavedVersion();
+    discardSideAutosave();
+    // What is in memory is written nowhere now: it counts as not autosaved.
+    if (isDocumentEdited() && m_autosaveChangeCount == 0)
+        m_autosaveChangeCount = 1;
+    return true;
+}
+
+void Document::endAutosaving()
+{
+    m_autosavingEnded = true;
+    if (m_autosaveTimer)
+        m_autosaveTimer->stop();
+    discardSideAutosave();
+    discardSavedVersion();
+}
+
 void Document::autosaveWithImplicitCancellability(bool cancellable, Completion completion)
 {
-    if (!hasUnautosavedChanges()) {
+    if (!hasUnautosavedChanges() || m_autosavingEnded) {
         if (completion)
             completion(true, {});
         return;
@@ -621,12 +657,18 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
             completion(false, saveError(m_fileURL, kErrorFileWrite, QObject::tr("The document has no type it can be saved as.")));
         return;
     }
-    saveToURL(sideAutosaveURL(), type, SaveOperation::AutosaveElsewhere, std::move(completion));
+    const QUrl side = sideAutosaveURL();
+    if (side.isEmpty()) {
+        if (completion)
+            completion(false, saveError(m_fileURL, kErrorFileWrite, QObject::tr("The autosave folder could not be made.")));
+        return;
+    }
+    saveToURL(side, type, SaveOperation::AutosaveElsewhere, std::move(completion));
 }
 
 void Document::scheduleAutosave()
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance() || m_autosavingEnded)
         return;
     if (!m_autosaveTimer) {
         m_autosaveTimer = new QTimer();
@@ -880,9 +922,16 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
                 });
             }
             break;
-        case kCloseDontSave:
+        case kCloseDontSave: {
+            Error error;
+            if (!discardAutosavedChanges(&error)) {
+                presentError(error);
+                done(false);
+                break;
+            }
             done(true);
             break;
+        }
         default:
             done(false);
             break;
@@ -918,10 +967,7 @@ void Document::close()
     }
     // What the side file held is either saved or given up now; the document's file holds
     // what the user closed it with.
-    if (!m_autosavedContentsFileURL.isEmpty()) {
-        QFile::remove(m_autosavedContentsFileURL.toLocalFile());
-        m_autosavedContentsFileURL.clear();
-    }
+    discardSideAutosave();
     discardSavedVersion();
     if (DocumentController* controller = DocumentController::sharedIfMade())
         controller->removeDocument(this);

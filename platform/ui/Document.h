@@ -141,6 +141,13 @@ public:
     // autosaved file, or else the file itself. On failure the contents in memory and the
     // file stay as they were.
     virtual bool revertToSavedVersion(Error* error);
+    // The user gives up the changes not saved (Don't Save): the side file goes, and a file
+    // autosaved in place gets the kept version back, so that it is as the user last saved
+    // it. The contents in memory stay. On failure nothing is removed.
+    bool discardAutosavedChanges(Error* error);
+    // The program ends normally: every question has been answered, so the side file and the
+    // kept version go and nothing is autosaved any more.
+    void endAutosaving();
 
     // --- Change count
     virtual void updateChangeCount(DocumentChangeType change);
@@ -171,7 +178,8 @@ public:
 
     // --- Closing
     // Asks whether the document may close: an edited document that autosaves in place and
-    // has a file is saved silently; an edited one otherwise asks "Do you want to save".
+    // has a file is saved silently; an edited one otherwise asks "Do you want to save"
+    // (Save, Don't Save, which discards the autosaved changes, or Cancel).
     // `done` runs with the answer.
     virtual void canCloseDocument(std::function<void(bool shouldClose)> done);
     // Closes every window and leaves the document controller.
@@ -205,6 +213,7 @@ private:
     void runSavePanel(SaveOperation operation, std::function<void(bool saved)> done = {});
     void synchronizeWindowTitles();
     QUrl sideAutosaveURL();
+    void discardSideAutosave();
     bool keepSavedVersion(Error* error);
     void discardSavedVersion();
     int untitledNumber() const;
@@ -229,6 +238,7 @@ private:
     QTimer* m_autosaveTimer = nullptr;
 
     bool m_saving = false;
+    bool m_autosavingEnded = false;
     QList<std::function<void()>> m_pendingSaves;
     struct BlockState;
     std::shared_ptr<BlockState> m_block;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AutosaveSession.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/OpenPanel.h"
@@ -576,6 +577,8 @@ int DocumentController::untitledNumberFor(const Document* document) const
 
 void DocumentController::autosaveAll()
 {
+    if (m_autosavingEnded)
+        return;
     const QList<Ref<Document>> documents = m_documents;
     for (const auto& document : documents) {
         if (document->hasUnautosavedChanges() && !document->isSaving())
@@ -584,6 +587,97 @@ void DocumentController::autosaveAll()
                     log(QStringLiteral("autosave failed: ") + error.description());
             });
     }
+}
+
+// --- Autosaves left behind
+
+DocumentController::AutosaveAnswer DocumentController::askAboutAutosave(const QString& displayName, const QUrl& fileURL)
+{
+    const QString program = QCoreApplication::applicationName();
+    auto alert = std::make_shared<Alert>();
+    alert->setMessageText(QObject::tr("Do you want to restore the unsaved changes to \u201c%1\u201d?").arg(displayName));
+    if (fileURL.isEmpty())
+        alert->setInformativeText(QObject::tr("%1 ended before the document was saved. If you discard it, it is lost.").arg(program));
+    else
+        alert->setInformativeText(QObject::tr("%1 ended before the changes were saved. If you discard them, \u201c%2\u201d stays as it was last saved.")
+                                      .arg(program, QFileInfo(fileURL.toLocalFile()).fileName()));
+    alert->addButton(QObject::tr("Restore"));
+    alert->addButton(QObject::tr("Discard"));
+    const int answer = alert->runModal();
+    return answer == kAlertFirstButtonReturn    ? AutosaveAnswer::Restore
+           : answer == kAlertSecondButtonReturn ? AutosaveAnswer::Discard
+                                                : AutosaveAnswer::Later;
+}
+
+int DocumentController::reopenAutosavedDocuments()
+{
+    int restored = 0;
+    for (const auto& session : AutosaveSession::claimLeftSessions()) {
+        for (const AutosaveSession::Entry& entry : session->entries()) {
+            // A document already open keeps its copy for a later start.
+            if (!entry.fileURL.isEmpty() && documentForURL(entry.fileURL))
+                continue;
+            const QString name = entry.displayName.isEmpty() ? QFileInfo(entry.autosaveURL.toLocalFile()).completeBaseName()
+                                                             : entry.displayName;
+            const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL);
+            if (answer == AutosaveAnswer::Discard) {
+                session->discard(entry.autosaveURL);
+                continue;
+            }
+            if (answer == AutosaveAnswer::Later)
+                continue;
+            const Class* cls = documentClassForType(entry.fileType);
+            auto document = cls ? std::dynamic_pointer_cast<Document>(cls->create()) : nullptr;
+            Error error;
+            bool ok = document != nullptr;
+            if (document) {
+                document->setFileURL(entry.fileURL);
+                document->setFileType(entry.fileType);
+                try {
+                    ok = document->readFromURL(entry.autosaveURL, entry.fileType, &error);
+                } catch (const std::exception& e) {
+                    ok = fail(&error, openError(entry.autosaveURL, kErrorFileReadCorrupt, QString::fromLocal8Bit(e.what())));
+                }
+            }
+            if (!ok) {
+                // Kept where it is: nothing the user may want is thrown away.
+                if (error.isNull())
+                    error = openError(entry.autosaveURL, kErrorFileReadCorrupt, QObject::tr("The autosaved changes could not be read."));
+                presentError(error);
+                continue;
+            }
+            if (!document->fileURL().isEmpty())
+                document->setFileModificationDate(QFileInfo(document->fileURL().toLocalFile()).lastModified());
+            // Edited, as it was when the run ended; the copy moves over to this run's autosaves.
+            document->updateChangeCount(DocumentChangeType::Done);
+            const AutosaveSession::Entry moved = AutosaveSession::current().adopt(*session, entry);
+            if (!moved.autosaveURL.isEmpty()) {
+                document->setAutosavedContentsFileURL(moved.autosaveURL);
+                document->updateChangeCount(DocumentChangeType::Autosaved);
+            }
+            addDocument(document);
+            try {
+                document->makeWindowControllers();
+                document->showWindows();
+            } catch (const std::exception& e) {
+                // Not left open without a window; its copy stays recorded for the next start.
+                log(QStringLiteral("a restored document could not show its window: ") + QString::fromLocal8Bit(e.what()));
+                removeDocument(document.get());
+                continue;
+            }
+            ++restored;
+        }
+        session->release();
+    }
+    return restored;
+}
+
+void DocumentController::endAutosaving()
+{
+    m_autosavingEnded = true;
+    for (const auto& document : QList<Ref<Document>>(m_documents))
+        document->endAutosaving();
+    AutosaveSession::current().release();
 }
 
 } // namespace pf

@@ -96,6 +96,14 @@ public:
     void reviewUnsavedDocuments(std::function<void(bool allClosed)> done);
     void closeAllDocuments(std::function<void(bool allClosed)> done);
 
+    // --- Autosaves left by a run that ended without closing its documents
+    // Offers each one back, one alert each: Restore opens the document with the changes (and
+    // its file, which is left as it was), Discard removes the autosave, and an alert closed
+    // without an answer keeps it for the next start. Answers how many documents came back.
+    int reopenAutosavedDocuments();
+    // The program ends normally: every document's autosave goes, and nothing autosaves again.
+    void endAutosaving();
+
     // Actions.
     virtual void newDocument(const QVariant& sender);
     virtual void openDocument(const QVariant& sender);
@@ -124,12 +132,15 @@ private:
     void finishOpening(const QUrl& url, const Ref<Document>& document, bool display, const Error& error);
     void reviewNext(QList<Ref<Document>> remaining, std::function<void(bool)> done, bool closeAll);
     void autosaveAll();
+    enum class AutosaveAnswer { Restore, Discard, Later };
+    AutosaveAnswer askAboutAutosave(const QString& displayName, const QUrl& fileURL);
 
     QList<DocumentType> m_types;
     QList<Ref<Document>> m_documents;
     QHash<QUrl, QList<OpenCompletion>> m_opening;
     mutable std::unique_ptr<RecentDocuments> m_recent;
     QMetaObject::Connection m_stateConnection;
+    bool m_autosavingEnded = false;
 };
 
 } // namespace pf

@@ -117,6 +117,7 @@ TEST_F(PrefsControllerTest, EachCheckboxChangesItsSettingAndLoadsItBack)
         {"externaBrowserAction:", key("kVNQLHelpOpensInExternalBrowser")},
         {"showDimensionsAction:", [] { return PWDimensionGuide::dimensionGuidesEnabled(); }},
         {"showDirectControlsAction:", [] { return PWDrawableShape::showsDirectControls(); }},
+        {"lionDocumentModelAction:", [] { return RVCartavelDocument().autosavesInPlace(); }},
     };
     for (const auto& c : cases) {
         const QString action = QString::fromLatin1(c.action);
@@ -255,10 +256,11 @@ TEST_F(PrefsControllerTest, ReloadsOnDefaultsChangesButLeavesAFieldBeingEdited)
 TEST_F(PrefsControllerTest, BoxesThatChangeNothingAreNotShown)
 {
     prefs->showWindow({});
-    for (const char* hidden : {"enableCrashReportsAction:", "lionDocumentModelAction:", "checkForUpdatesAction:",
-                               "toolStyleBindingAction:", "layerClippingEnableAction:"})
+    for (const char* hidden : {"enableCrashReportsAction:", "checkForUpdatesAction:", "toolStyleBindingAction:",
+                               "layerClippingEnableAction:"})
         EXPECT_TRUE(prefs->checkbox(QString::fromLatin1(hidden))->isHidden()) << hidden;
-    EXPECT_FALSE(prefs->checkbox(QStringLiteral("toggleAntialiasingAction:"))->isHidden());
+    for (const char* shown : {"toggleAntialiasingAction:", "lionDocumentModelAction:"})
+        EXPECT_FALSE(prefs->checkbox(QString::fromLatin1(shown))->isHidden()) << shown;
 }
 
 TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse)

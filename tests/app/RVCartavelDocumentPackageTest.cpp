@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "app/CartavelDocumentController.h"
 #include "app/PWXMapScale.h"
 #include "app/VNQLExportOperation.h"
 #include "drawing/PWDrawing+SlicesLayer.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/PrintInfo.h"
 
 #include <QCoreApplication>
@@ -375,6 +377,48 @@ TEST_F(DocumentPackageTest, APackageWithoutItsDrawingDoesNotOpen)
     pf::Error made;
     EXPECT_FALSE(documentController().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(file), RVCartavelDocument::kNativeType, &made));
     EXPECT_EQ(made.code(), pf::kErrorFileReadCorrupt);
+}
+
+// A damaged document is refused with an error that names the file and says what is damaged,
+// and the alert shows both; the file stays as it was.
+TEST_F(DocumentPackageTest, DamagedDocumentsNameTheFileAndWhatIsDamaged)
+{
+    const QString garbage = path(QStringLiteral("bad.qlry"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no drawing at all\n");
+    }
+    Ref<RVCartavelDocument> document = richDocument();
+    pf::Error error;
+    pf::FileWrapperRef package = document->fileWrapperOfType(RVCartavelDocument::kNativeType, &error);
+    ASSERT_TRUE(package);
+    const QByteArray content = package->fileWrappers().value(RVCartavelDocument::kContentEntry)->regularFileContents();
+    const QString truncated = packageWithEntry(*document, RVCartavelDocument::kContentEntry, content.left(content.size() / 2));
+    const QString renamed = path(QStringLiteral("shapes.qlry"));
+    ASSERT_TRUE(QDir().rename(truncated, renamed));
+
+    const struct {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {garbage, QStringLiteral("It is not a drawing")},
+        {renamed, QStringLiteral("The drawing inside the document is damaged")},
+    };
+    CartavelDocumentController alerts;
+    for (const auto& c : cases) {
+        pf::Error failure;
+        EXPECT_FALSE(openDocument(c.file, &failure));
+        const QString name = QFileInfo(c.file).fileName();
+        EXPECT_EQ(failure.localizedDescription(), QStringLiteral("The document \u201c%1\u201d could not be opened.").arg(name));
+        EXPECT_TRUE(failure.localizedFailureReason().startsWith(c.reason)) << qPrintable(failure.localizedFailureReason());
+        EXPECT_EQ(failure.userInfo().value(pf::NSFilePathErrorKey).toString(), c.file);
+        pf::Ref<pf::Alert> alert = alerts.alertForError(failure);
+        EXPECT_EQ(alert->messageText(), failure.localizedDescription());
+        EXPECT_EQ(alert->informativeText(), failure.localizedFailureReason());
+    }
+    EXPECT_EQ(QFileInfo(garbage).size(), 26) << "nothing is written";
+    EXPECT_EQ(QFileInfo(renamed + QLatin1Char('/') + RVCartavelDocument::kContentEntry).size(), content.size() / 2);
 }
 
 TEST_F(DocumentPackageTest, NativeTypeUnderItsExtensionNameIsOneType)

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AutosaveSession.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItem.h"
@@ -17,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSysInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -512,6 +516,151 @@ TEST_F(DocumentLifecycleTest, ClosingAnEditedDocumentThatAutosavesInPlaceSavesSi
     ASSERT_TRUE(quillory::test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
     EXPECT_EQ(contents(path("quiet.qtxt")), QByteArray("unsaved"));
+}
+
+// Don't Save leaves the file as the user last saved it and keeps no autosaved copy, whether
+// the changes were autosaved aside or, while saving automatically was on, into the file.
+TEST_F(DocumentLifecycleTest, DontSaveLeavesTheSavedFileAndNoAutosave)
+{
+    for (bool inPlace : {false, true}) {
+        auto document = untitled();
+        document->text = QStringLiteral("saved");
+        ASSERT_TRUE(save(*document, url("kept.qtxt"), QStringLiteral("Text"), pf::SaveOperation::Save));
+        document->inPlace = inPlace;
+        document->text = QStringLiteral("edited");
+        document->updateChangeCount(pf::DocumentChangeType::Done);
+        bool done = false;
+        document->autosaveWithImplicitCancellability(true, [&](bool ok, const pf::Error&) { done = ok; });
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return done; })) << inPlace;
+        const QString side = document->autosavedContentsFileURL().toLocalFile();
+        const QString kept = document->savedVersionURL().toLocalFile();
+        EXPECT_EQ(contents(inPlace ? path("kept.qtxt") : side), QByteArray("edited")) << inPlace;
+        // Saving automatically is turned off before the document closes: it asks.
+        document->inPlace = false;
+        answerAlertsWith(QStringLiteral("Don't Save"));
+        std::optional<bool> answer;
+        document->canCloseDocument([&](bool shouldClose) { answer = shouldClose; });
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(*answer);
+        EXPECT_EQ(contents(path("kept.qtxt")), QByteArray("saved")) << inPlace;
+        EXPECT_FALSE(QFileInfo::exists(side)) << qPrintable(side);
+        EXPECT_FALSE(QFileInfo::exists(kept)) << qPrintable(kept);
+        EXPECT_TRUE(document->autosavedContentsFileURL().isEmpty());
+        for (const auto& entry : pf::AutosaveSession::current().entries())
+            EXPECT_NE(entry.autosaveURL.toLocalFile(), side);
+        document->close();
+    }
+}
+
+// A normal end of the program leaves no autosaved copy behind, and none is made after it.
+TEST_F(DocumentLifecycleTest, EndingNormallyRemovesEveryAutosave)
+{
+    auto document = untitled();
+    document->text = QStringLiteral("draft");
+    document->updateChangeCount(pf::DocumentChangeType::Done);
+    bool done = false;
+    document->autosaveWithImplicitCancellability(true, [&](bool ok, const pf::Error&) { done = ok; });
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return done; }));
+    const QString side = document->autosavedContentsFileURL().toLocalFile();
+    ASSERT_TRUE(QFileInfo::exists(side));
+
+    controller->endAutosaving();
+    EXPECT_FALSE(QFileInfo::exists(side));
+    document->updateChangeCount(pf::DocumentChangeType::Done);
+    done = false;
+    document->autosaveWithImplicitCancellability(true, [&](bool, const pf::Error&) { done = true; });
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(document->autosavedContentsFileURL().isEmpty());
+    document->close();
+}
+
+// Copies a run left behind (its process is gone) are offered back one by one at the next
+// start: Restore opens the document edited, with its file untouched; Discard removes the
+// copy.
+TEST_F(DocumentLifecycleTest, AutosavesLeftByAnEndedRunAreOfferedBack)
+{
+    write(path("report.qtxt"), "as saved");
+    auto leave = [&](const QString& name, const QByteArray& text, const QUrl& file) {
+        pf::AutosaveSession left;
+        const QString copy = left.folder() + QLatin1Char('/') + name;
+        write(copy, text);
+        EXPECT_TRUE(left.record({QUrl::fromLocalFile(copy), file, QStringLiteral("Text"), QFileInfo(name).completeBaseName()}));
+        const QString folder = left.folder();
+        left.release();
+        // As a killed process leaves it: the lock names a process that is gone.
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        EXPECT_TRUE(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        gone.waitForFinished();
+        QFile lock(folder + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + "\nquillory\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        return copy;
+    };
+
+    // Answers offers naming `name` with `button`, and discards any other (left by other tests).
+    QStringList offered;
+    auto answer = [&](const QString& name, const QString& button) {
+        pf::PresentationHook::set([&offered, name, button](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            const QString text = box ? box->text() : QString();
+            offered.append(text);
+            const bool named = text.contains(QStringLiteral("\u201c%1\u201d").arg(name));
+            for (auto* b : dialog->findChildren<QAbstractButton*>()) {
+                if (b->text() == (named ? button : QStringLiteral("Discard"))) {
+                    b->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << qPrintable(button);
+            dialog->close();
+        });
+    };
+    const QString untitled = leave(QStringLiteral("draft.qtxt"), "draft", QUrl());
+    answer(QStringLiteral("draft"), QStringLiteral("Discard"));
+    EXPECT_EQ(controller->reopenAutosavedDocuments(), 0);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Do you want to restore the unsaved changes to \u201cdraft\u201d?"))) << qPrintable(offered.join('|'));
+    EXPECT_FALSE(QFileInfo::exists(untitled));
+
+    const QString changed = leave(QStringLiteral("report.qtxt"), "changed", url("report.qtxt"));
+    answer(QStringLiteral("report"), QStringLiteral("Restore"));
+    ASSERT_EQ(controller->reopenAutosavedDocuments(), 1);
+    pf::Document* restored = controller->documentForURL(url("report.qtxt"));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(static_cast<TextDocument*>(restored)->text, QStringLiteral("changed"));
+    EXPECT_TRUE(restored->isDocumentEdited());
+    EXPECT_FALSE(restored->hasUnautosavedChanges()) << "its copy moved over to this run";
+    EXPECT_EQ(contents(path("report.qtxt")), QByteArray("as saved"));
+    EXPECT_FALSE(QFileInfo::exists(changed));
+    EXPECT_EQ(contents(restored->autosavedContentsFileURL().toLocalFile()), QByteArray("changed"));
+    // Nothing is offered twice.
+    offered.clear();
+    EXPECT_EQ(controller->reopenAutosavedDocuments(), 0);
+    EXPECT_FALSE(offered.join('|').contains(QStringLiteral("report"))) << qPrintable(offered.join('|'));
+    const QString moved = restored->autosavedContentsFileURL().toLocalFile();
+    restored->close();
+    EXPECT_FALSE(QFileInfo::exists(moved));
+}
+
+// A copy belonging to a running program (its lock held) is never offered.
+TEST_F(DocumentLifecycleTest, AutosavesOfARunningProgramAreNotOffered)
+{
+    pf::AutosaveSession running;
+    const QString copy = running.folder() + QStringLiteral("/busy.qtxt");
+    write(copy, "busy");
+    ASSERT_TRUE(running.record({QUrl::fromLocalFile(copy), {}, QStringLiteral("Text"), QStringLiteral("busy")}));
+    pf::PresentationHook::set([](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        EXPECT_FALSE(box && box->text().contains(QStringLiteral("busy"))) << "no offer expected";
+        for (auto* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("Discard"))
+                return b->click();
+    });
+    EXPECT_EQ(controller->reopenAutosavedDocuments(), 0);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    running.discard(QUrl::fromLocalFile(copy));
+    running.release();
 }
 
 TEST_F(DocumentLifecycleTest, ClosingTheLastWindowClosesTheDocument)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QLockFile;
+
+namespace pf {
+
+// Where a run of the program keeps the autosaved copies of its documents: a folder of its own
+// under "Autosave Information", with a record of the document each copy belongs to. The run
+// holds a lock on its folder while it lives, so a folder whose lock nobody holds was left by a
+// run that ended without closing its documents (a crash, a killed process): the next start
+// offers its copies back. Several copies of the program may run at once; each keeps to its
+// own folder and claims a left one by taking its lock.
+class AutosaveSession {
+public:
+    // One autosaved copy: the copy, and the file, type and name of the document it belongs to
+    // (no file for an untitled document).
+    struct Entry {
+        QUrl autosaveURL;
+        QUrl fileURL;
+        QString fileType;
+        QString displayName;
+    };
+
+    AutosaveSession();
+    ~AutosaveSession();
+    AutosaveSession(const AutosaveSession&) = delete;
+    AutosaveSession& operator=(const AutosaveSession&) = delete;
+
+    // The session of this run, made on first use.
+    static AutosaveSession& current();
+    // "<application data>/Autosave Information".
+    static QString rootFolder();
+
+    // This run's folder, made and locked on first use; empty when it cannot be made.
+    QString folder();
+    // Notes (or renews) the copy at entry.autosaveURL; false when the record cannot be written.
+    bool record(const Entry& entry);
+    // Removes the copy at `autosaveURL` (a file or a package) and its record.
+    void discard(const QUrl& autosaveURL);
+    QList<Entry> entries() const;
+
+    // The sessions left by runs that ended without closing their documents, each claimed by
+    // this run (its lock taken) until it is let go of. Left sessions that hold no copy are
+    // removed on the way.
+    static QList<std::shared_ptr<AutosaveSession>> claimLeftSessions();
+    // Moves the copy of `entry` out of `from` into this session; answers the moved entry, or
+    // an entry without an autosave URL when the copy cannot be moved.
+    Entry adopt(AutosaveSession& from, const Entry& entry);
+    // Removes the session's folder when it holds no copy any more, and lets go of its lock.
+    void release();
+
+private:
+    explicit AutosaveSession(const QString& folder, std::unique_ptr<QLockFile> lock);
+    QString recordPath() const;
+    void load();
+    bool save();
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QList<Entry> m_entries;
+};
+
+} // namespace pf
