@@ -255,8 +255,11 @@ pf::Ref<PWDrawableObject> PWObjectCreationTool::beginPendingObject(PWObjectOwner
     pf::Ref<PWDrawableObject> object = objectFromPrototype();
     if (!object)
         return nullptr;
+    // A new object holds the creation style itself only when that style is meant to be shared
+    // (marked so, or a registered library style); otherwise it gets its own copy, so editing one
+    // object never restyles another.
     if (pf::Ref<PWStyle> s = style())
-        object->setStyle(s);
+        object->setStyle(s->styleSharable() || s->isStyleRegistered() ? s : s->clone());
     layer.addObjectPendingCreation(object);
     m_creating = object;
     m_creatingLayer = std::static_pointer_cast<PWLayer>(layer.shared_from_this());
