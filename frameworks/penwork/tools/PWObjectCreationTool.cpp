@@ -244,7 +244,11 @@ bool PWObjectCreationTool::mouseUpAtPoint(const QPointF& point, int, PWLayer* la
         abandonCreation();
         return false;
     }
-    commitObjectBeingCreated(*owner, delegate);
+    if (typesIntoNewObject(event))
+        // No delegate: it names the step, and there is none yet.
+        withoutUndo(*owner, [&] { commitObjectBeingCreated(*owner, nullptr); });
+    else
+        commitObjectBeingCreated(*owner, delegate);
     didCreateObject(*object, event);
     return true;
 }
