@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
+#include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/MenuItem.h"
@@ -217,7 +218,11 @@ void RVCartavelPrintAccessoryController::setPrintsGraphPaper(bool prints)
     if (!grid)
         return;
     pf::KeyChange change(this, kPrintsGraphPaper);
+    const bool changes = prints != grid->shouldDrawToPrinter();
     grid->setShouldDrawToPrinter(prints);
+    // A setting of the drawing, kept with it: its undo step says what it was.
+    if (RVUndoManager* undo = changes ? drawing->undoManager() : nullptr)
+        undo->setActionName(tr("Print Graph Paper"));
 }
 
 bool RVCartavelPrintAccessoryController::printsPaperBackground() const
@@ -232,7 +237,10 @@ void RVCartavelPrintAccessoryController::setPrintsPaperBackground(bool prints)
     if (!drawing)
         return;
     pf::KeyChange change(this, kPrintsPaperBackground);
+    const bool changes = prints != drawing->paperColourIsPrinted();
     drawing->setPaperColourIsPrinted(prints);
+    if (RVUndoManager* undo = changes ? drawing->undoManager() : nullptr)
+        undo->setActionName(tr("Print Paper Background"));
 }
 
 void RVCartavelPrintAccessoryController::fitToSinglePageAction(const QVariant& sender)

@@ -631,13 +631,8 @@ void VNQLExportController::allNoneAction(int segment)
 {
     if (!m_operation)
         return;
-    for (const pf::Ref<pf::Object>& source : m_operation->sources()) {
-        try {
-            source->setValueForKey(segment == 0, kVisibleColumn);
-        } catch (const pf::Exception&) {
-            // A source without a visibility is left as it is.
-        }
-    }
+    for (const pf::Ref<pf::Object>& source : m_operation->sources())
+        m_operation->setSourceIncluded(source, segment == 0);
     reloadTable();
 }
 
@@ -843,7 +838,6 @@ void VNQLExportController::prepareSourcesTableForSourceType(int type)
             if (pf::Ref<VNQLSlicesLayer> slices = slicesLayer(*drawing)) {
                 for (const pf::Ref<PWXSlice>& slice : slices->slices())
                     sources.append(slice);
-                slices->setVisible(true);
             }
         break;
     case VNQLExportOperation::kSelectionSource: {
@@ -930,7 +924,7 @@ void VNQLExportController::reloadTable()
         const pf::Ref<pf::Object>& source = sources[row];
         auto* visible = new QTableWidgetItem;
         visible->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        visible->setCheckState(VNQLExportOperation::isSourceVisible(source) ? Qt::Checked : Qt::Unchecked);
+        visible->setCheckState(m_operation->isSourceIncluded(source) ? Qt::Checked : Qt::Unchecked);
         m_table->setItem(row, 0, visible);
         QString name;
         try {
@@ -938,8 +932,9 @@ void VNQLExportController::reloadTable()
         } catch (const pf::Exception&) {
             name = m_operation->nameOfSource(source);
         }
+        // Shown, not edited: renaming belongs to the drawing, which the sheet never changes.
         auto* nameItem = new QTableWidgetItem(name);
-        nameItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        nameItem->setFlags(Qt::ItemIsEnabled);
         m_table->setItem(row, 1, nameItem);
         auto* sizeItem = new QTableWidgetItem(stringWithExportSizeForSourceObject(source));
         sizeItem->setFlags(Qt::ItemIsEnabled);
@@ -959,15 +954,10 @@ void VNQLExportController::tableCellChanged(int row, int column)
     QTableWidgetItem* item = m_table->item(row, column);
     if (!item)
         return;
-    const QString keyPath = keyPathForColumnIdentifier(kColumns.value(column), m_operation->sourceType());
-    if (keyPath.isEmpty() || column == 2)
+    // Only the choice of what to export is edited here; it is the export's own setting.
+    if (column != 0)
         return;
-    const QVariant value = column == 0 ? QVariant(item->checkState() == Qt::Checked) : QVariant(item->text());
-    try {
-        sources[row]->setValueForKeyPath(value, keyPath);
-    } catch (const pf::Exception& e) {
-        RVLog(kStateEvent, QStringLiteral("export source %1 cannot take %2: %3").arg(row).arg(keyPath, e.reason()));
-    }
+    m_operation->setSourceIncluded(sources[row], item->checkState() == Qt::Checked);
     updateExportButton();
 }
 

@@ -7,12 +7,14 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/support/RVLog.h"
+#include "frameworks/penwork/support/RVUndoManager.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/UndoManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
 
@@ -184,10 +186,40 @@ bool VNQLExportOperation::isSourceVisible(const pf::Ref<pf::Object>& source)
     return false;
 }
 
+void VNQLExportOperation::setSourceVisible(const pf::Ref<pf::Object>& source, bool visible)
+{
+    if (auto* layer = dynamic_cast<PWLayer*>(source.get()))
+        layer->setVisible(visible);
+    else if (auto* slice = dynamic_cast<PWXSlice*>(source.get()))
+        slice->setVisible(visible);
+    else if (auto* object = dynamic_cast<PWDrawableObject*>(source.get()))
+        object->setVisible(visible);
+}
+
+bool VNQLExportOperation::isSourceIncluded(const pf::Ref<pf::Object>& source) const
+{
+    for (const auto& [chosen, included] : m_sourceChoices)
+        if (chosen.lock() == source)
+            return included;
+    return isSourceVisible(source);
+}
+
+void VNQLExportOperation::setSourceIncluded(const pf::Ref<pf::Object>& source, bool included)
+{
+    if (!source)
+        return;
+    // Forget the choices whose sources are gone, and any earlier choice for this one.
+    m_sourceChoices.removeIf([&](const auto& choice) {
+        const pf::Ref<pf::Object> chosen = choice.first.lock();
+        return !chosen || chosen == source;
+    });
+    m_sourceChoices.append({source, included});
+}
+
 bool VNQLExportOperation::canExport() const
 {
     for (const auto& source : m_sources)
-        if (isSourceVisible(source))
+        if (isSourceIncluded(source))
             return true;
     return false;
 }
@@ -429,11 +461,37 @@ bool VNQLExportOperation::writeToFiles(pf::Error* error)
     if (!access)
         RVLog(kFileEvent, "access to security-scoped URL was denied by the stupid sandboxing! Export may fail.");
 
+    // The drawing is drawn with exactly the chosen sources showing, and put back as it was
+    // before anyone sees it: no undo step, no change to save.
+    struct ChosenSourcesShown {
+        explicit ChosenSourcesShown(VNQLExportOperation& operation) : noUndo(undoManagerOf(operation.drawing()))
+        {
+            for (const auto& source : operation.sources()) {
+                const bool included = operation.isSourceIncluded(source);
+                if (isSourceVisible(source) != included) {
+                    setSourceVisible(source, included);
+                    flipped.append(source);
+                }
+            }
+        }
+        ~ChosenSourcesShown()
+        {
+            for (const auto& source : std::as_const(flipped))
+                setSourceVisible(source, !isSourceVisible(source));
+        }
+        static pf::UndoManager* undoManagerOf(const pf::Ref<PWDrawing>& drawing)
+        {
+            return drawing ? drawing->undoManager() : nullptr;
+        }
+        pf::UndoRegistrationDisabled noUndo;
+        QList<pf::Ref<pf::Object>> flipped;
+    } shown(*this);
+
     bool ok = true;
     QSet<QString> namesWritten;
     quint64 index = 0;
     for (const auto& source : list) {
-        if (!isSourceVisible(source))
+        if (!isSourceIncluded(source))
             continue;
         pf::Error dataError;
         const QString base = baseNameWithSource(source, index);

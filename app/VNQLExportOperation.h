@@ -98,10 +98,14 @@ public:
 
     QString fileExtension() const;
     bool isBitmapFormat() const;
-    // At least one source is visible.
+    // Whether the export writes a source: the choice made for it in the sheet, or else whether
+    // it shows in the drawing. A choice is the export's own setting and never changes the drawing.
+    bool isSourceIncluded(const pf::Ref<pf::Object>& source) const;
+    void setSourceIncluded(const pf::Ref<pf::Object>& source, bool included);
+    // At least one source is included.
     bool canExport() const;
 
-    // Writes one file per visible source (the drawing alone for the drawing source) into the
+    // Writes one file per included source (the drawing alone for the drawing source) into the
     // folder. Settings that cannot make a file (no folder, a dpi or scale that is not finite and
     // positive) fail before anything is written. Names are unique within the export; unless
     // overwriteExisting, also against the folder. Files are created exclusively. The first
@@ -130,6 +134,7 @@ public:
     // The name a source gives the file: a slice's or object's name, a layer's name.
     QString nameOfSource(const pf::Ref<pf::Object>& source) const;
     static bool isSourceVisible(const pf::Ref<pf::Object>& source);
+    static void setSourceVisible(const pf::Ref<pf::Object>& source, bool visible);
     // `name` as one path component: separators and control characters replaced, "." and ".."
     // and empty names made harmless.
     static QString safeFileNameComponent(const QString& name);
@@ -148,6 +153,8 @@ private:
     pf::Ref<PWDrawing> m_drawing;
     qint32 m_sourceType = kDrawingSource;
     QList<pf::Ref<pf::Object>> m_sources;
+    // The sources chosen in or out, held weakly: a choice lives no longer than its source.
+    QList<std::pair<pf::Weak<pf::Object>, bool>> m_sourceChoices;
     QUrl m_folderURL;
     quint64 m_format = kPNGFormat;
     double m_quality = 0.75;

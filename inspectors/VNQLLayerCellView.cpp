@@ -358,8 +358,7 @@ void VNQLLayerCellView::lockAction(const QVariant& sender)
 {
     if (!mRepresentedObject)
         return;
-    mRepresentedObject->setLocked(sender.isValid() ? isOn(sender) : mLockCheckbox->state() == pf::ControlState::On);
-    reloadRowLater();
+    changeLayerLock(sender.isValid() ? isOn(sender) : mLockCheckbox->state() == pf::ControlState::On);
 }
 
 void VNQLLayerCellView::visibleAction(const QVariant& sender)
@@ -369,30 +368,56 @@ void VNQLLayerCellView::visibleAction(const QVariant& sender)
     const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
     PWDrawing* drawing = mRepresentedObject->drawing();
     if ((modifiers & Qt::AltModifier) && drawing) {
-        if (modifiers & Qt::ControlModifier)
+        if (modifiers & Qt::ControlModifier) {
             drawing->showAll();
-        else
+            nameUndo(tr("Show All Layers"));
+        } else {
             drawing->hideAllExcept(mRepresentedObject);
+            nameUndo(tr("Hide Other Layers"));
+        }
         return;
     }
-    mRepresentedObject->setVisible(sender.isValid() ? isOn(sender) : mVisibleCheckbox->state() == pf::ControlState::On);
-    reloadRowLater();
+    changeLayerVisibility(sender.isValid() ? isOn(sender) : mVisibleCheckbox->state() == pf::ControlState::On);
 }
 
 void VNQLLayerCellView::toggleVisibleAction(const QVariant&)
 {
+    if (mRepresentedObject)
+        changeLayerVisibility(!mRepresentedObject->visible());
+}
+
+void VNQLLayerCellView::changeLayerVisibility(bool visible)
+{
     if (!mRepresentedObject)
         return;
-    mRepresentedObject->setVisible(!mRepresentedObject->visible());
+    const bool changes = visible != mRepresentedObject->visible();
+    mRepresentedObject->setVisible(visible);
+    if (changes)
+        nameUndo(visible ? tr("Show Layer") : tr("Hide Layer"));
     reloadRowLater();
 }
 
 void VNQLLayerCellView::toggleLockAction(const QVariant&)
 {
+    if (mRepresentedObject)
+        changeLayerLock(!mRepresentedObject->locked());
+}
+
+void VNQLLayerCellView::changeLayerLock(bool locked)
+{
     if (!mRepresentedObject)
         return;
-    mRepresentedObject->setLocked(!mRepresentedObject->locked());
+    const bool changes = locked != mRepresentedObject->locked();
+    mRepresentedObject->setLocked(locked);
+    if (changes)
+        nameUndo(locked ? tr("Lock Layer") : tr("Unlock Layer"));
     reloadRowLater();
+}
+
+void VNQLLayerCellView::nameUndo(const QString& name) const
+{
+    if (RVUndoManager* undo = mRepresentedObject ? mRepresentedObject->undoManager() : nullptr)
+        undo->setActionName(name);
 }
 
 void VNQLLayerCellView::deleteAction(const QVariant&)

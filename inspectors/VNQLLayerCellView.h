@@ -92,6 +92,10 @@ private:
     bool isDrawingRow() const;
     // The panel reloads this row with its children once the current action is over.
     void reloadRowLater();
+    // The user's visibility and lock changes, each one undo step named after what it did.
+    void changeLayerVisibility(bool visible);
+    void changeLayerLock(bool locked);
+    void nameUndo(const QString& name) const;
 
     QPointer<pf::TextField> mNameField;
     QPointer<pf::TextField> mAuxInfoField;

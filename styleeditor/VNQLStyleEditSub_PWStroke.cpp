@@ -433,12 +433,14 @@ void VNQLStyleEditSub_PWStroke::openDashEditor()
 
 void VNQLStyleEditSub_PWStroke::dashDidChange(RVDashEditor& editor)
 {
-    PWStroke* current = stroke();
-    if (!current)
+    if (!stroke())
         return;
-    // A new dash object each time: the stroke ignores a dash equal to the one it holds, so
-    // handing it the editor's (changing) copy would show only the first change.
-    current->setDash(editor.finishedDash());
+    // Through the generic controller like every other edit of the pane: each change is one
+    // named undo step on every stroke shown. A new dash object each time: the stroke ignores a
+    // dash equal to the one it holds, so handing it the editor's (changing) copy would show
+    // only the first change.
+    pf::Ref<PWStrokeDash> fresh = editor.finishedDash();
+    setCommonValue(fresh ? pf::toVariant(fresh) : QVariant(), QStringLiteral("dash"));
 }
 
 void VNQLStyleEditSub_PWStroke::dashEditorDidRegisterDash(RVDashEditor&, const pf::Ref<PWStrokeDash>& dash)

@@ -15,6 +15,7 @@
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/PrintPanel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -236,6 +237,35 @@ TEST_F(Printing, TheOptionsStartFromTheDrawingBeingPrintedAndLetGoOfTheJob)
     EXPECT_EQ(accessory().printGraphPaperCheckbox()->state(), pf::ControlState::Off);
     accessory().setPrintOperation(nullptr);
     other->close();
+}
+
+// The panel's two settings of the drawing are undo steps named after the setting.
+TEST_F(Printing, ThePanelsDrawingSettingsAreNamedUndoSteps)
+{
+    Ref<pf::PrintOperation> operation = job(QStringLiteral("named.pdf"));
+    accessory().setPrintOperation(operation.get());
+    RVUndoManager* undo = drawing->undoManager();
+    ASSERT_TRUE(undo);
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"Print Graph Paper", [](bool on) { accessory().setPrintsGraphPaper(on); }},
+        {"Print Paper Background", [](bool on) { accessory().setPrintsPaperBackground(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool on : {true, false}) {
+            QCoreApplication::processEvents();
+            undo->removeAllActions();
+            c.set(on);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(undo->numberOfUndoActions(), 1) << qPrintable(undo->dumpState());
+            EXPECT_EQ(undo->undoActionName(), QString::fromLatin1(c.name));
+        }
+    }
+    accessory().setPrintOperation(nullptr);
 }
 
 TEST_F(Printing, TheSummaryNamesEveryOption)

@@ -10,6 +10,7 @@
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/support/RVUndoManager.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Sheet.h"
 
@@ -157,7 +158,7 @@ TEST_F(ExportControllerTest, SourcesAndNamingChooseTheControls)
             EXPECT_EQ(formats->item(row)->isEnabled(), !sliceFormat || c.type == 3) << row;
         }
     }
-    EXPECT_TRUE(slicesLayer(*drawing)->visible()); // choosing slices shows them
+    EXPECT_FALSE(slicesLayer(*drawing)->visible()); // choosing slices changes nothing in the drawing
 
     controller->namingSchemeAction(VNQLExportOperation::kRootAndIndex);
     EXPECT_TRUE(controller->firstIndexField()->isEnabled());
@@ -203,10 +204,102 @@ TEST_F(ExportControllerTest, AllAndNoneSwitchEveryRowAndTheExportButton)
     controller->allNoneAction(0);
     EXPECT_TRUE(controller->exportButton()->isEnabled());
     EXPECT_EQ(controller->sourcesTable()->item(0, 0)->checkState(), Qt::Checked);
-    // A row switched off in the table.
+    // A row switched off in the table: left out of the export, still shown in the drawing.
     controller->sourcesTable()->item(0, 0)->setCheckState(Qt::Unchecked);
-    EXPECT_FALSE(edited()->sources().constFirst()->valueForKey(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(edited()->isSourceIncluded(edited()->sources().constFirst()));
+    EXPECT_TRUE(edited()->sources().constFirst()->valueForKey(QStringLiteral("visible")).toBool());
     EXPECT_FALSE(controller->exportButton()->isEnabled());
+}
+
+// The row of the layer of that name in the sources table.
+int rowOfLayer(VNQLExportController& controller, const QString& name)
+{
+    for (int row = 0; row < controller.sourcesTable()->rowCount(); ++row)
+        if (controller.sourcesTable()->item(row, 1)->text() == name)
+            return row;
+    return -1;
+}
+
+TEST_F(ExportControllerTest, ChoosingWhatToExportNeverChangesTheDrawing)
+{
+    RVUndoManager* undo = drawing->undoManager();
+    ASSERT_TRUE(undo);
+    undo->removeAllActions();
+    Ref<PWGridLayer> grid = drawing->gridLayer();
+    ASSERT_TRUE(grid && grid->visible());
+    QWidget parent;
+    parent.show();
+    // Opens the sheet on the settings, runs `choose` on it and ends it with `code`.
+    auto runSheet = [&](int type, const std::function<void(VNQLExportController&)>& choose, int code) {
+        auto sheet = VNQLExportController::exportController();
+        sheet->beginSheetExportOperation(operation, &parent);
+        sheet->exportSourceTypeAction(type);
+        choose(*sheet);
+        QWidget* shown = pf::Sheet::attachedSheet(&parent);
+        ASSERT_TRUE(shown);
+        pf::Sheet::endSheet(shown, code);
+        if (code == 1)
+            operation = sheet->exportOperation();
+    };
+    auto setRow = [](VNQLExportController& sheet, const QString& name, bool on) {
+        const int row = rowOfLayer(sheet, name);
+        ASSERT_GE(row, 0) << qPrintable(name);
+        sheet.sourcesTable()->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(sheet.exportOperation()->isSourceIncluded(sheet.exportOperation()->sources().value(row)), on);
+        EXPECT_FALSE(sheet.sourcesTable()->item(row, 1)->flags() & Qt::ItemIsEditable);
+    };
+
+    runSheet(VNQLExportOperation::kDrawingSource, [&](VNQLExportController& sheet) { setRow(sheet, grid->layerName(), false); }, 0);
+    EXPECT_TRUE(grid->visible());
+    EXPECT_TRUE(operation->isSourceIncluded(grid)); // the document's own settings are untouched
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_TRUE(files().isEmpty());
+
+    // Exporting the drawing without its ink: the box is not drawn, the ink layer stays shown.
+    runSheet(VNQLExportOperation::kDrawingSource, [&](VNQLExportController& sheet) { setRow(sheet, QStringLiteral("Ink"), false); }, 1);
+    ASSERT_EQ(files(), QStringList{QStringLiteral("Untitled_.png")});
+    const QImage picture(QDir(folder.path()).filePath(files().constFirst()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(qAlpha(picture.pixel(25, 20)), 0);
+    EXPECT_TRUE(layer->visible());
+    EXPECT_TRUE(grid->visible());
+    EXPECT_FALSE(operation->isSourceIncluded(layer)); // kept as the export's setting
+    EXPECT_FALSE(undo->canUndo());
+
+    // A hidden layer chosen for export is drawn, and stays hidden.
+    QFile::remove(QDir(folder.path()).filePath(files().constFirst()));
+    layer->setVisible(false);
+    undo->removeAllActions();
+    runSheet(VNQLExportOperation::kLayersSource, [&](VNQLExportController& sheet) {
+        sheet.allNoneAction(1);
+        setRow(sheet, QStringLiteral("Ink"), true);
+    }, 1);
+    ASSERT_EQ(files().size(), 1);
+    const QImage inked(QDir(folder.path()).filePath(files().constFirst()));
+    EXPECT_GT(qAlpha(inked.pixel(25, 20)), 0);
+    EXPECT_FALSE(layer->visible());
+    EXPECT_TRUE(grid->visible());
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(ExportControllerTest, CancellingTheSheetLeavesTheDocumentUnedited)
+{
+    Ref<RVCartavelDocument> document = newDocument();
+    ASSERT_TRUE(document);
+    Ref<PWGridLayer> grid = document->drawing()->gridLayer();
+    ASSERT_TRUE(grid && grid->visible());
+    document->perform("showExportDialogWithPreferredSource:", {VNQLExportOperation::kLayersSource});
+    Ref<VNQLExportController> sheet = document->exportController();
+    ASSERT_TRUE(sheet);
+    const int row = rowOfLayer(*sheet, grid->layerName());
+    ASSERT_GE(row, 0);
+    sheet->sourcesTable()->item(row, 0)->setCheckState(Qt::Unchecked);
+    sheet->allNoneAction(1);
+    sheet->cancelAction();
+    EXPECT_TRUE(grid->visible());
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->drawingUndoManager()->canUndo());
+    document->close();
 }
 
 TEST_F(ExportControllerTest, ValuesFromTheControlsAreBounded)

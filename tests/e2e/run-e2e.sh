@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program as a user does, under a private X server: a new document, a drawing
-# opened from an SVG file, saved, closed and opened again, exported as PNG, and quit. Checks
-# the files written, the exported picture and the exit status.
+# opened from an SVG file, saved, closed and opened again, exported as PNG, two shapes drawn in
+# the new document and one of them restyled, each step undone and redone by its name, and quit.
+# Checks the files written, the exported picture, the restyled drawing and the exit status.
 #
 #   run-e2e.sh PATH/TO/quillory
 #
@@ -105,6 +106,100 @@ answer_file_panel() {
   keys_to "$1" Return
 }
 
+# --- Restyling one object of two, undo and redo by name -----------------------------------------
+# The undo state of the document named $undo_document as the program logs it after each change:
+# the last "recorded undo state" block of the log for that document.
+undo_document=
+undo_state() {
+  awk -v mark="recorded undo state: $undo_document:" 'index($0, mark) { block = ""; keep = 1; next }
+       /recorded undo state:/ { keep = 0; next }
+       keep && /^(pf: |$)/ { keep = 0 }
+       keep { block = block $0 "\n" }
+       END { printf "%s", block }' "$work/quillory.log"
+}
+undo_states_logged() { grep -cF "recorded undo state: $undo_document:" "$work/quillory.log"; }
+# The name of the first step listed under $1 ("Undo" or "Redo") in the last undo state.
+top_step_name() {
+  undo_state | awk -v stack="$1 stack:" 'index($0, stack) == 1 { getline; if (match($0, /^  1\. "[^"]*"/)) print substr($0, 7, RLENGTH - 7); exit }'
+}
+# Presses $2 in the window with id $1 (its title changes as it is edited) and waits until the
+# program has logged the undo state it leads to.
+undo_key() {
+  local before
+  before=$(undo_states_logged)
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool key --clearmodifiers "$2"
+  wait_for 10 eval '(( $(undo_states_logged) > before ))' || fail "$2 changed nothing (the undo state: $(undo_state | tr '\n' '|'))"
+}
+# The program's visible window titled $1, found by its class: a search by name misses windows
+# whose name is also the class's.
+program_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class quillory 2>/dev/null); do
+    [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$1" ]] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+tools_palette() { program_window Quillory; }
+# Clicks the tools palette's cell at ($1, $2) within it, then drags in window $3 from ($4, $5)
+# to ($6, $7), all window coordinates.
+draw_with_tool() {
+  local palette X Y WIDTH HEIGHT SCREEN
+  palette=$(tools_palette) || fail "no tools palette"
+  xdotool windowraise "$palette"
+  eval "$(xdotool getwindowgeometry --shell "$palette")"
+  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+  sleep 0.3
+  xdotool mousemove --window "$3" "$4" "$5" mousedown 1 \
+    mousemove --window "$3" $((($4 + $6) / 2)) $((($5 + $7) / 2)) mousemove --window "$3" "$6" "$7" mouseup 1
+  sleep 0.3
+}
+restyle_one_of_two_and_undo_by_name() {
+  local doc=$1 id i name
+  undo_document=$doc
+  id=$(window_id "$doc")
+  [[ -n $id ]] || fail "no window \"$doc\" to draw in"
+  # Everything is drawn below the welcome window, which is still up in the middle of the screen.
+  # A click on the empty drawing makes the program active, which shows its tools palette.
+  xdotool windowraise "$id"
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool mousemove --window "$id" 1000 850 click 1
+  wait_for 10 tools_palette >/dev/null || fail "the tools palette did not appear"
+  # An oval, then a rectangle, each drawn with the creation style; the rectangle stays selected.
+  draw_with_tool 52 187 "$id" 300 720 420 800
+  draw_with_tool 19 187 "$id" 600 720 720 800
+  # In the Style tab: the rectangle's fill off, its stroke 4 pt wide.
+  xdotool mousemove --window "$id" 197 63 click 1
+  sleep 0.5
+  xdotool mousemove --window "$id" 19 747 click 1
+  sleep 0.3
+  xdotool mousemove --window "$id" 110 299 click 1
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 --clearmodifiers 4
+  xdotool key --clearmodifiers Return
+  local names=("Stroke Width" "Disable Component" "New Shape" "New Shape")
+  wait_for 10 eval '[[ $(top_step_name Undo) == "${names[0]}" ]]' \
+    || fail "the Style tab's edits are not on the undo stack as named steps: $(undo_state | tr '\n' '|')"
+  # Every step has a name; each undoes and redoes under it, newest first.
+  undo_state | grep -q '^  [0-9]*\. ""' && fail "an unnamed undo step: $(undo_state | tr '\n' '|')"
+  for name in "${names[@]}"; do
+    [[ $(top_step_name Undo) == "$name" ]] || fail "the next undo is \"$(top_step_name Undo)\", expected \"$name\""
+    undo_key "$id" ctrl+z
+    [[ $(top_step_name Redo) == "$name" ]] || fail "Ctrl+Z undid \"$(top_step_name Redo)\", expected \"$name\""
+  done
+  for ((i = ${#names[@]} - 1; i >= 0; i--)); do
+    undo_key "$id" ctrl+shift+z
+    [[ $(top_step_name Undo) == "${names[i]}" ]] || fail "Ctrl+Shift+Z redid \"$(top_step_name Undo)\", expected \"${names[i]}\""
+  done
+  # Saved: the oval kept its filled 1 pt style, the rectangle has its own.
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key --clearmodifiers ctrl+s
+  answer_file_panel "Save As" "$out/restyled.qlry"
+  expect_window "restyled" 30 "after saving the restyled drawing"
+  wait_for 20 test -s "$out/restyled.qlry/VN_Content.drawing" || fail "the restyled drawing was not written"
+  python3 "$here/check-styles.py" "$out/restyled.qlry" 1,1 0,4 || fail "the saved shapes are not styled as drawn and edited"
+}
+
 umask 022
 (
   cd "$work" || exit 1
@@ -145,6 +240,8 @@ keys_to "Export" Return
 png="$home/Documents/Quillory/Exported Files/test1.png"
 wait_for 30 test -s "$png" || fail "no exported picture at $png: $(ls -R "$home/Documents" 2>&1 | tr '\n' ' ')"
 wait_for 20 window_gone "Export" || fail "the export sheet stayed open"
+# Restyling one of two objects drawn in turn, and undoing and redoing each step by its name.
+restyle_one_of_two_and_undo_by_name "Untitled 2"
 # Quit.
 keys_to "test1" ctrl+q
 wait_for 30 eval '! kill -0 "$app_pid" 2>/dev/null' || fail "the program did not quit within 30 s"

@@ -166,6 +166,53 @@ TEST_F(LayerCellFixture, MenuItemsAreValidatedByTheLayersState)
     EXPECT_FALSE(layer->locked());
 }
 
+// Each change made in the cell is one undo step named after what it did.
+TEST_F(LayerCellFixture, VisibilityAndLockChangesAreNamedUndoSteps)
+{
+    RVUndoManager* undo = drawing->undoManager();
+    ASSERT_TRUE(undo);
+    // Clicks on the cell's checkboxes (the box has its new state when the action comes) and the
+    // menu's toggles.
+    auto clickVisible = [&](bool on) {
+        cell.visibleCheckbox()->setState(on ? pf::ControlState::On : pf::ControlState::Off);
+        cell.visibleAction({});
+    };
+    auto clickLock = [&](bool on) {
+        cell.lockCheckbox()->setState(on ? pf::ControlState::On : pf::ControlState::Off);
+        cell.lockAction({});
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> act;
+        const char* name;
+        bool visible;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"menu hide", [&] { cell.toggleVisibleAction({}); }, "Hide Layer", false, false},
+        {"checkbox show", [&] { clickVisible(true); }, "Show Layer", true, false},
+        {"checkbox hide", [&] { clickVisible(false); }, "Hide Layer", false, false},
+        {"menu show", [&] { cell.toggleVisibleAction({}); }, "Show Layer", true, false},
+        {"menu lock", [&] { cell.toggleLockAction({}); }, "Lock Layer", true, true},
+        {"checkbox unlock", [&] { clickLock(false); }, "Unlock Layer", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        undo->removeAllActions();
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(layer->visible(), c.visible);
+        EXPECT_EQ(layer->locked(), c.locked);
+        ASSERT_EQ(undo->numberOfUndoActions(), 1) << qPrintable(undo->dumpState());
+        EXPECT_EQ(undo->undoActionName(), QString::fromLatin1(c.name));
+    }
+    // A click that changes nothing leaves no step.
+    undo->removeAllActions();
+    clickVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(undo->canUndo());
+}
+
 TEST(SliceCell, RenamingKeepsTheDigitsTheUserTyped)
 {
     struct Case {

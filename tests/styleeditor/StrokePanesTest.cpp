@@ -1,5 +1,6 @@
 #include "tests/styleeditor/StyleEditorTestSupport.h"
 
+#include "styleeditor/RVDashEditor.h"
 #include "styleeditor/VNQLStyleEditSub_NSShadow.h"
 #include "styleeditor/VNQLStyleEditSub_PWArrowStroke.h"
 #include "styleeditor/VNQLStyleEditSub_PWRoughStroke.h"
@@ -14,6 +15,7 @@
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
 #include "frameworks/penwork/renderers/PWZigZagStroke.h"
 #include "frameworks/penwork/styles/PWStroke.h"
+#include "frameworks/penwork/styles/PWStrokeDash.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Shadow.h"
 #include "platform/ui/MenuItem.h"
@@ -130,6 +132,33 @@ TEST_F(StrokePanesTest, EditsReachTheRendererAndUndoRestoresThem)
         undo().undo();
         EXPECT_NEAR(c.read(*renderer), before, 1e-9);
     }
+}
+
+// A change made in the dash editor is an edit of the pane like any other: one named step on
+// every stroke the pane shows.
+TEST_F(StrokePanesTest, DashEditorChangesAreNamedStepsOfThePane)
+{
+    auto [pane, stroke] = show<VNQLStyleEditSub_PWStroke, PWStroke>();
+    ASSERT_TRUE(pane);
+    settle();
+    undo().removeAllActions();
+
+    auto dashEditor = std::make_shared<RVDashEditor>();
+    dashEditor->setDash(PWStrokeDash::dashWithPattern({6, 2}, 2));
+    pane->dashDidChange(*dashEditor);
+    dashEditor->setDash(PWStrokeDash::dashWithPattern({3, 1}, 2));
+    pane->dashDidChange(*dashEditor);
+    settle();
+    ASSERT_TRUE(stroke->dash());
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{3, 1}));
+    ASSERT_EQ(undo().numberOfUndoActions(), 2) << qPrintable(undo().dumpState());
+    for (const pf::UndoGroup& step : undo().undoStack())
+        EXPECT_FALSE(step.actionName().isEmpty()) << qPrintable(undo().dumpState());
+    undo().undo();
+    ASSERT_TRUE(stroke->dash());
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{6, 2}));
+    undo().undo();
+    EXPECT_FALSE(stroke->dash());
 }
 
 TEST_F(StrokePanesTest, TheTaggedStrokeShowsItsAngleInDegreesAndSyncsOnlyWithADash)

@@ -61,7 +61,10 @@ void PWCentredPath::setSize(const QSizeF& size)
 
 pf::Ref<PWDrawablePath> PWCentredPath::makePlainPath() const
 {
-    return std::make_shared<PWDrawablePath>(static_cast<const PWDrawablePath&>(*this));
+    auto plain = std::make_shared<PWDrawablePath>(static_cast<const PWDrawablePath&>(*this));
+    // The plain path takes this one's place: it keeps the very style, private or not.
+    plain->setStyle(style());
+    return plain;
 }
 
 void PWCentredPath::mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag)

@@ -68,8 +68,11 @@ void PWReshapableShape::setSize(const QSizeF& size)
 
 pf::Ref<PWDrawableShape> PWReshapableShape::makePlainShape() const
 {
-    // The plain shape's own copy constructor takes the outline, transform, style and the rest.
-    return std::make_shared<PWDrawableShape>(static_cast<const PWDrawableShape&>(*this));
+    // The plain shape's own copy constructor takes the outline, transform and the rest; it takes
+    // this shape's place, so it keeps the very style, private or not.
+    auto plain = std::make_shared<PWDrawableShape>(static_cast<const PWDrawableShape&>(*this));
+    plain->setStyle(style());
+    return plain;
 }
 
 void PWReshapableShape::initWithCoder(pf::KeyedUnarchiver& coder)

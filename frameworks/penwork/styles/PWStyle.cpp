@@ -109,7 +109,8 @@ const bool g_willDrawShadows = true;
 std::atomic<bool> g_substitutePlaceholder{false};
 const bool g_ignoresFilterElements = false;
 const bool g_styleSharingEnabled = true;
-const bool g_sharableByDefault = true;
+// New styles are private to their object unless the user chooses otherwise.
+const bool g_sharableByDefault = false;
 std::atomic<int> g_nameProviderDisabled{0};
 std::atomic<PWStyleNameProvider*> g_nameProvider{nullptr};
 
@@ -845,8 +846,8 @@ void PWStyle::initWithCoder(pf::KeyedUnarchiver& coder)
         m_opacity = std::isnan(opacity) ? 1.0 : std::clamp(opacity, 0.0, 1.0);
     }
     m_locked = coder.decodeBool(kLockedArchiveKey);
-    if (coder.containsValueForKey(kSharableArchiveKey))
-        m_styleSharable = coder.decodeBool(kSharableArchiveKey);
+    // Styles archived before the flag was written were shared, and stay so.
+    m_styleSharable = coder.containsValueForKey(kSharableArchiveKey) ? coder.decodeBool(kSharableArchiveKey) : true;
     // A style archived without its key keeps the new one it was made with.
     const QString key = coder.decodeString(kUniqueKeyArchiveKey);
     if (!key.isEmpty())

@@ -16,5 +16,10 @@ void PWDrawingViewToolAdapter::setNeedsDisplayInDrawingRect(const QRectF& rect)
     m_view.setNeedsDisplayInDrawingRect(rect);
 }
 void PWDrawingViewToolAdapter::beginTextEditing(PWDrawableObject* object) { m_view.beginTextEditing(object); }
+
+bool PWDrawingViewToolAdapter::beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName)
+{
+    return m_view.beginTextEditingOfNewObject(object, actionName);
+}
 void PWDrawingViewToolAdapter::setToolCursor(const QCursor& cursor) { m_view.setCursorForView(cursor); }
 QWidget* PWDrawingViewToolAdapter::widget() const { return &m_view; }

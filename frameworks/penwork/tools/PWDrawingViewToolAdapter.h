@@ -21,6 +21,7 @@ public:
     QPointF convertFromDrawing(const QPointF& drawingPoint) const override;
     void setNeedsDisplayInDrawingRect(const QRectF& drawingRect) override;
     void beginTextEditing(PWDrawableObject* object) override;
+    bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName) override;
     void setToolCursor(const QCursor& cursor) override;
     QWidget* widget() const override;
 

@@ -244,7 +244,11 @@ bool PWObjectCreationTool::mouseUpAtPoint(const QPointF& point, int, PWLayer* la
         abandonCreation();
         return false;
     }
-    commitObjectBeingCreated(*owner, delegate);
+    if (typesIntoNewObject(event))
+        // No delegate: it names the step, and there is none yet.
+        withoutUndo(*owner, [&] { commitObjectBeingCreated(*owner, nullptr); });
+    else
+        commitObjectBeingCreated(*owner, delegate);
     didCreateObject(*object, event);
     return true;
 }
@@ -255,8 +259,11 @@ pf::Ref<PWDrawableObject> PWObjectCreationTool::beginPendingObject(PWObjectOwner
     pf::Ref<PWDrawableObject> object = objectFromPrototype();
     if (!object)
         return nullptr;
+    // A new object holds the creation style itself only when that style is meant to be shared
+    // (marked so, or a registered library style); otherwise it gets its own copy, so editing one
+    // object never restyles another.
     if (pf::Ref<PWStyle> s = style())
-        object->setStyle(s);
+        object->setStyle(s->styleSharable() || s->isStyleRegistered() ? s : s->clone());
     layer.addObjectPendingCreation(object);
     m_creating = object;
     m_creatingLayer = std::static_pointer_cast<PWLayer>(layer.shared_from_this());

@@ -79,6 +79,9 @@ protected:
     virtual bool finishObject(PWDrawableObject& object, bool dragged, const PWToolEvent& event);
     // After the object has been added and selected.
     virtual void didCreateObject(PWDrawableObject& object, const PWToolEvent& event) {}
+    // Whether the new object is typed into at once: then it is added without an undo step and
+    // didCreateObject hands it to the view as a PWNewTextCreation.
+    virtual bool typesIntoNewObject(const PWToolEvent& event) const { return false; }
 
     QPointF snappedPoint(PWObjectOwnerLayer& layer, const QPointF& point, const PWToolEvent& event) const;
     // Whether the gesture has left the click tolerance.

@@ -3,6 +3,7 @@
 #include "frameworks/penwork/drawables/PWTextPath.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/tools/PWNewTextCreation.h"
 #include "frameworks/penwork/tools/PWToolView.h"
 #include "platform/foundation/ClassBuilder.h"
 
@@ -42,6 +43,11 @@ pf::Ref<PWStyle> PWTextPathTool::style() const
 
 void PWTextPathTool::didCreateObject(PWDrawableObject& object, const PWToolEvent& event)
 {
-    if (PWTextShape::startEditingOnObjectCreation() && event.view)
-        event.view->beginTextEditing(&object);
+    if (typesIntoNewObject(event) && !event.view->beginTextEditingOfNewObject(object, actionName()))
+        PWNewTextCreation::recordCreation(object, actionName());
+}
+
+bool PWTextPathTool::typesIntoNewObject(const PWToolEvent& event) const
+{
+    return PWTextShape::startEditingOnObjectCreation() && event.view;
 }

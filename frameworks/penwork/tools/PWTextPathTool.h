@@ -20,4 +20,5 @@ public:
 
 protected:
     void didCreateObject(PWDrawableObject& object, const PWToolEvent& event) override;
+    bool typesIntoNewObject(const PWToolEvent& event) const override;
 };

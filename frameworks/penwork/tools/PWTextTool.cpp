@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/tools/PWNewTextCreation.h"
 #include "frameworks/penwork/tools/PWToolView.h"
 #include "platform/foundation/ClassBuilder.h"
 
@@ -33,6 +34,11 @@ bool PWTextTool::finishObject(PWDrawableObject& object, bool dragged, const PWTo
 
 void PWTextTool::didCreateObject(PWDrawableObject& object, const PWToolEvent& event)
 {
-    if (PWTextShape::startEditingOnObjectCreation() && event.view)
-        event.view->beginTextEditing(&object);
+    if (typesIntoNewObject(event) && !event.view->beginTextEditingOfNewObject(object, actionName()))
+        PWNewTextCreation::recordCreation(object, actionName());
+}
+
+bool PWTextTool::typesIntoNewObject(const PWToolEvent& event) const
+{
+    return PWTextShape::startEditingOnObjectCreation() && event.view;
 }

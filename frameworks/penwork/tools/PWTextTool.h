@@ -24,4 +24,5 @@ public:
 protected:
     bool finishObject(PWDrawableObject& object, bool dragged, const PWToolEvent& event) override;
     void didCreateObject(PWDrawableObject& object, const PWToolEvent& event) override;
+    bool typesIntoNewObject(const PWToolEvent& event) const override;
 };

@@ -29,6 +29,10 @@ public:
     virtual void setNeedsDisplayInDrawingRect(const QRectF& drawingRect) = 0;
     // Opens the view's text editor on a text object (a no-op for views that edit no text).
     virtual void beginTextEditing(PWDrawableObject* object) = 0;
+    // Opens the editor on a text object just made to be typed into, which is in its layer
+    // without an undo step (see PWNewTextCreation); false when the view edits no text, and the
+    // caller records the creation itself.
+    virtual bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName) { return false; }
     virtual void setToolCursor(const QCursor& cursor) = 0;
     // The widget itself (for layers' own mouse handling and floating read-outs), or null.
     virtual QWidget* widget() const = 0;

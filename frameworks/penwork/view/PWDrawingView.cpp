@@ -624,6 +624,14 @@ bool PWDrawingView::beginTextEditing(PWDrawableObject* object)
     return true;
 }
 
+bool PWDrawingView::beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName)
+{
+    if (!beginTextEditing(&object))
+        return false;
+    m_newText.emplace(object, actionName);
+    return true;
+}
+
 void PWDrawingView::endTextEditing()
 {
     finishTextEditing(true);
@@ -640,11 +648,20 @@ void PWDrawingView::finishTextEditing(bool commit)
         return;
     PWTextEditor* editor = m_textEditor.data();
     m_textEditor = nullptr;
+    std::optional<PWNewTextCreation> created;
+    if (m_newText && m_newText->isFor(editor->object().get()))
+        created = std::move(m_newText);
+    m_newText.reset();
     editor->detachFromFontManager();
-    if (commit)
+    if (commit) {
+        // A new text's typing is part of its creation step, not a step of its own.
+        pf::UndoRegistrationDisabled noUndo(created && m_drawing ? m_drawing->undoManager() : nullptr);
         editor->commit();
+    }
     editor->hide();
     editor->deleteLater();
+    if (created)
+        created->finish();
     if (isVisible())
         setFocus(Qt::OtherFocusReason);
     pf::NotificationCenter::defaultCenter().post(kPWDrawingViewDidEndTextEditing, this);

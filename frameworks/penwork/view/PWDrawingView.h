@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/tools/PWNewTextCreation.h"
 #include "frameworks/penwork/view/RVZoomView.h"
 
 #include "platform/foundation/Object.h"
@@ -140,6 +141,9 @@ public:
     // Opens an editor over a text shape or text path of the drawing; answers whether it did.
     // Ends any editing in progress first.
     bool beginTextEditing(PWDrawableObject* object);
+    // The same for a text just made to be typed into: its creation is settled when the editing
+    // ends, as PWNewTextCreation says.
+    bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName);
     // Commits the edited text (one undo step) and closes the editor.
     void endTextEditing();
     // Closes the editor without changing the object.
@@ -221,6 +225,8 @@ private:
     pf::Ref<PWViewController> m_viewController;
     std::unique_ptr<PWToolController> m_toolController;
     QPointer<PWTextEditor> m_textEditor;
+    // Set while the edited text is one just made (see beginTextEditingOfNewObject).
+    std::optional<PWNewTextCreation> m_newText;
     std::optional<QPointF> m_mouseLocation;
     pf::Ref<pf::PrintInfo> m_printInfo;
     int m_cropMarkKind = 0;

@@ -369,6 +369,9 @@ TEST(DrawablesStyle, CopySharesSharableStylesAndCopiesPrivateOnes)
     auto shape = placedShape(container);
     container.step([&] { shape->setName("Original"); });
     shape->addMetadata({{"k", "v"}});
+    auto shared = PWStyle::styleWithFillColour(pf::Color::blue(), pf::Color());
+    shared->setStyleSharable(true);
+    container.step([&] { shape->setStyle(shared); });
     auto copy = std::static_pointer_cast<PWDrawableShape>(shape->copy());
     EXPECT_EQ(copy->container(), nullptr);
     EXPECT_EQ(copy->style(), shape->style());

@@ -139,7 +139,10 @@ TEST(DrawablesPath, DivideKeepsTheFirstPartAndReturnsTheRest)
     EXPECT_NEAR(rest->length(), 30, 1e-6);
     expectNear(path->path()->currentPoint(), QPointF(30, 10));
     expectNear(rest->path()->firstPoint(), QPointF(30, 10));
-    EXPECT_EQ(rest->style(), style);
+    // The two pieces are two objects now: each has its own style, alike.
+    ASSERT_TRUE(rest->style());
+    EXPECT_NE(rest->style(), style);
+    EXPECT_TRUE(rest->style()->isEqualToStyle(style.get()));
     EXPECT_EQ(rest->container(), nullptr);
 
     container.undo->undo();
@@ -276,7 +279,9 @@ TEST(DrawablesPath, FlatteningAndParallels)
     ASSERT_TRUE(parallel);
     // Positive offsets lie to the left of travel: up the screen.
     EXPECT_EQ(parallel->path()->bounds(), QRectF(0, -10, 100, 0));
-    EXPECT_EQ(parallel->style(), line->style());
+    ASSERT_TRUE(parallel->style());
+    EXPECT_NE(parallel->style(), line->style());
+    EXPECT_TRUE(parallel->style()->isEqualToStyle(line->style().get()));
     EXPECT_TRUE(line->makeParallelWithOffset(5, true));
     EXPECT_FALSE(line->makeParallelWithOffset(std::nan(""), false));
 }

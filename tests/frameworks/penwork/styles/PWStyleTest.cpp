@@ -352,6 +352,28 @@ TEST(StylesStyleArchive, RoundTripKeepsRenderersDashShadowAndIdentity)
     EXPECT_FALSE(read->isEqualToStyle(style.get()));
 }
 
+TEST(StylesStyleArchive, SharingFlagIsReadBackAndOlderArchivesStayShared)
+{
+    for (const bool sharable : {false, true}) {
+        auto style = PWStyle::styleWithFillColour(pf::Color::red(), pf::Color::black());
+        style->setStyleSharable(sharable);
+        auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWStyle>(pf::KeyedArchiver::archivedData(style), nullptr);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->styleSharable(), sharable);
+    }
+
+    // An archive written before the flag was stored: the key spelt otherwise, same length.
+    auto style = PWStyle::styleWithFillColour(pf::Color::red(), pf::Color::black());
+    style->setStyleSharable(false);
+    QByteArray data = pf::KeyedArchiver::archivedData(style);
+    ASSERT_TRUE(data.contains("pw_style_styleSharable"));
+    data.replace("pw_style_styleSharable", "pw_style_oldUnusedKeyX");
+    pf::Error error;
+    auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWStyle>(data, &error);
+    ASSERT_TRUE(read) << error.description().toStdString();
+    EXPECT_TRUE(read->styleSharable());
+}
+
 TEST(StylesStyleArchive, DamagedArchiveFailsWithAnError)
 {
     pf::Error error;
@@ -420,10 +442,13 @@ TEST(StylesStyleClass, SwitchesAndDefaults)
         EXPECT_EQ(sharing.count, 2);
     }
 
-    PWStyle::setStylesAreSharableByDefault(false);
+    // Private unless the user asks for sharing.
+    EXPECT_FALSE(PWStyle::stylesAreSharableByDefault());
     EXPECT_FALSE(PWStyle().styleSharable());
     PWStyle::setStylesAreSharableByDefault(true);
     EXPECT_TRUE(PWStyle().styleSharable());
+    PWStyle::setStylesAreSharableByDefault(false);
+    EXPECT_FALSE(PWStyle().styleSharable());
 
     // Without shadows, they are neither drawn nor counted in the bounds.
     auto fill = std::make_shared<PWFill>(pf::Color::black());

@@ -7,6 +7,7 @@
 #include "frameworks/penwork/drawables/PWRoundRectShape.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
+#include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/tools/PWBezierPathTool.h"
 #include "frameworks/penwork/tools/PWFreehandTool.h"
@@ -180,6 +181,8 @@ TEST(ToolsCreation, CreationStyleComesFromTheToolThenTheSharedStyle)
     auto own = PWStyle::styleWithFillColour(pf::Color(QColor(Qt::blue)), pf::Color(QColor(Qt::black)));
     NotificationCounter changes(kPWDrawingToolCreatedObjectsStyleDidChange);
 
+    shared->setStyleSharable(true);
+    own->setStyleSharable(true);
     PWObjectCreationTool::setStyleForCreatedObjects(shared);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(pf::objectCast<PWStyle>(changes.infos[0].value("style")), shared);
@@ -195,6 +198,45 @@ TEST(ToolsCreation, CreationStyleComesFromTheToolThenTheSharedStyle)
 
     rectangle->setStyle(nullptr);
     PWObjectCreationTool::setStyleForCreatedObjects(nullptr);
+}
+
+TEST(ToolsCreation, NewObjectsShareTheCreationStyleOnlyWhenItIsMeantToBeShared)
+{
+    ASSERT_FALSE(PWStyle::stylesAreSharableByDefault());
+    struct Case {
+        const char* name;
+        bool sharable;
+        bool registered;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"private", false, false, false},
+        {"sharable", true, false, true},
+        {"library", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFixture f;
+        auto creation = PWStyle::styleWithFillColour(pf::Color(QColor(Qt::green)), pf::Color(QColor(Qt::black)));
+        creation->setStyleSharable(c.sharable);
+        creation->setStyleRegistered(c.registered);
+        PWObjectCreationTool::setStyleForCreatedObjects(creation);
+        f.use(kPWOvalToolName);
+        f.drag({0, 0}, {20, 20});
+        f.use(kPWRectangleToolName);
+        f.drag({30, 0}, {50, 20});
+        ASSERT_EQ(f.layer->countOfObjects(), 2);
+        const pf::Ref<PWStyle> first = f.layer->objectInObjectsAtIndex(0)->style();
+        const pf::Ref<PWStyle> second = f.layer->objectInObjectsAtIndex(1)->style();
+        EXPECT_EQ(first == creation, c.shared);
+        EXPECT_EQ(first == second, c.shared);
+        auto fillOf = [](const pf::Ref<PWStyle>& style) { return style->renderersOfClass<PWFill>().value(0)->colour(); };
+        EXPECT_EQ(fillOf(second), pf::Color(QColor(Qt::green)));
+
+        second->setFillColour(pf::Color(QColor(Qt::red)));
+        EXPECT_EQ(fillOf(first), c.shared ? pf::Color(QColor(Qt::red)) : pf::Color(QColor(Qt::green)));
+        PWObjectCreationTool::setStyleForCreatedObjects(nullptr);
+    }
 }
 
 TEST(ToolsCreation, CommandClickPicksUpAStyleWhenEnabled)

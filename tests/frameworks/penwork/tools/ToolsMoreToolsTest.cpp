@@ -182,9 +182,8 @@ TEST(ToolsMore, TextPathFollowsTheDragWithTheTextStyleAndStartsEditing)
     EXPECT_TRUE(textPath->textAdornment());
     ASSERT_EQ(f.view.editedText.size(), 1);
     EXPECT_EQ(f.view.editedText[0], textPath.get());
-    EXPECT_EQ(f.undo()->numberOfUndoActions(), 1);
-    f.undo()->undo();
-    EXPECT_EQ(f.layer->countOfObjects(), 0);
+    // Its creation becomes an undo step when the typing ends (the view's part).
+    EXPECT_EQ(f.undo()->numberOfUndoActions(), 0);
 }
 
 TEST(ToolsMore, PolygonClicksCornersOfAClosedStraightPath)

@@ -32,6 +32,11 @@ public:
     QPointF convertFromDrawing(const QPointF& p) const override { return p * m_scale; }
     void setNeedsDisplayInDrawingRect(const QRectF& rect) override { redisplayed.append(rect); }
     void beginTextEditing(PWDrawableObject* object) override { editedText.append(object); }
+    bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString&) override
+    {
+        editedText.append(&object);
+        return true;
+    }
     void setToolCursor(const QCursor& cursor) override { cursorShape = cursor.shape(); }
     QWidget* widget() const override { return nullptr; }
 

@@ -5,6 +5,8 @@
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/tools/PWToolController.h"
+#include "frameworks/penwork/tools/PWToolRegistry.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/view/PWDrawingScrollArea.h"
 #include "frameworks/penwork/tools/PWDimensionGuide.h"
@@ -612,6 +614,76 @@ TEST_F(DrawingViewTextTest, DoubleClickOpensTheEditorAndEscapeCommits)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->isEditingText());
     EXPECT_EQ(text->text(), QStringLiteral("Typed"));
+}
+
+// A text made by a tool and typed into at once: its creation and typing are one undo step, and a
+// text left empty leaves neither an object nor a step.
+TEST_F(DrawingViewTextTest, NewTextLeftEmptyIsNotCreated)
+{
+    const bool saved = PWTextShape::startEditingOnObjectCreation();
+    PWTextShape::setStartEditingOnObjectCreation(true);
+    struct Case {
+        const char* label;
+        QString tool;
+        bool dragged;
+        QString typed;
+        bool escape; // ends by the Escape key, else by a click elsewhere
+    };
+    const Case cases[] = {
+        {"text, click, Escape", kPWTextToolName, false, QString(), true},
+        {"text path, drag, click away", kPWTextPathToolName, true, QString(), false},
+        {"text, typed", kPWTextToolName, false, QStringLiteral("Hi"), true},
+        {"text path, typed", kPWTextPathToolName, true, QStringLiteral("Road"), false},
+    };
+    RVUndoManager* undo = drawing->undoManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        undo->removeAllActions();
+        const int before = int(layer->countOfObjects());
+        view->toolController()->setCurrentTool(PWDrawingTool::drawingToolWithName(c.tool));
+        const QPointF from = windowPoint(QPointF(320, 250));
+        const QPointF to = c.dragged ? windowPoint(QPointF(420, 260)) : from;
+        view->mouseDown(pf::Event::mouseEvent(pf::LeftMouseDown, from, 0, 0, 0, 0, 1, 1));
+        if (c.dragged)
+            view->mouseDragged(pf::Event::mouseEvent(pf::LeftMouseDragged, to, 0, 0, 0, 0, 1, 1));
+        view->mouseUp(pf::Event::mouseEvent(pf::LeftMouseUp, to, 0, 0, 0, 0, 1, 0));
+        settle();
+        EXPECT_EQ(int(layer->countOfObjects()), before + 1);
+        ASSERT_TRUE(view->isEditingText());
+        if (!c.typed.isEmpty())
+            view->textEditor()->setPlainText(c.typed);
+        if (c.escape) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(view->textEditor(), &escape);
+            QCoreApplication::processEvents();
+        } else {
+            view->toolController()->setCurrentTool(PWDrawingTool::selectionTool());
+            const QPointF away = windowPoint(QPointF(560, 20));
+            view->mouseDown(pf::Event::mouseEvent(pf::LeftMouseDown, away, 0, 0, 0, 0, 1, 1));
+            view->mouseUp(pf::Event::mouseEvent(pf::LeftMouseUp, away, 0, 0, 0, 0, 1, 0));
+        }
+        settle();
+        EXPECT_FALSE(view->isEditingText());
+        if (c.typed.isEmpty()) {
+            EXPECT_EQ(int(layer->countOfObjects()), before);
+            EXPECT_FALSE(undo->canUndo()) << qPrintable(undo->dumpState());
+            continue;
+        }
+        ASSERT_EQ(int(layer->countOfObjects()), before + 1);
+        ASSERT_EQ(undo->numberOfUndoActions(), 1) << qPrintable(undo->dumpState());
+        EXPECT_FALSE(undo->undoActionName().isEmpty());
+        EXPECT_TRUE(undo->undoActionName().startsWith(QStringLiteral("New"))) << qPrintable(undo->undoActionName());
+        undo->undo();
+        EXPECT_EQ(int(layer->countOfObjects()), before);
+        undo->redo();
+        ASSERT_EQ(int(layer->countOfObjects()), before + 1);
+        const auto made = layer->objectInObjectsAtIndex(before);
+        const QString text = made->valueForKey(QStringLiteral("text")).toString();
+        EXPECT_EQ(text, c.typed);
+        undo->undo(); // leaves the fixture's layer as it was
+    }
+    view->toolController()->setCurrentTool(PWDrawingTool::selectionTool());
+    PWTextShape::setStartEditingOnObjectCreation(saved);
 }
 
 // Printing ---------------------------------------------------------------------------------------
