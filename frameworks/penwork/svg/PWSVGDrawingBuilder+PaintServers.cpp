@@ -301,6 +301,18 @@ public:
         const double side = std::max(area.width(), area.height());
         if (!(scale > 0.0) || !(side > 0.0))
             return PWFill::fillWithColour(stops.last().color);
+        // An end circle larger than the fill draws (a gradient across a whole picture over one
+        // small shape in it) is brought in to the circle of the largest radius drawn between
+        // the focal and the end circle; the stops follow, so that every circle keeps its
+        // colour.
+        const double maxRadius = PWGradientFill::kMaxRadius * side / scale;
+        if (r > maxRadius && fr < maxRadius) {
+            const double k = (maxRadius - fr) / (r - fr);
+            cx = fx + k * (cx - fx);
+            cy = fy + k * (cy - fy);
+            r = maxRadius;
+            stops = spreadStops(stops, spec->spread, 0.0, k);
+        }
         // The gradient's circles as the fill draws them: circles of the gradient's own space,
         // turned, stretched or slanted as that space is in the drawing (ellipses over a box
         // that is not square). Centres beyond the area (a gradient across a whole picture lies

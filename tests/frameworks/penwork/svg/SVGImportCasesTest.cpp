@@ -1,0 +1,52 @@
+// Small documents (tests/fixtures/svg/cases) that other SVG renderers draw alike, checked by the
+// colours the imported drawing shows at a few places.
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/output/PWRenderingOutput.h"
+#include "frameworks/penwork/svg/PWSVGImporter.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+QString casePath(const QString& name)
+{
+    return quillory::test::fixturePath(QStringLiteral("svg/cases/") + name);
+}
+
+// The case drawn at one pixel per point over white, 100 x 100 unless it is larger.
+QImage renderedCase(const QString& name, QSize size = QSize(100, 100))
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(casePath(name), &error);
+    EXPECT_TRUE(drawing) << name.toStdString() << ": " << error.description().toStdString();
+    if (!drawing)
+        return QImage();
+    return PWRenderingOutput::image(*drawing, QRectF(QPointF(0, 0), QSizeF(size)), size, pf::Color::white())
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Each channel within `tolerance` of the expected colour.
+::testing::AssertionResult near(const QImage& image, int x, int y, QRgb expected, int tolerance = 24)
+{
+    const QRgb found = image.pixel(x, y);
+    if (std::abs(qRed(found) - qRed(expected)) <= tolerance && std::abs(qGreen(found) - qGreen(expected)) <= tolerance
+        && std::abs(qBlue(found) - qBlue(expected)) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at " << x << "," << y << ": found " << qRed(found) << " " << qGreen(found)
+                                         << " " << qBlue(found) << ", expected " << qRed(expected) << " "
+                                         << qGreen(expected) << " " << qBlue(expected);
+}
+
+} // namespace
+
+TEST(SVGImportCases, RadialGradientsFarLargerThanTheShapeKeepTheirBands)
+{
+    const QImage image = renderedCase(QStringLiteral("radial-huge-radius.svg"));
+    EXPECT_TRUE(near(image, 50, 27, qRgb(16, 0, 239), 32));
+    EXPECT_TRUE(near(image, 50, 72, qRgb(239, 0, 16), 32));
+    EXPECT_TRUE(near(image, 90, 10, qRgb(0, 255, 0)));
+}
