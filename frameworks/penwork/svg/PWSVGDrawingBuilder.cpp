@@ -1183,16 +1183,30 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         return true;
 
     const QRectF bbox = userPath->bounds();
+    // A subpath written again draws once; under the even-odd rule the copies cancel in pairs
+    // in the fill, which then has an outline of its own.
+    pf::Ref<pf::BezierPath> fillPath;
+    if (name == u"path") {
+        if (auto once = pwsvg::withoutRepeatedSubpaths(*userPath, false)) {
+            if (style.evenOdd)
+                fillPath = pwsvg::withoutRepeatedSubpaths(*userPath, true)->transformed(ctm);
+            userPath = once;
+        }
+    }
     auto drawingPath = userPath->transformed(ctm);
     if (!isWithinReach(*drawingPath))
         return true;
     drawingPath->setWindingRule(style.evenOdd ? pf::BezierPath::WindingRule::EvenOdd
                                               : pf::BezierPath::WindingRule::NonZero);
     drawingPath->setMiterLimit(style.miterLimit);
+    if (fillPath) {
+        fillPath->setWindingRule(pf::BezierPath::WindingRule::EvenOdd);
+        fillPath->setMiterLimit(style.miterLimit);
+    }
     const QRectF area = drawingPath->bounds();
 
     pf::Ref<PWFill> fill;
-    if (!isLine)
+    if (!isLine && !(fillPath && fillPath->isEmpty()))
         fill = isPatternPaint(style.fill) ? patternFill(style.fill, style.fillOpacity, bbox, ctm, area)
                                           : gradientFill(style.fill, style.fillOpacity, bbox, ctm, area);
     const double scale = pwsvg::lengthScale(ctm);
@@ -1296,8 +1310,17 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         bool markers = false;
     };
     QList<Layer> layers;
+    pf::Ref<PWDrawableObject> fillObject;
+    if (fill && fillPath) {
+        auto fillStyle = std::make_shared<PWStyle>();
+        fillStyle->setOpacity(opacity);
+        fillStyle->addRenderer(fill);
+        fillObject = PWDrawablePath::drawablePathWithPath(*fillPath, fillStyle);
+    }
     for (QChar c : style.paintOrder) {
-        if (c == u'f' && fill)
+        if (c == u'f' && fillObject)
+            layers.append({nullptr, fillObject});
+        else if (c == u'f' && fill)
             layers.append({fill, nullptr});
         else if (c == u's' && stroke)
             layers.append({stroke, nullptr});

@@ -50,3 +50,16 @@ TEST(SVGImportCases, RadialGradientsFarLargerThanTheShapeKeepTheirBands)
     EXPECT_TRUE(near(image, 50, 72, qRgb(239, 0, 16), 32));
     EXPECT_TRUE(near(image, 90, 10, qRgb(0, 255, 0)));
 }
+
+TEST(SVGImportCases, RepeatedSubpathsFillOnce)
+{
+    const QImage image = renderedCase(QStringLiteral("repeated-subpath.svg"));
+    // Nonzero: the edge half covered, the inside black.
+    EXPECT_TRUE(near(image, 10, 50, qRgb(128, 128, 128)));
+    EXPECT_TRUE(near(image, 30, 50, qRgb(0, 0, 0)));
+    // Even-odd: no fill and no ghost of its edges, the stroke drawn once.
+    EXPECT_TRUE(near(image, 70, 30, qRgb(255, 255, 255)));
+    EXPECT_TRUE(near(image, 55, 30, qRgb(255, 255, 255)));
+    EXPECT_TRUE(near(image, 70, 70, qRgb(255, 255, 255)));
+    EXPECT_TRUE(near(image, 55, 70, qRgb(0, 0, 255)));
+}
