@@ -630,10 +630,10 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
         if (!height)
             height = *width;
     }
-    if (!std::isfinite(*width) || !std::isfinite(*height) || *width > kMaxDrawingSide || *height > kMaxDrawingSide)
+    if (!std::isfinite(*width) || !std::isfinite(*height) || *width > kMaxCoordinate || *height > kMaxCoordinate)
         return badSize(QCoreApplication::translate("PWSVGImporter", "The drawing would be larger than %1 points a "
                                                                     "side.")
-                           .arg(kMaxDrawingSide));
+                           .arg(kMaxCoordinate, 0, 'f', 0));
     *drawingSize = QSizeF(*width, *height);
     m_viewport = viewBox ? viewBox->size() : *drawingSize;
     *rootTransform = viewBox ? pwsvg::viewBoxTransform(*viewBox, QRectF(QPointF(), *drawingSize),
@@ -757,8 +757,8 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
         QRectF content;
         for (const auto& object : objects.objects)
             content = content.united(object->bounds());
-        const double w = std::min(content.right(), kMaxDrawingSide);
-        const double h = std::min(content.bottom(), kMaxDrawingSide);
+        const double w = std::min(content.right(), kMaxCoordinate);
+        const double h = std::min(content.bottom(), kMaxCoordinate);
         size = QSizeF(w >= 1.0 && std::isfinite(w) ? w : 100.0, h >= 1.0 && std::isfinite(h) ? h : 100.0);
     }
 

@@ -48,10 +48,10 @@ public:
     static constexpr int kMaxStepsPerElement = 512;
     static constexpr int kFreeSteps = 10000;
     static constexpr qsizetype kMaxPathDataChars = 8 * 1024 * 1024;
-    // The largest drawing side accepted, in points (some 35 metres).
-    static constexpr double kMaxDrawingSide = 100000.0;
     // The largest coordinate read, in user units and in the drawing: a thousand kilometres of
     // points, far beyond any drawing, yet small enough for lib2geom to convert arcs exactly.
+    // A drawing's side is bounded by it too: a large page costs nothing until it is drawn, and
+    // exports bound their pixels themselves.
     static constexpr double kMaxCoordinate = 1e9;
 
     // The builder takes the document: elements it is done with are let go as it goes, so that

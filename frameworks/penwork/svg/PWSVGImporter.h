@@ -28,7 +28,7 @@ class PWDrawing;
 // bounded by the image reader's decode limit: external entities, other
 // links and @import are ignored. Malformed XML is refused whole (no partial drawing), and so are documents beyond
 // the reading bounds (nesting, elements, objects, path data, data size) and sizes that are
-// zero, negative, not finite or larger than 100000 points.
+// zero, negative, not finite or larger than a thousand million points.
 class PWSVGImporter {
 public:
     // Null and an error (kPWSVGErrorDomain) for data that gives no drawing.

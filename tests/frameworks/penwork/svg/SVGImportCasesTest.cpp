@@ -17,15 +17,17 @@ QString casePath(const QString& name)
     return quillory::test::fixturePath(QStringLiteral("svg/cases/") + name);
 }
 
-// The case drawn at one pixel per point over white, 100 x 100 unless it is larger.
-QImage renderedCase(const QString& name, QSize size = QSize(100, 100))
+// The case's `area` (100 x 100 points at the top left unless given) drawn into 100 x 100
+// pixels over white.
+QImage renderedCase(const QString& name, QRectF area = QRectF(0, 0, 100, 100))
 {
+    const QSize size(100, 100);
     pf::Error error;
     auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(casePath(name), &error);
     EXPECT_TRUE(drawing) << name.toStdString() << ": " << error.description().toStdString();
     if (!drawing)
         return QImage();
-    return PWRenderingOutput::image(*drawing, QRectF(QPointF(0, 0), QSizeF(size)), size, pf::Color::white())
+    return PWRenderingOutput::image(*drawing, area, size, pf::Color::white())
         .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -62,4 +64,16 @@ TEST(SVGImportCases, RepeatedSubpathsFillOnce)
     EXPECT_TRUE(near(image, 55, 30, qRgb(255, 255, 255)));
     EXPECT_TRUE(near(image, 70, 70, qRgb(255, 255, 255)));
     EXPECT_TRUE(near(image, 55, 70, qRgb(0, 0, 255)));
+}
+
+TEST(SVGImportCases, UserSpacesFarWiderThanAPageAreDrawn)
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(casePath(QStringLiteral("wide-user-space.svg")), &error);
+    ASSERT_TRUE(drawing) << error.description().toStdString();
+    EXPECT_EQ(drawing->drawingSize(), QSizeF(216958, 108479));
+    const QImage image = renderedCase(QStringLiteral("wide-user-space.svg"), QRectF(0, 0, 216958, 216958));
+    EXPECT_TRUE(near(image, 5, 5, qRgb(0, 0x39, 0xa6)));
+    EXPECT_TRUE(near(image, 5, 45, qRgb(0xd5, 0x2b, 0x1e)));
+    EXPECT_TRUE(near(image, 50, 25, qRgb(255, 255, 255)));
 }

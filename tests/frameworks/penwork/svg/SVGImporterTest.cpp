@@ -509,7 +509,7 @@ TEST(SVGImportErrors, BadInputGivesAClearError)
         {"NaN width", svg("", "width=\"NaN\" height=\"10\""), kPWSVGErrorBadSize},
         {"infinite height", svg("", "width=\"10\" height=\"inf\""), kPWSVGErrorBadSize},
         {"overflowing width", svg("", "width=\"1e400\" height=\"10\""), kPWSVGErrorBadSize},
-        {"huge size", svg("", "width=\"1e9\" height=\"10\""), kPWSVGErrorBadSize},
+        {"huge size", svg("", "width=\"2e9\" height=\"10\""), kPWSVGErrorBadSize},
         {"empty viewBox", svg("", "viewBox=\"0 0 0 10\""), kPWSVGErrorBadSize},
         {"NaN viewBox", svg("", "viewBox=\"0 0 nan 10\""), kPWSVGErrorBadSize},
     };
