@@ -2,13 +2,18 @@
 // colours the imported drawing shows at a few places.
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
+#include "frameworks/penwork/svg/PWSVGElement.h"
+#include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+
+#include <zlib.h>
 
 namespace {
 
@@ -41,6 +46,22 @@ QImage renderedCase(const QString& name, QRectF area = QRectF(0, 0, 100, 100))
     return ::testing::AssertionFailure() << "at " << x << "," << y << ": found " << qRed(found) << " " << qGreen(found)
                                          << " " << qBlue(found) << ", expected " << qRed(expected) << " "
                                          << qGreen(expected) << " " << qBlue(expected);
+}
+
+// `text` compressed as a gzip file.
+QByteArray gzipped(const QByteArray& text)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(text.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace
@@ -76,4 +97,34 @@ TEST(SVGImportCases, UserSpacesFarWiderThanAPageAreDrawn)
     EXPECT_TRUE(near(image, 5, 5, qRgb(0, 0x39, 0xa6)));
     EXPECT_TRUE(near(image, 5, 45, qRgb(0xd5, 0x2b, 0x1e)));
     EXPECT_TRUE(near(image, 50, 25, qRgb(255, 255, 255)));
+}
+
+TEST(SVGImportCases, PicturesLinkedFromBesideTheFolderAndCompressedPicturesAreDrawn)
+{
+    const QImage image = renderedCase(QStringLiteral("documents/linked-pictures.svg"));
+    EXPECT_TRUE(near(image, 25, 25, qRgb(0, 128, 0)));
+    EXPECT_TRUE(near(image, 75, 25, qRgb(0, 0, 255)));
+    EXPECT_TRUE(near(image, 25, 75, qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(image, 75, 75, qRgb(255, 255, 255)));
+}
+
+TEST(SVGImportCases, CompressedDocumentsAreReadWithinTheSizeBound)
+{
+    QFile file(casePath(QStringLiteral("images/blue-square.svgz")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray compressed = file.readAll();
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithSVGData(compressed, &error);
+    ASSERT_TRUE(drawing) << error.description().toStdString();
+    EXPECT_EQ(drawing->drawingSize(), QSizeF(10, 10));
+
+    // Cut short, or more text than a document may hold once inflated: refused.
+    EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(compressed.left(compressed.size() - 10), &error));
+    EXPECT_EQ(error.code(), kPWSVGErrorMalformed);
+    const QByteArray padded = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">")
+                              + QByteArray(PWSVGDocumentReader::kMaxDataBytes, ' ') + "</svg>";
+    EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(gzipped(padded), &error));
+    EXPECT_EQ(error.code(), kPWSVGErrorTooComplex);
+    // Compressed twice is not a document.
+    EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(gzipped(compressed), &error));
 }
