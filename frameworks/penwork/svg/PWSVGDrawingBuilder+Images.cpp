@@ -6,6 +6,7 @@
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
+#include "frameworks/penwork/renderers/PWObjectPatternFill.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
@@ -160,11 +161,31 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     const QRectF viewport(x, y, w, h);
     const QRectF placed = pwsvg::placedRect(QSizeF(image.size()), viewport, aspect);
     auto shape = PWImageShape::imageShapeWithImageData(data);
-    pwsvg::placeBox(*shape, placed, ctm);
-    shape->setImageOpacity(opacity);
     shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.
     const std::optional<QRectF> clip = pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
+    // An image shape is a turned and scaled box: a picture skewed or mirrored on its way to the
+    // drawing is painted as the one tile of a pattern filling the part of it that shows.
+    const QPointF xAxis(ctm.m11(), ctm.m12());
+    const QPointF yAxis(ctm.m21(), ctm.m22());
+    const double skew = xAxis.x() * yAxis.x() + xAxis.y() * yAxis.y();
+    if (std::abs(skew) > 1e-9 * std::hypot(xAxis.x(), xAxis.y()) * std::hypot(yAxis.x(), yAxis.y())
+        || ctm.determinant() < 0.0) {
+        pwsvg::placeBox(*shape, placed, QTransform());
+        const QRectF shown = placed.intersected(clip ? clip->intersected(viewport) : viewport);
+        if (shown.isEmpty())
+            return true;
+        auto outline = pf::BezierPath::pathWithRect(shown)->transformed(ctm);
+        const QRectF area = outline->bounds();
+        auto fill = std::make_shared<PWObjectPatternFill>();
+        fill->setTile({shape}, placed, ctm * QTransform::fromTranslate(-area.left(), -area.top()));
+        fill->setOpacity(opacity);
+        auto style = std::make_shared<PWStyle>();
+        style->addRenderer(fill);
+        return addObject(PWDrawableShape::drawableShapeWithPath(*outline, style), out);
+    }
+    pwsvg::placeBox(*shape, placed, ctm);
+    shape->setImageOpacity(opacity);
     if (!clip && viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))
         return addObject(shape, out);
     // Sliced: the picture is cut off at its viewport.

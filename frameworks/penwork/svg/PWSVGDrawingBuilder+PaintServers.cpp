@@ -69,8 +69,11 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
         return std::nullopt;
     GradientSpec spec;
     spec.radial = element->name == u"radialGradient";
-    static const QStringList inherited = {"gradientUnits", "gradientTransform", "spreadMethod", "x1", "y1", "x2",
-                                          "y2", "cx", "cy", "r", "fx", "fy", "fr"};
+    // What a link of each kind lends: the attributes every gradient has, and its own kind's.
+    static const QStringList linearAttributes = {"gradientUnits", "gradientTransform", "spreadMethod",
+                                                 "x1", "y1", "x2", "y2"};
+    static const QStringList radialAttributes = {"gradientUnits", "gradientTransform", "spreadMethod",
+                                                 "cx", "cy", "r", "fx", "fy", "fr"};
     bool haveStops = false;
     QSet<const PWSVGElement*> seen;
     for (const PWSVGElement* link = element; link && !seen.contains(link) && seen.size() < 64;
@@ -78,7 +81,7 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
         seen.insert(link);
         if (link->name != u"linearGradient" && link->name != u"radialGradient")
             break;
-        for (const QString& key : inherited)
+        for (const QString& key : link->name == u"radialGradient" ? radialAttributes : linearAttributes)
             if (!spec.attributes.contains(key) && link->hasAttribute(key))
                 spec.attributes.insert(key, link->attribute(key));
         if (haveStops)

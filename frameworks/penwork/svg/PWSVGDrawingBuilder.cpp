@@ -327,6 +327,8 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                 paint->kind = Paint::Colour;
                 paint->colour = style.colour;
             }
+            if (paint->fallbackIsCurrentColour)
+                paint->fallback = style.colour;
             // Context paints take the context element's paint, and none without one.
             if (paint->kind == Paint::ContextFill || paint->kind == Paint::ContextStroke) {
                 const bool fill = paint->kind == Paint::ContextFill;
@@ -990,6 +992,9 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     // error in the document; it draws nothing rather than recursing.
     const PWSVGElement* target = useTarget(use);
     if (!target || isStoppedByOpenUses(use, *target, m_useStack))
+        return true;
+    // Within a clip path a use counts only where it instances a shape or a text.
+    if (m_clipContent > 0 && target->name != u"text" && !pwsvg::isShapeElement(target->name))
         return true;
     // `ctm` holds the use's x and y already.
     const QTransform& placed = ctm;

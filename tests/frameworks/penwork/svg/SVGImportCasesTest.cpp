@@ -128,3 +128,44 @@ TEST(SVGImportCases, CompressedDocumentsAreReadWithinTheSizeBound)
     // Compressed twice is not a document.
     EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(gzipped(compressed), &error));
 }
+
+TEST(SVGImportCases, SmallerConformanceCases)
+{
+    struct Probe {
+        int x;
+        int y;
+        QRgb colour;
+    };
+    struct Case {
+        const char* file;
+        QList<Probe> probes;
+    } cases[] = {
+        {"paint-fallbacks.svg", {{25, 25, qRgb(0, 255, 0)}, {75, 25, qRgb(0, 128, 0)}, {50, 75, qRgb(0, 0, 255)}}},
+        // The radial gradient's own centre and radius; the linear gradient left to right.
+        {"gradient-href-other-kind.svg",
+         {{25, 25, qRgb(248, 0, 7)},
+          {3, 25, qRgb(36, 0, 219)},
+          {52, 25, qRgb(13, 255, 0)},
+          {97, 25, qRgb(242, 255, 0)},
+          {75, 3, qRgb(130, 255, 0)},
+          {75, 47, qRgb(130, 255, 0)}}},
+        {"rgb-mixed-units.svg",
+         {{25, 25, qRgb(0, 0, 255)},
+          {75, 25, qRgb(0, 0, 255)},
+          {25, 75, qRgb(127, 191, 127)},
+          {75, 75, qRgb(127, 191, 127)}}},
+        {"clip-path-use-of-symbol.svg", {{25, 25, qRgb(255, 255, 255)}, {75, 75, qRgb(0, 128, 0)}}},
+        {"marker-overflow-inherit.svg", {{30, 30, qRgb(0, 0, 255)}, {50, 50, qRgb(0, 0, 255)}}},
+        {"documents/skewed-image.svg",
+         {{70, 45, qRgb(0, 128, 0)}, {15, 45, qRgb(255, 255, 255)}, {30, 15, qRgb(0, 128, 0)}}},
+        {"marker-closed-subpath.svg",
+         {{25, 69, qRgb(255, 0, 0)}, {8, 80, qRgb(0, 0, 255)}, {14, 70, qRgb(255, 255, 255)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QImage image = renderedCase(QString::fromLatin1(c.file));
+        ASSERT_FALSE(image.isNull());
+        for (const Probe& probe : c.probes)
+            EXPECT_TRUE(near(image, probe.x, probe.y, probe.colour));
+    }
+}
