@@ -1,6 +1,10 @@
 // Small documents (tests/fixtures/svg/cases) that other SVG renderers draw alike, checked by the
 // colours the imported drawing shows at a few places.
+#include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/renderers/PWGradientFill.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
@@ -72,6 +76,21 @@ TEST(SVGImportCases, RadialGradientsFarLargerThanTheShapeKeepTheirBands)
     EXPECT_TRUE(near(image, 50, 27, qRgb(16, 0, 239), 32));
     EXPECT_TRUE(near(image, 50, 72, qRgb(239, 0, 16), 32));
     EXPECT_TRUE(near(image, 90, 10, qRgb(0, 255, 0)));
+
+    // The radius of a million over a side of 20 is brought in to the largest the fill draws,
+    // 20,000 sides (0.4 of the way out), and the black stop moves out with it.
+    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(casePath(QStringLiteral("radial-huge-radius.svg")));
+    ASSERT_TRUE(drawing);
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer && layer->objectList().size() == 2);
+    const auto fills = layer->objectList()[1]->style()->renderersOfClass<PWGradientFill>();
+    ASSERT_EQ(fills.size(), 1);
+    EXPECT_DOUBLE_EQ(fills.first()->endingRadius(), 20000.0);
+    const QList<pf::ColorStop> stops = fills.first()->gradient()->colorStops();
+    ASSERT_GE(stops.size(), 2);
+    EXPECT_NEAR(stops[1].location, 0.000025, 1e-9);
+    EXPECT_EQ(stops[1].color.qColor().rgb(), qRgb(0, 0, 0));
 }
 
 TEST(SVGImportCases, RepeatedSubpathsFillOnce)
