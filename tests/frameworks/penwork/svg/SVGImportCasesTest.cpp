@@ -1,5 +1,6 @@
 // Small documents (tests/fixtures/svg/cases) that other SVG renderers draw alike, checked by the
 // colours the imported drawing shows at a few places.
+#include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
@@ -91,6 +92,18 @@ TEST(SVGImportCases, RadialGradientsFarLargerThanTheShapeKeepTheirBands)
     ASSERT_GE(stops.size(), 2);
     EXPECT_NEAR(stops[1].location, 0.000025, 1e-9);
     EXPECT_EQ(stops[1].color.qColor().rgb(), qRgb(0, 0, 0));
+
+    // Saved and opened again, the circles keep their size.
+    pf::Error error;
+    const QByteArray archive = PWDrawingArchiving::dataWithDrawing(drawing, pf::PropertyListFormat::Binary, &error);
+    auto reopened = PWDrawingArchiving::drawingWithData(archive, &error);
+    ASSERT_TRUE(reopened) << error.description().toStdString();
+    auto reopenedLayer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        reopened->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(reopenedLayer && reopenedLayer->objectList().size() == 2);
+    const auto reopenedFills = reopenedLayer->objectList()[0]->style()->renderersOfClass<PWGradientFill>();
+    ASSERT_EQ(reopenedFills.size(), 1);
+    EXPECT_NEAR(reopenedFills.first()->endingRadius(), 3200.0 / 50.0, 1e-9);
 }
 
 TEST(SVGImportCases, RepeatedSubpathsFillOnce)
