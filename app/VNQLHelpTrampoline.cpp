@@ -133,6 +133,9 @@ QUrl VNQLHelpTrampoline::rootURL() const
     if (url.scheme().isEmpty())
         url = mBaseURL.isEmpty() ? QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/')).resolved(QUrl(root))
                                  : mBaseURL.resolved(QUrl(root));
+    // A fragment names a place within one page: on the guide's folder it would end the address
+    // of every page below it.
+    url.setFragment(QString());
     const QString guide = stringOf(mHelpIndex, kGuideKey);
     QUrl guideURL = guide.isEmpty() ? url : appending(url, guide);
     if (!guideURL.path().endsWith(QLatin1Char('/')))

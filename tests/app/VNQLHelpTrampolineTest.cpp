@@ -91,6 +91,22 @@ TEST_F(HelpTrampolineTest, AnchorsArePercentEncodedNeverTakenAsSyntax)
     EXPECT_TRUE(escaped.toEncoded().endsWith("#%2541%2542"));
 }
 
+TEST_F(HelpTrampolineTest, AFragmentOnTheRootURLEndsNoPagesURL)
+{
+    for (const char* root : {"https://help.example.org/root#top", "root#top"}) {
+        SCOPED_TRACE(root);
+        QVariantMap index = fixtureIndex();
+        index[QStringLiteral("root_url")] = QString::fromLatin1(root);
+        const VNQLHelpTrampoline help(index, QUrl(QStringLiteral("file:///opt/help/")));
+        const QString guide = root[0] == 'h' ? QStringLiteral("https://help.example.org/root/Guide/")
+                                             : QStringLiteral("file:///opt/help/root/Guide/");
+        EXPECT_EQ(help.rootURL().toString(), guide);
+        EXPECT_EQ(help.urlForIdentifier(QStringLiteral("shared")).toString(), guide + QStringLiteral("a.html"));
+        EXPECT_EQ(help.urlForIdentifier(QStringLiteral("deep")).toString(), guide + QStringLiteral("a.html#deep"));
+        EXPECT_EQ(help.urlForIdentifier(QStringLiteral("nobody")).toString(), guide + QStringLiteral("index.html"));
+    }
+}
+
 TEST_F(HelpTrampolineTest, WithoutAnIndexNothingResolvesAndNothingOpens)
 {
     const Ref<VNQLHelpTrampoline> help = std::make_shared<VNQLHelpTrampoline>(QStringLiteral("/nonexistent/index.plist"));

@@ -44,7 +44,10 @@ public:
     // Beyond the outer circle: the last colour carries on, the gradient runs back and forth,
     // or it starts again.
     enum SpreadMethod : int { Pad = 0, Reflect = 1, Repeat = 2 };
-    static constexpr double kMaxRadius = 10.0;
+    // Circles may lie as far as the radial transform moves them (kMaxRadialOffset sides) and
+    // still have to reach the area, so a radius goes twice as far.
+    static constexpr double kMaxRadialOffset = 10000.0;
+    static constexpr double kMaxRadius = 2.0 * kMaxRadialOffset;
 
     // Linear, white to black, left to right; radial from the centre (radius 0) out to half the
     // larger side.
@@ -79,7 +82,6 @@ public:
     void setSpreadMethod(int spread);
     // One that is not finite, flattens the circles or moves them more than kMaxRadialOffset
     // sides is refused.
-    static constexpr double kMaxRadialOffset = 10000.0;
     QTransform radialTransform() const { return m_radialTransform; }
     void setRadialTransform(const QTransform& transform);
 

@@ -1,12 +1,12 @@
 // Images: bitmaps become image shapes; SVG pictures are imported in turn and become the
 // objects they draw. Pictures come from data: URIs or, for a document read from a file, from
-// files named by a relative path within that file's folder tree, or within the tree of a
-// folder the user opened the file from (pf::UserNamedFolders).
+// the files on this machine it links to (relative paths, absolute paths and file URLs).
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
+#include "frameworks/penwork/renderers/PWObjectPatternFill.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
@@ -15,7 +15,6 @@
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
 #include "platform/graphics/BezierPath.h"
-#include "platform/foundation/UserNamedFolders.h"
 #include "platform/graphics/ImageReader.h"
 
 #include <QCoreApplication>
@@ -52,28 +51,37 @@ std::optional<QByteArray> dataOfURI(const QString& href)
 
 void PWSVGDrawingBuilder::setBaseFolder(const QString& folder)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    m_baseFolder = canonical;
-    // The file's own tree, or the wider one the user opened it from.
-    m_treeFolder = pf::UserNamedFolders::treeHolding(canonical);
+    m_baseFolder = QFileInfo(folder).canonicalFilePath();
 }
 
 QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const
 {
-    if (m_baseFolder.isEmpty() || m_treeFolder.isEmpty() || href.isEmpty())
+    if (m_baseFolder.isEmpty() || href.isEmpty() || href.startsWith(u'#'))
         return {};
-    // Relative references only: no scheme (http:, file:, ...), no absolute path, no fragment.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (scheme.match(href).hasMatch() || href.startsWith(u'/') || href.startsWith(u'\\') || href.startsWith(u'#'))
+    // Resolved as a link in the file is: relative to its folder, which drawing programs leave
+    // wherever the pictures lie ("../images/photo.jpg").
+    QUrl url(href, QUrl::TolerantMode);
+    if (!url.isValid())
         return {};
-    const QString relative = QUrl::fromPercentEncoding(href.section(u'?', 0, 0).section(u'#', 0, 0).toUtf8());
-    if (relative.isEmpty() || relative.contains(QChar(0)))
+    if (url.scheme().isEmpty())
+        url = QUrl::fromLocalFile(m_baseFolder + u'/').resolved(url);
+    // Pictures on this machine only: nothing is fetched from the network, and a file URL
+    // naming another host names a share on it.
+    if (url.scheme().compare(u"file", Qt::CaseInsensitive) != 0)
         return {};
-    // Resolved with links followed, so that neither ".." nor a link leads out of the tree.
-    const QString path = QFileInfo(QDir(m_baseFolder).absoluteFilePath(relative)).canonicalFilePath();
-    if (path.isEmpty() || !path.startsWith(m_treeFolder + u'/') || !QFileInfo(path).isFile())
+    if (!url.host().isEmpty() && url.host().compare(u"localhost", Qt::CaseInsensitive) != 0)
         return {};
-    return path;
+    url.setHost(QString());
+    QString path = url.toLocalFile();
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return {};
+    // "file:photo.jpg" is relative to the folder too.
+    path = QDir(m_baseFolder).absoluteFilePath(path);
+    // Regular files only: no folders, devices or pipes.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return info.canonicalFilePath();
 }
 
 bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, const QTransform& ctm, Objects& out)
@@ -153,11 +161,31 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     const QRectF viewport(x, y, w, h);
     const QRectF placed = pwsvg::placedRect(QSizeF(image.size()), viewport, aspect);
     auto shape = PWImageShape::imageShapeWithImageData(data);
-    pwsvg::placeBox(*shape, placed, ctm);
-    shape->setImageOpacity(opacity);
     shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.
     const std::optional<QRectF> clip = pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
+    // An image shape is a turned and scaled box: a picture skewed or mirrored on its way to the
+    // drawing is painted as the one tile of a pattern filling the part of it that shows.
+    const QPointF xAxis(ctm.m11(), ctm.m12());
+    const QPointF yAxis(ctm.m21(), ctm.m22());
+    const double skew = xAxis.x() * yAxis.x() + xAxis.y() * yAxis.y();
+    if (std::abs(skew) > 1e-9 * std::hypot(xAxis.x(), xAxis.y()) * std::hypot(yAxis.x(), yAxis.y())
+        || ctm.determinant() < 0.0) {
+        pwsvg::placeBox(*shape, placed, QTransform());
+        const QRectF shown = placed.intersected(clip ? clip->intersected(viewport) : viewport);
+        if (shown.isEmpty())
+            return true;
+        auto outline = pf::BezierPath::pathWithRect(shown)->transformed(ctm);
+        const QRectF area = outline->bounds();
+        auto fill = std::make_shared<PWObjectPatternFill>();
+        fill->setTile({shape}, placed, ctm * QTransform::fromTranslate(-area.left(), -area.top()));
+        fill->setOpacity(opacity);
+        auto style = std::make_shared<PWStyle>();
+        style->addRenderer(fill);
+        return addObject(PWDrawableShape::drawableShapeWithPath(*outline, style), out);
+    }
+    pwsvg::placeBox(*shape, placed, ctm);
+    shape->setImageOpacity(opacity);
     if (!clip && viewport.contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)))
         return addObject(shape, out);
     // Sliced: the picture is cut off at its viewport.
@@ -176,11 +204,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     if (!root)
         return true;
     PWSVGDrawingBuilder nested(std::move(root));
-    // Within the same tree as this document; a picture inside a data: URI reads no files.
-    if (!folder.isEmpty()) {
-        nested.m_baseFolder = folder;
-        nested.m_treeFolder = m_treeFolder;
-    }
+    // Its links are relative to its own file; a picture inside a data: URI reads no files.
+    nested.m_baseFolder = folder;
     nested.m_imageDepth = m_imageDepth + 1;
     const qint64 allowed = std::min<qint64>(kMaxVisits - m_visits, kFreeSteps + qint64(kMaxStepsPerElement)
                                                                                   * elementCount(nested.m_root));

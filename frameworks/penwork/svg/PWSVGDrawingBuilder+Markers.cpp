@@ -229,7 +229,15 @@ bool PWSVGDrawingBuilder::buildMarkers(const Geom::PathVector& paths, const Styl
                 continue;
             bool reverse = false;
             const std::optional<double> fixed = fixedOrient(marker->attribute(QStringLiteral("orient")), &reverse);
-            double angle = fixed ? *fixed : bisectorAngle(vertices[i]);
+            // The start marker of a closed subpath points along its first segment, and an end
+            // marker where the path closes along the closing segment, as other renderers draw
+            // them; vertices within the path halve the turn.
+            Vertex vertex = vertices[i];
+            if (id == &style.markerStart && vertex.out)
+                vertex.in.reset();
+            if (id == &style.markerEnd && vertex.in)
+                vertex.out.reset();
+            double angle = fixed ? *fixed : bisectorAngle(vertex);
             if (!fixed && reverse && isStart && id == &style.markerStart)
                 angle += M_PI;
             if (!buildMarker(*marker, vertices[i].point, angle, style, ctm, opacity, out))
@@ -290,10 +298,22 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
         return false;
     if (drawn.size() == 0)
         return true;
-    // overflow does not inherit, but may ask for its parent's value.
+    // overflow does not inherit, but may ask for its parent's value: what the parent declares,
+    // else hidden on the elements that establish a viewport (the outermost svg aside), else
+    // the initial visible.
     QString overflow = declaredProperties(marker).value(QStringView(u"overflow")).trimmed();
-    for (const PWSVGElement* up = marker.parent; overflow == u"inherit" && up; up = up->parent)
+    for (const PWSVGElement* up = marker.parent; overflow == u"inherit"; up = up->parent) {
+        if (!up) {
+            overflow = QStringLiteral("visible");
+            break;
+        }
         overflow = declaredProperties(*up).value(QStringView(u"overflow")).trimmed();
+        if (overflow.isEmpty()) {
+            static const QStringList viewports = {"svg", "symbol", "image", "marker", "pattern"};
+            const bool clipsByDefault = viewports.contains(up->name) && up->parent;
+            overflow = clipsByDefault ? QStringLiteral("hidden") : QStringLiteral("visible");
+        }
+    }
     const bool clips = overflow != u"visible" && overflow != u"auto";
     auto viewport = pf::BezierPath::pathWithRect(QRectF(0, 0, width, height))->transformed(placement);
     QRectF shown;

@@ -69,8 +69,11 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
         return std::nullopt;
     GradientSpec spec;
     spec.radial = element->name == u"radialGradient";
-    static const QStringList inherited = {"gradientUnits", "gradientTransform", "spreadMethod", "x1", "y1", "x2",
-                                          "y2", "cx", "cy", "r", "fx", "fy", "fr"};
+    // What a link of each kind lends: the attributes every gradient has, and its own kind's.
+    static const QStringList linearAttributes = {"gradientUnits", "gradientTransform", "spreadMethod",
+                                                 "x1", "y1", "x2", "y2"};
+    static const QStringList radialAttributes = {"gradientUnits", "gradientTransform", "spreadMethod",
+                                                 "cx", "cy", "r", "fx", "fy", "fr"};
     bool haveStops = false;
     QSet<const PWSVGElement*> seen;
     for (const PWSVGElement* link = element; link && !seen.contains(link) && seen.size() < 64;
@@ -78,7 +81,7 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
         seen.insert(link);
         if (link->name != u"linearGradient" && link->name != u"radialGradient")
             break;
-        for (const QString& key : inherited)
+        for (const QString& key : link->name == u"radialGradient" ? radialAttributes : linearAttributes)
             if (!spec.attributes.contains(key) && link->hasAttribute(key))
                 spec.attributes.insert(key, link->attribute(key));
         if (haveStops)
@@ -301,6 +304,18 @@ public:
         const double side = std::max(area.width(), area.height());
         if (!(scale > 0.0) || !(side > 0.0))
             return PWFill::fillWithColour(stops.last().color);
+        // An end circle larger than the fill draws (a gradient across a whole picture over one
+        // small shape in it) is brought in to the circle of the largest radius drawn between
+        // the focal and the end circle; the stops follow, so that every circle keeps its
+        // colour.
+        const double maxRadius = PWGradientFill::kMaxRadius * side / scale;
+        if (r > maxRadius && fr < maxRadius) {
+            const double k = (maxRadius - fr) / (r - fr);
+            cx = fx + k * (cx - fx);
+            cy = fy + k * (cy - fy);
+            r = maxRadius;
+            stops = spreadStops(stops, spec->spread, 0.0, k);
+        }
         // The gradient's circles as the fill draws them: circles of the gradient's own space,
         // turned, stretched or slanted as that space is in the drawing (ellipses over a box
         // that is not square). Centres beyond the area (a gradient across a whole picture lies

@@ -5,7 +5,10 @@
 #include <2geom/path-sink.h>
 #include <2geom/svg-path-parser.h>
 
+#include <QHash>
 #include <QStringView>
+
+#include "platform/graphics/BezierPath.h"
 
 #include <cmath>
 
@@ -199,4 +202,68 @@ Geom::PathVector pwsvg::readPathData(const QString& data)
         }
     }
     return again;
+}
+
+std::shared_ptr<pf::BezierPath> pwsvg::withoutRepeatedSubpaths(const pf::BezierPath& path, bool evenOdd)
+{
+    using Type = pf::BezierPath::ElementType;
+    const QList<pf::BezierPath::Element>& elements = path.elements();
+    // Where each subpath starts; most paths have one, and nothing more is done for them.
+    QList<int> starts;
+    for (int i = 0; i < int(elements.size()); ++i)
+        if (i == 0 || elements[i].type == Type::MoveTo)
+            starts.append(i);
+    if (starts.size() < 2)
+        return nullptr;
+    starts.append(int(elements.size()));
+    auto same = [&](int a, int b) {
+        const int length = starts[a + 1] - starts[a];
+        return length == starts[b + 1] - starts[b]
+               && std::equal(elements.begin() + starts[a], elements.begin() + starts[a + 1],
+                             elements.begin() + starts[b]);
+    };
+    const int count = int(starts.size()) - 1;
+    // For each subpath, the first one it repeats (itself where it repeats none), found through
+    // a hash of its elements.
+    QList<int> firstOf(count);
+    QMultiHash<size_t, int> byHash;
+    bool repeats = false;
+    for (int s = 0; s < count; ++s) {
+        size_t hash = 0;
+        for (int i = starts[s]; i < starts[s + 1]; ++i) {
+            hash = qHashMulti(hash, int(elements[i].type));
+            for (int p = 0; p < elements[i].pointCount(); ++p)
+                hash = qHashMulti(hash, elements[i].points[p].x(), elements[i].points[p].y());
+        }
+        firstOf[s] = s;
+        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash; ++it)
+            if (same(it.value(), s)) {
+                firstOf[s] = it.value();
+                repeats = true;
+                break;
+            }
+        if (firstOf[s] == s)
+            byHash.insert(hash, s);
+    }
+    if (!repeats)
+        return nullptr;
+    QList<int> copies(count, 0);
+    for (int s = 0; s < count; ++s)
+        ++copies[firstOf[s]];
+    auto once = pf::BezierPath::path();
+    once->setWindingRule(path.windingRule());
+    for (int s = 0; s < count; ++s) {
+        if (firstOf[s] != s || (evenOdd && copies[s] % 2 == 0))
+            continue;
+        for (int i = starts[s]; i < starts[s + 1]; ++i) {
+            const pf::BezierPath::Element& e = elements[i];
+            switch (e.type) {
+            case Type::MoveTo: once->moveTo(e.points[0]); break;
+            case Type::LineTo: once->lineTo(e.points[0]); break;
+            case Type::CurveTo: once->curveTo(e.points[2], e.points[0], e.points[1]); break;
+            case Type::ClosePath: once->closePath(); break;
+            }
+        }
+    }
+    return once;
 }

@@ -79,8 +79,9 @@ pf::Ref<PWFill> PWSVGDrawingBuilder::patternFill(const Paint& paint, double opac
     const bool boxContent = spec.attributes.value(QStringLiteral("patternContentUnits")).trimmed()
                             == u"objectBoundingBox";
     const bool hasBox = bbox.width() > 0.0 && bbox.height() > 0.0;
+    // A box without width or height cannot place the tiles: the fallback colour paints.
     if ((boxUnits || boxContent) && !hasBox)
-        return nullptr;
+        return fallback();
     auto number = [&](const char* key, int axis) {
         auto parsed = pwsvg::parseLength(spec.attributes.value(QLatin1String(key)));
         if (!parsed)

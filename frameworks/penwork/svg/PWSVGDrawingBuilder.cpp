@@ -327,6 +327,8 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                 paint->kind = Paint::Colour;
                 paint->colour = style.colour;
             }
+            if (paint->fallbackIsCurrentColour)
+                paint->fallback = style.colour;
             // Context paints take the context element's paint, and none without one.
             if (paint->kind == Paint::ContextFill || paint->kind == Paint::ContextStroke) {
                 const bool fill = paint->kind == Paint::ContextFill;
@@ -630,10 +632,10 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
         if (!height)
             height = *width;
     }
-    if (!std::isfinite(*width) || !std::isfinite(*height) || *width > kMaxDrawingSide || *height > kMaxDrawingSide)
+    if (!std::isfinite(*width) || !std::isfinite(*height) || *width > kMaxCoordinate || *height > kMaxCoordinate)
         return badSize(QCoreApplication::translate("PWSVGImporter", "The drawing would be larger than %1 points a "
                                                                     "side.")
-                           .arg(kMaxDrawingSide));
+                           .arg(kMaxCoordinate, 0, 'f', 0));
     *drawingSize = QSizeF(*width, *height);
     m_viewport = viewBox ? viewBox->size() : *drawingSize;
     *rootTransform = viewBox ? pwsvg::viewBoxTransform(*viewBox, QRectF(QPointF(), *drawingSize),
@@ -757,8 +759,8 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
         QRectF content;
         for (const auto& object : objects.objects)
             content = content.united(object->bounds());
-        const double w = std::min(content.right(), kMaxDrawingSide);
-        const double h = std::min(content.bottom(), kMaxDrawingSide);
+        const double w = std::min(content.right(), kMaxCoordinate);
+        const double h = std::min(content.bottom(), kMaxCoordinate);
         size = QSizeF(w >= 1.0 && std::isfinite(w) ? w : 100.0, h >= 1.0 && std::isfinite(h) ? h : 100.0);
     }
 
@@ -991,6 +993,9 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     const PWSVGElement* target = useTarget(use);
     if (!target || isStoppedByOpenUses(use, *target, m_useStack))
         return true;
+    // Within a clip path a use counts only where it instances a shape or a text.
+    if (m_clipContent > 0 && target->name != u"text" && !pwsvg::isShapeElement(target->name))
+        return true;
     // `ctm` holds the use's x and y already.
     const QTransform& placed = ctm;
 
@@ -1183,16 +1188,30 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         return true;
 
     const QRectF bbox = userPath->bounds();
+    // A subpath written again draws once; under the even-odd rule the copies cancel in pairs
+    // in the fill, which then has an outline of its own.
+    pf::Ref<pf::BezierPath> fillPath;
+    if (name == u"path") {
+        if (auto once = pwsvg::withoutRepeatedSubpaths(*userPath, false)) {
+            if (style.evenOdd)
+                fillPath = pwsvg::withoutRepeatedSubpaths(*userPath, true)->transformed(ctm);
+            userPath = once;
+        }
+    }
     auto drawingPath = userPath->transformed(ctm);
     if (!isWithinReach(*drawingPath))
         return true;
     drawingPath->setWindingRule(style.evenOdd ? pf::BezierPath::WindingRule::EvenOdd
                                               : pf::BezierPath::WindingRule::NonZero);
     drawingPath->setMiterLimit(style.miterLimit);
+    if (fillPath) {
+        fillPath->setWindingRule(pf::BezierPath::WindingRule::EvenOdd);
+        fillPath->setMiterLimit(style.miterLimit);
+    }
     const QRectF area = drawingPath->bounds();
 
     pf::Ref<PWFill> fill;
-    if (!isLine)
+    if (!isLine && !(fillPath && fillPath->isEmpty()))
         fill = isPatternPaint(style.fill) ? patternFill(style.fill, style.fillOpacity, bbox, ctm, area)
                                           : gradientFill(style.fill, style.fillOpacity, bbox, ctm, area);
     const double scale = pwsvg::lengthScale(ctm);
@@ -1296,8 +1315,17 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         bool markers = false;
     };
     QList<Layer> layers;
+    pf::Ref<PWDrawableObject> fillObject;
+    if (fill && fillPath) {
+        auto fillStyle = std::make_shared<PWStyle>();
+        fillStyle->setOpacity(opacity);
+        fillStyle->addRenderer(fill);
+        fillObject = PWDrawablePath::drawablePathWithPath(*fillPath, fillStyle);
+    }
     for (QChar c : style.paintOrder) {
-        if (c == u'f' && fill)
+        if (c == u'f' && fillObject)
+            layers.append({nullptr, fillObject});
+        else if (c == u'f' && fill)
             layers.append({fill, nullptr});
         else if (c == u's' && stroke)
             layers.append({stroke, nullptr});

@@ -48,10 +48,10 @@ public:
     static constexpr int kMaxStepsPerElement = 512;
     static constexpr int kFreeSteps = 10000;
     static constexpr qsizetype kMaxPathDataChars = 8 * 1024 * 1024;
-    // The largest drawing side accepted, in points (some 35 metres).
-    static constexpr double kMaxDrawingSide = 100000.0;
     // The largest coordinate read, in user units and in the drawing: a thousand kilometres of
     // points, far beyond any drawing, yet small enough for lib2geom to convert arcs exactly.
+    // A drawing's side is bounded by it too: a large page costs nothing until it is drawn, and
+    // exports bound their pixels themselves.
     static constexpr double kMaxCoordinate = 1e9;
 
     // The builder takes the document: elements it is done with are let go as it goes, so that
@@ -63,9 +63,9 @@ public:
     static constexpr int kMaxImageNesting = 4;
 
     // The folder of the document's file: images it links to by a relative path are read from
-    // there, and only from within that folder's tree, or the tree of a folder the user opened
-    // the file from (pf::UserNamedFolders). Without one, only images written into the
-    // document (data: URIs) are drawn.
+    // there, and those it links to by an absolute path or a file URL from this machine (never
+    // from the network). Without one, only images written into the document (data: URIs) are
+    // drawn.
     void setBaseFolder(const QString& folder);
 
     // Refuses a document that would take more than kMaxVisits steps before making anything.
@@ -143,7 +143,8 @@ private:
     // Images (PWSVGDrawingBuilder+Images.cpp): bitmaps as image shapes, SVG pictures as the
     // objects they draw, each cut off at its viewport.
     bool buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth, Objects& out);
-    // The file a relative href names within the base folder's tree, or empty.
+    // The regular file on this machine that an href names, relative to the base folder; empty
+    // for other links, and for any without a base folder.
     QString linkedImagePath(const QString& href) const;
     // The objects of the SVG document `data` placed in `viewport` (user space through `ctm`);
     // false only once a bound of this build is passed.
@@ -222,9 +223,8 @@ private:
     // paints have taken one so far (a use whose content takes none is not measured).
     std::shared_ptr<const pwsvg::ContextSpace> m_contextSpace;
     mutable int m_contextServerPaints = 0;
-    // Where linked images are looked for, and the folder tree they must lie in.
+    // Where linked images are looked for.
     QString m_baseFolder;
-    QString m_treeFolder;
     int m_imageDepth = 0;
     int m_objectCount = 0;
     int m_visits = 0;

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QXmlStreamReader>
 
+#include <zlib.h>
+
 namespace {
 
 const QString kSVGNamespace = QStringLiteral("http://www.w3.org/2000/svg");
@@ -46,6 +48,44 @@ private:
     QList<QString> m_names;
 };
 
+// The text of gzip-compressed `data` (an .svgz file), inflated no further than `limit` bytes;
+// nothing when it is damaged or would be larger (`tooLarge` says which).
+std::optional<QByteArray> gunzipped(const QByteArray& data, qint64 limit, bool* tooLarge)
+{
+    *tooLarge = false;
+    z_stream stream{};
+    // 16 added to the window size asks for the gzip wrapper.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    QByteArray text;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    int status = Z_OK;
+    char chunk[64 * 1024];
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        text.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        if (text.size() > limit)
+            break;
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            status = Z_DATA_ERROR; // cut short
+    }
+    inflateEnd(&stream);
+    *tooLarge = text.size() > limit;
+    if (status != Z_STREAM_END || *tooLarge)
+        return std::nullopt;
+    return text;
+}
+
+bool isGzip(const QByteArray& data)
+{
+    return data.size() >= 2 && quint8(data[0]) == 0x1f && quint8(data[1]) == 0x8b;
+}
+
 } // namespace
 
 QString PWSVGElement::href() const
@@ -62,7 +102,25 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                      .arg(kMaxDataBytes / (1024 * 1024))));
         return nullptr;
     }
-    const std::optional<QByteArray> expanded = PWSVGEntityExpander::expand(data);
+    std::optional<QByteArray> inflated;
+    if (isGzip(data)) {
+        bool tooLarge = false;
+        inflated = gunzipped(data, kMaxDataBytes, &tooLarge);
+        if (tooLarge) {
+            pf::fail(error, svgError(kPWSVGErrorTooComplex,
+                                     QCoreApplication::translate("PWSVGImporter", "The document is larger than %1 MB "
+                                                                                  "uncompressed.")
+                                         .arg(kMaxDataBytes / (1024 * 1024))));
+            return nullptr;
+        }
+        if (!inflated) {
+            pf::fail(error, svgError(kPWSVGErrorMalformed, QCoreApplication::translate("PWSVGImporter", "The compressed "
+                                                                                                      "document is "
+                                                                                                      "damaged.")));
+            return nullptr;
+        }
+    }
+    const std::optional<QByteArray> expanded = PWSVGEntityExpander::expand(inflated ? *inflated : data);
     if (!expanded) {
         pf::fail(error, svgError(kPWSVGErrorTooComplex,
                                  QCoreApplication::translate("PWSVGImporter", "The document's entities refer to "

@@ -91,6 +91,7 @@ public:
     static constexpr int kMaxDepth = 256;
     static constexpr int kMaxNodes = 250000;
 
+    // Gzip-compressed data (.svgz) is read as the text it holds, within the same size bound.
     // The root <svg> element, or null and an error (kPWSVGErrorDomain) for data that is not
     // well-formed XML, is not SVG or goes beyond the bounds. A document damaged anywhere, even
     // after its content, is refused as a whole: a partial picture would pass for the file.

@@ -59,7 +59,7 @@ pf::Ref<PWDrawing> PWSVGImporter::drawingWithContentsOfSVGFile(const QString& pa
     if (!root)
         return nullptr;
     PWSVGDrawingBuilder builder(std::move(root));
-    // Pictures the file links to are read from its own folder tree.
+    // Pictures the file links to by a relative path are found from its folder.
     builder.setBaseFolder(info.absolutePath());
     return builder.build(error);
 }

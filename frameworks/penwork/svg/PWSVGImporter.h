@@ -23,18 +23,18 @@ class PWDrawing;
 // opacity of each member's style. With PWStyle::ignoresFilterElements() off, a drop-shadow
 // filter becomes the style's shadow.
 //
-// Nothing outside the data is read but pictures linked by a relative path within the folder
-// tree of the file read, or of a folder the user opened it from (pf::UserNamedFolders),
-// bounded by the image reader's decode limit: external entities, other
-// links and @import are ignored. Malformed XML is refused whole (no partial drawing), and so are documents beyond
+// Nothing outside the data is read but the pictures on this machine that a file links to (by a
+// relative or absolute path, or a file URL), bounded by the image reader's decode limit:
+// nothing is fetched from the network, and external entities and @import are ignored.
+// Gzip-compressed documents (.svgz) are read too, as are compressed SVG pictures. Malformed XML is refused whole (no partial drawing), and so are documents beyond
 // the reading bounds (nesting, elements, objects, path data, data size) and sizes that are
-// zero, negative, not finite or larger than 100000 points.
+// zero, negative, not finite or larger than a thousand million points.
 class PWSVGImporter {
 public:
     // Null and an error (kPWSVGErrorDomain) for data that gives no drawing.
     static pf::Ref<PWDrawing> drawingWithSVGData(const QByteArray& data, pf::Error* error = nullptr);
-    // The same for data read from a file in `baseFolder`: pictures it links to by a relative
-    // path within that folder's tree are drawn too.
+    // The same for data read from a file in `baseFolder`: the pictures it links to are drawn
+    // too, relative paths taken from that folder.
     static pf::Ref<PWDrawing> drawingWithSVGData(const QByteArray& data, const QString& baseFolder,
                                                  pf::Error* error = nullptr);
     // The same for the file at `path`; a file that cannot be read gives

@@ -104,6 +104,11 @@ Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
 // Path data ("M 0 0 L 10 10 ...") as paths, drawn up to its first error: the data before
 // what has no place in it or a number beyond reach, less a last command short of numbers.
 Geom::PathVector readPathData(const QString& data);
+// `path` with each subpath that it repeats element for element drawn once, as SVG renderers
+// fill and stroke such a path (coverage does not add up where edges lie on each other). Under
+// the even-odd rule the copies cancel in pairs: an even number of them draws none. Null where
+// nothing repeats.
+std::shared_ptr<pf::BezierPath> withoutRepeatedSubpaths(const pf::BezierPath& path, bool evenOdd);
 // Whether lines drawn through `ctm` keep one width all round: it stretches no way more than
 // another (within a hundredth) and does not skew.
 bool keepsLineWidths(const QTransform& ctm);

@@ -310,6 +310,9 @@ std::optional<QColor> parseColour(QStringView text)
             auto value = parseNumber(percent ? QStringView(part).chopped(1) : QStringView(part));
             if (!value)
                 return std::nullopt;
+            // Red, green and blue are all numbers or all percentages; the alpha may be either.
+            if (k > 0 && k < 3 && percent != parts[0].trimmed().endsWith(u'%'))
+                return std::nullopt;
             if (k < 3)
                 channels[k] = clampUnit(percent ? *value / 100.0 : *value / 255.0);
             else
@@ -434,6 +437,8 @@ std::optional<Paint> parsePaint(QStringView text)
         const QStringView rest = text.mid(close + 1).trimmed();
         if (rest.compare(u"none", Qt::CaseInsensitive) == 0)
             paint.fallbackIsNone = true;
+        else if (rest.compare(u"currentColor", Qt::CaseInsensitive) == 0)
+            paint.fallbackIsCurrentColour = true;
         else if (!rest.isEmpty())
             paint.fallback = parseColour(rest);
         return paint;

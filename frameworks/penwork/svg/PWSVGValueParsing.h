@@ -64,6 +64,8 @@ struct Paint {
     QString serverId;
     std::optional<QColor> fallback;
     bool fallbackIsNone = false;
+    // The fallback is currentColor: the style sets `fallback` to the colour where it is given.
+    bool fallbackIsCurrentColour = false;
     // Set for a server paint taken from a context element whose space is known.
     std::shared_ptr<const ContextSpace> context;
 };

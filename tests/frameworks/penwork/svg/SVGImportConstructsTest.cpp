@@ -18,7 +18,6 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
-#include "platform/foundation/UserNamedFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -730,32 +730,42 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-TEST(SVGImportImages, LinkedPicturesAreReadOnlyWithinTheFilesFolderTree)
+TEST(SVGImportImages, LinkedPicturesAreReadFromThisMachineOnly)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString folder = root.filePath(QStringLiteral("drawing"));
     ASSERT_TRUE(writeFile(folder + QStringLiteral("/pictures/green.png"), greenPNG()));
-    ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("outside.png")), greenPNG()));
-    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.png")), folder + QStringLiteral("/link.png")));
+    ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("images/outside.png")), greenPNG()));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("images/outside.png")), folder + QStringLiteral("/link.png")));
+    const QString outside = root.filePath(QStringLiteral("images/outside.png"));
+    const QString outsideURL = QUrl::fromLocalFile(outside).toString();
     struct Case {
-        const char* href;
+        QString href;
         bool drawn;
     };
     const Case cases[] = {
-        {"pictures/green.png", true},
-        {"./pictures/../pictures/green%2Epng", true},
-        {"../outside.png", false},           // out of the tree
-        {"link.png", false},                 // a link leading out of it
-        {"missing.png", false},
-        {"file:pictures/green.png", false},  // no schemes
+        {QStringLiteral("pictures/green.png"), true},
+        {QStringLiteral("./pictures/../pictures/green%2Epng"), true},
+        {QStringLiteral("../images/outside.png"), true}, // beside the file's folder, as drawing programs link
+        {QStringLiteral("link.png"), true},
+        {outside, true},
+        {outsideURL, true},
+        {QStringLiteral("file://localhost") + outside, true},
+        {QStringLiteral("file:pictures/green.png"), true},
+        {QStringLiteral("missing.png"), false},
+        {QStringLiteral("pictures"), false},                     // a folder
+        {QStringLiteral("/dev/zero"), false},                    // a device
+        {QStringLiteral("file://elsewhere") + outside, false},   // a share on another machine
+        {QStringLiteral("http://127.0.0.1:9/green.png"), false}, // never fetched
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.href);
+        SCOPED_TRACE(c.href.toStdString());
         const QString path = folder + QStringLiteral("/picture.svg");
+        const QString escaped = c.href.toHtmlEscaped();
         ASSERT_TRUE(writeFile(path, svg(QStringLiteral("<image href=\"%1\" x=\"20\" y=\"20\" width=\"60\" "
                                                        "height=\"60\"/>")
-                                            .arg(QString::fromLatin1(c.href)))));
+                                            .arg(escaped))));
         pf::Error error;
         auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(path, &error);
         ASSERT_TRUE(drawing) << error.description().toStdString();
@@ -766,45 +776,16 @@ TEST(SVGImportImages, LinkedPicturesAreReadOnlyWithinTheFilesFolderTree)
             EXPECT_TRUE(near(rendered(drawing).pixel(50, 50), kGreen));
         }
         // The same data with no file to start from reads nothing.
-        auto data = PWSVGImporter::drawingWithSVGData(svg(QStringLiteral("<image href=\"%1\" width=\"60\" "
-                                                                         "height=\"60\"/>")
-                                                              .arg(QString::fromLatin1(c.href))));
+        auto data = PWSVGImporter::drawingWithSVGData(
+            svg(QStringLiteral("<image href=\"%1\" width=\"60\" height=\"60\"/>").arg(escaped)));
         ASSERT_TRUE(data);
         EXPECT_TRUE(objectsOf(data).isEmpty());
         // Given the folder, data reads as the file does.
         auto withFolder = PWSVGImporter::drawingWithSVGData(
-            svg(QStringLiteral("<image href=\"%1\" width=\"60\" height=\"60\"/>").arg(QString::fromLatin1(c.href))),
-            folder);
+            svg(QStringLiteral("<image href=\"%1\" width=\"60\" height=\"60\"/>").arg(escaped)), folder);
         ASSERT_TRUE(withFolder);
         EXPECT_EQ(objectsOf(withFolder).size(), c.drawn ? 1 : 0);
     }
-}
-
-TEST(SVGImportImages, PicturesMayComeFromTheTreeTheUserOpenedTheFileFrom)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString folder = root.filePath(QStringLiteral("drawing"));
-    const QString path = folder + QStringLiteral("/picture.svg");
-    ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("pictures/green.png")), greenPNG()));
-    ASSERT_TRUE(writeFile(path, svg(QStringLiteral("<image href=\"../pictures/green.png\" x=\"20\" y=\"20\" "
-                                                   "width=\"60\" height=\"60\"/>"))));
-    pf::UserNamedFolders::clear();
-    auto before = PWSVGImporter::drawingWithContentsOfSVGFile(path);
-    ASSERT_TRUE(before);
-    EXPECT_TRUE(objectsOf(before).isEmpty());
-
-    // Opened as "../drawing/picture.svg" from within the drawing's folder: the user named the
-    // folder above, and its tree is open to the file.
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder));
-    pf::UserNamedFolders::addFolderOfTypedPath(QStringLiteral("../drawing/picture.svg"));
-    ASSERT_TRUE(QDir::setCurrent(previous));
-    auto after = PWSVGImporter::drawingWithContentsOfSVGFile(path);
-    pf::UserNamedFolders::clear();
-    ASSERT_TRUE(after);
-    ASSERT_EQ(objectsOf(after).size(), 1);
-    EXPECT_TRUE(near(rendered(after).pixel(50, 50), kGreen));
 }
 
 TEST(SVGImportImages, SlicedPicturesAreCutOffAndSVGPicturesBecomeObjects)

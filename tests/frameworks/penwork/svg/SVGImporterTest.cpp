@@ -385,7 +385,7 @@ TEST(SVGImportModel, EmbeddedImageIsPlacedWhereTheDocumentSays)
     EXPECT_DOUBLE_EQ(image->imageOpacity(), 0.5);
 }
 
-TEST(SVGImportModel, OnlyRelativeLinksWithinTheFolderAreRead)
+TEST(SVGImportModel, LinkedPicturesAreReadButNotEntitiesOtherDocumentsOrImports)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -412,12 +412,13 @@ TEST(SVGImportModel, OnlyRelativeLinksWithinTheFolderAreRead)
     auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(dir.filePath("document.svg"), &error);
     ASSERT_TRUE(drawing) << error.description().toStdString();
     const auto objects = objectsOf(drawing);
-    // The picture beside the document (a relative link within its folder) and the rect of the
-    // document itself; the file URL, the entity and the other document are not read, and the
-    // rule after the @import still applies.
-    ASSERT_EQ(objects.size(), 2);
+    // The picture beside the document, by a relative link and by a file URL, and the rect of
+    // the document itself; the entity and the other document are not read, and the rule after
+    // the @import still applies.
+    ASSERT_EQ(objects.size(), 3);
     EXPECT_TRUE(std::dynamic_pointer_cast<PWImageShape>(objects[0]));
-    EXPECT_EQ(objects[1]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor(Qt::red));
+    EXPECT_TRUE(std::dynamic_pointer_cast<PWImageShape>(objects[1]));
+    EXPECT_EQ(objects[2]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor(Qt::red));
 }
 
 TEST(SVGImportModel, FiltersBecomeShadowsUnlessIgnored)
@@ -509,7 +510,7 @@ TEST(SVGImportErrors, BadInputGivesAClearError)
         {"NaN width", svg("", "width=\"NaN\" height=\"10\""), kPWSVGErrorBadSize},
         {"infinite height", svg("", "width=\"10\" height=\"inf\""), kPWSVGErrorBadSize},
         {"overflowing width", svg("", "width=\"1e400\" height=\"10\""), kPWSVGErrorBadSize},
-        {"huge size", svg("", "width=\"1e9\" height=\"10\""), kPWSVGErrorBadSize},
+        {"huge size", svg("", "width=\"2e9\" height=\"10\""), kPWSVGErrorBadSize},
         {"empty viewBox", svg("", "viewBox=\"0 0 0 10\""), kPWSVGErrorBadSize},
         {"NaN viewBox", svg("", "viewBox=\"0 0 nan 10\""), kPWSVGErrorBadSize},
     };
