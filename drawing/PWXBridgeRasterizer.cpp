@@ -9,8 +9,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
-
-#include <QPainterPathStroker>
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <algorithm>
 #include <bit>
@@ -50,8 +49,7 @@ QRectF strokedArea(const pf::BezierPath& path)
         return path.bounds().adjusted(-1.0, -1.0, 1.0, 1.0);
     pf::BezierPath solid(path);
     solid.setLineDash({}, 0.0);
-    QPainterPathStroker stroker(solid.pen(QBrush(Qt::black)));
-    return stroker.createStroke(solid.toQPainterPath()).boundingRect();
+    return pf::StrokeOutliner::strokeBounds(solid.toQPainterPath(), solid.pen(QBrush(Qt::black)));
 }
 
 QRectF unite(const QRectF& a, const QRectF& b)

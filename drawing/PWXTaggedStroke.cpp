@@ -8,8 +8,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
-
-#include <QPainterPathStroker>
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -370,8 +369,7 @@ QRectF PWXTaggedStroke::tagsBounds(const pf::BezierPath& tags) const
         return tags.bounds();
     // Stroked tags reach beyond their lines by half the line width, and further at square caps
     // and miters: the stroker knows exactly how far.
-    QPainterPathStroker stroker(tags.pen(QBrush(Qt::black)));
-    const QRectF area = stroker.createStroke(tags.toQPainterPath()).boundingRect();
+    const QRectF area = pf::StrokeOutliner::strokeBounds(tags.toQPainterPath(), tags.pen(QBrush(Qt::black)));
     return area.isNull() ? tags.bounds() : area;
 }
 

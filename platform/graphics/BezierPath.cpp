@@ -2,6 +2,7 @@
 #include "platform/graphics/BezierPath+Rectangle.h"
 #include "platform/graphics/StripStroker.h"
 #include "platform/graphics/StrokeLookahead.h"
+#include "platform/graphics/StrokeOutliner.h"
 
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -13,7 +14,6 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QVarLengthArray>
 #include <QtEndian>
 
@@ -900,12 +900,9 @@ bool BezierPath::strokeContainsPoint(const QPointF& point, double width) const
 {
     if (!(width > 0.0) || !std::isfinite(width))
         return false;
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(qtCap(m_lineCap));
-    stroker.setJoinStyle(qtJoin(m_lineJoin));
-    stroker.setMiterLimit(usableMiterLimit(m_miterLimit));
-    return stroker.createStroke(toQPainterPathForStroking()).contains(point);
+    QPen pen(Qt::black, width, Qt::SolidLine, qtCap(m_lineCap), qtJoin(m_lineJoin));
+    pen.setMiterLimit(usableMiterLimit(m_miterLimit));
+    return StrokeOutliner::outline(toQPainterPathForStroking(), pen).contains(point);
 }
 
 void BezierPath::transform(const QTransform& transform)
@@ -1298,7 +1295,10 @@ void BezierPath::stroke(QPainter& painter, const QBrush& brush) const
     const QPainterPath path = toQPainterPathForStroking();
     // Long lines over many rows: the engine's own fill of their outline costs their length
     // times their height. Outlining strokes ahead, only those StripStroker takes are wanted.
-    if (!StripStroker::stroke(painter, path, drawn) && !StrokeLookahead::isRecording())
+    if (StripStroker::stroke(painter, path, drawn) || StrokeLookahead::isRecording())
+        return;
+    // Curves and dashes the engine's stroker would follow too coarsely.
+    if (!StrokeOutliner::stroke(painter, path, drawn))
         painter.strokePath(path, reusedPen(drawn));
 }
 

@@ -2,11 +2,11 @@
 
 #include "platform/graphics/StripFiller.h"
 #include "platform/graphics/StrokeLookahead.h"
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QRgba64>
 #include <QSemaphore>
 #include <QThread>
@@ -420,14 +420,11 @@ std::optional<std::pair<double, double>> axisScales(const QTransform& transform)
 // The outline of the stroke `source` describes, cut into strips, as the engine would make it.
 StripOutline outlineOf(const StripOutlineSource& source, double scale)
 {
-    // Stroked in the painter's coordinates by the engine's own stroker, which sets how finely
-    // it follows curves from the width, then flattened to a quarter of a pixel.
-    QPainterPathStroker stroker;
-    stroker.setWidth(source.width);
-    stroker.setCapStyle(source.cap);
-    stroker.setJoinStyle(source.join);
-    stroker.setMiterLimit(source.miterLimit);
-    const QPainterPath outline = stroker.createStroke(source.path);
+    // Stroked in the painter's coordinates by Qt's stroker, following curves to the scale
+    // drawn at, then flattened to a quarter of a pixel.
+    QPen pen(Qt::black, source.width, Qt::SolidLine, source.cap, source.join);
+    pen.setMiterLimit(source.miterLimit);
+    const QPainterPath outline = StrokeOutliner::outline(source.path, pen, scale);
     const Polygons polygons = flatten(outline, Flattener(0.25 / scale, source.toDevice));
     if (polygons.ends.empty())
         return {};

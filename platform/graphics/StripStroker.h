@@ -9,8 +9,8 @@ class QPainter;
 
 namespace pf {
 
-// Strokes long paths into an image a strip of rows at a time, for the pixels QPainter::strokePath
-// gives at a fraction of its cost.
+// Strokes long paths into an image a strip of rows at a time, for the pixels filling their outline
+// gives at a fraction of the cost.
 //
 // The raster engine fills a stroke's outline through a cell buffer of a few kilobytes: an
 // outline crossing the whole image overflows it, and the engine then splits the rows in two and
@@ -26,11 +26,12 @@ namespace pf {
 // within two levels without its cell pool; elsewhere the engine fills each strip.
 class StripStroker {
 public:
-    // Strokes `path` with `pen` as painter.strokePath(path, pen) would and answers true, or
-    // answers false having drawn nothing where the painter, the pen or the path are not of the
-    // kind handled here (then the caller strokes the plain way): an antialiased painter on an
-    // image, a transform of a scale the same along both axes and a translation, a solid pen of
-    // a solid colour more than a pixel wide, and a path of many elements spanning many rows.
+    // Strokes `path` with `pen` as StrokeOutliner::stroke would (an outline as fine as the
+    // scale asks, filled by the engine) and answers true, or answers false having drawn nothing
+    // where the painter, the pen or the path are not of the kind handled here (then the caller
+    // strokes the plain way): an antialiased painter on an image, a transform of a scale the
+    // same along both axes and a translation, a solid pen of a solid colour more than a pixel
+    // wide, and a path of many elements spanning many rows.
     //
     // On a worker of a StrokeLookahead it keeps the outline for the drawing thread instead;
     // there, it fills the outline a worker made where one was made from the same stroke.

@@ -1,5 +1,6 @@
 #include "platform/graphics/StrokeLookahead.h"
 
+#include "platform/graphics/GeomSharedState.h"
 #include "platform/graphics/StripStroker.h"
 
 #include <QImage>
@@ -56,6 +57,8 @@ StrokeLookahead::StrokeLookahead(QPainter& target, size_t count, Draw draw)
       m_slots(count)
 {
     const size_t workers = std::min(size_t(workerCount()), count);
+    // What the workers draw may reach lib2geom (a stroke's parallel).
+    GeomSharedState::prepare();
     try {
         m_workers.reserve(workers);
         for (size_t i = 0; i < workers; ++i)

@@ -13,12 +13,12 @@
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -408,11 +408,9 @@ void PWTextLayout::draw(pf::GraphicsContext& context) const
     QPainter& painter = context.painter();
 
     if (m_format.knockoutDistance > 0.0) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(m_format.knockoutDistance * 2.0);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        stroker.setCapStyle(Qt::RoundCap);
-        QPainterPath halo = stroker.createStroke(m_glyphs);
+        const QPen reach(Qt::black, m_format.knockoutDistance * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPainterPath halo =
+            pf::StrokeOutliner::outline(m_glyphs, reach, pf::StrokeOutliner::scaleOf(painter.deviceTransform()));
         halo.addPath(m_glyphs);
         halo.setFillRule(Qt::WindingFill);
         painter.save();
@@ -445,7 +443,7 @@ void PWTextLayout::draw(pf::GraphicsContext& context) const
         if (outlines) {
             QPen pen(outline, penWidth);
             pen.setJoinStyle(Qt::MiterJoin);
-            p.strokePath(m_glyphs, pen);
+            pf::StrokeOutliner::strokePath(p, m_glyphs, pen);
         }
     });
 }

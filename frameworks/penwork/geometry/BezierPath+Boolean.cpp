@@ -4,6 +4,8 @@
 #include "frameworks/penwork/geometry/BezierPath+SpatialIndex.h"
 #include "frameworks/penwork/geometry/BezierPath+Support.h"
 
+#include "platform/graphics/GeomSharedState.h"
+
 #include <2geom/intersection-graph.h>
 
 #include <cmath>
@@ -78,15 +80,22 @@ pf::Ref<pf::BezierPath> combine(const pf::BezierPath& a, const pf::BezierPath& b
         if (selects(operation, false, true))
             result.insert(result.end(), areaB.begin(), areaB.end());
     } else {
-        Geom::PathIntersectionGraph graph(areaA, areaB);
-        if (graph.valid() && !sharesBorder(areaA, areaB) && !sharesBorder(areaB, areaA)) {
-            switch (operation) {
-            case Operation::Union: result = graph.getUnion(); break;
-            case Operation::Intersection: result = graph.getIntersection(); break;
-            case Operation::Difference: result = graph.getAminusB(); break;
-            case Operation::ExclusiveOr: result = graph.getXOR(); break;
+        bool crossed = false;
+        {
+            // The graph intersects every curve of one side with the other's.
+            const pf::GeomSharedState::CrossingSearch search;
+            Geom::PathIntersectionGraph graph(areaA, areaB);
+            if (graph.valid() && !sharesBorder(areaA, areaB) && !sharesBorder(areaB, areaA)) {
+                crossed = true;
+                switch (operation) {
+                case Operation::Union: result = graph.getUnion(); break;
+                case Operation::Intersection: result = graph.getIntersection(); break;
+                case Operation::Difference: result = graph.getAminusB(); break;
+                case Operation::ExclusiveOr: result = graph.getXOR(); break;
+                }
             }
-        } else {
+        }
+        if (!crossed) {
             result = detail::regionOutline(
                 {{&areaA, detail::FillRule::EvenOdd}, {&areaB, detail::FillRule::EvenOdd}},
                 [operation](const std::array<bool, 2>& inside) { return selects(operation, inside[0], inside[1]); });

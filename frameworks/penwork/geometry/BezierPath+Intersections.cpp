@@ -1,9 +1,23 @@
 #include "frameworks/penwork/geometry/BezierPath+Intersections.h"
 
+#include "platform/graphics/GeomSharedState.h"
+
 #include <algorithm>
 #include <numeric>
 
 namespace pw::detail {
+
+std::vector<Geom::CurveIntersection> intersections(const Geom::Curve& a, const Geom::Curve& b)
+{
+    const pf::GeomSharedState::CrossingSearch search;
+    return a.intersect(b);
+}
+
+std::vector<Geom::CurveIntersection> selfIntersections(const Geom::Curve& curve)
+{
+    const pf::GeomSharedState::CrossingSearch search;
+    return curve.intersectSelf();
+}
 
 std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>& curves, bool skipTouching,
                                           size_t pairLimit, bool* cutShort)
@@ -57,12 +71,12 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
                     *cutShort = true;
                 return crossings;
             }
-            for (const auto& x : curves[first]->intersect(*curves[second]))
+            for (const auto& x : intersections(a, b))
                 add(first, second, x.first, x.second);
         }
         active.push_back(i);
         if (!curves[i]->isLineSegment()) {
-            for (const auto& x : curves[i]->intersectSelf()) {
+            for (const auto& x : selfIntersections(*curves[i])) {
                 if (std::abs(x.first - x.second) > 1e-9)
                     add(i, i, std::min(x.first, x.second), std::max(x.first, x.second));
             }

@@ -4,6 +4,11 @@
 
 namespace pw::detail {
 
+// lib2geom's crossings of two curves and of a curve with itself, taking turns with every other
+// thread's (see pf::GeomSharedState).
+std::vector<Geom::CurveIntersection> intersections(const Geom::Curve& a, const Geom::Curve& b);
+std::vector<Geom::CurveIntersection> selfIntersections(const Geom::Curve& curve);
+
 // Where two curves of a set meet: indices into the set, the time on each, and the point.
 // A crossing of a curve with itself has first == second.
 struct CurveCrossing {

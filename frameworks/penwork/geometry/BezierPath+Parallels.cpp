@@ -1,5 +1,7 @@
 #include "frameworks/penwork/geometry/BezierPath+Parallels.h"
 
+#include "frameworks/penwork/geometry/BezierPath+Intersections.h"
+
 #include <2geom/bezier-curve.h>
 
 #include <algorithm>
@@ -137,7 +139,7 @@ void join(Chunk& a, Chunk& b, const Settings& s)
         return;
     }
     if (&a != &b) {
-        const auto crossings = a.pieces.back()->intersect(*b.pieces.front());
+        const auto crossings = intersections(*a.pieces.back(), *b.pieces.front());
         const Geom::CurveIntersection* best = nullptr;
         for (const auto& x : crossings) {
             if (!best || (1.0 - x.first) + x.second < (1.0 - best->first) + best->second)

@@ -15,6 +15,7 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 
+#include "platform/graphics/GeomSharedState.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StrokeLookahead.h"
 
@@ -293,6 +294,8 @@ void drawInBands(const Target& target, const std::vector<Run>& runs)
     };
     QSemaphore finished;
     const int helpers = std::min(threads, bandCount) - 1;
+    // The bands' strokes may outline parallels through lib2geom.
+    pf::GeomSharedState::prepare();
     for (int i = 0; i < helpers; ++i)
         bandPool().start([&] {
             work();

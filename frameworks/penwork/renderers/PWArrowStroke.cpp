@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -347,7 +348,7 @@ void PWArrowStroke::drawParts(const pf::BezierPath& path, const Parts& parts)
         if (outlined) {
             QPen pen(m_outlineColour.qColor(), m_outlineWidth);
             pen.setJoinStyle(Qt::MiterJoin);
-            painter.strokePath(parts.shapes, pen);
+            pf::StrokeOutliner::strokePath(painter, parts.shapes, pen);
         }
     });
 }

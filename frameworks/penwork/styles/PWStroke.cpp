@@ -10,8 +10,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BezierPath+Rectangle.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StrokeOutliner.h"
 
-#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -354,8 +354,7 @@ QRectF PWStroke::strokeBoundsForPath(const pf::BezierPath& path) const
     solid.setLineCapStyle(m_lineCap);
     solid.setLineJoinStyle(m_lineJoin);
     solid.setLineDash({}, 0.0);
-    QPainterPathStroker stroker(solid.pen(QBrush(Qt::black)));
-    const QRectF area = stroker.createStroke(solid.toQPainterPathForStroking()).boundingRect();
+    const QRectF area = pf::StrokeOutliner::strokeBounds(solid.toQPainterPathForStroking(), solid.pen(QBrush(Qt::black)));
     // A lone point with butt caps strokes nothing, yet its place belongs to the bounds.
     return area.isNull() ? path.bounds() : area;
 }

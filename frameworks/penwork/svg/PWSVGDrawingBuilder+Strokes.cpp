@@ -7,8 +7,7 @@
 #include "frameworks/penwork/svg/PWSVGStyle.h"
 
 #include "platform/graphics/BezierPath.h"
-
-#include <QPainterPathStroker>
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <cmath>
 
@@ -39,8 +38,9 @@ pf::Ref<PWDrawableObject> pwsvg::strokeOutline(const pf::BezierPath& userPath, c
     for (double dash : style.dashes)
         total += dash;
     line.setLineDash(total > 0.0 ? style.dashes : QList<double>(), style.dashOffset);
-    QPainterPathStroker stroker(line.pen(QBrush(Qt::black)));
-    const QPainterPath outline = stroker.createStroke(line.toQPainterPathForStroking());
+    // Kept as a shape: as fine as the stroke would be drawn at four times the document's scale.
+    const QPainterPath outline = pf::StrokeOutliner::outline(line.toQPainterPathForStroking(), line.pen(QBrush(Qt::black)),
+                                                             4.0 * pf::StrokeOutliner::scaleOf(ctm));
     if (outline.isEmpty())
         return nullptr;
     auto path = pf::BezierPath::fromQPainterPath(outline)->transformed(ctm);

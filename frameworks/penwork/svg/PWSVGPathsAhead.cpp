@@ -3,6 +3,7 @@
 #include "frameworks/penwork/svg/PWSVGElement.h"
 
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/GeomSharedState.h"
 
 #include <QThread>
 
@@ -42,6 +43,8 @@ void PWSVGPathsAhead::readAhead(const PWSVGElement& root, qsizetype mostChars, c
     if (jobs.size() < 2)
         return;
 
+    // Arcs become cubics through lib2geom, on every thread at once.
+    pf::GeomSharedState::prepare();
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {

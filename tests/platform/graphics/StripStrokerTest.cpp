@@ -1,4 +1,5 @@
 #include "platform/graphics/StripStroker.h"
+#include "platform/graphics/StrokeOutliner.h"
 
 #include "tests/support/WanderingRoad.h"
 
@@ -38,8 +39,8 @@ void prepare(QPainter& painter, const Painting& setup)
         painter.setClipRect(setup.clip);
 }
 
-// The engine's own stroke and the strips' stroke of the same path; `used` tells whether the
-// strips drew it.
+// The engine's fill of the stroke's outline and the strips' stroke of the same path; `used`
+// tells whether the strips drew it.
 std::pair<QImage, QImage> bothWays(const QSize& size, const QPainterPath& path, const QPen& pen,
                                    const Painting& setup, bool* used)
 {
@@ -47,7 +48,7 @@ std::pair<QImage, QImage> bothWays(const QSize& size, const QPainterPath& path, 
     {
         QPainter painter(&plain);
         prepare(painter, setup);
-        painter.strokePath(path, pen);
+        EXPECT_TRUE(pf::StrokeOutliner::stroke(painter, path, pen));
     }
     QImage strips = blank(size);
     {
@@ -159,7 +160,7 @@ TEST(StripStrokerTest, DrawsOverWhatIsThereAtThePaintersOpacity)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(0.6);
         if (image == &plain)
-            painter.strokePath(path, pen);
+            EXPECT_TRUE(pf::StrokeOutliner::stroke(painter, path, pen));
         else
             EXPECT_TRUE(pf::StripStroker::stroke(painter, path, pen));
     }

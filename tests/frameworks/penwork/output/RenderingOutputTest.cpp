@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/archiving/PWErrors.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
+#include "frameworks/penwork/styles/PWStroke.h"
 #include "platform/graphics/ImageReader.h"
 
 #include <gtest/gtest.h>
@@ -255,4 +256,65 @@ TEST(PWOutRendering, DrawingFromImageDataHoldsTheImage)
     for (const QByteArray& bad : {QByteArray(), QByteArray("plain words"), pngData({30, 20}, Qt::green).left(40),
                                   QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>")})
         EXPECT_FALSE(PWRenderingOutput::drawingWithImageData(bad, QStringLiteral("x")));
+}
+
+namespace {
+
+// How wide a black line crossing `row` of a white image is right of column `from`, in pixels:
+// the darkness of each pixel is the share of it the line covers.
+double lineWidthAlong(const QImage& image, int row, int from)
+{
+    double covered = 0.0;
+    for (int x = from; x < image.width(); ++x)
+        covered += (255 - qRed(image.pixel(x, row))) / 255.0;
+    return covered;
+}
+
+} // namespace
+
+// A circle's line, exported at scales from small to large, keeps its width midway between the
+// circle's nodes (where Qt's default curve threshold made it some 7 % thinner), whether it is
+// stroked in one go or, with many elements, in strips of rows.
+TEST(PWOutRendering, StrokedCurvesKeepTheirWidthAtAnyScale)
+{
+    struct Case {
+        int pixels;
+        double width;
+        bool manyElements;
+    };
+    const Case cases[] = {{128, 8.0, false}, {512, 2.0, false}, {512, 2.0, true}, {2048, 2.0, false},
+                          {2048, 12.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixels << " px, width " << c.width << (c.manyElements ? ", strips" : ""));
+        // A circle of radius 20 about the middle of a 72-unit drawing, its nodes turned 45°
+        // from the axes: the row through its centre crosses the line midway between two.
+        QPainterPath circle;
+        circle.addEllipse(QPointF(36, 36), 20, 20);
+        QTransform turn;
+        turn.translate(36, 36).rotate(45).translate(-36, -36);
+        QPainterPath shape = turn.map(circle);
+        if (c.manyElements) {
+            // Short steps far from the row measured, enough for the stroke to go by strips.
+            shape.moveTo(6, 6);
+            for (int i = 1; i <= 80; ++i)
+                shape.lineTo(6 + i * 0.75, i % 2 == 0 ? 6 : 7);
+        }
+        auto style = std::make_shared<PWStyle>();
+        style->addRenderer(PWStroke::strokeWithWidth(c.width, pf::Color::black()));
+        auto drawing = std::make_shared<PWDrawing>();
+        drawing->setDrawingSize({72, 72});
+        auto layer = std::make_shared<PWObjectDrawingLayer>();
+        drawing->addLayer(layer);
+        layer->addObject(PWDrawablePath::drawablePathWithPath(*pf::BezierPath::fromQPainterPath(shape), style));
+        pf::Error error;
+        const QImage image = PWRenderingOutput::image(*drawing, {0, 0, 72, 72}, {c.pixels, c.pixels}, pf::Color::white(), &error)
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << qPrintable(error.description());
+        const double scale = c.pixels / 72.0;
+        const int centre = int(36 * scale);
+        const double expected = c.width * scale;
+        // The two rows either side of the centre.
+        const double measured = (lineWidthAlong(image, centre - 1, centre) + lineWidthAlong(image, centre, centre)) / 2.0;
+        EXPECT_NEAR(measured, expected, 0.01 * expected);
+    }
 }

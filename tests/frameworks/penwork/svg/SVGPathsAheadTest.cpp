@@ -10,7 +10,11 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <QProcess>
 
 #include <QRandomGenerator>
 
@@ -93,6 +97,25 @@ TEST(SVGPathsAheadTest, LongPathsReadAheadDrawAsReadInTheirPlace)
         const QList<pf::BezierPath::Element> outline = outlineOf(together[i]);
         EXPECT_GT(outline.size(), 1);
         EXPECT_EQ(outline, outlineOf(alone[0]));
+    }
+}
+
+// Elliptical arcs become cubics through lib2geom, which fills a table of binomial coefficients
+// on first use without a lock: two threads reading long arc paths at once, the first time a
+// process did, grew it together and crashed about one import in five. Each import here is the
+// first of a process of its own.
+TEST(SVGPathsAheadTest, LongArcPathsReadOnSeveralThreadsImportTheFirstTimeEveryTime)
+{
+    const QString svg = quillory::test::fixturePath(QStringLiteral("fuzz/svg_import/crash-arcs-converted-on-two-threads.svg"));
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE(run);
+        QProcess child;
+        child.start(QStringLiteral(QUILLORY_SVG_IMPORT_CHILD), {svg});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "the import crashed";
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+        // The document's eight paths, each made.
+        EXPECT_EQ(child.readAllStandardOutput().trimmed(), QByteArray("8"));
     }
 }
 

@@ -1,0 +1,131 @@
+#include "platform/graphics/StrokeOutliner.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pf {
+
+namespace {
+
+// The stroker's pieces stray from the true parallel by up to about half the threshold times
+// half the width.
+constexpr double kStrayPerThreshold = 0.5;
+// How far an outline may stray, in device pixels.
+constexpr double kPixelTolerance = 0.25;
+
+bool hasCurves(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
+
+bool isDashed(const QPen& pen)
+{
+    return pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
+}
+
+// How many times the pen's dash pattern repeats across the path's extent, as the engine
+// counts them.
+double dashPatterns(const QPainterPath& path, const QPen& pen)
+{
+    double pattern = 0.0;
+    for (double length : pen.dashPattern())
+        pattern += std::max(length, 0.0);
+    pattern *= pen.widthF() > 0.0 ? pen.widthF() : 1.0;
+    const QRectF extent = path.controlPointRect();
+    const double longest = std::max(extent.width(), extent.height());
+    return pattern > 0.0 ? longest / pattern : HUGE_VAL;
+}
+
+} // namespace
+
+double StrokeOutliner::curveThreshold(double width, double scale)
+{
+    const double halfWidthInPixels = std::abs(width) / 2.0 * std::abs(scale);
+    if (!(halfWidthInPixels > 0.0) || !std::isfinite(halfWidthInPixels))
+        return kCoarsestThreshold;
+    return std::clamp(kPixelTolerance / (kStrayPerThreshold * halfWidthInPixels), kFinestThreshold,
+                      kCoarsestThreshold);
+}
+
+double StrokeOutliner::scaleOf(const QTransform& transform)
+{
+    // The largest singular value of the linear part.
+    const double a = transform.m11();
+    const double b = transform.m12();
+    const double c = transform.m21();
+    const double d = transform.m22();
+    const double half = (a * a + b * b + c * c + d * d) / 2.0;
+    const double determinant = a * d - b * c;
+    const double scale = std::sqrt(half + std::sqrt(std::max(0.0, half * half - determinant * determinant)));
+    return std::isfinite(scale) ? scale : 0.0;
+}
+
+QPainterPath StrokeOutliner::outline(const QPainterPath& path, const QPen& pen, double scale)
+{
+    QPainterPathStroker stroker(pen);
+    stroker.setCurveThreshold(curveThreshold(pen.widthF(), scale));
+    const double usableScale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+    if (!isDashed(pen) || usableScale == 1.0)
+        return stroker.createStroke(path);
+    // The dasher straightens curves to a quarter of a unit: dashed in device pixels, that is a
+    // quarter of a pixel. The dash pattern is in widths and scales with the width.
+    QPen scaled(pen);
+    scaled.setWidthF(pen.widthF() * usableScale);
+    QPainterPathStroker deviceStroker(scaled);
+    deviceStroker.setCurveThreshold(curveThreshold(pen.widthF(), scale));
+    const QPainterPath outline = deviceStroker.createStroke(QTransform::fromScale(usableScale, usableScale).map(path));
+    return QTransform::fromScale(1.0 / usableScale, 1.0 / usableScale).map(outline);
+}
+
+QPainterPath StrokeOutliner::outline(const QPainterPath& path, const QPen& pen)
+{
+    return outline(path, pen, 0.0);
+}
+
+QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
+{
+    const QRectF area = outline(path, pen).boundingRect();
+    // Straight pieces, joins and caps come out exact at any threshold.
+    if (area.isNull() || !hasCurves(path))
+        return area;
+    const double stray = kStrayPerThreshold * kCoarsestThreshold * std::abs(pen.widthF()) / 2.0;
+    return area.adjusted(-stray, -stray, stray, stray);
+}
+
+bool StrokeOutliner::stroke(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    if (!painter.isActive() || pen.style() == Qt::NoPen || pen.isCosmetic() || !(pen.widthF() > 0.0))
+        return false;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    const bool dashed = isDashed(pen);
+    if (!dashed && !hasCurves(path))
+        return false;
+    if (dashed && dashPatterns(path, pen) > kMostDashPatterns)
+        return false;
+    // The engine draws pens of a pixel or less with a rasterizer of its own, which no outline
+    // would match.
+    const double scale = scaleOf(painter.deviceTransform());
+    if (!(pen.widthF() * scale > 1.0))
+        return false;
+    painter.fillPath(outline(path, pen, scale), pen.brush());
+    return true;
+}
+
+void StrokeOutliner::strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    if (!stroke(painter, path, pen))
+        painter.strokePath(path, pen);
+}
+
+} // namespace pf

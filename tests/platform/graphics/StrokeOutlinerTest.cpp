@@ -1,0 +1,165 @@
+#include "platform/graphics/StrokeOutliner.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using pf::StrokeOutliner;
+
+TEST(StrokeOutliner, ThresholdFollowsTheLinesWidthInDevicePixels)
+{
+    struct Case {
+        double width;
+        double scale;
+        double threshold;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {2.0, 1.0, 0.05},     // a line two pixels wide: the coarsest, for 1 % of its width
+        {2.0, 512.0 / 72, 0.05},
+        {2.0, 100.0, 0.005},  // half the width 100 pixels: a quarter pixel is 0.25 / (0.5 * 100)
+        {-2.0, -100.0, 0.005},
+        {40.0, 1e9, 0.001},   // never so fine that Qt's stroker does not return
+        {0.0, 5.0, 0.05},     // no width, no scale, or a damaged one: the coarsest
+        {2.0, 0.0, 0.05},
+        {nan, 3.0, 0.05},
+        {2.0, HUGE_VAL, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " at " << c.scale);
+        EXPECT_NEAR(StrokeOutliner::curveThreshold(c.width, c.scale), c.threshold, 1e-12);
+    }
+}
+
+TEST(StrokeOutliner, ScaleIsTheMostATransformStretches)
+{
+    EXPECT_DOUBLE_EQ(StrokeOutliner::scaleOf(QTransform()), 1.0);
+    EXPECT_NEAR(StrokeOutliner::scaleOf(QTransform().rotate(30).scale(3, 3).translate(50, -7)), 3.0, 1e-12);
+    EXPECT_NEAR(StrokeOutliner::scaleOf(QTransform::fromScale(0.5, -2.0)), 2.0, 1e-12);
+    // A shear stretches its diagonal most: the golden ratio for a shear of one.
+    EXPECT_NEAR(StrokeOutliner::scaleOf(QTransform().shear(1.0, 0.0)), (1.0 + std::sqrt(5.0)) / 2.0, 1e-12);
+}
+
+// Each point of a dashed circle's outline, and the middle of each straight piece the dasher made,
+// lies within a quarter of a device pixel of the line's true edges.
+TEST(StrokeOutliner, DashedCurvesStayWithinAQuarterPixel)
+{
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), 20, 20);
+    QPen pen(Qt::black, 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({4, 2});
+    for (const double scale : {1.0, 20.0}) {
+        SCOPED_TRACE(scale);
+        const QPainterPath outline = StrokeOutliner::outline(circle, pen, scale);
+        ASSERT_GT(outline.elementCount(), 100);
+        const double tolerance = 0.25 / scale;
+        double worst = 0.0;
+        for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
+            for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
+                const QPointF middle = (polygon[i] + polygon[i + 1]) / 2.0;
+                const double ra = std::hypot(polygon[i].x(), polygon[i].y());
+                const double rb = std::hypot(polygon[i + 1].x(), polygon[i + 1].y());
+                // A piece along the outer or the inner edge: not a dash's flat end, nor the
+                // stroker's turns back to the middle of the line at inner joins (inside it).
+                const auto near = [](double r, double edge) { return std::abs(r - edge) < 0.5; };
+                const double edge = near(ra, 21.0) && near(rb, 21.0) ? 21.0 : near(ra, 19.0) && near(rb, 19.0) ? 19.0 : 0.0;
+                if (edge == 0.0)
+                    continue;
+                for (const double r : {ra, rb, std::hypot(middle.x(), middle.y())})
+                    worst = std::max(worst, std::abs(r - edge));
+            }
+        }
+        EXPECT_LE(worst, tolerance);
+    }
+}
+
+TEST(StrokeOutliner, LeavesToTheEngineWhatItStrokesAsWell)
+{
+    QPainterPath curve(QPointF(10, 10));
+    curve.cubicTo(60, 0, 90, 50, 40, 90);
+    QPainterPath lines(QPointF(10, 10));
+    lines.lineTo(90, 40);
+    lines.lineTo(20, 80);
+    const QPen solid(Qt::black, 4.0);
+    QPen dashed = solid;
+    dashed.setDashPattern({2, 1});
+    QPen cosmetic = solid;
+    cosmetic.setCosmetic(true);
+    QPen tinyDashes = solid;
+    tinyDashes.setDashPattern({1e-4, 1e-4});
+
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    EXPECT_TRUE(StrokeOutliner::stroke(painter, curve, solid));
+    EXPECT_TRUE(StrokeOutliner::stroke(painter, lines, dashed));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, lines, solid));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, cosmetic));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, QPen(Qt::black, 0.0)));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, QPen(Qt::black, 1.0)));
+    painter.scale(0.2, 0.2);
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, solid)); // under a pixel wide here
+    painter.resetTransform();
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, tinyDashes));
+    painter.end();
+
+    // A PDF keeps the stroke a stroke, exact at any zoom.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    QPainter pdfPainter(&pdf);
+    EXPECT_FALSE(StrokeOutliner::stroke(pdfPainter, curve, solid));
+}
+
+} // namespace
+
+namespace {
+
+// Dashes fall where the engine's fall: on straight lines (where the engine's own outline is
+// exact) the pixels are the same, at scales small and large and at any dash offset.
+TEST(StrokeOutliner, DashesFallWhereTheEnginesFall)
+{
+    QPainterPath lines(QPointF(5, 10));
+    lines.lineTo(95, 12);
+    lines.lineTo(60, 90);
+    QPen pen(Qt::black, 3.0, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({2.0, 1.5, 0.5, 1.5});
+    for (const double scale : {0.5, 1.0, 3.0}) {
+        for (const double offset : {0.0, 1.25}) {
+            SCOPED_TRACE(testing::Message() << scale << " offset " << offset);
+            pen.setDashOffset(offset);
+            QImage engine(int(100 * scale), int(100 * scale), QImage::Format_ARGB32_Premultiplied);
+            engine.fill(Qt::transparent);
+            QImage outlined = engine;
+            for (QImage* image : {&engine, &outlined}) {
+                QPainter painter(image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.scale(scale, scale);
+                if (image == &engine)
+                    painter.strokePath(lines, pen);
+                else
+                    EXPECT_TRUE(StrokeOutliner::stroke(painter, lines, pen));
+            }
+            int inked = 0;
+            int differing = 0;
+            for (int y = 0; y < engine.height(); ++y)
+                for (int x = 0; x < engine.width(); ++x) {
+                    inked += qAlpha(engine.pixel(x, y)) > 128;
+                    differing += std::abs(qAlpha(engine.pixel(x, y)) - qAlpha(outlined.pixel(x, y))) > 8;
+                }
+            EXPECT_GT(inked, 100 * scale * scale);
+            EXPECT_LT(differing, inked / 50);
+        }
+    }
+}
+
+} // namespace
