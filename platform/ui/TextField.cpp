@@ -332,7 +332,8 @@ bool TextField::doCommandBySelector(FieldEditor& editor, const QString& selector
 
 void TextField::revertEditing(FieldEditor& editor)
 {
-    const bool hadFocus = editor.hasFocus();
+    // The window's focus widget, whether or not the window is active just now.
+    const bool hadFocus = editor.window() && editor.window()->focusWidget() == &editor;
     m_textChanged = false;
     setFocusProxy(nullptr);
     editor.abortEditing();
