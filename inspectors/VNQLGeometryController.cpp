@@ -38,6 +38,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "platform/ui/Window.h"
+#include "widgets/LengthFormatter.h"
 #include "widgets/RVCollapsibleContainerView.h"
 
 #include <QCoreApplication>
@@ -562,7 +563,8 @@ void VNQLGeometryController::displayUnitsAction(const QVariant& sender)
 
 std::shared_ptr<pf::NumberFormatter> VNQLGeometryController::makeFormatterForDisplayUnitsOption(int mode) const
 {
-    auto formatter = VNQLPaneControls::decimalFormatter(2);
+    // A length formatter: besides numbers in the units shown it reads lengths typed in any unit.
+    auto formatter = std::make_shared<LengthFormatter>(2);
     PWDrawing* current = drawing();
     if (!current)
         mode = kPoints;
@@ -580,8 +582,12 @@ std::shared_ptr<pf::NumberFormatter> VNQLGeometryController::makeFormatterForDis
         formatter->setNegativeSuffix(units->symbol());
     }
     // A unit of no size would divide by zero: lengths then show in points.
-    if (mode != kPoints && std::isfinite(pointsPerUnit) && pointsPerUnit > 0)
+    if (mode != kPoints && std::isfinite(pointsPerUnit) && pointsPerUnit > 0) {
         formatter->setMultiplier(1.0 / pointsPerUnit);
+        // The shown number's unit: what a unit typed after a number is converted to.
+        if (units && units->conversionFactorForPoints() > 0)
+            formatter->setDisplayUnit(units);
+    }
     return formatter;
 }
 

@@ -1,6 +1,7 @@
 #include "inspectors/VNQLPaneControls.h"
 
 #include "platform/foundation/Variant.h"
+#include "widgets/LengthFormatter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Stepper.h"
@@ -165,6 +166,10 @@ pf::TextField* numberField(pf::Reflective* target, const QString& action,
     field->setAction(action);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->setFormatter(formatter ? formatter : decimalFormatter());
+    // A pane's field never holds the keyboard over text it cannot read, and leaving it by Tab
+    // or a click elsewhere takes what was typed as Return does.
+    field->setRevertsRefusedText(true);
+    field->setSendsActionOnEndEditing(true);
     return field;
 }
 
@@ -270,6 +275,20 @@ std::shared_ptr<pf::NumberFormatter> decimalFormatter(int fractionDigits)
     formatter->setMaximumFractionDigits(fractionDigits);
     formatter->setRoundingMode(pf::NumberFormatter::RoundingMode::HalfEven);
     formatter->setLenient(true);
+    return formatter;
+}
+
+std::shared_ptr<LengthFormatter> lengthFormatter(const pf::Ref<RVUnitLength>& displayUnit, double multiplier,
+                                                 int fractionDigits)
+{
+    auto formatter = std::make_shared<LengthFormatter>(fractionDigits);
+    formatter->setDisplayUnit(displayUnit);
+    if (displayUnit) {
+        formatter->setPositiveSuffix(displayUnit->symbol());
+        formatter->setNegativeSuffix(displayUnit->symbol());
+    }
+    if (std::isfinite(multiplier) && multiplier > 0 && multiplier != 1.0)
+        formatter->setMultiplier(multiplier);
     return formatter;
 }
 

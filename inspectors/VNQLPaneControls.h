@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameworks/measurement/RVUnitLength.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/ui/View.h"
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+class LengthFormatter;
 class QGridLayout;
 class QWidget;
 
@@ -63,6 +65,11 @@ pf::Button* pushButton(const QString& title, pf::Reflective* target, const QStri
 
 // A decimal formatter with at most `fractionDigits` digits, lenient, for plain numbers.
 std::shared_ptr<pf::NumberFormatter> decimalFormatter(int fractionDigits = 2);
+// The formatter of a length field: values in points, shown in `displayUnit` (points when null)
+// with its symbol as suffix, through `multiplier` (stored value times multiplier is shown); it
+// also reads any other unit typed after a number.
+std::shared_ptr<LengthFormatter> lengthFormatter(const pf::Ref<RVUnitLength>& displayUnit = nullptr,
+                                                 double multiplier = 1.0, int fractionDigits = 2);
 // The formatter of a length shown as a percentage: percent style, one fraction digit, "%"
 // suffix, multiplier 100; bounded to 10 % .. 400 % when `bounded`.
 std::shared_ptr<pf::NumberFormatter> percentageFormatter(bool bounded);

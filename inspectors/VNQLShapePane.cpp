@@ -8,6 +8,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/TextField.h"
+#include "widgets/LengthFormatter.h"
 
 PF_DEFINE_CLASS(VNQLShapePane, VNQLGenericObjectController)
 {
@@ -56,7 +57,7 @@ std::shared_ptr<pf::NumberFormatter> VNQLShapePane::unitsFormatter() const
     auto* tab = dynamic_cast<VNQLGeometryController*>(dataSource());
     if (tab && tab->drawingUnitsFormatter())
         return tab->drawingUnitsFormatter();
-    return VNQLPaneControls::decimalFormatter();
+    return VNQLPaneControls::lengthFormatter();
 }
 
 void VNQLShapePane::addLengthField(pf::TextField* field, const QString& percentageProperty, bool boundedPercentage)

@@ -14,6 +14,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
+#include "widgets/LengthFormatter.h"
 
 #include <QCoreApplication>
 
@@ -186,7 +187,7 @@ std::shared_ptr<pf::NumberFormatter> VNQL_PWDrawableObjectController::unitsForma
     auto* tab = dynamic_cast<VNQLGeometryController*>(dataSource());
     if (tab && tab->drawingUnitsFormatter())
         return tab->drawingUnitsFormatter();
-    return decimalFormatter();
+    return lengthFormatter();
 }
 
 // New content, units and percentages

@@ -75,6 +75,8 @@ void markAndSelect(pf::PopUpButton* popUp, const QSet<QString>& names)
     pf::MenuItem* first = VNQL_PWTextShapeController::selectFontsMenu(*popUp->menu(), names);
     popUp->selectItem(first);
     VNQL_PWTextShapeController::selectFontsMenu(*popUp->menu(), names);
+    // A long name shows shortened in the middle: the tool tip gives it whole.
+    popUp->setToolTip(popUp->titleOfSelectedItem());
 }
 
 // The family the menus show for a font's family: the family itself when installed, else the

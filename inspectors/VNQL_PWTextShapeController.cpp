@@ -307,10 +307,14 @@ void VNQL_PWTextShapeController::loadView()
     mFontsPopUpButton->setMenu(mFontsMenu);
     mFontsPopUpButton->setFixedHeight(22);
     mFontsPopUpButton->setMinimumWidth(110);
+    // Family names run long ("Nimbus Sans [urw]", "Noto Sans Canadian Aboriginal"): shortened
+    // in the middle, they keep both the family and the foundry or script that tells them apart.
+    mFontsPopUpButton->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     addRow(view, tr("Font:"), {mFontsPopUpButton});
     mFacesPopUpButton = new pf::PopUpButton;
     mFacesPopUpButton->setFixedHeight(22);
     mFacesPopUpButton->setMinimumWidth(110);
+    mFacesPopUpButton->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     addRow(view, tr("Face:"), {mFacesPopUpButton});
 
     mFontSizeTextField = new RVAugmentedTextField(QRectF(0, 0, 60, 22));

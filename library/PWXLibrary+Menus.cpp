@@ -105,6 +105,6 @@ pf::Ref<pf::Object> PWXLibrary::awakeAfterUsingCoder(pf::KeyedUnarchiver&)
     const QString name = m_path.isEmpty() ? PWXLibraryElement::name() : internalName();
     if (pf::Ref<PWXLibrary> registered = registeredLibraryWithName(name))
         return registered;
-    pf::log(QStringLiteral("library '%1' could not be found in libraries after decoding").arg(name));
+    pf::logWarning(QStringLiteral("library '%1' could not be found in libraries after decoding").arg(name));
     return ref<PWXLibrary>();
 }

@@ -122,7 +122,7 @@ std::optional<QStringList> PWXLibrary::orphanedItems() const
 {
     const QDir folder(path());
     if (m_noDisk || !folder.exists()) {
-        pf::log(QStringLiteral("scan for orphaned items failed: %1 cannot be listed").arg(path()));
+        pf::logWarning(QStringLiteral("scan for orphaned items failed: %1 cannot be listed").arg(path()));
         return std::nullopt;
     }
     // Every package is looked at: a count that happens to match says nothing about which

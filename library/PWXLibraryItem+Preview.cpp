@@ -129,7 +129,7 @@ QImage PWXLibraryItem::loadImageWithPath(const QString& path)
         const QString tiff = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
                              + QStringLiteral(".tif");
         if (!readFile(tiff, &data)) {
-            pf::log(QStringLiteral("an error occurred: %1 could not be read").arg(tiff));
+            pf::logWarning(QStringLiteral("an error occurred: %1 could not be read").arg(tiff));
             return QImage();
         }
     }
@@ -161,12 +161,12 @@ void PWXLibraryItem::deliverLoadedImage(const QImage& image)
     // The file was there but held no image: the object makes one, here on the main thread,
     // where the object lives.
     if (!representedObject()) {
-        pf::log(QStringLiteral("could not create preview image for '%1'. Giving up").arg(name()));
+        pf::logWarning(QStringLiteral("could not create preview image for '%1'. Giving up").arg(name()));
         return; // stays marked: the run does not try again
     }
     const QImage made = makePreviewImage();
     if (made.isNull()) {
-        pf::log(QStringLiteral("could not create preview image for '%1'. Giving up").arg(name()));
+        pf::logWarning(QStringLiteral("could not create preview image for '%1'. Giving up").arg(name()));
         return;
     }
     setPreviewImage(made);

@@ -4,6 +4,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/ButtonCell.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Window.h"
 #include "widgets/FileManager+FindFolder.h"
@@ -14,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 PF_DEFINE_CLASS(RVDashEditor, pf::WindowController)
 {
@@ -86,7 +89,10 @@ QWidget* RVDashEditor::makeWindow()
     for (int pair = 0; pair < 4; ++pair) {
         grid->addWidget(label(QString::number(pair + 1)), pair + 1, 0);
         for (int k = 0; k < 2; ++k) {
-            pf::TextField* field = numberField(this, QStringLiteral("dashValueAction:"), decimalFormatter(2));
+            // Lengths of marks and spaces: numbers, none below zero.
+            auto lengths = decimalFormatter(2);
+            lengths->setMinimum(0.0);
+            pf::TextField* field = numberField(this, QStringLiteral("dashValueAction:"), lengths);
             mEF[pair * 2 + k] = field;
             grid->addWidget(field, pair + 1, k + 1);
         }
@@ -101,7 +107,9 @@ QWidget* RVDashEditor::makeWindow()
     for (int c = 0; c < 4; ++c)
         mDashCountButtonMatrix->cellAtRow(0, c)->setTitle(QString::number(c + 1));
     mDashCountButtonMatrix->sizeToCells();
-    mDashCountButtonMatrix->setFixedSize(4 * 36, 22);
+    // As wide as the cells and the spaces between them, so that the last one shows whole.
+    const QRectF lastCell = mDashCountButtonMatrix->cellFrameAtRow(0, 3);
+    mDashCountButtonMatrix->setFixedSize(int(std::ceil(lastCell.right())), 22);
     mDashCountButtonMatrix->setTarget(this);
     mDashCountButtonMatrix->setAction(QStringLiteral("dashCountMatrixAction:"));
     countRow->addWidget(mDashCountButtonMatrix);
@@ -280,10 +288,9 @@ void RVDashEditor::registerDashAction(const QVariant&)
 
 void RVDashEditor::ok(const QVariant&)
 {
-    // Ends a field edit still in progress, so its value counts.
-    if (QWidget* focus = window()->focusWidget())
-        if (auto* field = qobject_cast<pf::TextField*>(focus); field && mEF.contains(field))
-            dashValueAction({});
+    // The sheet becomes its own first responder: a field still being edited ends its edit and
+    // sends its value (text it cannot read goes back to the value it had).
+    pf::makeFirstResponder(window(), window());
     if (pf::Sheet::isSheet(window()))
         pf::Sheet::endSheet(window(), 1);
     else

@@ -24,6 +24,7 @@
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "widgets/LengthFormatter.h"
 #include "widgets/RVCollapsibleContainerView.h"
 
 #include <QCoreApplication>
@@ -195,7 +196,9 @@ void VNQLStyleComponentController::updateFormatterForControl(pf::Control* contro
     if (!formatter)
         return;
     // The control keeps its own formatter object: a fresh copy makes it show the new setting.
-    auto updated = std::make_shared<pf::NumberFormatter>(*formatter);
+    // A length field's copy reads lengths typed in any unit too.
+    auto updated = std::make_shared<LengthFormatter>();
+    static_cast<pf::NumberFormatter&>(*updated) = *formatter;
     updated->setMultiplier(multiplier);
     updated->setPositiveSuffix(suffix);
     updated->setNegativeSuffix(suffix);
@@ -291,6 +294,19 @@ void VNQLStyleComponentController::enableLockControls(bool enabled)
     for (const QPointer<QWidget>& control : std::as_const(m_lockControls))
         if (control)
             setControlEnabled(control, enabled);
+}
+
+void VNQLStyleComponentController::addLengthField(pf::Control* field)
+{
+    if (!field)
+        return;
+    m_lengthFields.append(field);
+    // A length field reads a length typed in any unit ("2mm") besides a plain number.
+    if (auto formatter = field->formatter(); formatter && !dynamic_cast<LengthFormatter*>(formatter.get())) {
+        auto lengths = std::make_shared<LengthFormatter>();
+        static_cast<pf::NumberFormatter&>(*lengths) = *formatter;
+        field->setFormatter(lengths);
+    }
 }
 
 void VNQLStyleComponentController::updateLengthFields(double factor, const QString& units)

@@ -98,7 +98,7 @@ protected:
 
     // Controls that follow "enabled and not locked", and fields that show lengths.
     void addLockControl(QWidget* control) { m_lockControls.append(control); }
-    void addLengthField(pf::Control* field) { m_lengthFields.append(field); }
+    void addLengthField(pf::Control* field);
     void enableLockControls(bool enabled);
     void updateLengthFields(double factor, const QString& units);
     // Selects the item tagged `tag` of a pop-up (none when there is no such item).

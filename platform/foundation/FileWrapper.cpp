@@ -383,7 +383,7 @@ bool TreeWriter::moveIntoPlace(const QString& item)
         posix = errno;
     if (posix != 0) {
         if (::rename(encoded(aside).constData(), target.constData()) != 0) {
-            PF_LOG("The old contents of \"%s\" could not be put back; they are in \"%s\".", qUtf8Printable(m_target),
+            PF_WARN("The old contents of \"%s\" could not be put back; they are in \"%s\".", qUtf8Printable(m_target),
                    qUtf8Printable(aside));
             return failed(writeErrorCode(posix), m_target,
                           QStringLiteral("%1; the old contents are in “%2”").arg(posixReason(posix), aside));
@@ -391,7 +391,7 @@ bool TreeWriter::moveIntoPlace(const QString& item)
         return failedPosix(posix, m_target);
     }
     if (const int removal = detail::removeTree(aside))
-        PF_LOG("The old contents of \"%s\" could not be removed from \"%s\": %s", qUtf8Printable(m_target),
+        PF_WARN("The old contents of \"%s\" could not be removed from \"%s\": %s", qUtf8Printable(m_target),
                qUtf8Printable(aside), std::strerror(removal));
     return true;
 }
@@ -545,7 +545,7 @@ bool FileWrapper::writeToPath(const QString& path, int options, Error* error)
         // goes.
         auto removeTemporary = qScopeGuard([&temporary] {
             if (const int failure = detail::removeTree(temporary))
-                PF_LOG("The temporary \"%s\" could not be removed: %s", qUtf8Printable(temporary), std::strerror(failure));
+                PF_WARN("The temporary \"%s\" could not be removed: %s", qUtf8Printable(temporary), std::strerror(failure));
         });
         // A link is made inside the temporary folder, which then holds whatever it replaces.
         const QString item = isDirectory() ? temporary : joined(temporary, name);

@@ -29,6 +29,10 @@ public:
     static constexpr int kMaximumDigits = 340;
 
     NumberFormatter();
+    NumberFormatter(const NumberFormatter&) = default;
+    NumberFormatter& operator=(const NumberFormatter&) = default;
+    // A formatter may be refined to read more than numbers (a length with its unit).
+    virtual ~NumberFormatter() = default;
 
     Style style() const { return m_style; }
     void setStyle(Style style) { m_style = style; }
@@ -92,7 +96,7 @@ public:
     // allowed) and answers true. On failure answers false and sets *errorDescription to a
     // reason for the user. Either pointer may be null. Never yields NaN or an infinity. With a
     // multiplier the quotient is rounded to 15 significant digits, as formatting does.
-    bool getObjectValue(const QString& text, QVariant* value, QString* errorDescription) const;
+    virtual bool getObjectValue(const QString& text, QVariant* value, QString* errorDescription) const;
     std::optional<double> numberFromString(const QString& text) const;
 
 private:

@@ -225,7 +225,7 @@ void UndoManager::closeGroupForEvent(quint64 serial)
     try {
         endUndoGrouping();
     } catch (const std::exception& e) {
-        PF_LOG("closing the undo group at the end of the event-loop turn failed: %s", e.what());
+        PF_WARN("closing the undo group at the end of the event-loop turn failed: %s", e.what());
     }
 }
 
@@ -471,7 +471,7 @@ UndoRegistrationDisabled::~UndoRegistrationDisabled()
     try {
         m_manager->enableUndoRegistration();
     } catch (const std::exception& e) {
-        PF_LOG("re-enabling undo registration failed: %s", e.what());
+        PF_WARN("re-enabling undo registration failed: %s", e.what());
     }
 }
 

@@ -557,14 +557,14 @@ void Application::reportException(const std::exception& exception)
     else
         text = QString::fromLocal8Bit(exception.what());
     ++m_reportedExceptions;
-    log(QStringLiteral("uncaught exception: ") + text);
+    logWarning(QStringLiteral("uncaught exception: ") + text);
     showExceptionAlert(text);
 }
 
 void Application::reportUnknownException()
 {
     ++m_reportedExceptions;
-    log(QStringLiteral("uncaught exception of unknown type"));
+    logWarning(QStringLiteral("uncaught exception of unknown type"));
     showExceptionAlert(QObject::tr("An unknown error occurred."));
 }
 

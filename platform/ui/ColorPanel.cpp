@@ -1,11 +1,15 @@
 #include "platform/ui/ColorPanel.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/ColorPanelModeItem.h"
 #include "platform/ui/WindowFrame.h"
 
 #include <QAction>
 #include <QColorDialog>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLayout>
 #include <QListWidget>
 #include <QPainter>
@@ -118,6 +122,7 @@ void ColorPanel::buildPickers()
         if (!m_updatingPickers)
             userChoseColor(Color(colour));
     });
+    takeHexTextWhenComplete();
     m_pages->addWidget(m_wheel);
     auto* listPage = new QWidget(m_pages);
     auto* listLayout = new QVBoxLayout(listPage);
@@ -135,6 +140,72 @@ void ColorPanel::buildPickers()
     layout->addWidget(m_pages, 1);
     setContentView(content);
     selectMode(kWheelModeIdentifier);
+}
+
+namespace {
+// Tells when the user is done with a line edit: Return (or Enter), or the focus leaving it.
+class FinishedEditingWatcher : public QObject {
+public:
+    FinishedEditingWatcher(QLineEdit* field, std::function<void()> finished)
+        : QObject(field), m_finished(std::move(finished))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_finished();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            m_finished();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_finished;
+};
+} // namespace
+
+void ColorPanel::takeHexTextWhenComplete()
+{
+    // The wheel's own hex field applies its text at every key, so that "#2a6" is taken as the
+    // short form #22aa66 on the way to "#2a6fb5" and the field is rewritten under the user's
+    // fingers. It is the only line edit of the wheel that is not a spin box's.
+    QLineEdit* hex = nullptr;
+    for (QLineEdit* edit : m_wheel->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            hex = edit;
+    if (!hex)
+        return;
+    QObject::disconnect(hex, &QLineEdit::textEdited, nullptr, nullptr);
+    QPointer<QLineEdit> field(hex);
+    // Return or leaving the field: the whole text, or back to the colour shown. The field's
+    // validator keeps quiet about text it finds unfinished ("#2a6f"), so the keys are watched.
+    new FinishedEditingWatcher(hex, [this, field] {
+        if (!field)
+            return;
+        QString text = field->text().trimmed();
+        if (!text.startsWith(u'#'))
+            text.prepend(u'#');
+        QColor typed = QColor::fromString(text);
+        const QColor current = m_wheel->currentColor();
+        if (!typed.isValid() || text.size() != 4 && text.size() != 7) {
+            if (field->text().trimmed() != current.name())
+                Application::beep();
+            field->setText(current.name());
+            return;
+        }
+        typed.setAlpha(current.alpha());
+        if (typed != current)
+            m_wheel->setCurrentColor(typed);
+        field->setText(m_wheel->currentColor().name());
+    });
 }
 
 void ColorPanel::refreshLists()

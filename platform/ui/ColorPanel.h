@@ -84,6 +84,8 @@ public:
 private:
     ColorPanel();
     void buildPickers();
+    // Makes the wheel's hex field take its text on Return or leaving it, not at every key.
+    void takeHexTextWhenComplete();
     void refreshLists();
 
     Color m_color = Color::white();

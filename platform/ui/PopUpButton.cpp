@@ -267,9 +267,38 @@ void PopUpButton::itemChosen(MenuItem* item)
         sendAction();
 }
 
+QString PopUpButton::displayedTitle() const
+{
+    const QString whole = title();
+    Qt::TextElideMode mode = Qt::ElideNone;
+    switch (cell() ? cell()->lineBreakMode() : LineBreakByClipping) {
+    case LineBreakByTruncatingHead:
+        mode = Qt::ElideLeft;
+        break;
+    case LineBreakByTruncatingMiddle:
+        mode = Qt::ElideMiddle;
+        break;
+    case LineBreakByTruncatingTail:
+        mode = Qt::ElideRight;
+        break;
+    default:
+        return whole;
+    }
+    // The room the style gives the label, less the margin it draws the text within.
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.editable = false;
+    if (MenuItem* item = m_pullsDown ? itemAtIndex(0) : selectedItem())
+        option.currentIcon = item->image();
+    const QRect label = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int iconRoom = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+    return QFontMetricsF(font()).elidedText(whole, mode, std::max(0, label.width() - iconRoom - 2));
+}
+
 void PopUpButton::drawRect(const QRectF&)
 {
-    const QString shown = title();
+    const QString shown = displayedTitle();
     const bool enabled = isEnabled();
     const bool pressed = isHighlighted();
     Cell::drawUpright(bounds(), [&](QPainter& painter, const QRectF& rect) {

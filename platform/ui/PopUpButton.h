@@ -62,6 +62,9 @@ public:
     void synchronizeTitleAndSelectedItem();
     // What the button shows.
     QString title() const;
+    // The title as drawn: shortened to the room beside the arrows when the cell's line break
+    // mode truncates (head, middle or tail), else whole (cut off where it runs out of room).
+    QString displayedTitle() const;
 
     void setObjectValue(const QVariant& value) override;
     void sizeToFit() override;

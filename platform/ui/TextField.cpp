@@ -8,6 +8,8 @@
 
 #include <QFocusEvent>
 
+#include <utility>
+
 PF_DEFINE_CLASS_NAMED(pf::TextField, pf::Control, "pf::TextField")
 {
     b.property("editable", &pf::TextField::isEditable, &pf::TextField::setEditable);
@@ -282,19 +284,25 @@ bool TextField::textShouldEndEditing(FieldEditor& editor)
     if (d && d->didFailToFormatString(*this, text, error))
         return true;
     Application::beep();
-    return false;
+    if (!m_revertsRefusedText)
+        return false;
+    m_reverting = true;
+    return true;
 }
 
 void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)
 {
     setFocusProxy(nullptr);
+    const bool reverted = std::exchange(m_reverting, false);
     QVariant value;
     QString error;
-    if (parse(editor.text(), &value, &error))
+    if (reverted)
+        update(); // the value stays; the field shows it again
+    else if (parse(editor.text(), &value, &error))
         Control::setObjectValue(value);
     else
         Control::setObjectValue(editor.text()); // the delegate accepted the unformatted text
-    const bool changed = m_textChanged;
+    const bool changed = m_textChanged && !reverted;
     m_textChanged = false;
     QPointer<TextField> self(this);
     postControlNotification(NSControlTextDidEndEditingNotification, editor, {{NSTextMovement, int(movement)}});
@@ -304,7 +312,7 @@ void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)
         d->controlTextDidEndEditing(*this, movement);
     if (!self)
         return;
-    if (movement == TextMovement::Return || (m_sendsActionOnEndEditing && changed))
+    if ((movement == TextMovement::Return && !reverted) || (m_sendsActionOnEndEditing && changed))
         sendAction();
     if (self)
         moveFocusAfter(movement);
@@ -313,7 +321,26 @@ void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)
 bool TextField::doCommandBySelector(FieldEditor& editor, const QString& selector)
 {
     TextFieldDelegate* d = delegate();
-    return d && d->doCommandBySelector(*this, selector);
+    if (d && d->doCommandBySelector(*this, selector))
+        return true;
+    if (m_revertsRefusedText && selector == QLatin1String("cancelOperation:")) {
+        revertEditing(editor);
+        return true;
+    }
+    return false;
+}
+
+void TextField::revertEditing(FieldEditor& editor)
+{
+    // The window's focus widget, whether or not the window is active just now.
+    const bool hadFocus = editor.window() && editor.window()->focusWidget() == &editor;
+    m_textChanged = false;
+    setFocusProxy(nullptr);
+    editor.abortEditing();
+    // The field stays first responder, as after Return, showing its value again.
+    if (hadFocus && focusPolicy() != Qt::NoFocus && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    update();
 }
 
 void TextField::moveFocusAfter(TextMovement movement)

@@ -69,6 +69,13 @@ public:
     bool sendsActionOnEndEditing() const { return m_sendsActionOnEndEditing; }
     void setSendsActionOnEndEditing(bool sends) { m_sendsActionOnEndEditing = sends; }
 
+    // A field that never holds the keyboard: text its formatter refuses is answered with a
+    // beep and the field goes back to its value (editing still ends, so the focus can move
+    // on), and Escape puts the value back too. Off by default: the field then keeps editing
+    // refused text so that nothing typed is lost, and Escape ends editing like Return.
+    bool revertsRefusedText() const { return m_revertsRefusedText; }
+    void setRevertsRefusedText(bool reverts) { m_revertsRefusedText = reverts; }
+
     TextFieldDelegate* delegate() const;
     // Not owned; one that is a Reflective is dropped once destroyed.
     void setDelegate(TextFieldDelegate* delegate);
@@ -111,6 +118,8 @@ private:
     // The text's value through the formatter; false with the error when it rejects it.
     bool parse(const QString& text, QVariant* value, QString* error) const;
     void moveFocusAfter(TextMovement movement);
+    // Ends editing without taking the text, keeping the keyboard in this field.
+    void revertEditing(FieldEditor& editor);
     void postControlNotification(const QString& name, FieldEditor& editor, const QVariantMap& extra = {});
 
     TextFieldDelegate* m_delegate = nullptr;
@@ -118,6 +127,9 @@ private:
     bool m_delegateIsReflective = false;
     bool m_sendsActionOnEndEditing = false;
     bool m_textChanged = false;
+    bool m_revertsRefusedText = false;
+    // Set while editing ends on text refused by a field that reverts it.
+    bool m_reverting = false;
     QPointer<FieldEditor> m_editor;
 };
 

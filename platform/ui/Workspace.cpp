@@ -128,7 +128,7 @@ bool Workspace::callFileManager(const QString& method, const QStringList& uris)
         urls.append(QUrl(uri));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [this, watcher, urls, method] {
         if (watcher->isError()) {
-            PF_LOG("file manager %s failed (%s); opening the folder instead", qPrintable(method),
+            PF_WARN("file manager %s failed (%s); opening the folder instead", qPrintable(method),
                    qPrintable(watcher->error().message()));
             if (method == QLatin1String("ShowFolders")) {
                 for (const QUrl& url : urls)

@@ -205,7 +205,7 @@ umask 022
   cd "$work" || exit 1
   exec env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$home" LANG=C.UTF-8 \
     XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-    XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb ${E2E_WRAP:-} "$program"
+    XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="pf.info=true" ${E2E_WRAP:-} "$program"
 ) >"$work/quillory.log" 2>&1 &
 app_pid=$!
 mkdir -m 700 -p "$work/runtime"

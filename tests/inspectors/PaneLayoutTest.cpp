@@ -347,6 +347,16 @@ TEST_P(PaneLayoutTest, TextPaneShowsItsWholeTextAtTheSidebarsNarrowestWidth)
     for (const QString& clip : quillory::test::clippedTexts(view, visibleWidth(view), &checked))
         ADD_FAILURE() << clip.toStdString();
     EXPECT_GT(checked.size(), 5) << qPrintable(checked.join(u'|'));
+    // The font and face menus shorten a long name in the middle and give it whole in a tool tip.
+    int fontMenus = 0;
+    for (auto* popUp : view->findChildren<pf::PopUpButton*>()) {
+        if (popUp->cell()->lineBreakMode() != pf::LineBreakByTruncatingMiddle)
+            continue;
+        ++fontMenus;
+        EXPECT_FALSE(popUp->titleOfSelectedItem().isEmpty());
+        EXPECT_EQ(popUp->toolTip(), popUp->titleOfSelectedItem());
+    }
+    EXPECT_EQ(fontMenus, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopFonts, PaneLayoutTest, ::testing::ValuesIn(kDesktopFonts),

@@ -9,7 +9,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 using namespace style_test;
 using pf::Ref;
@@ -198,4 +200,80 @@ TEST_F(DashEditorTest, RegisteringFromAPaneSelectsTheNewMenuItem)
     pane->dashEditor()->registerDashAction({});
     EXPECT_EQ(pane->dashPopUp()->selectedItem()->tag(), VNQLStyleEditSub_PWStroke::kRegisteredDashTag);
     pane->dashEditor()->ok({});
+}
+
+namespace {
+// Types into the field being edited, as the keyboard does.
+void typeKeys(pf::TextField* field, const QString& text)
+{
+    pf::FieldEditor* editor = field ? field->currentEditor() : nullptr;
+    ASSERT_TRUE(editor);
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+    }
+}
+void pressKey(pf::TextField* field, Qt::Key key)
+{
+    pf::FieldEditor* editor = field ? field->currentEditor() : nullptr;
+    ASSERT_TRUE(editor);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+}
+} // namespace
+
+TEST_F(DashEditorTest, TypedValuesCountOnTabAndOnOKAndOnlyNumbersAreTaken)
+{
+    auto stroke = PWStroke::strokeWithWidth(2, pf::Color::black());
+    stroke->setDash(PWStrokeDash::dashWithPattern({5, 5}, 2));
+    showStyle({stroke});
+    auto* pane = dynamic_cast<VNQLStyleEditSub_PWStroke*>(editor->subcontrollers().value(0));
+    ASSERT_TRUE(pane);
+
+    // Mark 12, Tab, Space 4, Tab, OK.
+    pane->openDashEditor();
+    RVDashEditor* dashes = pane->dashEditor();
+    ASSERT_TRUE(dashes && dashes->isOpen());
+    dashes->patternField(0)->selectText();
+    typeKeys(dashes->patternField(0), QStringLiteral("12"));
+    pressKey(dashes->patternField(0), Qt::Key_Tab);
+    ASSERT_TRUE(dashes->patternField(1)->currentEditor()) << "Tab goes from the mark to its space";
+    typeKeys(dashes->patternField(1), QStringLiteral("4"));
+    pressKey(dashes->patternField(1), Qt::Key_Tab);
+    dashes->ok({});
+    ASSERT_TRUE(stroke->dash());
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{12, 4}));
+
+    // OK while a field is still being edited takes what it holds.
+    pane->openDashEditor();
+    dashes->patternField(1)->selectText();
+    typeKeys(dashes->patternField(1), QStringLiteral("7.5"));
+    dashes->ok({});
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{12, 7.5}));
+
+    // Words and negative lengths are refused: the field goes back and the dash keeps its value.
+    pane->openDashEditor();
+    for (const char* typed : {"abc", "-3", "4mm5"}) {
+        dashes->patternField(0)->selectText();
+        typeKeys(dashes->patternField(0), QString::fromLatin1(typed));
+        pressKey(dashes->patternField(0), Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(dashes->patternField(0)->doubleValue(), 12) << typed;
+    }
+    dashes->ok({});
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{12, 7.5}));
+}
+
+TEST_F(DashEditorTest, ThePairButtonsShowTheirWholeNumbers)
+{
+    RVDashEditor editor;
+    editor.window()->show();
+    QCoreApplication::processEvents();
+    pf::Matrix* pairs = editor.countMatrix();
+    ASSERT_EQ(pairs->numberOfColumns(), 4);
+    for (int column = 0; column < 4; ++column) {
+        const QRectF cell = pairs->cellFrameAtRow(0, column);
+        EXPECT_LE(cell.right(), pairs->width()) << "pair button " << column + 1 << " ends past the control";
+        EXPECT_GE(cell.left(), 0.0);
+    }
+    editor.window()->hide();
 }

@@ -129,8 +129,9 @@ inline QStringList clippedTexts(QWidget* root, int visibleWidth = -1, QStringLis
             if (!cell)
                 continue;
             text = cell->title();
+            // A pop-up that shortens its title is judged by what it draws.
             if (auto* popUp = qobject_cast<pf::PopUpButton*>(widget))
-                text = popUp->titleOfSelectedItem();
+                text = popUp->displayedTitle();
             if (text.isEmpty())
                 continue;
             needed = QFontMetricsF(cell->font()).horizontalAdvance(text);

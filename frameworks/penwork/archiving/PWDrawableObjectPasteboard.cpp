@@ -18,7 +18,7 @@ bool PWDrawableObjectPasteboard::writeObjects(const QList<pf::Ref<PWDrawableObje
     pf::Error error;
     const QByteArray data = PWDrawingArchiving::dataWithObjects(list, pf::PropertyListFormat::Binary, &error);
     if (data.isEmpty()) {
-        PF_LOG("drawables could not be written to the pasteboard: %s", qPrintable(error.description()));
+        PF_WARN("drawables could not be written to the pasteboard: %s", qPrintable(error.description()));
         return false;
     }
     pasteboard.declareTypes({kPWDrawableObjectPasteboardType});

@@ -13,7 +13,7 @@ bool PWRasterizerPasteboard::copyToPasteboard(const pf::Ref<PWRasterizer>& raste
     pf::Error error;
     const QByteArray data = PWDrawingArchiving::dataWithObjects({rasterizer}, pf::PropertyListFormat::Binary, &error);
     if (data.isEmpty()) {
-        PF_LOG("renderer could not be written to the pasteboard: %s", qPrintable(error.description()));
+        PF_WARN("renderer could not be written to the pasteboard: %s", qPrintable(error.description()));
         return false;
     }
     pasteboard.declareTypes({kPWRasterizerPasteboardType});

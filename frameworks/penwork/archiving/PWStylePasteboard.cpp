@@ -70,7 +70,7 @@ bool PWStylePasteboard::copyToPasteboard(const pf::Ref<PWStyle>& style, pf::Past
     pf::Error error;
     const QByteArray data = PWDrawingArchiving::dataWithObjects({style}, pf::PropertyListFormat::Binary, &error);
     if (data.isEmpty()) {
-        PF_LOG("style '%s' could not be archived for the pasteboard: %s", qPrintable(style->name()),
+        PF_WARN("style '%s' could not be archived for the pasteboard: %s", qPrintable(style->name()),
                qPrintable(error.description()));
         pasteboard.declareTypes({kPWStyleKeyPasteboardType});
         pasteboard.setString(style->uniqueKey(), kPWStyleKeyPasteboardType);

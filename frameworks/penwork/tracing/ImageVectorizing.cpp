@@ -157,7 +157,7 @@ std::optional<pf::Ref<pf::BezierPath>> tracePath(const potrace_param_t& param, T
     const potrace_bitmap_t raw = bitmap.bitmap();
     const StatePtr state(potrace_trace(&param, &raw));
     if (!state || state->status != POTRACE_STATUS_OK) {
-        pf::log(QStringLiteral("Image tracing failed: the tracer could not trace a %1 x %2 bitmap")
+        pf::logWarning(QStringLiteral("Image tracing failed: the tracer could not trace a %1 x %2 bitmap")
                     .arg(raw.w)
                     .arg(raw.h));
         return std::nullopt;
@@ -231,7 +231,7 @@ Objects traceLayers(const Keys<Key>& keys, const QList<Layer>& layers, const QVa
 {
     const ParamPtr param = makeParameters(parameters);
     if (!param) {
-        pf::log(QStringLiteral("Image tracing failed: the tracer's parameters could not be made"));
+        pf::logWarning(QStringLiteral("Image tracing failed: the tracer's parameters could not be made"));
         return {};
     }
     const QVariantMap used = usedParameters(*param, colourMode, levels);

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 // Receives colour well actions.
 class WellTarget : public pf::Object {
     PF_CLASS(WellTarget)
@@ -145,3 +150,54 @@ TEST(ColorPanelTest, LendsItsPickersAndTakesThemBackWhenOrderedFront)
 }
 
 } // namespace
+
+namespace {
+// The panel's hex field: the one line edit that is not part of a spin box.
+QLineEdit* hexField(pf::ColorPanel* panel)
+{
+    for (QLineEdit* edit : panel->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) && edit->text().startsWith(u'#'))
+            return edit;
+    return nullptr;
+}
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+} // namespace
+
+TEST_F(ColorWellTest, TheHexFieldTakesWhatIsTypedOnlyWhenItIsComplete)
+{
+    first.activate(true);
+    pf::ColorPanel* panel = pf::ColorPanel::shared();
+    QLineEdit* hex = hexField(panel);
+    ASSERT_TRUE(hex);
+    const struct {
+        const char* typed;
+        const char* taken; // what the well holds after Return
+    } cases[] = {
+        {"#2a6fb5", "#2a6fb5"}, // six digits are not cut to the short form on the way
+        {"2a6fb5", "#2a6fb5"},  // the hash may be left out
+        {"#abc", "#aabbcc"},    // the short form, once Return says it is complete
+        {"#2a6f", "#aabbcc"},   // neither form: the field goes back to the colour shown
+        {"#zz0000", "#aabbcc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        hex->selectAll();
+        typeInto(hex, QString::fromLatin1(c.typed));
+        // Nothing is applied, nor the field rewritten, while typing.
+        if (QByteArray(c.typed) == "#2a6fb5") {
+            EXPECT_EQ(first.color(), pf::Color::red());
+            EXPECT_EQ(hex->text(), QStringLiteral("#2a6fb5"));
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(hex, &enter);
+        EXPECT_EQ(first.color().qColor().name(), QString::fromLatin1(c.taken));
+        EXPECT_EQ(hex->text(), QString::fromLatin1(c.taken));
+    }
+}

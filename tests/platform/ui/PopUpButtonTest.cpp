@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 
 namespace {
 
@@ -82,6 +84,24 @@ TEST_F(PopUpButtonTest, PullDownShowsItsFirstItemAsTitleAndNeverSelectsIt)
     EXPECT_EQ(button->title(), QStringLiteral("Metres"));
     EXPECT_EQ(button->indexOfSelectedItem(), 1);
     EXPECT_EQ(active.recorder->actions.size(), 1);
+}
+
+TEST_F(PopUpButtonTest, ALongTitleIsShortenedInTheMiddleOnlyWhenAskedTo)
+{
+    const QString whole = QStringLiteral("Nimbus Sans Narrow Condensed [urw]");
+    button->insertItemWithTitle(whole, 0);
+    button->selectItemAtIndex(0);
+    // Cut off where the room ends, as before, unless the cell truncates.
+    EXPECT_EQ(button->displayedTitle(), whole);
+    button->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
+    const QString shown = button->displayedTitle();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Nimbus"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("[urw]"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << qPrintable(shown);
+    EXPECT_LT(QFontMetricsF(button->font()).horizontalAdvance(shown), 120 - 18);
+    // A short title shows whole.
+    button->selectItemAtIndex(1);
+    EXPECT_EQ(button->displayedTitle(), QStringLiteral("Metres"));
 }
 
 } // namespace
