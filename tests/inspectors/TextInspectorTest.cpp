@@ -504,4 +504,40 @@ TEST_F(TextInspectorTest, BoldFromTheStyleSelectorWhileTypingAppliesToWhatIsType
     EXPECT_TRUE(pf::Font::fromQFont(shape->textRuns()[0].font).isBold());
 }
 
+TEST_F(TextInspectorTest, ItalicOffKeepsBoldAndTheAlignmentSegmentsWriteWhatTheyShow)
+{
+    QFont boldItalic = sized("Liberation Sans", 14);
+    boldItalic.setBold(true);
+    boldItalic.setItalic(true);
+    auto shape = text("Liberation Sans", 14);
+    shape->textAdornment()->setFont(boldItalic);
+    select({shape});
+    tab->view()->resize(260, 700);
+    tab->view()->show();
+    settle();
+    pf::SegmentedControl* styles = pane->textStyleSelector();
+    ASSERT_TRUE(styles->isSelectedForSegment(VNQL_PWTextShapeController::kItalicSegment));
+    ASSERT_TRUE(styles->isSelectedForSegment(VNQL_PWTextShapeController::kBoldSegment));
+    click(styles, styles->frameForSegment(VNQL_PWTextShapeController::kItalicSegment).center());
+    settle();
+    EXPECT_FALSE(fontOf(shape).italic());
+    EXPECT_TRUE(fontOf(shape).bold()) << qPrintable(fontOf(shape).toString());
+    EXPECT_EQ(fontOf(shape).family(), "Liberation Sans");
+
+    // "L" writes left, "C" centre (0 and 2 in the text's alignment), whatever the order of the
+    // segments' tags.
+    pf::SegmentedControl* align = pane->alignmentSelector();
+    ASSERT_EQ(align->labelForSegment(0), "L");
+    ASSERT_EQ(align->labelForSegment(1), "C");
+    click(align, align->frameForSegment(1).center());
+    settle();
+    EXPECT_EQ(shape->textAdornment()->alignment(), 2);
+    click(align, align->frameForSegment(0).center());
+    settle();
+    EXPECT_EQ(shape->textAdornment()->alignment(), 0);
+    click(align, align->frameForSegment(2).center());
+    settle();
+    EXPECT_EQ(shape->textAdornment()->alignment(), 1);
+}
+
 } // namespace
