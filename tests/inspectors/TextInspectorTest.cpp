@@ -4,6 +4,7 @@
 #include "inspectors/VNQLTextController.h"
 #include "inspectors/VNQL_PWTextShapeController.h"
 #include "styleeditor/VNQLStyleEditSub_NSShadow.h"
+#include "widgets/RVAugmentedTextField.h"
 
 #include "frameworks/penwork/drawables/PWTextPath.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Shadow.h"
+#include "platform/ui/FieldEditor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -538,6 +541,38 @@ TEST_F(TextInspectorTest, ItalicOffKeepsBoldAndTheAlignmentSegmentsWriteWhatThey
     click(align, align->frameForSegment(2).center());
     settle();
     EXPECT_EQ(shape->textAdornment()->alignment(), 1);
+}
+
+TEST_F(TextInspectorTest, TheFontSizeFieldTakesLengthsAndNeverHoldsTheKeyboard)
+{
+    auto shape = text("DejaVu Sans", 12);
+    select({shape});
+    tab->view()->resize(260, 700);
+    tab->view()->show();
+    settle();
+    RVAugmentedTextField* size = pane->fontSizeField();
+    const auto type = [&](const QString& typed, Qt::Key end) {
+        size->selectText();
+        pf::FieldEditor* editor = size->currentEditor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        for (QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &press);
+        }
+        QKeyEvent key(QEvent::KeyPress, end, Qt::NoModifier);
+        QApplication::sendEvent(editor, &key);
+        settle();
+        EXPECT_EQ(size->currentEditor(), nullptr) << qPrintable(typed);
+    };
+    type(QStringLiteral("abc"), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(fontOf(shape).pointSizeF(), 12);
+    EXPECT_DOUBLE_EQ(size->doubleValue(), 12);
+    type(QStringLiteral("0.25in"), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(fontOf(shape).pointSizeF(), 18);
+    type(QStringLiteral("30"), Qt::Key_Escape);
+    EXPECT_DOUBLE_EQ(fontOf(shape).pointSizeF(), 18);
+    EXPECT_DOUBLE_EQ(size->doubleValue(), 18);
 }
 
 } // namespace
