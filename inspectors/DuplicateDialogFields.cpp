@@ -73,6 +73,8 @@ pf::TextField* addLabelledField(QWidget* parent, const QString& label, int y, in
     auto* field = new pf::TextField(parent);
     field->setGeometry(labelWidth + 18, y, 90, 24);
     field->setSendsActionOnEndEditing(true);
+    // Text the field cannot read goes back with a beep instead of holding the keyboard.
+    field->setRevertsRefusedText(true);
     return field;
 }
 

@@ -4,6 +4,7 @@
 #include "inspectors/VNQLPaneControls.h"
 #include "library/PWXLibraryRegistryShim.h"
 #include "styleeditor/VNQLStyleEditSub_NSShadow.h"
+#include "widgets/LengthFormatter.h"
 #include "widgets/RVValueMultiplierTransformer.h"
 
 #include "frameworks/penwork/drawables/PWTextPath.h"
@@ -318,7 +319,11 @@ void VNQL_PWTextShapeController::loadView()
     addRow(view, tr("Face:"), {mFacesPopUpButton});
 
     mFontSizeTextField = new RVAugmentedTextField(QRectF(0, 0, 60, 22));
-    mFontSizeTextField->setFormatter(decimalFormatter(1));
+    // A size in points, or in any other unit of length typed after it; text it cannot read is
+    // refused and the field goes back, as the panes' number fields do.
+    mFontSizeTextField->setFormatter(lengthFormatter(nullptr, 1.0, 1));
+    mFontSizeTextField->setRevertsRefusedText(true);
+    mFontSizeTextField->setSendsActionOnEndEditing(true);
     mFontSizeTextField->setTarget(this);
     mFontSizeTextField->setAction(QStringLiteral("fontSizeAction:"));
     mFontSizeTextField->setFixedSize(60, 22);

@@ -93,8 +93,11 @@ void PWXGradientParameterView::layOutControls()
     updateFromController();
 }
 
-// The dial is drawn in this flipped view, where its angles turn clockwise as seen; gradient
-// angles turn counter-clockwise. The one is the other mirrored, kept within the dial's range.
+// The dial shows and writes the gradient's angle negated, so that it points the way the
+// gradient runs on the screen: the dial is drawn in this flipped (y-down) view, where its
+// angles turn clockwise as seen, while gradient angles turn counter-clockwise as the fill
+// draws them. Taking the angle straight would mirror the dial about the horizontal. The
+// negated value is kept within the dial's range of a half turn either way.
 double PWXGradientParameterView::dialValueForGradientAngle(double angle)
 {
     if (!std::isfinite(angle))

@@ -87,6 +87,10 @@ void VNQLStyleComponentController::setRepresentedComponent(const pf::Ref<pf::Obj
     unloadContent();
     if (object)
         setContent({object});
+    // The pane shows the new object (or its empty state) as a pane of the stack does when its
+    // renderer is assigned.
+    if (object)
+        newObjectWasAssigned();
     else
         setControlStateForNil();
 }

@@ -100,6 +100,9 @@ void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::clippingAction(const QVariant& se
         setCommonValue(tag, QStringLiteral("clipping"));
 }
 
+// The pane's menu offers "Paste Component (name)" whenever the pasteboard holds a renderer
+// that may go into a group, as the repeat group's does; the command then pastes it here too,
+// rather than being offered and doing nothing.
 void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::pasteIntoGroupAction(const QVariant&)
 {
     VNQLStyleGroupChildPanes::pasteIntoGroup(*this);

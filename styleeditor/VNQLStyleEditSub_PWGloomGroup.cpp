@@ -87,6 +87,9 @@ void VNQLStyleEditSub_PWGloomGroup::typeAction(const QVariant& sender)
         setCommonValue(tag, QStringLiteral("type"));
 }
 
+// The pane's menu offers "Paste Component (name)" whenever the pasteboard holds a renderer
+// that may go into a group, as the repeat group's does; the command then pastes it here too,
+// rather than being offered and doing nothing.
 void VNQLStyleEditSub_PWGloomGroup::pasteIntoGroupAction(const QVariant&)
 {
     VNQLStyleGroupChildPanes::pasteIntoGroup(*this);

@@ -247,6 +247,16 @@ void RVAugmentedTextField::textDidEndEditing(pf::FieldEditor& editor, pf::TextMo
         mSliderPopover->close();
 }
 
+bool RVAugmentedTextField::doCommandBySelector(pf::FieldEditor& editor, const QString& selector)
+{
+    QPointer<RVAugmentedTextField> self(this);
+    const bool handled = pf::TextField::doCommandBySelector(editor, selector);
+    // Escape that put the value back ends the edit as Escape ending it does: the slider goes.
+    if (self && handled && selector == QLatin1String("cancelOperation:") && !mOpeningPopover && mSliderPopover)
+        mSliderPopover->close();
+    return handled;
+}
+
 void RVAugmentedTextField::scrollWheel(const pf::Event& event)
 {
     // Only a field the user may change follows the wheel.

@@ -56,6 +56,8 @@ public:
     void setObjectValue(const QVariant& value) override;
     void textDidChange(pf::FieldEditor& editor) override;
     void textDidEndEditing(pf::FieldEditor& editor, pf::TextMovement movement) override;
+    bool doCommandBySelector(pf::FieldEditor& editor, const QString& selector) override;
+    using pf::TextField::doCommandBySelector;
     void scrollWheel(const pf::Event& event) override;
     void performClick(const QVariant& sender = {}) override;
     void popoverDidClose(pf::Popover& popover, const QString& reason) override;

@@ -4,6 +4,7 @@
 #include "inspectors/VNQLTextController.h"
 #include "inspectors/VNQL_PWTextShapeController.h"
 #include "styleeditor/VNQLStyleEditSub_NSShadow.h"
+#include "widgets/RVAugmentedTextField.h"
 
 #include "frameworks/penwork/drawables/PWTextPath.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Shadow.h"
+#include "platform/ui/FieldEditor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -502,6 +505,74 @@ TEST_F(TextInspectorTest, BoldFromTheStyleSelectorWhileTypingAppliesToWhatIsType
     EXPECT_EQ(shape->textRuns()[0].start, 6);
     EXPECT_EQ(shape->textRuns()[0].length, 4);
     EXPECT_TRUE(pf::Font::fromQFont(shape->textRuns()[0].font).isBold());
+}
+
+TEST_F(TextInspectorTest, ItalicOffKeepsBoldAndTheAlignmentSegmentsWriteWhatTheyShow)
+{
+    QFont boldItalic = sized("Liberation Sans", 14);
+    boldItalic.setBold(true);
+    boldItalic.setItalic(true);
+    auto shape = text("Liberation Sans", 14);
+    shape->textAdornment()->setFont(boldItalic);
+    select({shape});
+    tab->view()->resize(260, 700);
+    tab->view()->show();
+    settle();
+    pf::SegmentedControl* styles = pane->textStyleSelector();
+    ASSERT_TRUE(styles->isSelectedForSegment(VNQL_PWTextShapeController::kItalicSegment));
+    ASSERT_TRUE(styles->isSelectedForSegment(VNQL_PWTextShapeController::kBoldSegment));
+    click(styles, styles->frameForSegment(VNQL_PWTextShapeController::kItalicSegment).center());
+    settle();
+    EXPECT_FALSE(fontOf(shape).italic());
+    EXPECT_TRUE(fontOf(shape).bold()) << qPrintable(fontOf(shape).toString());
+    EXPECT_EQ(fontOf(shape).family(), "Liberation Sans");
+
+    // "L" writes left, "C" centre (0 and 2 in the text's alignment), whatever the order of the
+    // segments' tags.
+    pf::SegmentedControl* align = pane->alignmentSelector();
+    ASSERT_EQ(align->labelForSegment(0), "L");
+    ASSERT_EQ(align->labelForSegment(1), "C");
+    click(align, align->frameForSegment(1).center());
+    settle();
+    EXPECT_EQ(shape->textAdornment()->alignment(), 2);
+    click(align, align->frameForSegment(0).center());
+    settle();
+    EXPECT_EQ(shape->textAdornment()->alignment(), 0);
+    click(align, align->frameForSegment(2).center());
+    settle();
+    EXPECT_EQ(shape->textAdornment()->alignment(), 1);
+}
+
+TEST_F(TextInspectorTest, TheFontSizeFieldTakesLengthsAndNeverHoldsTheKeyboard)
+{
+    auto shape = text("DejaVu Sans", 12);
+    select({shape});
+    tab->view()->resize(260, 700);
+    tab->view()->show();
+    settle();
+    RVAugmentedTextField* size = pane->fontSizeField();
+    const auto type = [&](const QString& typed, Qt::Key end) {
+        size->selectText();
+        pf::FieldEditor* editor = size->currentEditor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        for (QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &press);
+        }
+        QKeyEvent key(QEvent::KeyPress, end, Qt::NoModifier);
+        QApplication::sendEvent(editor, &key);
+        settle();
+        EXPECT_EQ(size->currentEditor(), nullptr) << qPrintable(typed);
+    };
+    type(QStringLiteral("abc"), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(fontOf(shape).pointSizeF(), 12);
+    EXPECT_DOUBLE_EQ(size->doubleValue(), 12);
+    type(QStringLiteral("0.25in"), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(fontOf(shape).pointSizeF(), 18);
+    type(QStringLiteral("30"), Qt::Key_Escape);
+    EXPECT_DOUBLE_EQ(fontOf(shape).pointSizeF(), 18);
+    EXPECT_DOUBLE_EQ(size->doubleValue(), 18);
 }
 
 } // namespace

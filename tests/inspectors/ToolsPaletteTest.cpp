@@ -20,16 +20,20 @@
 #include "library/PWXLibraryItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/SystemColor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
+#include "widgets/Color+RVStyleButton.h"
 #include "widgets/RVStyleButtonCell.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quillory::test;
 
@@ -382,13 +386,25 @@ TEST_F(ToolsPalette, DoubleClicksZoomTheViewOrToggleStickiness)
     palette->toolsDoubleAction(senderOf(palette->drawingTools()));
     EXPECT_EQ(controller->automaticallyReverts(), !reverting);
     EXPECT_EQ(reverts.objects.size(), 1);
-    // The sticky colour marks a tool that stays; the tint one that reverts.
+    // The sticky colour (orange: 1.0, 0.65, 0.2) marks a tool that stays; the control tint one
+    // that reverts. Each state is checked after the other, so that neither is the cell's default.
     auto* cell = palette->cellForTag(10);
-    palette->styleButtonCellWillDrawBackgroundInFrame(*cell, {});
-    const pf::Color stayColour = cell->onStateColour();
-    controller->toggleAutoRevertAction();
-    palette->styleButtonCellWillDrawBackgroundInFrame(*cell, {});
-    EXPECT_NE(cell->onStateColour(), stayColour);
+    const auto isSticky = [](const pf::Color& colour) {
+        const QColor c = colour.qColor().toRgb();
+        return std::abs(c.redF() - 1.0) < 0.01 && std::abs(c.greenF() - 0.65) < 0.01 && std::abs(c.blueF() - 0.2) < 0.01
+               && std::abs(c.alphaF() - 1.0) < 0.01;
+    };
+    for (int round = 0; round < 2; ++round) {
+        palette->styleButtonCellWillDrawBackgroundInFrame(*cell, {});
+        if (controller->automaticallyReverts()) {
+            EXPECT_EQ(cell->onStateColour(), pf::SystemColor::currentControlTint());
+            EXPECT_FALSE(isSticky(cell->onStateColour()));
+        } else {
+            EXPECT_TRUE(isSticky(cell->onStateColour())) << qPrintable(cell->onStateColour().qColor().name());
+            EXPECT_EQ(cell->onStateColour(), stickyButtonColour());
+        }
+        controller->toggleAutoRevertAction();
+    }
 }
 
 TEST_F(ToolsPalette, SlicesPaletteStandsInForTheMainPalette)

@@ -1,6 +1,7 @@
 #include "tests/styleeditor/StyleEditorTestSupport.h"
 
 #include "styleeditor/RVDashEditor.h"
+#include "styleeditor/VNQLStyleComponentPlaceholder.h"
 #include "styleeditor/VNQLStyleEditSub_NSShadow.h"
 #include "styleeditor/VNQLStyleEditSub_PWArrowStroke.h"
 #include "styleeditor/VNQLStyleEditSub_PWRoughStroke.h"
@@ -287,4 +288,33 @@ TEST_F(StrokePanesTest, PaneControlsFollowTheLockAndTheEnabledFlag)
     EXPECT_FALSE(pane->widthField()->isEnabled());
     EXPECT_FALSE(pane->enabledCheckbox()->isEnabled());
     EXPECT_FALSE(pane->hostingView()->allowsReordering());
+}
+
+namespace {
+// A pane that counts what it is told as its represented object changes.
+class AssignmentCountingPane : public VNQLStyleComponentPlaceholder {
+public:
+    void newObjectWasAssigned() override
+    {
+        ++assigned;
+        VNQLStyleComponentPlaceholder::newObjectWasAssigned();
+    }
+    void setControlStateForNil() override { ++emptied; }
+    int assigned = 0;
+    int emptied = 0;
+};
+} // namespace
+
+TEST_F(StrokePanesTest, ARepresentedComponentIsAssignedLikeAStackPanesRenderer)
+{
+    AssignmentCountingPane pane;
+    pane.view();
+    pane.setRepresentedComponent(PWStyle::defaultShadow());
+    EXPECT_EQ(pane.assigned, 1);
+    EXPECT_EQ(pane.emptied, 0);
+    EXPECT_EQ(pane.content().size(), 1);
+    pane.setRepresentedComponent(nullptr);
+    EXPECT_EQ(pane.assigned, 1);
+    EXPECT_EQ(pane.emptied, 1);
+    EXPECT_EQ(pane.representedComponent(), nullptr);
 }
