@@ -201,3 +201,21 @@ TEST(SVGImportCases, SmallerConformanceCases)
             EXPECT_TRUE(near(image, probe.x, probe.y, probe.colour));
     }
 }
+
+TEST(SVGImportCases, APictureShowingItselfIsDrawnOnceWithinItself)
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
+        casePath(QStringLiteral("documents/picture-showing-itself.svg")), &error);
+    ASSERT_TRUE(drawing) << error.description().toStdString();
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    // The frame, and twenty copies of it: the copies' own links to the file are cut off.
+    EXPECT_EQ(layer->objectList().size(), 21);
+    const QImage image = renderedCase(QStringLiteral("documents/picture-showing-itself.svg"));
+    EXPECT_TRUE(near(image, 1, 50, qRgb(0, 0, 255)));
+    // Where two copies meet, their thin frames.
+    EXPECT_TRUE(near(image, 20, 10, qRgb(153, 153, 255), 40));
+    EXPECT_TRUE(near(image, 30, 30, qRgb(255, 255, 255)));
+}
