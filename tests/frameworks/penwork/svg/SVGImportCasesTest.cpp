@@ -117,6 +117,10 @@ TEST(SVGImportCases, RepeatedSubpathsFillOnce)
     EXPECT_TRUE(near(image, 55, 30, qRgb(255, 255, 255)));
     EXPECT_TRUE(near(image, 70, 70, qRgb(255, 255, 255)));
     EXPECT_TRUE(near(image, 55, 70, qRgb(0, 0, 255)));
+
+    const QImage odd = renderedCase(QStringLiteral("repeated-subpath-three-times.svg"));
+    EXPECT_TRUE(near(odd, 50, 50, qRgb(0, 0, 0)));
+    EXPECT_TRUE(near(odd, 10, 50, qRgb(128, 128, 128)));
 }
 
 TEST(SVGImportCases, UserSpacesFarWiderThanAPageAreDrawn)
