@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -110,19 +109,20 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
 {
     const QString href = element.href().trimmed();
     QByteArray data;
-    QString folder;
+    QString file;
     if (href.startsWith(u"data:", Qt::CaseInsensitive)) {
         auto decoded = dataOfURI(href);
         if (!decoded)
             return true;
         data = *decoded;
     } else {
-        const QString path = linkedImagePath(href);
-        if (path.isEmpty())
+        file = linkedImagePath(href);
+        if (file.isEmpty() || m_openPictures.contains(file))
             return true;
+        auto known = m_pictures->data.constFind(file);
         // Refused beyond the decode limit before a byte is read.
-        data = pf::ImageReader::fileData(path);
-        folder = QFileInfo(path).absolutePath();
+        data = known != m_pictures->data.constEnd() ? *known : pf::ImageReader::fileData(file);
+        m_pictures->data.insert(file, data);
     }
     if (data.isEmpty())
         return true;
@@ -142,7 +142,7 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     double h = side("height");
     const QString aspect = element.attribute(QStringLiteral("preserveAspectRatio"));
     if (format == "svg")
-        return buildNestedDocument(data, folder, element, QRectF(x, y, w, h), ctm, opacity, out);
+        return buildNestedDocument(data, file, element, QRectF(x, y, w, h), ctm, opacity, out);
 
     const QImage image = pf::ImageReader::decodeBitmap(data, format, QString(), true);
     if (image.isNull())
@@ -194,19 +194,25 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     return appendFramed(picture, clip ? clip->intersected(viewport) : viewport, ctm, out);
 }
 
-bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QString& folder,
+bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QString& file,
                                               const PWSVGElement& image, const QRectF& viewport,
                                               const QTransform& ctm, double opacity, Objects& out)
 {
-    if (m_imageDepth >= kMaxImageNesting)
+    if (m_imageDepth >= kMaxImageNesting || m_pictures->documentsMade >= kMaxPictureDocuments)
         return true;
+    ++m_pictures->documentsMade;
     std::unique_ptr<PWSVGElement> root = PWSVGDocumentReader::read(data, nullptr);
     if (!root)
         return true;
     PWSVGDrawingBuilder nested(std::move(root));
     // Its links are relative to its own file; a picture inside a data: URI reads no files.
-    nested.m_baseFolder = folder;
+    if (!file.isEmpty())
+        nested.m_baseFolder = QFileInfo(file).absolutePath();
     nested.m_imageDepth = m_imageDepth + 1;
+    nested.m_pictures = m_pictures;
+    nested.m_openPictures = m_openPictures;
+    if (!file.isEmpty())
+        nested.m_openPictures.append(file);
     const qint64 allowed = std::min<qint64>(kMaxVisits - m_visits, kFreeSteps + qint64(kMaxStepsPerElement)
                                                                                   * elementCount(nested.m_root));
     if (allowed <= 0 || nested.stepsToDraw() > allowed)

@@ -1194,7 +1194,9 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     if (name == u"path") {
         if (auto once = pwsvg::withoutRepeatedSubpaths(*userPath, false)) {
             if (style.evenOdd)
-                fillPath = pwsvg::withoutRepeatedSubpaths(*userPath, true)->transformed(ctm);
+                if (auto cancelled = pwsvg::withoutRepeatedSubpaths(*userPath, true);
+                    cancelled->elementCount() != once->elementCount())
+                    fillPath = cancelled->transformed(ctm);
             userPath = once;
         }
     }

@@ -59,8 +59,11 @@ public:
     explicit PWSVGDrawingBuilder(std::unique_ptr<PWSVGElement> root);
     ~PWSVGDrawingBuilder();
 
-    // Pictures nested in pictures (an SVG image showing an SVG image ...) are drawn this deep.
+    // Pictures nested in pictures (an SVG image showing an SVG image ...) are drawn this deep,
+    // and SVG pictures are made at most so many times in one build (links to a file cost one
+    // read however often they repeat).
     static constexpr int kMaxImageNesting = 4;
+    static constexpr int kMaxPictureDocuments = 10000;
 
     // The folder of the document's file: images it links to by a relative path are read from
     // there, and those it links to by an absolute path or a file URL from this machine (never
@@ -148,7 +151,8 @@ private:
     QString linkedImagePath(const QString& href) const;
     // The objects of the SVG document `data` placed in `viewport` (user space through `ctm`);
     // false only once a bound of this build is passed.
-    bool buildNestedDocument(const QByteArray& data, const QString& folder, const PWSVGElement& image,
+    // `file` is the picture's own, empty for one written into the document.
+    bool buildNestedDocument(const QByteArray& data, const QString& file, const PWSVGElement& image,
                              const QRectF& viewport, const QTransform& ctm, double opacity, Objects& out);
     // `objects` cut off at `frame` (user space through `ctm`) where they reach beyond it.
     bool appendFramed(Objects& objects, const QRectF& frame, const QTransform& ctm, Objects& out);
@@ -225,6 +229,15 @@ private:
     mutable int m_contextServerPaints = 0;
     // Where linked images are looked for.
     QString m_baseFolder;
+    // What the linked pictures of one build share, nested pictures included: each file's data,
+    // read once, and how many SVG pictures were made.
+    struct LinkedPictures {
+        QHash<QString, QByteArray> data;
+        int documentsMade = 0;
+    };
+    std::shared_ptr<LinkedPictures> m_pictures = std::make_shared<LinkedPictures>();
+    // The files of the SVG pictures this one is drawn within: one showing itself is cut off.
+    QStringList m_openPictures;
     int m_imageDepth = 0;
     int m_objectCount = 0;
     int m_visits = 0;

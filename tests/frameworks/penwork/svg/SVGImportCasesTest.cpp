@@ -117,6 +117,10 @@ TEST(SVGImportCases, RepeatedSubpathsFillOnce)
     EXPECT_TRUE(near(image, 55, 30, qRgb(255, 255, 255)));
     EXPECT_TRUE(near(image, 70, 70, qRgb(255, 255, 255)));
     EXPECT_TRUE(near(image, 55, 70, qRgb(0, 0, 255)));
+
+    const QImage odd = renderedCase(QStringLiteral("repeated-subpath-three-times.svg"));
+    EXPECT_TRUE(near(odd, 50, 50, qRgb(0, 0, 0)));
+    EXPECT_TRUE(near(odd, 10, 50, qRgb(128, 128, 128)));
 }
 
 TEST(SVGImportCases, UserSpacesFarWiderThanAPageAreDrawn)
@@ -200,4 +204,22 @@ TEST(SVGImportCases, SmallerConformanceCases)
         for (const Probe& probe : c.probes)
             EXPECT_TRUE(near(image, probe.x, probe.y, probe.colour));
     }
+}
+
+TEST(SVGImportCases, APictureShowingItselfIsDrawnOnceWithinItself)
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
+        casePath(QStringLiteral("documents/picture-showing-itself.svg")), &error);
+    ASSERT_TRUE(drawing) << error.description().toStdString();
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    // The frame, and twenty copies of it: the copies' own links to the file are cut off.
+    EXPECT_EQ(layer->objectList().size(), 21);
+    const QImage image = renderedCase(QStringLiteral("documents/picture-showing-itself.svg"));
+    EXPECT_TRUE(near(image, 1, 50, qRgb(0, 0, 255)));
+    // Where two copies meet, their thin frames.
+    EXPECT_TRUE(near(image, 20, 10, qRgb(153, 153, 255), 40));
+    EXPECT_TRUE(near(image, 30, 30, qRgb(255, 255, 255)));
 }
