@@ -402,6 +402,16 @@ void PWXLibrary::itemNameDidChange(PWXLibraryItem* item, const QString& oldName)
         return;
     unindexItemName(item, oldName);
     indexItemName(m_itemsByID.value(item->uniqueKey()));
+    if (!m_loadingFromDisk)
+        markDirty();
+}
+
+void PWXLibrary::itemRenamedOnDisk()
+{
+    if (m_loadingFromDisk)
+        return;
+    markDirty();
+    writeCategoryFile();
 }
 
 QString PWXLibrary::uniqueItemName(const QString& name) const

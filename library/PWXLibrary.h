@@ -306,6 +306,9 @@ private:
     friend class PWXLibraryItem;
     // Keeps the name index current when an item of this library changes its name.
     void itemNameDidChange(PWXLibraryItem* item, const QString& oldName);
+    // An item's package took its new name: the category file follows at once, since a file
+    // listing the old name would lose the item at the next launch.
+    void itemRenamedOnDisk();
     void indexItemName(const pf::Ref<PWXLibraryItem>& item) const;
     void unindexItemName(const PWXLibraryItem* item, const QString& name);
 

@@ -287,9 +287,16 @@ void PWXLibraryItem::setName(const QString& proposed)
         PWXLibraryObjectProtocol::setName(m_object, name);
         m_isSettingProperty = false;
     }
+    // An object read from disk rewrites the whole package; an item whose object stays on disk
+    // keeps its new name in "__info", which is what the next launch reads.
     info();
     m_info.insert(kInfoNameKey, name);
-    writeToFile();
+    if (!writeToFile())
+        setInfoValue(kInfoNameKey, name);
+    // The category file lists the item under its package name: without it, the next launch
+    // finds no package for the old name and leaves the item out.
+    if (PWXLibrary* owner = library())
+        owner->itemRenamedOnDisk();
 }
 
 void PWXLibraryItem::setNameKeepingObjectName(const QString& name)

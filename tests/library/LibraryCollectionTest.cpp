@@ -376,3 +376,64 @@ TEST_F(LibraryCollection, ItemsOfOneNameKeepPackagesOfTheirOwn)
         EXPECT_EQ(read->uniqueKey(), style->uniqueKey());
     }
 }
+
+// What a user changes in a collection read back from disk (its objects never loaded) is on disk
+// once the program quits normally.
+TEST_F(LibraryCollection, ChangesToACollectionReadFromDiskSurviveAQuit)
+{
+    pf::Ref<PWXLibrary> made = makeLibrary("Reopened");
+    pf::Ref<PWStyle> style = namedStyle("Before");
+    pf::Ref<PWXLibraryItem> madeItem = addObject(*made, style);
+    made->addCategoryWithName("Mine")->addItem(madeItem);
+    ASSERT_TRUE(made->updateOnDisk());
+    const QString folder = made->path();
+    made.reset();
+    madeItem.reset();
+
+    {
+        pf::Ref<PWXLibrary> library = PWXLibrary::libraryWithPath(folder, false);
+        pf::Ref<PWXLibraryItem> item = library->itemWithUniqueID(style->uniqueKey());
+        ASSERT_TRUE(item);
+        ASSERT_FALSE(item->hasObject());
+        item->setName("After");
+        EXPECT_FALSE(item->hasObject());
+        library->applicationWillQuit();
+    }
+
+    pf::Ref<PWXLibrary> reread = PWXLibrary::libraryWithPath(folder, false);
+    pf::Ref<PWXLibraryItem> item = reread->itemWithUniqueID(style->uniqueKey());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name(), "After");
+    EXPECT_EQ(item->info().value("name").toString(), "After");
+    EXPECT_EQ(reread->categoryWithName("Mine")->items(), QList<pf::Ref<PWXLibraryItem>>{item});
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("Before.libitem")));
+    EXPECT_EQ(reread->orphanedItems().value_or(QStringList{"unreadable"}), QStringList());
+    auto read = std::dynamic_pointer_cast<PWStyle>(item->representedObject());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->uniqueKey(), style->uniqueKey());
+}
+
+// The rename reaches the category file at once, not only at quit: a crash after it loses nothing.
+TEST_F(LibraryCollection, ARenamedItemIsListedUnderItsNewNameAtOnce)
+{
+    pf::Ref<PWXLibrary> library = makeLibrary("Crashy");
+    pf::Ref<PWStyle> style = namedStyle("Old");
+    pf::Ref<PWXLibraryItem> item = addObject(*library, style);
+    ASSERT_TRUE(library->updateOnDisk());
+    item->setName("New");
+    QStringList listed;
+    for (const QVariant& entry : readPlist(categoryFile(*library)).value("allitems").toList())
+        listed.append(entry.toMap().value("name").toString());
+    EXPECT_EQ(listed, QStringList{"New"});
+}
+
+// A description given to a saved collection, and nothing else, is written at quit.
+TEST_F(LibraryCollection, ADescriptionSetAloneOnASavedLibraryReachesTheCategoryFile)
+{
+    pf::Ref<PWXLibrary> library = makeLibrary("Described");
+    ASSERT_TRUE(library->updateOnDisk());
+    ASSERT_FALSE(library->needsUpdateOnDisk());
+    library->setUserDescription("Trees and hedges");
+    library->applicationWillQuit();
+    EXPECT_EQ(readPlist(categoryFile(*library)).value("desc").toString(), "Trees and hedges");
+}
