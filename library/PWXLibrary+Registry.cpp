@@ -146,10 +146,8 @@ QList<pf::Ref<PWXLibrary>> PWXLibrary::factoryLibraries()
     QList<pf::Ref<PWXLibrary>> found;
     for (const QString& folder : pf::Bundle::main().pathsForResourcesOfType(libraryExtension())) {
         pf::Ref<PWXLibrary> library = libraryWithPath(folder, false);
-        if (library->isDamaged())
-            continue;
         library->setAllowsContentChanges(false);
-        library->setAllowsCategoryChanges(true);
+        library->setAllowsCategoryChanges(!library->isDamaged());
         found.append(library);
     }
     group->setLibraries(found);
@@ -199,8 +197,9 @@ QList<pf::Ref<PWXLibrary>> PWXLibrary::librariesAtPath(const QString& folder)
     for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (QFileInfo(entry).suffix() != libraryExtension())
             continue;
+        // A damaged library is listed too (empty and read-only): left out, it would look lost.
         pf::Ref<PWXLibrary> library = libraryWithPath(dir.filePath(entry), false);
-        if (library->isDamaged() || !library->hasPresenceOnDisk())
+        if (!library->hasPresenceOnDisk())
             continue;
         found.append(library);
     }
@@ -422,6 +421,9 @@ pf::Ref<PWXLibrary> PWXLibrary::defaultUserLibrary()
         return current;
     const QString name = defaultUserLibraryName();
     pf::Ref<PWXLibrary> library = libraryWithName(name, PWXLibraryGroup::kUserGroupName);
+    // A damaged library of that name takes nothing in: a stand-in beside it does the work.
+    if (library && library->isDamaged())
+        library = nullptr;
     if (!library) {
         const QString folder = userLibraryFolder();
         if (folder.isEmpty())

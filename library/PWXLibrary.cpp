@@ -648,7 +648,14 @@ bool PWXLibrary::createOnDisk()
             // Left exactly as it is: the items it lists are still on disk.
             RVLog(kFileEvent, QStringLiteral("library '%1' refused: its category file '%2' could not be read")
                                   .arg(path(), file));
+            // Shown empty and read-only, never written: its files stay as they are for the user
+            // (or a backup) to mend.
             m_damaged = true;
+            m_damageReason = tr("The collection’s category file “%1” could not be read, so its items are not shown. "
+                                "Its files are left as they are.")
+                                 .arg(QFileInfo(file).fileName());
+            m_allowsContentChanges = false;
+            m_allowsCategoryChanges = false;
             return true;
         }
         const QString original = originalCategoryFilePath();
@@ -858,6 +865,8 @@ void PWXLibrary::applicationWillQuit()
 
 QString PWXLibrary::toolTipString() const
 {
+    if (m_damaged)
+        return QStringLiteral("%1: %2: %3").arg(m_group, name(), m_damageReason);
     return QStringLiteral("%1: %2: %3 items\rEditable content: %4\rEditable categories: %5")
         .arg(m_group, name())
         .arg(m_itemsByID.size())

@@ -110,6 +110,8 @@ public:
     // The category file exists but could not be read: the library shows nothing, refuses every
     // change and never writes, so that nothing on disk is lost.
     bool isDamaged() const { return m_damaged; }
+    // Why a damaged library shows nothing, for the user; empty otherwise.
+    QString damageReason() const { return m_damageReason; }
     int versionNumber() const;
     bool needsUpdateOnDisk() const { return m_needsUpdateOnDisk; }
 
@@ -332,6 +334,7 @@ private:
     bool m_hasPreferredGroup = false;
     bool m_noDisk = true;
     bool m_damaged = false;
+    QString m_damageReason;
     pf::Ref<PWXLibraryCategory> m_allItems;
     pf::Ref<PWXFixedLengthLibraryCategory> m_recentlyUsed;
     pf::Ref<PWXFixedLengthLibraryCategory> m_recentlyAdded;

@@ -108,6 +108,8 @@ void PWXLibraryManagerWindowController::loadItemsViewPreservingSelection(bool pr
 
 QString PWXLibraryManagerWindowController::bottomBarInfoText() const
 {
+    if (pf::Ref<PWXLibrary> library = selectedLibrary(); library && library->isDamaged())
+        return library->damageReason();
     const qsizetype count = mCachedItems ? mCachedItems->size() : 0;
     const qsizetype selected = mItemViewController ? mItemViewController->selectedItemIndexes().count() : 0;
     const QString selectedText = selected > 0 ? QString::number(selected) : tr("none");

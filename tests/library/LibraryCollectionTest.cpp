@@ -198,9 +198,22 @@ TEST_F(LibraryCollection, DamagedCategoryFilesRefuseTheLibraryAndLoseNothing)
         library->applicationWillQuit();
         EXPECT_FALSE(PWXLibrary::isValidLibraryAtPath(folder));
 
-        // The registry leaves it out, and the default collection never takes its place.
-        for (const pf::Ref<PWXLibrary>& listed : PWXLibrary::allLibraries())
-            EXPECT_NE(listed->path(), library->path());
+        EXPECT_FALSE(library->allowsContentChanges());
+        EXPECT_FALSE(library->allowsCategoryChanges());
+        EXPECT_TRUE(library->damageReason().contains(c.categoryFile)) << qPrintable(library->damageReason());
+        EXPECT_TRUE(library->toolTipString().contains(library->damageReason()));
+
+        // The registry lists it, empty and read-only, and never writes it.
+        pf::Ref<PWXLibrary> listed;
+        for (const pf::Ref<PWXLibrary>& candidate : PWXLibrary::allLibraries())
+            if (candidate->path() == library->path())
+                listed = candidate;
+        ASSERT_TRUE(listed);
+        EXPECT_TRUE(listed->isDamaged());
+        EXPECT_EQ(listed->itemCount(), 0);
+        listed->setName("Renamed");
+        listed->addCategoryWithName("Added");
+        EXPECT_TRUE(QFileInfo::exists(folder));
         PWXLibrary::applicationWillQuitAll();
         EXPECT_EQ(fileBytes(file), before);
         EXPECT_TRUE(QFileInfo(QDir(folder).filePath("Kept.libitem/__data")).exists());

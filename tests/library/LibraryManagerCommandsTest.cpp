@@ -159,6 +159,25 @@ TEST_F(LibraryManagerCommands, SelectionListsItemsAndTheBottomBarCountsThem)
     EXPECT_NE(manager->lastSelectedCategory(), big);
 }
 
+// A collection whose category file cannot be read is shown, empty, with the reason where the
+// item count would be.
+TEST_F(LibraryManagerCommands, ADamagedCollectionIsShownWithItsReason)
+{
+    const QString folder = QDir(PWXLibrary::userLibraryFolder()).filePath("Broken.symlibrary");
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath("Broken.categories"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("garbled");
+    file.close();
+    pf::Ref<PWXLibrary> broken = PWXLibrary::libraryWithPath(folder, false);
+    PWXLibrary::addLibraryToGroup(broken, PWXLibraryGroup::kUserGroupName, false);
+    pf::Ref<Manager> manager = openManager();
+    ASSERT_TRUE(manager->selectLibrary(broken));
+    EXPECT_TRUE(manager->sortedAndFilteredItems().isEmpty());
+    EXPECT_EQ(manager->bottomBarInfoText(), broken->damageReason());
+    EXPECT_TRUE(manager->bottomBarInfoText().contains("Broken.categories"));
+}
+
 TEST_F(LibraryManagerCommands, SearchFiltersByModeAndBecomesASmartCategory)
 {
     pf::Ref<Manager> manager = openManager();
