@@ -701,10 +701,10 @@ void PWXLibrary::load()
     }
     setLoadingFromDisk(true);
     if (info.contains(kCreatorKey))
-        m_creator = info.value(kCreatorKey).toString();
+        m_creator = PWXLibraryElement::textFromInfoValue(info.value(kCreatorKey));
     if (info.contains(kDescriptionKey))
-        m_description = info.value(kDescriptionKey).toString();
-    if (const QString peer = info.value(kPeerGroupKey).toString(); !peer.isEmpty()) {
+        m_description = PWXLibraryElement::textFromInfoValue(info.value(kDescriptionKey));
+    if (const QString peer = PWXLibraryElement::nameFromInfoValue(info.value(kPeerGroupKey)); !peer.isEmpty()) {
         m_group = peer;
         m_hasPreferredGroup = true;
     }
@@ -714,9 +714,9 @@ void PWXLibrary::load()
             continue;
         const QVariantMap categoryInfo = entry.toMap();
         // A name listed twice gives one category; "All Items" is always the library's own.
-        const QString name = categoryInfo.value(PWXLibraryElement::kNameKey,
-                                                categoryInfo.value(PWXLibraryCategory::kLegacyNameKey))
-                                 .toString();
+        const QString name = PWXLibraryElement::nameFromInfoValue(
+            categoryInfo.contains(PWXLibraryElement::kNameKey) ? categoryInfo.value(PWXLibraryElement::kNameKey)
+                                                               : categoryInfo.value(PWXLibraryCategory::kLegacyNameKey));
         QString clean = name;
         clean.remove(QLatin1Char('.'));
         if (categoryWithName(clean))

@@ -93,12 +93,12 @@ pf::Ref<PWXLibraryItem> PWXLibraryItem::itemWithName(const QString& name, PWXLib
 
 pf::Ref<PWXLibraryItem> PWXLibraryItem::itemWithInfo(const QVariantMap& info, PWXLibrary* library)
 {
-    const QString key = info.value(kIDKey).toString();
+    const QString key = nameFromInfoValue(info.value(kIDKey));
     if (key.isEmpty() || !library)
         return nullptr;
     if (pf::Ref<PWXLibraryItem> existing = library->itemWithUniqueID(key))
         return existing;
-    pf::Ref<PWXLibraryItem> item = itemWithName(info.value(kNameKey).toString(), library);
+    pf::Ref<PWXLibraryItem> item = itemWithName(nameFromInfoValue(info.value(kNameKey)), library);
     if (item->name().isEmpty() || !item->hasValidPath())
         return nullptr;
     item->m_classCode = int(info.value(kClassCodeKey).toLongLong());

@@ -450,3 +450,50 @@ TEST_F(LibraryCollection, ADescriptionSetAloneOnASavedLibraryReachesTheCategoryF
     library->applicationWillQuit();
     EXPECT_EQ(readPlist(categoryFile(*library)).value("desc").toString(), "Trees and hedges");
 }
+
+// Names stored as data (here holding NUL bytes) are not read as names: the collection loads,
+// its categories keep their items under names a file can hold, and it saves again. The same
+// collection arriving as a zip archive is imported and saves as well.
+TEST_F(LibraryCollection, NamesStoredAsDataAreNotReadAsNames)
+{
+    const QString folder = QDir(PWXLibrary::userLibraryFolder()).filePath("Marks.symlibrary");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(pf::FileManager::defaultManager().copyItem(
+        quillory::test::fixturePath("fuzz/library_collection/crash-category-name-as-data-with-nul.categories"),
+        QDir(folder).filePath("Marks.categories")));
+    {
+        pf::Ref<PWXLibrary> library = PWXLibrary::libraryWithPath(folder, false);
+        ASSERT_FALSE(library->isDamaged());
+        for (const pf::Ref<PWXLibraryCategory>& category : library->categories()) {
+            EXPECT_FALSE(category->name().isEmpty());
+            EXPECT_FALSE(category->name().contains(QChar(u'\0'))) << qPrintable(category->name());
+        }
+        EXPECT_TRUE(library->categoryNames().contains("Untitled")) << qPrintable(library->categoryNames().join(", "));
+        library->setUserDescription("saved again");
+        EXPECT_TRUE(library->writeCategoryFile());
+        EXPECT_EQ(readPlist(categoryFile(*library)).value("desc").toString(), "saved again");
+    }
+    ASSERT_TRUE(folder.endsWith("Marks.symlibrary"));
+    QDir(folder).removeRecursively();
+
+    pf::Ref<PWXLibrary> imported = PWXLibrary::importLibraryAtPath(
+        quillory::test::fixturePath("fuzz/library_collection/crash-collection-zip-category-name-as-data.zip"));
+    ASSERT_TRUE(imported);
+    for (const QString& name : imported->categoryNames())
+        EXPECT_FALSE(name.contains(QChar(u'\0'))) << qPrintable(name);
+    imported->setUserDescription("saved again");
+    EXPECT_TRUE(imported->writeCategoryFile());
+}
+
+// Text read from a category file: strings only, without what no property list can hold.
+TEST(LibraryElementText, OnlyStringsAreReadAndCleaned)
+{
+    const QChar nul(u'\0');
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QByteArray("Roads\0x", 7)), QString());
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(42), QString());
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QString("Ro") + nul + QString("ads") + QChar(0x07) + QChar(0x9F)),
+              QString("Roads"));
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QChar(0xFEFF) + QString::fromUtf8("Café ’s")),
+              QString::fromUtf8("Café ’s"));
+    EXPECT_EQ(PWXLibraryElement::textFromInfoValue(QString("two\nlines\t") + nul + QChar(0x01)), QString("two\nlines\t"));
+}
