@@ -210,11 +210,16 @@ bool PWXLibraryManagerWindowController::libraryItemViewControllerAllowsResorting
 void PWXLibraryManagerWindowController::itemSelectionChanged(const pf::IndexSet& indexes)
 {
     const QList<pf::Ref<PWXLibraryItem>> items = selection();
-    if (mItemIdentifierField)
-        mItemIdentifierField->setText(items.size() == 1 ? items.first()->uniqueKey()
-                                                        : (items.isEmpty() ? tr("no selection") : tr("<multiple values>")));
+    if (mItemIdentifierField) {
+        // The item's name and kind; its unique key (for support) stays at hand in the tooltip.
+        mItemIdentifierField->setText(items.size() == 1
+                                          ? tr("%1 (%2)").arg(items.first()->name(), items.first()->kind())
+                                          : (items.isEmpty() ? tr("no selection") : tr("%1 items selected").arg(items.size())));
+        mItemIdentifierField->setToolTip(items.size() == 1 ? items.first()->uniqueKey() : QString());
+    }
     mGetInfoController->setContent(items);
     updateBottomBarInfo();
+    updateCategoryButtons();
     pf::NotificationCenter::defaultCenter().post(kPWLayerSelectionDidChange, this);
     if (!indexes.isEmpty() && !items.isEmpty()) {
         pf::UserDefaults::standard().setObject(items.first()->identifier(), kLastSelectionKey);

@@ -232,7 +232,7 @@ void PWXLibraryManagerWindowController::updateCategoryButtons()
 {
     if (!mBottomBarButtonsControl)
         return;
-    mBottomBarButtonsControl->setEnabled(selectedCategoriesCanBeDeleted(), 1);
+    mBottomBarButtonsControl->setEnabled(minusSegmentDeletesItems() || selectedCategoriesCanBeDeleted(), 1);
     pf::Ref<PWXLibraryElement> element = selectedItem();
     auto container = std::dynamic_pointer_cast<PWXLibraryElementContainer>(element);
     mBottomBarButtonsControl->setEnabled(container && container->allowsSubContainers(), 0);

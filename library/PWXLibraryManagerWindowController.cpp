@@ -230,7 +230,7 @@ void PWXLibraryManagerWindowController::buildWindow()
     mBottomBarButtonsControl->setSegmentCount(4);
     const QStringList labels{QStringLiteral("+"), QStringLiteral("\u2212"), tr("New Collection"), tr("Actions \u25BE")};
     const QList<double> widths{30, 30, 112, 76};
-    const QStringList tips{tr("New category"), tr("Delete category"), tr("New collection"), tr("More actions")};
+    const QStringList tips{tr("New category"), tr("Delete the selected items, or the category"), tr("New collection"), tr("More actions")};
     for (int i = 0; i < 4; ++i) {
         mBottomBarButtonsControl->setLabel(labels[i], i);
         mBottomBarButtonsControl->setToolTip(tips[i], i);

@@ -5,6 +5,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/PresentationHook.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/Sheet.h"
 #include "widgets/RVLabelledIconCell.h"
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -199,6 +203,7 @@ TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowe
     browser->deleteAction({});
     ASSERT_TRUE(browser->deleteSheet());
     EXPECT_EQ(names(browser->itemsToDelete()), (QStringList{"Oak", "Ash"})) << "locked items are not offered";
+    EXPECT_TRUE(browser->deleteSheet()->findChild<QLabel*>()->text().endsWith("1 locked item(s) of the selection will be kept."));
     // While the sheet is open the list reloads in another order and Ash is locked.
     browser->setContent({items[3], items[2], items[1], items[0]});
     browser->selectItems({items[3]});
@@ -215,9 +220,27 @@ TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowe
     browser->deleteItemsCancelAction({});
     QApplication::processEvents();
     EXPECT_EQ(owner.deleted.size(), 1);
+    // With only locked items selected there is no sheet, and the user is told why.
+    QStringList told;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        told.append(box->text() + " | " + box->informativeText());
+        box->buttons().first()->click();
+    });
     browser->selectItems({items[1]});
     browser->deleteAction({});
     EXPECT_FALSE(browser->deleteSheet());
+    // So is a collection that cannot change.
+    browser->selectItems({items[3]});
+    items[3]->library()->setAllowsContentChanges(false);
+    browser->deleteAction({});
+    items[3]->library()->setAllowsContentChanges(true);
+    EXPECT_FALSE(browser->deleteSheet());
+    pf::PresentationHook::clear();
+    EXPECT_EQ(told, (QStringList{"Locked Items Cannot Be Deleted | \u201CBirch\u201D is locked. Choose Allow Editing in the "
+                                 "Actions menu to unlock it, then delete it.",
+                                 "Items Cannot Be Deleted | The collection \u201CShelf\u201D cannot be changed."}));
 }
 
 TEST_F(LibraryItemBrowser, PrintingLaysOutWholeColumnsAndWritesPages)

@@ -14,11 +14,13 @@
 #include "library/PWXLibrarySmartCategory.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PresentationHook.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -134,9 +136,9 @@ TEST_F(LibraryManagerCommands, SelectionListsItemsAndTheBottomBarCountsThem)
     EXPECT_EQ(manager->bottomBarInfoText(), "4 items (none selected)");
     browser->selectItems({items[0], items[2], items[3]});
     EXPECT_EQ(manager->bottomBarInfoText(), "4 items (3 selected)");
-    EXPECT_EQ(manager->itemIdentifierText(), "<multiple values>");
+    EXPECT_EQ(manager->itemIdentifierText(), "3 items selected");
     browser->selectItems({items[3]});
-    EXPECT_EQ(manager->itemIdentifierText(), items[3]->uniqueKey());
+    EXPECT_EQ(manager->itemIdentifierText(), "Elm (Clip Art)");
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_MANAGER_LAST_SELECTION"), items[3]->identifier());
     browser->selectItems({});
     EXPECT_EQ(manager->itemIdentifierText(), "no selection");
@@ -294,6 +296,50 @@ TEST_F(LibraryManagerCommands, RemovingItemsAnswersWhetherAnyWentAndDeletingUses
     manager->deleteItemsAtIndexes(pf::IndexSet(index));
     EXPECT_FALSE(trees->containsUniqueID(elm->uniqueKey()));
     EXPECT_FALSE(QFileInfo::exists(package));
+}
+
+// The Delete key in the item list (either layout) and the bar's "-" ask to delete the selected
+// items; "-" deletes the category instead when one is selected and the items lack the focus.
+TEST_F(LibraryManagerCommands, DeleteKeyAndMinusButtonDeleteTheSelectedItems)
+{
+    pf::Ref<Manager> manager = openManager();
+    PWXLibraryItemViewController* browser = manager->itemViewController();
+    ASSERT_TRUE(manager->selectLibrary(trees));
+    browser->selectItems({items[3]});
+    for (int layout : {PWXLibraryItemViewController::IconLayout, PWXLibraryItemViewController::ListLayout}) {
+        browser->setLayoutMode(PWXLibraryItemViewController::LayoutMode(layout));
+        browser->selectItems({items[3]});
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(browser->activeView(), &press);
+            ASSERT_TRUE(browser->deleteSheet()) << layout << " " << key;
+            EXPECT_EQ(browser->itemsToDelete(), QList<pf::Ref<PWXLibraryItem>>{items[3]});
+            browser->deleteItemsCancelAction({});
+            QApplication::processEvents();
+        }
+    }
+    // All Items cannot be deleted: "-" is enabled for the selected items and deletes them.
+    EXPECT_TRUE(manager->window()->findChild<pf::SegmentedControl*>("libraryBottomBar")->isEnabledForSegment(1));
+    manager->bottomBarButtonAction(1);
+    ASSERT_TRUE(browser->deleteSheet());
+    browser->deleteItemsOKAction({});
+    QApplication::processEvents();
+    EXPECT_FALSE(trees->containsUniqueID(items[3]->uniqueKey()));
+
+    // A deletable category with the focus outside the item list: "-" asks about the category.
+    int alerts = 0;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        ++alerts;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            box->buttons().last()->click();
+    });
+    ASSERT_TRUE(manager->selectCategory(broadleaf));
+    browser->selectItems({items[0]});
+    manager->window()->setFocus();
+    manager->bottomBarButtonAction(1);
+    EXPECT_FALSE(browser->deleteSheet());
+    EXPECT_EQ(alerts, 1);
+    pf::PresentationHook::clear();
 }
 
 TEST_F(LibraryManagerCommands, DeleteCollectionSheetDeletesTheCollectionItNamed)
