@@ -284,7 +284,8 @@ bool PWXLibraryManagerWindowController::selectLibrary(const pf::Ref<PWXLibrary>&
 {
     if (!library || !mLibraryOutlineView)
         return false;
-    if (selectedItem() == library)
+    // A category of the library selected counts: revealing an item in that category keeps it.
+    if (selectedLibrary() == library)
         return true;
     int row = rowForElement(library);
     if (row < 0) {

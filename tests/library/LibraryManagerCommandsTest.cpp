@@ -67,6 +67,12 @@ protected:
         manager->showWindow();
         return manager;
     }
+    // Selects the library's own row (All Items), whatever of it was selected before.
+    static bool selectLibraryRow(Manager& manager, const pf::Ref<PWXLibrary>& library)
+    {
+        manager.outlineView()->deselectAll();
+        return manager.selectLibrary(library);
+    }
     static QStringList names(const QList<pf::Ref<PWXLibraryItem>>& list)
     {
         QStringList result;
@@ -219,7 +225,7 @@ TEST_F(LibraryManagerCommands, FixedLengthCategoriesKeepTheirOrderAndRefuseSorti
     ASSERT_TRUE(manager->selectCategory(recent));
     EXPECT_EQ(names(manager->sortedAndFilteredItems()), names(recent->orderedItems()));
     EXPECT_FALSE(manager->libraryItemViewControllerAllowsResorting(*manager->itemViewController()));
-    ASSERT_TRUE(manager->selectLibrary(trees));
+    ASSERT_TRUE(selectLibraryRow(*manager, trees));
     EXPECT_TRUE(manager->libraryItemViewControllerAllowsResorting(*manager->itemViewController()));
 }
 
@@ -280,7 +286,7 @@ TEST_F(LibraryManagerCommands, RemovingItemsAnswersWhetherAnyWentAndDeletingUses
     EXPECT_FALSE(manager->removeItemsAtIndexes(pf::IndexSet(7)));
 
     // Deleting trashes through each item's own library, whatever is selected by then.
-    ASSERT_TRUE(manager->selectLibrary(trees));
+    ASSERT_TRUE(selectLibraryRow(*manager, trees));
     const pf::Ref<PWXLibraryItem> elm = items[3];
     const QString package = elm->path();
     const int index = int(manager->sortedAndFilteredItems().indexOf(elm));
@@ -630,7 +636,7 @@ TEST_F(LibraryManagerCommands, NewCollectionsAndCategoriesAreMadeWhereSelected)
     EXPECT_EQ(made->name(), "Acorns");
     EXPECT_EQ(manager->lastSelectedCategory(), made);
     // A second one at the library's top level.
-    ASSERT_TRUE(manager->selectLibrary(trees));
+    ASSERT_TRUE(selectLibraryRow(*manager, trees));
     manager->newCategoryAction({});
     EXPECT_TRUE(trees->categoryWithName("untitled category"));
     outline.abortEditing();

@@ -464,3 +464,20 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
 }
 
 } // namespace
+
+// Show in Library Manager reveals the picked item in the category the picker shows, not in
+// All Items, and the window keeps that category selected.
+TEST_F(LibraryPicker, ShowInLibraryManagerRevealsTheItemInTheShownCategory)
+{
+    auto picker = Picker::sharedLibraryPicker();
+    ASSERT_EQ(picker->category(), roads);
+    picker->selectItem(blue);
+    picker->showInLibraryManagerAction({});
+    pf::Ref<PWXLibraryManagerWindowController> manager = PWXLibraryManagerWindowController::sharedLibraryManager();
+    EXPECT_EQ(manager->lastSelectedCategory(), roads);
+    EXPECT_EQ(manager->selection(), QList<pf::Ref<PWXLibraryItem>>{blue});
+    // Asked again with the category already selected, it stays.
+    EXPECT_TRUE(manager->showItemWithUniqueID(red->uniqueKey(), roads, true));
+    EXPECT_EQ(manager->lastSelectedCategory(), roads);
+    EXPECT_EQ(manager->selection(), QList<pf::Ref<PWXLibraryItem>>{red});
+}
