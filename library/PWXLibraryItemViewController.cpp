@@ -300,8 +300,7 @@ void PWXLibraryItemViewController::readSettings()
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
     // Stored inverted: a missing key means upscaling is on.
     m_allowIconUpscaling = !defaults.boolForKey(defaultsKey(kIconUpscalingKey));
-    const QVariant badging = defaults.objectForKey(defaultsKey(kLockBadgingKey));
-    m_lockBadging = badging.isValid() ? badging.toBool() : true;
+    m_lockBadging = defaults.boolForKey(defaultsKey(kLockBadgingKey)); // off until the user turns it on
     // The sentinel makes both apply even when they equal what is shown.
     m_iconSizing = 100;
     m_mode = 100;

@@ -255,7 +255,7 @@ private:
     QSizeF m_cellSize{80, 80};
     QList<pf::Ref<PWXLibraryItem>> m_content;
     bool m_allowIconUpscaling = true;
-    bool m_lockBadging = true;
+    bool m_lockBadging = false;
     std::optional<pf::IndexSet> m_disabledItems;
     QList<pf::Ref<PWXLibraryItem>> m_preservedSelection;
     bool m_hasPreservedSelection = false;

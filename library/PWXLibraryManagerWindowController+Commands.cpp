@@ -508,6 +508,12 @@ bool PWXLibraryManagerWindowController::updateItem(pf::Menu& menu, pf::MenuItem&
         item.setAction(QStringLiteral("moveToLibraryAction:"));
         item.setTarget(this);
         item.setRepresentedObject({});
+    } else if (index == 1) {
+        // The menu pads itself with plain items: the one here becomes a separator.
+        if (!item.isSeparatorItem() && menu.itemAtIndex(1) == &item) {
+            menu.removeItemAtIndex(1);
+            menu.insertItem(pf::MenuItem::separator(), 1);
+        }
     } else if (index >= 2) {
         const QList<pf::Ref<PWXLibrary>> libraries = userLibraries();
         if (pf::Ref<PWXLibrary> library = libraries.value(index - 2)) {

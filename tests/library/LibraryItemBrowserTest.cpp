@@ -110,20 +110,20 @@ TEST_F(LibraryItemBrowser, IconSizesAndSortCodes)
 TEST_F(LibraryItemBrowser, SettingsAreStoredUnderTheOwnersRootAndReadBack)
 {
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
-    // Fresh: icons, 80 points, upscaling on (stored inverted, so absent), badges on.
+    // Fresh: icons, 80 points, upscaling on (stored inverted, so absent), badges off.
     EXPECT_EQ(browser->layoutMode(), 0);
     EXPECT_EQ(browser->cellSize(), QSizeF(80, 80));
     EXPECT_TRUE(browser->iconsCanBeScaledUp());
-    EXPECT_TRUE(browser->showsLockBadging());
+    EXPECT_FALSE(browser->showsLockBadging());
 
     browser->setIconSizing(2);
     browser->setIconsCanBeScaledUp(false);
-    browser->setShowsLockBadging(false);
+    browser->setShowsLockBadging(true);
     browser->setIconViewBackgroundColour(4);
     browser->setLayoutMode(1);
     EXPECT_EQ(defaults.integerForKey("ROOT_PWLIB_ITEM_VIEW_iconSizing"), 2);
     EXPECT_TRUE(defaults.boolForKey("ROOT_PWLIB_ITEM_VIEW_iconUpscaling")) << "stored inverted: YES means off";
-    EXPECT_FALSE(defaults.boolForKey("ROOT_PWLIB_ITEM_VIEW_lockBadging"));
+    EXPECT_TRUE(defaults.boolForKey("ROOT_PWLIB_ITEM_VIEW_lockBadging"));
     EXPECT_EQ(defaults.integerForKey("ROOT_bkgColorIndex"), 4);
     EXPECT_EQ(defaults.integerForKey("ROOT_PWLIB_ITEM_VIEW_layoutMode"), 1);
     // Sizing changes only in icon layout.
@@ -135,7 +135,7 @@ TEST_F(LibraryItemBrowser, SettingsAreStoredUnderTheOwnersRootAndReadBack)
     EXPECT_EQ(again->layoutMode(), 1);
     EXPECT_EQ(again->iconSizing(), 2);
     EXPECT_FALSE(again->iconsCanBeScaledUp());
-    EXPECT_FALSE(again->showsLockBadging());
+    EXPECT_TRUE(again->showsLockBadging());
     EXPECT_EQ(again->backgroundColourCode(), 4);
 
     defaults.setBool(false, "ROOT_PWLIB_ITEM_VIEW_iconUpscaling");
@@ -270,6 +270,9 @@ TEST_F(LibraryItemBrowser, PrintingLaysOutWholeColumnsAndWritesPages)
     // Printing never shows lock badges.
     items[0]->setLocked(true);
     auto cell = std::make_shared<RVLabelledIconCell>();
+    browser->positionForCell(*view, cell.get(), 0);
+    EXPECT_FALSE(cell->badgeImage()) << "no badges until the user asks for them";
+    browser->setShowsLockBadging(true);
     browser->positionForCell(*view, cell.get(), 0);
     EXPECT_TRUE(cell->badgeImage()) << "on screen a locked item is badged";
     {

@@ -392,6 +392,15 @@ TEST_F(LibraryManagerCommands, MoveToCollectionMenuListsTheUserCollections)
     }
     ASSERT_TRUE(titles.contains("Trees"));
     EXPECT_FALSE(enabled[titles.indexOf("Trees")]) << "not into its own collection";
+    // As the menu fills itself: the new-collection item, a separator, then the collections.
+    menu.update();
+    ASSERT_EQ(menu.numberOfItems(), libraries + 2);
+    EXPECT_EQ(menu.itemAtIndex(0)->tag(), -1);
+    EXPECT_TRUE(menu.itemAtIndex(1)->isSeparatorItem());
+    EXPECT_FALSE(menu.itemAtIndex(2)->isSeparatorItem());
+    menu.update();
+    EXPECT_TRUE(menu.itemAtIndex(1)->isSeparatorItem());
+    EXPECT_EQ(menu.numberOfItems(), libraries + 2);
     EXPECT_TRUE(enabled[titles.indexOf("Third")]);
 
     auto target = pf::MenuItem::make("Third", "moveToLibraryAction:");
