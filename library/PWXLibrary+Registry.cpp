@@ -402,12 +402,18 @@ QString PWXLibrary::defaultUserLibraryName()
     const QString stored = defaults.stringForKey(kDefaultUserLibraryNameDefault);
     if (!stored.isEmpty())
         return stored;
-    QString first = registeredUserName().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0);
-    if (!first.isEmpty())
-        first = first.left(1).toUpper() + first.mid(1).toLower();
-    const QString name = safeFolderName(QStringLiteral("%1%2 %3").arg(first, tr("’s"), tr("Collection")));
+    const QString name = defaultUserLibraryNameForFullName(registeredUserName());
     defaults.setObject(name, kDefaultUserLibraryNameDefault);
     return name;
+}
+
+QString PWXLibrary::defaultUserLibraryNameForFullName(const QString& fullName)
+{
+    QString first = fullName.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0);
+    if (first.isEmpty())
+        return tr("My Collection"); // rather than a possessive of no one
+    first = first.left(1).toUpper() + first.mid(1).toLower();
+    return safeFolderName(QStringLiteral("%1%2 %3").arg(first, tr("’s"), tr("Collection")));
 }
 
 pf::Ref<PWXLibrary> PWXLibrary::defaultUserLibrary()

@@ -262,6 +262,8 @@ public:
     static QList<pf::Ref<pf::Object>> libraryItemsMatchingItemsInSet(const QList<pf::Ref<pf::Object>>& objects);
 
     static QString defaultUserLibraryName();
+    // The name made from a full name: its first word capitalised, then "’s Collection".
+    static QString defaultUserLibraryNameForFullName(const QString& fullName);
     static pf::Ref<PWXLibrary> defaultUserLibrary();
     static void setDefaultUserLibrary(const pf::Ref<PWXLibrary>& library);
     static pf::Ref<PWXLibrary> userLibraryForImpliedOperation() { return defaultUserLibrary(); }

@@ -213,3 +213,18 @@ TEST_F(LibraryRegistry, ADamagedDefaultCollectionIsListedBesideItsStandIn)
     PWXLibrary::applicationWillQuitAll();
     EXPECT_EQ(fileBytes(file), QByteArray("bplist00 broken"));
 }
+
+// The default collection is named after the first word of the user's full name.
+TEST_F(LibraryRegistry, TheDefaultCollectionIsNamedAfterTheUsersFirstName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ann", "Ann’s Collection"},
+        {"ann example", "Ann’s Collection"},
+        {"  mARY   Jane ", "Mary’s Collection"},
+        {"", "My Collection"},
+        {"   ", "My Collection"},
+    };
+    for (const auto& [fullName, expected] : cases)
+        EXPECT_EQ(PWXLibrary::defaultUserLibraryNameForFullName(QString::fromUtf8(fullName)), QString::fromUtf8(expected))
+            << fullName;
+}
