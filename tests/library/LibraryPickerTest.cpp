@@ -437,6 +437,13 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
     EXPECT_DOUBLE_EQ(std::fmod(a - tiny, row), 0.0);
     EXPECT_GT(tiny, 10) << "at least one row";
     EXPECT_EQ(picker->windowWillResize(*window, QSizeF(333, 400)).width(), 333);
+    // Sized so, the grid shows whole rows and nothing more, whatever the bars' heights.
+    const QRectF frame = window->frame();
+    window->setFrame(QRectF(frame.topLeft(), QSizeF(frame.width(), c)), true, false);
+    QCoreApplication::processEvents();
+    const double grid = picker->itemView()->height() - 2 * picker->itemView()->fixedHeight();
+    EXPECT_DOUBLE_EQ(std::fmod(grid, row), 0.0) << grid << " / " << row;
+    EXPECT_GE(grid, row);
 
     // A palette left on a screen that is gone comes back onto one.
     picker->saveWindowPosition();
