@@ -651,8 +651,7 @@ bool PWXLibrary::createOnDisk()
             // Shown empty and read-only, never written: its files stay as they are for the user
             // (or a backup) to mend.
             m_damaged = true;
-            m_damageReason = tr("The collection’s category file “%1” could not be read, so its items are not shown. "
-                                "Its files are left as they are.")
+            m_damageReason = tr("“%1” could not be read: the collection is shown empty and its files are left as they are.")
                                  .arg(QFileInfo(file).fileName());
             m_allowsContentChanges = false;
             m_allowsCategoryChanges = false;

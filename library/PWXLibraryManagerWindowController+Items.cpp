@@ -118,8 +118,10 @@ QString PWXLibraryManagerWindowController::bottomBarInfoText() const
 
 void PWXLibraryManagerWindowController::updateBottomBarInfo()
 {
-    if (mBottomBarItemsInfoTextField)
+    if (mBottomBarItemsInfoTextField) {
         mBottomBarItemsInfoTextField->setText(bottomBarInfoText());
+        mBottomBarItemsInfoTextField->setToolTip(mBottomBarItemsInfoTextField->text());
+    }
 }
 
 QString PWXLibraryManagerWindowController::itemIdentifierText() const

@@ -242,7 +242,11 @@ void PWXLibraryManagerWindowController::buildWindow()
     bottom->addWidget(mBottomBarButtonsControl);
     mBottomBarItemsInfoTextField = new QLabel(window);
     mBottomBarItemsInfoTextField->setObjectName(QStringLiteral("libraryItemsInfo"));
-    bottom->addWidget(mBottomBarItemsInfoTextField, 1, Qt::AlignCenter);
+    // A long text (a damaged collection's reason) is cut, never widening the window; the
+    // tooltip holds all of it.
+    mBottomBarItemsInfoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    mBottomBarItemsInfoTextField->setAlignment(Qt::AlignCenter);
+    bottom->addWidget(mBottomBarItemsInfoTextField, 1);
     mItemIdentifierField = new QLabel(tr("no selection"), window);
     mItemIdentifierField->setObjectName(QStringLiteral("libraryItemIdentifier"));
     mItemIdentifierField->setTextInteractionFlags(Qt::TextSelectableByMouse);
