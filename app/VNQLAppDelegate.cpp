@@ -262,6 +262,10 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
     // 7. The size read-out is off unless the user turned it on in the preferences.
     pf::UserDefaults::standard().registerDefaults({{PWDrawableObject::kDisplaysSizeInfoWhenDraggingDefaultsKey, false}});
     registerApplicationDefaults();
+    // Before anything loads the item library: collections copied later would only be found at
+    // the next launch, and the earlier default collection would arrive beside a new empty one.
+    if (!isUserDebugMode())
+        guardedStep("migration", [] { VNQLApplicationMigrator::migrateFromEarlierVersion(); });
     guardedStep("SVG thumbnails", [] {
         const QString folder = supportFilePath(kSVGThumbnailsFolderName);
         if (!folder.isEmpty())
@@ -373,8 +377,6 @@ void VNQLAppDelegate::applicationDidFinishLaunching(const pf::Notification&)
 {
     if (!m_launchAborted) {
         guardedStep("colour panel", [] { pf::ColorPanel::shared()->setShowsAlpha(true); });
-        if (!isUserDebugMode())
-            guardedStep("migration", [] { VNQLApplicationMigrator::migrateFromEarlierVersion(); });
         if (willDisplayTemplateBrowserAtLaunch()) {
             RVLog(kInfoEvent, QStringLiteral("will show template chooser at startup"));
             try {

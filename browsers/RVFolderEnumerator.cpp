@@ -5,6 +5,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Notification.h"
+#include "widgets/FileManager+FindFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,7 +55,8 @@ QStringList RVFolderEnumerator::filesAtFolderPath(const QString& path, const QSt
 
 QStringList RVFolderEnumerator::filesInApplicationSupportFolderOfTypes(const QStringList& fileTypes)
 {
-    return filesAtFolderPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), fileTypes);
+    const QUrl support = thisApplicationsSupportFolderURL();
+    return support.isEmpty() ? QStringList() : filesAtFolderPath(support.toLocalFile(), fileTypes);
 }
 
 void RVFolderEnumerator::setFileTypes(const QStringList& types)

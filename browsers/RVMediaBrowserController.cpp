@@ -508,6 +508,12 @@ void RVMediaBrowserController::fetchCompleted(const void* requester)
 {
     if (!m_pending.remove(requester) || !m_pending.isEmpty())
         return;
+    // Everything has arrived: the grid goes back to its start, or to the selected item, which
+    // stays in view (a reload has just selected it again).
+    if (m_grid && !m_images.isEmpty()) {
+        const pf::IndexSet selection = m_grid->selectionIndexes();
+        m_grid->scrollIndexToVisible(selection.isEmpty() ? 0 : int(selection.firstIndex()));
+    }
     pf::Weak<RVMediaBrowserController> weakSelf = weak<RVMediaBrowserController>();
     m_hideProgress = pf::RunLoop::main().perform([weakSelf] {
         if (auto self = weakSelf.lock()) {

@@ -146,10 +146,8 @@ QList<pf::Ref<PWXLibrary>> PWXLibrary::factoryLibraries()
     QList<pf::Ref<PWXLibrary>> found;
     for (const QString& folder : pf::Bundle::main().pathsForResourcesOfType(libraryExtension())) {
         pf::Ref<PWXLibrary> library = libraryWithPath(folder, false);
-        if (library->isDamaged())
-            continue;
         library->setAllowsContentChanges(false);
-        library->setAllowsCategoryChanges(true);
+        library->setAllowsCategoryChanges(!library->isDamaged());
         found.append(library);
     }
     group->setLibraries(found);
@@ -199,8 +197,9 @@ QList<pf::Ref<PWXLibrary>> PWXLibrary::librariesAtPath(const QString& folder)
     for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (QFileInfo(entry).suffix() != libraryExtension())
             continue;
+        // A damaged library is listed too (empty and read-only): left out, it would look lost.
         pf::Ref<PWXLibrary> library = libraryWithPath(dir.filePath(entry), false);
-        if (library->isDamaged() || !library->hasPresenceOnDisk())
+        if (!library->hasPresenceOnDisk())
             continue;
         found.append(library);
     }
@@ -403,12 +402,18 @@ QString PWXLibrary::defaultUserLibraryName()
     const QString stored = defaults.stringForKey(kDefaultUserLibraryNameDefault);
     if (!stored.isEmpty())
         return stored;
-    QString first = registeredUserName().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0);
-    if (!first.isEmpty())
-        first = first.left(1).toUpper() + first.mid(1).toLower();
-    const QString name = safeFolderName(QStringLiteral("%1%2 %3").arg(first, tr("’s"), tr("Collection")));
+    const QString name = defaultUserLibraryNameForFullName(registeredUserName());
     defaults.setObject(name, kDefaultUserLibraryNameDefault);
     return name;
+}
+
+QString PWXLibrary::defaultUserLibraryNameForFullName(const QString& fullName)
+{
+    QString first = fullName.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0);
+    if (first.isEmpty())
+        return tr("My Collection"); // rather than a possessive of no one
+    first = first.left(1).toUpper() + first.mid(1).toLower();
+    return safeFolderName(QStringLiteral("%1%2 %3").arg(first, tr("’s"), tr("Collection")));
 }
 
 pf::Ref<PWXLibrary> PWXLibrary::defaultUserLibrary()
@@ -422,6 +427,9 @@ pf::Ref<PWXLibrary> PWXLibrary::defaultUserLibrary()
         return current;
     const QString name = defaultUserLibraryName();
     pf::Ref<PWXLibrary> library = libraryWithName(name, PWXLibraryGroup::kUserGroupName);
+    // A damaged library of that name takes nothing in: a stand-in beside it does the work.
+    if (library && library->isDamaged())
+        library = nullptr;
     if (!library) {
         const QString folder = userLibraryFolder();
         if (folder.isEmpty())

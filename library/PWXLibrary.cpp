@@ -402,6 +402,16 @@ void PWXLibrary::itemNameDidChange(PWXLibraryItem* item, const QString& oldName)
         return;
     unindexItemName(item, oldName);
     indexItemName(m_itemsByID.value(item->uniqueKey()));
+    if (!m_loadingFromDisk)
+        markDirty();
+}
+
+void PWXLibrary::itemRenamedOnDisk()
+{
+    if (m_loadingFromDisk)
+        return;
+    markDirty();
+    writeCategoryFile();
 }
 
 QString PWXLibrary::uniqueItemName(const QString& name) const
@@ -638,7 +648,13 @@ bool PWXLibrary::createOnDisk()
             // Left exactly as it is: the items it lists are still on disk.
             RVLog(kFileEvent, QStringLiteral("library '%1' refused: its category file '%2' could not be read")
                                   .arg(path(), file));
+            // Shown empty and read-only, never written: its files stay as they are for the user
+            // (or a backup) to mend.
             m_damaged = true;
+            m_damageReason = tr("“%1” could not be read: the collection is shown empty and its files are left as they are.")
+                                 .arg(QFileInfo(file).fileName());
+            m_allowsContentChanges = false;
+            m_allowsCategoryChanges = false;
             return true;
         }
         const QString original = originalCategoryFilePath();
@@ -684,10 +700,10 @@ void PWXLibrary::load()
     }
     setLoadingFromDisk(true);
     if (info.contains(kCreatorKey))
-        m_creator = info.value(kCreatorKey).toString();
+        m_creator = PWXLibraryElement::textFromInfoValue(info.value(kCreatorKey));
     if (info.contains(kDescriptionKey))
-        m_description = info.value(kDescriptionKey).toString();
-    if (const QString peer = info.value(kPeerGroupKey).toString(); !peer.isEmpty()) {
+        m_description = PWXLibraryElement::textFromInfoValue(info.value(kDescriptionKey));
+    if (const QString peer = PWXLibraryElement::nameFromInfoValue(info.value(kPeerGroupKey)); !peer.isEmpty()) {
         m_group = peer;
         m_hasPreferredGroup = true;
     }
@@ -697,9 +713,9 @@ void PWXLibrary::load()
             continue;
         const QVariantMap categoryInfo = entry.toMap();
         // A name listed twice gives one category; "All Items" is always the library's own.
-        const QString name = categoryInfo.value(PWXLibraryElement::kNameKey,
-                                                categoryInfo.value(PWXLibraryCategory::kLegacyNameKey))
-                                 .toString();
+        const QString name = PWXLibraryElement::nameFromInfoValue(
+            categoryInfo.contains(PWXLibraryElement::kNameKey) ? categoryInfo.value(PWXLibraryElement::kNameKey)
+                                                               : categoryInfo.value(PWXLibraryCategory::kLegacyNameKey));
         QString clean = name;
         clean.remove(QLatin1Char('.'));
         if (categoryWithName(clean))
@@ -848,6 +864,8 @@ void PWXLibrary::applicationWillQuit()
 
 QString PWXLibrary::toolTipString() const
 {
+    if (m_damaged)
+        return QStringLiteral("%1: %2: %3").arg(m_group, name(), m_damageReason);
     return QStringLiteral("%1: %2: %3 items\rEditable content: %4\rEditable categories: %5")
         .arg(m_group, name())
         .arg(m_itemsByID.size())

@@ -110,6 +110,8 @@ public:
     // The category file exists but could not be read: the library shows nothing, refuses every
     // change and never writes, so that nothing on disk is lost.
     bool isDamaged() const { return m_damaged; }
+    // Why a damaged library shows nothing, for the user; empty otherwise.
+    QString damageReason() const { return m_damageReason; }
     int versionNumber() const;
     bool needsUpdateOnDisk() const { return m_needsUpdateOnDisk; }
 
@@ -260,6 +262,8 @@ public:
     static QList<pf::Ref<pf::Object>> libraryItemsMatchingItemsInSet(const QList<pf::Ref<pf::Object>>& objects);
 
     static QString defaultUserLibraryName();
+    // The name made from a full name: its first word capitalised, then "’s Collection".
+    static QString defaultUserLibraryNameForFullName(const QString& fullName);
     static pf::Ref<PWXLibrary> defaultUserLibrary();
     static void setDefaultUserLibrary(const pf::Ref<PWXLibrary>& library);
     static pf::Ref<PWXLibrary> userLibraryForImpliedOperation() { return defaultUserLibrary(); }
@@ -306,6 +310,9 @@ private:
     friend class PWXLibraryItem;
     // Keeps the name index current when an item of this library changes its name.
     void itemNameDidChange(PWXLibraryItem* item, const QString& oldName);
+    // An item's package took its new name: the category file follows at once, since a file
+    // listing the old name would lose the item at the next launch.
+    void itemRenamedOnDisk();
     void indexItemName(const pf::Ref<PWXLibraryItem>& item) const;
     void unindexItemName(const PWXLibraryItem* item, const QString& name);
 
@@ -329,6 +336,7 @@ private:
     bool m_hasPreferredGroup = false;
     bool m_noDisk = true;
     bool m_damaged = false;
+    QString m_damageReason;
     pf::Ref<PWXLibraryCategory> m_allItems;
     pf::Ref<PWXFixedLengthLibraryCategory> m_recentlyUsed;
     pf::Ref<PWXFixedLengthLibraryCategory> m_recentlyAdded;

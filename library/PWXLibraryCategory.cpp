@@ -8,6 +8,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 
+#include <QCoreApplication>
+
 PF_DEFINE_CLASS(PWXLibraryCategory, PWXLibraryElementContainer) {}
 
 PWXLibraryCategory::~PWXLibraryCategory()
@@ -34,7 +36,10 @@ pf::Ref<PWXLibraryCategory> PWXLibraryCategory::categoryWithInfo(const pf::Ref<P
 
 void PWXLibraryCategory::readInfo(const QVariantMap& info, PWXLibrary* library)
 {
-    const QString name = info.contains(kNameKey) ? info.value(kNameKey).toString() : info.value(kLegacyNameKey).toString();
+    QString name = nameFromInfoValue(info.contains(kNameKey) ? info.value(kNameKey) : info.value(kLegacyNameKey));
+    // A category whose name was no text keeps its items under a name the user can see.
+    if (name.isEmpty())
+        name = QCoreApplication::translate("PWXLibraryCategory", "Untitled");
     setElementName(name);
     for (const QVariant& entry : info.value(kItemsKey).toList()) {
         if (entry.typeId() != QMetaType::QVariantMap)
@@ -243,7 +248,7 @@ bool PWXLibraryCategory::mergeIfNeededUsingInfo(const QVariantMap& info, PWXLibr
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap sub = entry.toMap();
-        QString subName = sub.value(kNameKey, sub.value(kLegacyNameKey)).toString();
+        QString subName = nameFromInfoValue(sub.contains(kNameKey) ? sub.value(kNameKey) : sub.value(kLegacyNameKey));
         subName.remove(QLatin1Char('.'));
         if (subName.isEmpty() || subContainerWithName(subName))
             continue;

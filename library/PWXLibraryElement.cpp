@@ -33,6 +33,25 @@ pf::Ref<PWXLibraryElement> PWXLibraryElement::libraryElementWithInfo(const QVari
     return nullptr;
 }
 
+QString PWXLibraryElement::textFromInfoValue(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return {};
+    QString text = value.toString();
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFEFF;
+    });
+    return text;
+}
+
+QString PWXLibraryElement::nameFromInfoValue(const QVariant& value)
+{
+    QString name = textFromInfoValue(value);
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return name;
+}
+
 const pf::Class* PWXLibraryElement::libraryElementClassFromString(const QString& name)
 {
     for (const pf::Class* cls : {&PWXLibraryItem::staticClass(), &PWXLibraryCategory::staticClass(),

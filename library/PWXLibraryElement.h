@@ -30,6 +30,12 @@ public:
     static QString defaultElementClassname() { return QStringLiteral("PWXLibraryItem"); }
     // The library element class of that name (one of the library's own), or null.
     static const pf::Class* libraryElementClassFromString(const QString& name);
+    // Text read from a category file or an item's information: only a string counts (data and
+    // numbers read as no text), and the characters no property list can hold again are dropped,
+    // so that what was read can always be saved.
+    static QString textFromInfoValue(const QVariant& value);
+    // A name read the same way, without any control character.
+    static QString nameFromInfoValue(const QVariant& value);
 
     PWXLibrary* library() const { return m_library.lock().get(); }
     pf::Ref<PWXLibrary> libraryRef() const { return m_library.lock(); }

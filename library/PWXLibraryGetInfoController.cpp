@@ -223,7 +223,10 @@ void PWXLibraryGetInfoController::setUIForLibraryItem(const pf::Ref<PWXLibraryIt
     m_modDateField->setText(dateString(item->lastModificationDate()));
 
     const QSizeF size = item->originalSize();
-    m_sizeField->setText(size.isEmpty() ? none : QStringLiteral("%1 x %2").arg(size.width(), 0, 'f', 2).arg(size.height(), 0, 'f', 2));
+    // Only the zero size (or none) is unknown: a line is wide and 0 high. Drawing units are points.
+    m_sizeField->setText(!size.isValid() || size.isNull()
+                             ? none
+                             : tr("%1 x %2 pt").arg(size.width(), 0, 'f', 2).arg(size.height(), 0, 'f', 2));
 
     m_lockedIcon->setPixmap(lockImage(item->locked()));
 

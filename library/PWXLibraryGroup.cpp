@@ -58,7 +58,7 @@ void PWXLibraryGroup::loadLibraries()
         if (QFileInfo(entry).suffix() != PWXLibrary::libraryExtension())
             continue;
         pf::Ref<PWXLibrary> library = PWXLibrary::libraryWithPath(folder.filePath(entry), false);
-        if (!library->isDamaged() && library->hasPresenceOnDisk())
+        if (library->hasPresenceOnDisk())
             found.append(library);
     }
     setLibraries(found);

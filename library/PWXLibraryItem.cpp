@@ -93,12 +93,12 @@ pf::Ref<PWXLibraryItem> PWXLibraryItem::itemWithName(const QString& name, PWXLib
 
 pf::Ref<PWXLibraryItem> PWXLibraryItem::itemWithInfo(const QVariantMap& info, PWXLibrary* library)
 {
-    const QString key = info.value(kIDKey).toString();
+    const QString key = nameFromInfoValue(info.value(kIDKey));
     if (key.isEmpty() || !library)
         return nullptr;
     if (pf::Ref<PWXLibraryItem> existing = library->itemWithUniqueID(key))
         return existing;
-    pf::Ref<PWXLibraryItem> item = itemWithName(info.value(kNameKey).toString(), library);
+    pf::Ref<PWXLibraryItem> item = itemWithName(nameFromInfoValue(info.value(kNameKey)), library);
     if (item->name().isEmpty() || !item->hasValidPath())
         return nullptr;
     item->m_classCode = int(info.value(kClassCodeKey).toLongLong());
@@ -287,9 +287,16 @@ void PWXLibraryItem::setName(const QString& proposed)
         PWXLibraryObjectProtocol::setName(m_object, name);
         m_isSettingProperty = false;
     }
+    // An object read from disk rewrites the whole package; an item whose object stays on disk
+    // keeps its new name in "__info", which is what the next launch reads.
     info();
     m_info.insert(kInfoNameKey, name);
-    writeToFile();
+    if (!writeToFile())
+        setInfoValue(kInfoNameKey, name);
+    // The category file lists the item under its package name: without it, the next launch
+    // finds no package for the old name and leaves the item out.
+    if (PWXLibrary* owner = library())
+        owner->itemRenamedOnDisk();
 }
 
 void PWXLibraryItem::setNameKeepingObjectName(const QString& name)

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/ButtonCell.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -71,9 +72,42 @@ int senderTag(const QVariant& sender)
 
 void PWXLibraryItemViewController::deleteAction(const QVariant&)
 {
+    const QList<pf::Ref<PWXLibraryItem>> selected = selectedItems();
+    if (selected.isEmpty())
+        return;
+    // The key and the button reach here without the menu's check: a request that cannot be
+    // met says why rather than doing nothing.
+    PWXLibrary* library = selected.last()->library();
+    if (!library || !library->allowsContentChanges()) {
+        explainRefusedDeletion(tr("Items Cannot Be Deleted"),
+                               tr("The collection \u201C%1\u201D cannot be changed.").arg(library ? library->name() : QString()));
+        return;
+    }
     const QList<pf::Ref<PWXLibraryItem>> items = selectedUnlockedItems();
-    if (!items.isEmpty())
-        showDeleteSheet(items);
+    if (items.isEmpty()) {
+        explainRefusedDeletion(
+            tr("Locked Items Cannot Be Deleted"),
+            selected.size() == 1
+                ? tr("\u201C%1\u201D is locked. Choose Allow Editing in the Actions menu to unlock it, then delete it.")
+                      .arg(selected.first()->name())
+                : tr("The %1 selected items are locked. Choose Allow Editing in the Actions menu to unlock them, then "
+                     "delete them.")
+                      .arg(selected.size()));
+        return;
+    }
+    showDeleteSheet(items);
+    if (m_deleteText && items.size() < selected.size())
+        m_deleteText->setText(m_deleteText->text() + QStringLiteral("\n\n")
+                              + tr("%1 locked item(s) of the selection will be kept.").arg(selected.size() - items.size()));
+}
+
+void PWXLibraryItemViewController::explainRefusedDeletion(const QString& message, const QString& information)
+{
+    auto alert = std::make_shared<pf::Alert>();
+    alert->setMessageText(message);
+    alert->setInformativeText(information);
+    alert->addButton(tr("OK"));
+    alert->runModal();
 }
 
 void PWXLibraryItemViewController::showDeleteSheet(const QList<pf::Ref<PWXLibraryItem>>& items)
@@ -215,8 +249,9 @@ bool PWXLibraryItemViewController::validateMenuItem(pf::MenuItem& item)
     const QString action = item.action();
     const auto on = [](bool flag) { return flag ? pf::ControlState::On : pf::ControlState::Off; };
     if (action == QLatin1String("delete:")) {
-        const QList<pf::Ref<PWXLibraryItem>> unlocked = selectedUnlockedItems();
-        PWXLibrary* library = unlocked.isEmpty() ? nullptr : unlocked.last()->library();
+        // Locked items leave the command enabled: choosing it says why they stay.
+        const QList<pf::Ref<PWXLibraryItem>> selected = selectedItems();
+        PWXLibrary* library = selected.isEmpty() ? nullptr : selected.last()->library();
         return library && library->allowsContentChanges();
     }
     if (action == QLatin1String("copy:"))

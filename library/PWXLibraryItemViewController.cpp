@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,30 @@ const QString kNameColumn = QStringLiteral("name");
 const QString kKindColumn = QStringLiteral("kind");
 const QString kLockedColumn = QStringLiteral("locked");
 constexpr double kPrintCell = 52.0;
+
+// The Delete and Backspace keys, pressed in the list or the icon view and left unhandled
+// there, ask for the selected items to be deleted.
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && modifiers == Qt::NoModifier) {
+                m_onDelete();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onDelete;
+};
 
 } // namespace
 
@@ -120,6 +145,7 @@ PWXLibraryItemViewController::~PWXLibraryItemViewController()
 void PWXLibraryItemViewController::buildViews()
 {
     m_container = new QWidget;
+    m_container->installEventFilter(new DeleteKeyFilter(m_container, [this] { deleteAction({}); }));
     auto* layout = new QVBoxLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(m_container);
@@ -274,8 +300,7 @@ void PWXLibraryItemViewController::readSettings()
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
     // Stored inverted: a missing key means upscaling is on.
     m_allowIconUpscaling = !defaults.boolForKey(defaultsKey(kIconUpscalingKey));
-    const QVariant badging = defaults.objectForKey(defaultsKey(kLockBadgingKey));
-    m_lockBadging = badging.isValid() ? badging.toBool() : true;
+    m_lockBadging = defaults.boolForKey(defaultsKey(kLockBadgingKey)); // off until the user turns it on
     // The sentinel makes both apply even when they equal what is shown.
     m_iconSizing = 100;
     m_mode = 100;

@@ -166,6 +166,7 @@ public:
     int cachedPreviewCount() const { return int(m_previews.size()); }
 
     // --- Commands
+    // Shows the delete sheet for the selected unlocked items; says why when none can go.
     void deleteAction(const QVariant& sender);
     // Puts the selected items on the general pasteboard, for pasting into another category or
     // collection.
@@ -232,6 +233,7 @@ private:
     bool shouldEditItemAtIndex(int index);
     void updateSortPopUp();
     void showDeleteSheet(const QList<pf::Ref<PWXLibraryItem>>& items);
+    void explainRefusedDeletion(const QString& message, const QString& information);
 
     QPointer<QWidget> m_container;
     QPointer<QStackedWidget> m_stack;
@@ -253,7 +255,7 @@ private:
     QSizeF m_cellSize{80, 80};
     QList<pf::Ref<PWXLibraryItem>> m_content;
     bool m_allowIconUpscaling = true;
-    bool m_lockBadging = true;
+    bool m_lockBadging = false;
     std::optional<pf::IndexSet> m_disabledItems;
     QList<pf::Ref<PWXLibraryItem>> m_preservedSelection;
     bool m_hasPreservedSelection = false;

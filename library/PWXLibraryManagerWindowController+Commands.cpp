@@ -78,7 +78,7 @@ bool PWXLibraryManagerWindowController::validateUserInterfaceItem(pf::UserInterf
         auto container = std::dynamic_pointer_cast<PWXLibraryElementContainer>(selectedItem());
         switch (item.tag()) {
         case 0: return container && container->allowsSubContainers();
-        case 1: return selectedCategoriesCanBeDeleted();
+        case 1: return minusSegmentDeletesItems() || selectedCategoriesCanBeDeleted();
         default: return true;
         }
     }
@@ -508,6 +508,12 @@ bool PWXLibraryManagerWindowController::updateItem(pf::Menu& menu, pf::MenuItem&
         item.setAction(QStringLiteral("moveToLibraryAction:"));
         item.setTarget(this);
         item.setRepresentedObject({});
+    } else if (index == 1) {
+        // The menu pads itself with plain items: the one here becomes a separator.
+        if (!item.isSeparatorItem() && menu.itemAtIndex(1) == &item) {
+            menu.removeItemAtIndex(1);
+            menu.insertItem(pf::MenuItem::separator(), 1);
+        }
     } else if (index >= 2) {
         const QList<pf::Ref<PWXLibrary>> libraries = userLibraries();
         if (pf::Ref<PWXLibrary> library = libraries.value(index - 2)) {
@@ -557,7 +563,12 @@ void PWXLibraryManagerWindowController::bottomBarButtonAction(const QVariant& se
 {
     switch (tagOf(sender)) {
     case 0: newCategoryAction(sender); break;
-    case 1: deleteCategoryAction(sender); break;
+    case 1:
+        if (minusSegmentDeletesItems())
+            mItemViewController->deleteAction(sender);
+        else
+            deleteCategoryAction(sender);
+        break;
     case 2: newLibraryAction(sender); break;
     case 3:
         // A click on the actions segment opens its menu at once (holding the press does too).
@@ -569,6 +580,18 @@ void PWXLibraryManagerWindowController::bottomBarButtonAction(const QVariant& se
         break;
     default: break;
     }
+}
+
+bool PWXLibraryManagerWindowController::minusSegmentDeletesItems()
+{
+    // The selected items go when the item list holds the focus, or when there is no category
+    // the button could delete.
+    if (!mItemViewController || selection().isEmpty())
+        return false;
+    QWidget* focus = isWindowLoaded() ? window()->focusWidget() : nullptr;
+    const bool itemsFocused = focus && mItemViewController->containerView()
+                              && mItemViewController->containerView()->isAncestorOf(focus);
+    return itemsFocused || !selectedCategoriesCanBeDeleted();
 }
 
 void PWXLibraryManagerWindowController::helpButtonAction(const QVariant&)

@@ -108,6 +108,8 @@ void PWXLibraryManagerWindowController::loadItemsViewPreservingSelection(bool pr
 
 QString PWXLibraryManagerWindowController::bottomBarInfoText() const
 {
+    if (pf::Ref<PWXLibrary> library = selectedLibrary(); library && library->isDamaged())
+        return library->damageReason();
     const qsizetype count = mCachedItems ? mCachedItems->size() : 0;
     const qsizetype selected = mItemViewController ? mItemViewController->selectedItemIndexes().count() : 0;
     const QString selectedText = selected > 0 ? QString::number(selected) : tr("none");
@@ -116,8 +118,10 @@ QString PWXLibraryManagerWindowController::bottomBarInfoText() const
 
 void PWXLibraryManagerWindowController::updateBottomBarInfo()
 {
-    if (mBottomBarItemsInfoTextField)
+    if (mBottomBarItemsInfoTextField) {
         mBottomBarItemsInfoTextField->setText(bottomBarInfoText());
+        mBottomBarItemsInfoTextField->setToolTip(mBottomBarItemsInfoTextField->text());
+    }
 }
 
 QString PWXLibraryManagerWindowController::itemIdentifierText() const
@@ -208,11 +212,16 @@ bool PWXLibraryManagerWindowController::libraryItemViewControllerAllowsResorting
 void PWXLibraryManagerWindowController::itemSelectionChanged(const pf::IndexSet& indexes)
 {
     const QList<pf::Ref<PWXLibraryItem>> items = selection();
-    if (mItemIdentifierField)
-        mItemIdentifierField->setText(items.size() == 1 ? items.first()->uniqueKey()
-                                                        : (items.isEmpty() ? tr("no selection") : tr("<multiple values>")));
+    if (mItemIdentifierField) {
+        // The item's name and kind; its unique key (for support) stays at hand in the tooltip.
+        mItemIdentifierField->setText(items.size() == 1
+                                          ? tr("%1 (%2)").arg(items.first()->name(), items.first()->kind())
+                                          : (items.isEmpty() ? tr("no selection") : tr("%1 items selected").arg(items.size())));
+        mItemIdentifierField->setToolTip(items.size() == 1 ? items.first()->uniqueKey() : QString());
+    }
     mGetInfoController->setContent(items);
     updateBottomBarInfo();
+    updateCategoryButtons();
     pf::NotificationCenter::defaultCenter().post(kPWLayerSelectionDidChange, this);
     if (!indexes.isEmpty() && !items.isEmpty()) {
         pf::UserDefaults::standard().setObject(items.first()->identifier(), kLastSelectionKey);

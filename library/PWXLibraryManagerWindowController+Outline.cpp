@@ -232,7 +232,7 @@ void PWXLibraryManagerWindowController::updateCategoryButtons()
 {
     if (!mBottomBarButtonsControl)
         return;
-    mBottomBarButtonsControl->setEnabled(selectedCategoriesCanBeDeleted(), 1);
+    mBottomBarButtonsControl->setEnabled(minusSegmentDeletesItems() || selectedCategoriesCanBeDeleted(), 1);
     pf::Ref<PWXLibraryElement> element = selectedItem();
     auto container = std::dynamic_pointer_cast<PWXLibraryElementContainer>(element);
     mBottomBarButtonsControl->setEnabled(container && container->allowsSubContainers(), 0);
@@ -284,7 +284,8 @@ bool PWXLibraryManagerWindowController::selectLibrary(const pf::Ref<PWXLibrary>&
 {
     if (!library || !mLibraryOutlineView)
         return false;
-    if (selectedItem() == library)
+    // A category of the library selected counts: revealing an item in that category keeps it.
+    if (selectedLibrary() == library)
         return true;
     int row = rowForElement(library);
     if (row < 0) {

@@ -230,7 +230,7 @@ void PWXLibraryManagerWindowController::buildWindow()
     mBottomBarButtonsControl->setSegmentCount(4);
     const QStringList labels{QStringLiteral("+"), QStringLiteral("\u2212"), tr("New Collection"), tr("Actions \u25BE")};
     const QList<double> widths{30, 30, 112, 76};
-    const QStringList tips{tr("New category"), tr("Delete category"), tr("New collection"), tr("More actions")};
+    const QStringList tips{tr("New category"), tr("Delete the selected items, or the category"), tr("New collection"), tr("More actions")};
     for (int i = 0; i < 4; ++i) {
         mBottomBarButtonsControl->setLabel(labels[i], i);
         mBottomBarButtonsControl->setToolTip(tips[i], i);
@@ -242,7 +242,11 @@ void PWXLibraryManagerWindowController::buildWindow()
     bottom->addWidget(mBottomBarButtonsControl);
     mBottomBarItemsInfoTextField = new QLabel(window);
     mBottomBarItemsInfoTextField->setObjectName(QStringLiteral("libraryItemsInfo"));
-    bottom->addWidget(mBottomBarItemsInfoTextField, 1, Qt::AlignCenter);
+    // A long text (a damaged collection's reason) is cut, never widening the window; the
+    // tooltip holds all of it.
+    mBottomBarItemsInfoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    mBottomBarItemsInfoTextField->setAlignment(Qt::AlignCenter);
+    bottom->addWidget(mBottomBarItemsInfoTextField, 1);
     mItemIdentifierField = new QLabel(tr("no selection"), window);
     mItemIdentifierField->setObjectName(QStringLiteral("libraryItemIdentifier"));
     mItemIdentifierField->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -145,6 +145,8 @@ public:
     QString selectedItemUniqueID();
     QStringList selectedItemUniqueIDs();
     bool selectedCategoriesCanBeDeleted();
+    // Whether the bottom bar's "-" deletes the selected items rather than the category.
+    bool minusSegmentDeletesItems();
     pf::Ref<PWXLibraryElement> itemWithIdentifier(const QString& identifier);
     pf::Ref<PWXLibraryGroup> groupWithName(const QString& name);
     // The items of the selection, filtered and sorted (cached); empty when there are none.

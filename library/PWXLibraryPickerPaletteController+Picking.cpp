@@ -317,7 +317,11 @@ void PWXLibraryPickerPaletteController::showInLibraryManagerAction(const QVarian
     }
     pf::Ref<PWXLibraryManagerWindowController> manager = PWXLibraryManagerWindowController::sharedLibraryManager();
     manager->showWindow({});
-    if (!manager->showItemWithUniqueID(item->uniqueKey(), true))
+    // In the category the picker shows, when the item is there.
+    pf::Ref<PWXLibraryCategory> shown = category();
+    if (shown && shown->libraryRef().get() != library)
+        shown = nullptr;
+    if (!manager->showItemWithUniqueID(item->uniqueKey(), shown, true))
         pf::Application::beep();
 }
 

@@ -453,7 +453,9 @@ QSizeF PWXLibraryPickerPaletteController::frameSizeSnappedToRows(pf::Window& win
         return frameSize;
     const double rowHeight = m_itemViewController->rowHeight();
     const double fixed = 2 * m_itemViewController->fixedHeight();
-    // The bars: everything in the window but the item grid.
+    // The bars: everything in the window but the item grid, measured. A fixed 24 points would
+    // hold only where the bars are that high; ours are laid out by the style and the font, and
+    // a fixed figure would leave a part row showing at the bottom.
     const QRectF currentContent = window.contentRectForFrameRect(window.frame());
     const double bars = std::max(0.0, currentContent.height() - m_itemViewController->height());
     const QRectF proposed = window.contentRectForFrameRect(QRectF(QPointF(), frameSize));

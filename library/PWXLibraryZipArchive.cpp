@@ -4,11 +4,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -58,6 +60,12 @@ bool isSymbolicLink(zip_t* archive, zip_uint64_t index)
 }
 
 } // namespace
+
+qint64 PWXLibraryZipArchive::unpackBudget(qint64 packages)
+{
+    packages = std::clamp<qint64>(packages, 0, kMaxUnpackedBytes / kMaxBytesPerPackage);
+    return std::min(kMaxUnpackedBytes, kMaxBytesOutsidePackages + packages * kMaxBytesPerPackage);
+}
 
 bool PWXLibraryZipArchive::looksLikeZip(const QString& path)
 {
@@ -150,6 +158,8 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
     // First pass: every entry must lie inside one top folder with the collection extension.
     QString top;
     qint64 total = 0;
+    qint64 outside = 0;
+    QHash<QString, qint64> packageBytes; // item package name -> bytes it unpacks to
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
@@ -174,12 +184,35 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
             fail(error, QStringLiteral("the archive holds a file, not a collection folder"));
             return {};
         }
-        if (stat.valid & ZIP_STAT_SIZE)
-            total += qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes)));
+        const qint64 size =
+            (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes))) : 0;
+        total += size;
+        if (parts.size() >= 2 && parts[1].endsWith(QLatin1String(".libitem"))) {
+            qint64& bytes = packageBytes[parts[1]];
+            bytes += size;
+            if (bytes > kMaxBytesPerPackage) {
+                fail(error, QStringLiteral("the item '%1' would unpack to more than %2 bytes").arg(parts[1]).arg(kMaxBytesPerPackage));
+                return {};
+            }
+        } else {
+            outside += size;
+            if (outside > kMaxBytesOutsidePackages) {
+                fail(error, QStringLiteral("the collection's own files would unpack to more than %1 bytes")
+                                .arg(kMaxBytesOutsidePackages));
+                return {};
+            }
+        }
         if (total > kMaxUnpackedBytes) {
             fail(error, QStringLiteral("the archive would unpack to more than %1 bytes").arg(kMaxUnpackedBytes));
             return {};
         }
+    }
+    // Checked once every package is known: an archive may list its files in any order.
+    if (total > unpackBudget(packageBytes.size())) {
+        fail(error, QStringLiteral("the archive would unpack to %1 bytes, more than a collection of %2 items can need")
+                        .arg(total)
+                        .arg(packageBytes.size()));
+        return {};
     }
     if (!top.endsWith(QLatin1String(".symlibrary"))) {
         fail(error, QStringLiteral("the archive holds no collection folder"));

@@ -9,6 +9,13 @@ public:
     // Limits on what is unpacked, so that a hostile archive cannot fill the disk.
     static constexpr qint64 kMaxEntries = 200000;
     static constexpr qint64 kMaxUnpackedBytes = qint64(4) * 1024 * 1024 * 1024;
+    // What a collection can need: its category file and loose files, and each item package
+    // (object data, information, two previews). An archive unpacks to no more than the sum for
+    // the packages it holds, nor any package to more than its share.
+    static constexpr qint64 kMaxBytesOutsidePackages = qint64(16) * 1024 * 1024;
+    static constexpr qint64 kMaxBytesPerPackage = qint64(64) * 1024 * 1024;
+    // The most an archive holding `packages` item packages may unpack to.
+    static qint64 unpackBudget(qint64 packages);
 
     // Writes `folder` (and everything in it, symbolic links left out) into a new zip archive
     // at `destination` with the best compression. The archive is written beside the

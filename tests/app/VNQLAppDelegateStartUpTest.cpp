@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "app/VNQLAppDelegate.h"
+#include "app/VNQLApplicationMigrator.h"
 #include "drawing/PWXStylePickUpTool.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
@@ -17,7 +18,12 @@
 #include "frameworks/penwork/tools/PWToolController.h"
 #include "frameworks/penwork/tools/PWToolRegistry.h"
 #include "inspectors/CVLToolsController.h"
+#include "library/PWXLibrary.h"
+#include "library/PWXLibraryGroup.h"
+#include "library/PWXLibraryItem.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PresentationHook.h"
@@ -384,6 +390,48 @@ TEST_F(StartUpTest, CancellingResetKeepsThePreferences)
     });
     EXPECT_FALSE(delegate->confirmAndDiscardApplicationPreferences());
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("kVNLayerClippingMenuEnabled")));
+}
+
+// The earlier version's collections, its default one among them, are in the library from the
+// first launch on: the migration comes before the library first loads.
+TEST_F(StartUpTest, TheEarlierVersionsCollectionsAreThereAtTheFirstLaunch)
+{
+    const QString userSupport =
+        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::ApplicationSupport, {}, true);
+    const QString earlier = QDir(userSupport).filePath(VNQLApplicationMigrator::kEarlierDirectIdentifier);
+    const QString ownCollections = PWXLibrary::userLibraryFolder();
+    auto cleanUp = [&] {
+        PWXLibrary::resetRegistryForTesting();
+        QDir(earlier).removeRecursively();
+        QDir(ownCollections).removeRecursively();
+        QFile::remove(supportFile(VNQLApplicationMigrator::kMarkerFileName));
+    };
+    cleanUp();
+    const QString defaultName = PWXLibrary::defaultUserLibraryName();
+    {
+        pf::Ref<PWXLibrary> old = PWXLibrary::libraryWithPath(QDir(earlier).filePath("Symbol Libraries/" + defaultName), true);
+        auto style = PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color(QColor(Qt::black)));
+        style->setName("Kept");
+        old->addItem(PWXLibraryItem::itemWithLibraryObject(style));
+        ASSERT_TRUE(old->updateOnDisk());
+        pf::Ref<PWXLibrary> other = PWXLibrary::libraryWithPath(QDir(earlier).filePath("Symbol Libraries/Rivers"), true);
+    }
+    ASSERT_FALSE(VNQLApplicationMigrator::hasMigrated());
+
+    launch();
+    QStringList names;
+    for (const pf::Ref<PWXLibrary>& library : PWXLibrary::librariesInGroup(PWXLibraryGroup::kUserGroupName))
+        names.append(library->name());
+    pf::Ref<PWXLibrary> defaultLibrary = PWXLibrary::defaultUserLibrary();
+    const qsizetype defaultCount = defaultLibrary ? defaultLibrary->itemCount() : -1;
+    defaultLibrary.reset();
+    cleanUp();
+
+    names.sort();
+    QStringList expected{defaultName, "Rivers"};
+    expected.sort();
+    EXPECT_EQ(names.join('|'), expected.join('|'));
+    EXPECT_EQ(defaultCount, 1);
 }
 
 TEST(AppDelegate, UserDebugModeIsExactlyShiftAndOption)

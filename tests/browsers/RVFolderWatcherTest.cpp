@@ -6,6 +6,10 @@
 #include "platform/foundation/Notification.h"
 #include "tests/browsers/BrowsersTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/FileManager+FindFolder.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -216,3 +220,17 @@ TEST_F(FolderEnumeratorTest, MenusOfferTheFilesOfAFolder)
 }
 
 } // namespace
+
+// The program's own support folder, where the rest of the program keeps its files.
+TEST_F(FolderEnumeratorTest, ApplicationSupportFilesComeFromTheProgramsOwnFolder)
+{
+    const QString support = thisApplicationsSupportFolderURL().toLocalFile();
+    ASSERT_FALSE(support.isEmpty());
+    const QString file = QDir(support).filePath("Enumerated Here.qlrytest");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.close();
+    const QStringList found = RVFolderEnumerator::filesInApplicationSupportFolderOfTypes({"qlrytest"});
+    QFile::remove(file);
+    EXPECT_EQ(found, QStringList{file});
+}

@@ -37,6 +37,7 @@ protected:
         pf::FileManager::registerPackageExtension("qlry");
         QDir().mkpath(dir.filePath("Root/A/B"));
         QDir().mkpath(dir.filePath("Outside"));
+        QDir().mkpath(dir.filePath("Root2")); // a sibling whose name starts with the root's
         link(dir.filePath("Outside"), dir.filePath("Root/Out"));
         link(dir.filePath("Root/A"), dir.filePath("Root/In"));
         root = QFileInfo(dir.filePath("Root")).canonicalFilePath();
@@ -71,6 +72,7 @@ TEST_F(LimitedSavePanelTest, TheCurrentFolderNeverLeavesTheRoot)
         {"Root/Out", ""},   // a link leading out
         {"Root/A/../..", ""},
         {"Root/../Outside", ""},
+        {"Root2", ""},
         {"Nowhere", ""},
     };
     for (const auto& entry : cases) {

@@ -207,6 +207,31 @@ TEST_F(MediaBrowserTest, ProgressCountsEachItemOnceAndNeverBelowZero)
     EXPECT_TRUE(waitUntil([&] { return !browser->isProgressShown(); }));
 }
 
+// When the last fetch completes the grid goes back to its start, or to the selected item.
+TEST_F(MediaBrowserTest, TheLastFetchScrollsToTheStartOrTheSelection)
+{
+    for (int i = 0; i < 60; ++i)
+        writeImage(dir.filePath(QStringLiteral("Many/%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    auto browser = makeBrowser();
+    browser->showWindow({});
+    browser->setFolder(root("Many"));
+    RVImageBrowserView* grid = browser->imageBrowserView();
+    grid->setZoomValue(1.0);
+    QCoreApplication::processEvents();
+    int a = 0;
+    grid->scrollIndexToVisible(59);
+    ASSERT_FALSE(browser->itemVisibleInView(*browser->images().first()));
+    browser->fetchStarted(&a);
+    browser->fetchCompleted(&a);
+    EXPECT_TRUE(browser->itemVisibleInView(*browser->images().first()));
+
+    browser->selectItem(browser->images()[40]);
+    grid->scrollIndexToVisible(0);
+    browser->fetchStarted(&a);
+    browser->fetchCompleted(&a);
+    EXPECT_TRUE(browser->itemVisibleInView(*browser->images()[40]));
+}
+
 TEST_F(MediaBrowserTest, ThumbnailsAreMadeOnlyForVisibleItems)
 {
     for (int i = 0; i < 60; ++i)

@@ -231,3 +231,45 @@ TEST_F(LibraryArchive, ImportingOneFolderTwiceMakesTwoLibrariesWithMatchingCateg
     // A folder already in the user library folder and registered is answered as it is.
     EXPECT_EQ(PWXLibrary::importLibraryAtPath(first->path()), first);
 }
+
+// An archive unpacks to no more than a collection of as many items can need: a package or the
+// collection's own files past their share are refused before anything is written.
+TEST_F(LibraryArchive, ArchivesUnpackToNoMoreThanTheirItemsCanNeed)
+{
+    EXPECT_EQ(PWXLibraryZipArchive::unpackBudget(0), PWXLibraryZipArchive::kMaxBytesOutsidePackages);
+    EXPECT_EQ(PWXLibraryZipArchive::unpackBudget(2), qint64(16 + 2 * 64) * 1024 * 1024);
+    EXPECT_EQ(PWXLibraryZipArchive::unpackBudget(1000000), PWXLibraryZipArchive::kMaxUnpackedBytes);
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString into = QDir(scratch.path()).filePath("into");
+    QDir().mkpath(into);
+    const QByteArray zeros(PWXLibraryZipArchive::kMaxBytesPerPackage + 1, '\0');
+    struct Case {
+        const char* what;
+        QList<std::pair<QByteArray, QByteArray>> entries;
+        bool unpacks;
+    };
+    const QList<Case> cases{
+        {"a package past its share", {{"Big.symlibrary/", {}}, {"Big.symlibrary/A.libitem/__data", zeros}}, false},
+        {"a category file past its share",
+         {{"Big.symlibrary/", {}},
+          {"Big.symlibrary/Big.categories", zeros.left(PWXLibraryZipArchive::kMaxBytesOutsidePackages + 1)}},
+         false},
+        {"two packages within theirs",
+         {{"Big.symlibrary/", {}},
+          {"Big.symlibrary/A.libitem/__data", zeros.left(40 * 1024 * 1024)},
+          {"Big.symlibrary/B.libitem/__data", zeros.left(40 * 1024 * 1024)}},
+         true},
+    };
+    for (const Case& c : cases) {
+        const QString archive = makeZip(QDir(scratch.path()).filePath("case.zip"), c.entries);
+        EXPECT_LT(QFileInfo(archive).size(), 1024 * 1024) << c.what;
+        QString error;
+        const QString unpacked = PWXLibraryZipArchive::extractCollection(archive, into, &error);
+        EXPECT_EQ(!unpacked.isEmpty(), c.unpacks) << c.what << ": " << qPrintable(error);
+        if (!unpacked.isEmpty())
+            QDir(unpacked).removeRecursively();
+        EXPECT_TRUE(QDir(into).isEmpty()) << c.what;
+    }
+}

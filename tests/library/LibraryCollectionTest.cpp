@@ -198,9 +198,22 @@ TEST_F(LibraryCollection, DamagedCategoryFilesRefuseTheLibraryAndLoseNothing)
         library->applicationWillQuit();
         EXPECT_FALSE(PWXLibrary::isValidLibraryAtPath(folder));
 
-        // The registry leaves it out, and the default collection never takes its place.
-        for (const pf::Ref<PWXLibrary>& listed : PWXLibrary::allLibraries())
-            EXPECT_NE(listed->path(), library->path());
+        EXPECT_FALSE(library->allowsContentChanges());
+        EXPECT_FALSE(library->allowsCategoryChanges());
+        EXPECT_TRUE(library->damageReason().contains(c.categoryFile)) << qPrintable(library->damageReason());
+        EXPECT_TRUE(library->toolTipString().contains(library->damageReason()));
+
+        // The registry lists it, empty and read-only, and never writes it.
+        pf::Ref<PWXLibrary> listed;
+        for (const pf::Ref<PWXLibrary>& candidate : PWXLibrary::allLibraries())
+            if (candidate->path() == library->path())
+                listed = candidate;
+        ASSERT_TRUE(listed);
+        EXPECT_TRUE(listed->isDamaged());
+        EXPECT_EQ(listed->itemCount(), 0);
+        listed->setName("Renamed");
+        listed->addCategoryWithName("Added");
+        EXPECT_TRUE(QFileInfo::exists(folder));
         PWXLibrary::applicationWillQuitAll();
         EXPECT_EQ(fileBytes(file), before);
         EXPECT_TRUE(QFileInfo(QDir(folder).filePath("Kept.libitem/__data")).exists());
@@ -375,4 +388,112 @@ TEST_F(LibraryCollection, ItemsOfOneNameKeepPackagesOfTheirOwn)
         ASSERT_TRUE(read);
         EXPECT_EQ(read->uniqueKey(), style->uniqueKey());
     }
+}
+
+// What a user changes in a collection read back from disk (its objects never loaded) is on disk
+// once the program quits normally.
+TEST_F(LibraryCollection, ChangesToACollectionReadFromDiskSurviveAQuit)
+{
+    pf::Ref<PWXLibrary> made = makeLibrary("Reopened");
+    pf::Ref<PWStyle> style = namedStyle("Before");
+    pf::Ref<PWXLibraryItem> madeItem = addObject(*made, style);
+    made->addCategoryWithName("Mine")->addItem(madeItem);
+    ASSERT_TRUE(made->updateOnDisk());
+    const QString folder = made->path();
+    made.reset();
+    madeItem.reset();
+
+    {
+        pf::Ref<PWXLibrary> library = PWXLibrary::libraryWithPath(folder, false);
+        pf::Ref<PWXLibraryItem> item = library->itemWithUniqueID(style->uniqueKey());
+        ASSERT_TRUE(item);
+        ASSERT_FALSE(item->hasObject());
+        item->setName("After");
+        EXPECT_FALSE(item->hasObject());
+        library->applicationWillQuit();
+    }
+
+    pf::Ref<PWXLibrary> reread = PWXLibrary::libraryWithPath(folder, false);
+    pf::Ref<PWXLibraryItem> item = reread->itemWithUniqueID(style->uniqueKey());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name(), "After");
+    EXPECT_EQ(item->info().value("name").toString(), "After");
+    EXPECT_EQ(reread->categoryWithName("Mine")->items(), QList<pf::Ref<PWXLibraryItem>>{item});
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("Before.libitem")));
+    EXPECT_EQ(reread->orphanedItems().value_or(QStringList{"unreadable"}), QStringList());
+    auto read = std::dynamic_pointer_cast<PWStyle>(item->representedObject());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->uniqueKey(), style->uniqueKey());
+}
+
+// The rename reaches the category file at once, not only at quit: a crash after it loses nothing.
+TEST_F(LibraryCollection, ARenamedItemIsListedUnderItsNewNameAtOnce)
+{
+    pf::Ref<PWXLibrary> library = makeLibrary("Crashy");
+    pf::Ref<PWStyle> style = namedStyle("Old");
+    pf::Ref<PWXLibraryItem> item = addObject(*library, style);
+    ASSERT_TRUE(library->updateOnDisk());
+    item->setName("New");
+    QStringList listed;
+    for (const QVariant& entry : readPlist(categoryFile(*library)).value("allitems").toList())
+        listed.append(entry.toMap().value("name").toString());
+    EXPECT_EQ(listed, QStringList{"New"});
+}
+
+// A description given to a saved collection, and nothing else, is written at quit.
+TEST_F(LibraryCollection, ADescriptionSetAloneOnASavedLibraryReachesTheCategoryFile)
+{
+    pf::Ref<PWXLibrary> library = makeLibrary("Described");
+    ASSERT_TRUE(library->updateOnDisk());
+    ASSERT_FALSE(library->needsUpdateOnDisk());
+    library->setUserDescription("Trees and hedges");
+    library->applicationWillQuit();
+    EXPECT_EQ(readPlist(categoryFile(*library)).value("desc").toString(), "Trees and hedges");
+}
+
+// Names stored as data (here holding NUL bytes) are not read as names: the collection loads,
+// its categories keep their items under names a file can hold, and it saves again. The same
+// collection arriving as a zip archive is imported and saves as well.
+TEST_F(LibraryCollection, NamesStoredAsDataAreNotReadAsNames)
+{
+    const QString folder = QDir(PWXLibrary::userLibraryFolder()).filePath("Marks.symlibrary");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(pf::FileManager::defaultManager().copyItem(
+        quillory::test::fixturePath("fuzz/library_collection/crash-category-name-as-data-with-nul.categories"),
+        QDir(folder).filePath("Marks.categories")));
+    {
+        pf::Ref<PWXLibrary> library = PWXLibrary::libraryWithPath(folder, false);
+        ASSERT_FALSE(library->isDamaged());
+        for (const pf::Ref<PWXLibraryCategory>& category : library->categories()) {
+            EXPECT_FALSE(category->name().isEmpty());
+            EXPECT_FALSE(category->name().contains(QChar(u'\0'))) << qPrintable(category->name());
+        }
+        EXPECT_TRUE(library->categoryNames().contains("Untitled")) << qPrintable(library->categoryNames().join(", "));
+        library->setUserDescription("saved again");
+        EXPECT_TRUE(library->writeCategoryFile());
+        EXPECT_EQ(readPlist(categoryFile(*library)).value("desc").toString(), "saved again");
+    }
+    ASSERT_TRUE(folder.endsWith("Marks.symlibrary"));
+    QDir(folder).removeRecursively();
+
+    pf::Ref<PWXLibrary> imported = PWXLibrary::importLibraryAtPath(
+        quillory::test::fixturePath("fuzz/library_collection/crash-collection-zip-category-name-as-data.zip"));
+    ASSERT_TRUE(imported);
+    for (const QString& name : imported->categoryNames())
+        EXPECT_FALSE(name.contains(QChar(u'\0'))) << qPrintable(name);
+    imported->setUserDescription("saved again");
+    EXPECT_TRUE(imported->writeCategoryFile());
+}
+
+// Text read from a category file: strings only, without what no property list can hold.
+TEST(LibraryElementText, OnlyStringsAreReadAndCleaned)
+{
+    const QChar nul(u'\0');
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QByteArray("Roads\0x", 7)), QString());
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(42), QString());
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QString("Ro") + nul + QString("ads") + QChar(0x07) + QChar(0x9F)),
+              QString("Roads"));
+    EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QChar(0xFEFF) + QString::fromUtf8("Café ’s")),
+              QString::fromUtf8("Café ’s"));
+    EXPECT_EQ(PWXLibraryElement::textFromInfoValue(QString("two\nlines\t") + nul + QChar(0x01)), QString("two\nlines\t"));
 }

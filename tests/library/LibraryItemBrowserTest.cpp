@@ -5,6 +5,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/PresentationHook.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/Sheet.h"
 #include "widgets/RVLabelledIconCell.h"
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -106,20 +110,20 @@ TEST_F(LibraryItemBrowser, IconSizesAndSortCodes)
 TEST_F(LibraryItemBrowser, SettingsAreStoredUnderTheOwnersRootAndReadBack)
 {
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
-    // Fresh: icons, 80 points, upscaling on (stored inverted, so absent), badges on.
+    // Fresh: icons, 80 points, upscaling on (stored inverted, so absent), badges off.
     EXPECT_EQ(browser->layoutMode(), 0);
     EXPECT_EQ(browser->cellSize(), QSizeF(80, 80));
     EXPECT_TRUE(browser->iconsCanBeScaledUp());
-    EXPECT_TRUE(browser->showsLockBadging());
+    EXPECT_FALSE(browser->showsLockBadging());
 
     browser->setIconSizing(2);
     browser->setIconsCanBeScaledUp(false);
-    browser->setShowsLockBadging(false);
+    browser->setShowsLockBadging(true);
     browser->setIconViewBackgroundColour(4);
     browser->setLayoutMode(1);
     EXPECT_EQ(defaults.integerForKey("ROOT_PWLIB_ITEM_VIEW_iconSizing"), 2);
     EXPECT_TRUE(defaults.boolForKey("ROOT_PWLIB_ITEM_VIEW_iconUpscaling")) << "stored inverted: YES means off";
-    EXPECT_FALSE(defaults.boolForKey("ROOT_PWLIB_ITEM_VIEW_lockBadging"));
+    EXPECT_TRUE(defaults.boolForKey("ROOT_PWLIB_ITEM_VIEW_lockBadging"));
     EXPECT_EQ(defaults.integerForKey("ROOT_bkgColorIndex"), 4);
     EXPECT_EQ(defaults.integerForKey("ROOT_PWLIB_ITEM_VIEW_layoutMode"), 1);
     // Sizing changes only in icon layout.
@@ -131,7 +135,7 @@ TEST_F(LibraryItemBrowser, SettingsAreStoredUnderTheOwnersRootAndReadBack)
     EXPECT_EQ(again->layoutMode(), 1);
     EXPECT_EQ(again->iconSizing(), 2);
     EXPECT_FALSE(again->iconsCanBeScaledUp());
-    EXPECT_FALSE(again->showsLockBadging());
+    EXPECT_TRUE(again->showsLockBadging());
     EXPECT_EQ(again->backgroundColourCode(), 4);
 
     defaults.setBool(false, "ROOT_PWLIB_ITEM_VIEW_iconUpscaling");
@@ -199,6 +203,7 @@ TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowe
     browser->deleteAction({});
     ASSERT_TRUE(browser->deleteSheet());
     EXPECT_EQ(names(browser->itemsToDelete()), (QStringList{"Oak", "Ash"})) << "locked items are not offered";
+    EXPECT_TRUE(browser->deleteSheet()->findChild<QLabel*>()->text().endsWith("1 locked item(s) of the selection will be kept."));
     // While the sheet is open the list reloads in another order and Ash is locked.
     browser->setContent({items[3], items[2], items[1], items[0]});
     browser->selectItems({items[3]});
@@ -215,9 +220,27 @@ TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowe
     browser->deleteItemsCancelAction({});
     QApplication::processEvents();
     EXPECT_EQ(owner.deleted.size(), 1);
+    // With only locked items selected there is no sheet, and the user is told why.
+    QStringList told;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        told.append(box->text() + " | " + box->informativeText());
+        box->buttons().first()->click();
+    });
     browser->selectItems({items[1]});
     browser->deleteAction({});
     EXPECT_FALSE(browser->deleteSheet());
+    // So is a collection that cannot change.
+    browser->selectItems({items[3]});
+    items[3]->library()->setAllowsContentChanges(false);
+    browser->deleteAction({});
+    items[3]->library()->setAllowsContentChanges(true);
+    EXPECT_FALSE(browser->deleteSheet());
+    pf::PresentationHook::clear();
+    EXPECT_EQ(told, (QStringList{"Locked Items Cannot Be Deleted | \u201CBirch\u201D is locked. Choose Allow Editing in the "
+                                 "Actions menu to unlock it, then delete it.",
+                                 "Items Cannot Be Deleted | The collection \u201CShelf\u201D cannot be changed."}));
 }
 
 TEST_F(LibraryItemBrowser, PrintingLaysOutWholeColumnsAndWritesPages)
@@ -247,6 +270,9 @@ TEST_F(LibraryItemBrowser, PrintingLaysOutWholeColumnsAndWritesPages)
     // Printing never shows lock badges.
     items[0]->setLocked(true);
     auto cell = std::make_shared<RVLabelledIconCell>();
+    browser->positionForCell(*view, cell.get(), 0);
+    EXPECT_FALSE(cell->badgeImage()) << "no badges until the user asks for them";
+    browser->setShowsLockBadging(true);
     browser->positionForCell(*view, cell.get(), 0);
     EXPECT_TRUE(cell->badgeImage()) << "on screen a locked item is badged";
     {

@@ -14,11 +14,13 @@
 #include "library/PWXLibrarySmartCategory.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PresentationHook.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -64,6 +66,12 @@ protected:
         pf::Ref<Manager> manager = Manager::sharedLibraryManager();
         manager->showWindow();
         return manager;
+    }
+    // Selects the library's own row (All Items), whatever of it was selected before.
+    static bool selectLibraryRow(Manager& manager, const pf::Ref<PWXLibrary>& library)
+    {
+        manager.outlineView()->deselectAll();
+        return manager.selectLibrary(library);
     }
     static QStringList names(const QList<pf::Ref<PWXLibraryItem>>& list)
     {
@@ -134,9 +142,9 @@ TEST_F(LibraryManagerCommands, SelectionListsItemsAndTheBottomBarCountsThem)
     EXPECT_EQ(manager->bottomBarInfoText(), "4 items (none selected)");
     browser->selectItems({items[0], items[2], items[3]});
     EXPECT_EQ(manager->bottomBarInfoText(), "4 items (3 selected)");
-    EXPECT_EQ(manager->itemIdentifierText(), "<multiple values>");
+    EXPECT_EQ(manager->itemIdentifierText(), "3 items selected");
     browser->selectItems({items[3]});
-    EXPECT_EQ(manager->itemIdentifierText(), items[3]->uniqueKey());
+    EXPECT_EQ(manager->itemIdentifierText(), "Elm (Clip Art)");
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_MANAGER_LAST_SELECTION"), items[3]->identifier());
     browser->selectItems({});
     EXPECT_EQ(manager->itemIdentifierText(), "no selection");
@@ -157,6 +165,25 @@ TEST_F(LibraryManagerCommands, SelectionListsItemsAndTheBottomBarCountsThem)
     Manager::releaseSharedLibraryManager();
     manager = openManager();
     EXPECT_NE(manager->lastSelectedCategory(), big);
+}
+
+// A collection whose category file cannot be read is shown, empty, with the reason where the
+// item count would be.
+TEST_F(LibraryManagerCommands, ADamagedCollectionIsShownWithItsReason)
+{
+    const QString folder = QDir(PWXLibrary::userLibraryFolder()).filePath("Broken.symlibrary");
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath("Broken.categories"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("garbled");
+    file.close();
+    pf::Ref<PWXLibrary> broken = PWXLibrary::libraryWithPath(folder, false);
+    PWXLibrary::addLibraryToGroup(broken, PWXLibraryGroup::kUserGroupName, false);
+    pf::Ref<Manager> manager = openManager();
+    ASSERT_TRUE(manager->selectLibrary(broken));
+    EXPECT_TRUE(manager->sortedAndFilteredItems().isEmpty());
+    EXPECT_EQ(manager->bottomBarInfoText(), broken->damageReason());
+    EXPECT_TRUE(manager->bottomBarInfoText().contains("Broken.categories"));
 }
 
 TEST_F(LibraryManagerCommands, SearchFiltersByModeAndBecomesASmartCategory)
@@ -198,7 +225,7 @@ TEST_F(LibraryManagerCommands, FixedLengthCategoriesKeepTheirOrderAndRefuseSorti
     ASSERT_TRUE(manager->selectCategory(recent));
     EXPECT_EQ(names(manager->sortedAndFilteredItems()), names(recent->orderedItems()));
     EXPECT_FALSE(manager->libraryItemViewControllerAllowsResorting(*manager->itemViewController()));
-    ASSERT_TRUE(manager->selectLibrary(trees));
+    ASSERT_TRUE(selectLibraryRow(*manager, trees));
     EXPECT_TRUE(manager->libraryItemViewControllerAllowsResorting(*manager->itemViewController()));
 }
 
@@ -259,7 +286,7 @@ TEST_F(LibraryManagerCommands, RemovingItemsAnswersWhetherAnyWentAndDeletingUses
     EXPECT_FALSE(manager->removeItemsAtIndexes(pf::IndexSet(7)));
 
     // Deleting trashes through each item's own library, whatever is selected by then.
-    ASSERT_TRUE(manager->selectLibrary(trees));
+    ASSERT_TRUE(selectLibraryRow(*manager, trees));
     const pf::Ref<PWXLibraryItem> elm = items[3];
     const QString package = elm->path();
     const int index = int(manager->sortedAndFilteredItems().indexOf(elm));
@@ -275,6 +302,50 @@ TEST_F(LibraryManagerCommands, RemovingItemsAnswersWhetherAnyWentAndDeletingUses
     manager->deleteItemsAtIndexes(pf::IndexSet(index));
     EXPECT_FALSE(trees->containsUniqueID(elm->uniqueKey()));
     EXPECT_FALSE(QFileInfo::exists(package));
+}
+
+// The Delete key in the item list (either layout) and the bar's "-" ask to delete the selected
+// items; "-" deletes the category instead when one is selected and the items lack the focus.
+TEST_F(LibraryManagerCommands, DeleteKeyAndMinusButtonDeleteTheSelectedItems)
+{
+    pf::Ref<Manager> manager = openManager();
+    PWXLibraryItemViewController* browser = manager->itemViewController();
+    ASSERT_TRUE(manager->selectLibrary(trees));
+    browser->selectItems({items[3]});
+    for (int layout : {PWXLibraryItemViewController::IconLayout, PWXLibraryItemViewController::ListLayout}) {
+        browser->setLayoutMode(PWXLibraryItemViewController::LayoutMode(layout));
+        browser->selectItems({items[3]});
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(browser->activeView(), &press);
+            ASSERT_TRUE(browser->deleteSheet()) << layout << " " << key;
+            EXPECT_EQ(browser->itemsToDelete(), QList<pf::Ref<PWXLibraryItem>>{items[3]});
+            browser->deleteItemsCancelAction({});
+            QApplication::processEvents();
+        }
+    }
+    // All Items cannot be deleted: "-" is enabled for the selected items and deletes them.
+    EXPECT_TRUE(manager->window()->findChild<pf::SegmentedControl*>("libraryBottomBar")->isEnabledForSegment(1));
+    manager->bottomBarButtonAction(1);
+    ASSERT_TRUE(browser->deleteSheet());
+    browser->deleteItemsOKAction({});
+    QApplication::processEvents();
+    EXPECT_FALSE(trees->containsUniqueID(items[3]->uniqueKey()));
+
+    // A deletable category with the focus outside the item list: "-" asks about the category.
+    int alerts = 0;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        ++alerts;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            box->buttons().last()->click();
+    });
+    ASSERT_TRUE(manager->selectCategory(broadleaf));
+    browser->selectItems({items[0]});
+    manager->window()->setFocus();
+    manager->bottomBarButtonAction(1);
+    EXPECT_FALSE(browser->deleteSheet());
+    EXPECT_EQ(alerts, 1);
+    pf::PresentationHook::clear();
 }
 
 TEST_F(LibraryManagerCommands, DeleteCollectionSheetDeletesTheCollectionItNamed)
@@ -321,6 +392,15 @@ TEST_F(LibraryManagerCommands, MoveToCollectionMenuListsTheUserCollections)
     }
     ASSERT_TRUE(titles.contains("Trees"));
     EXPECT_FALSE(enabled[titles.indexOf("Trees")]) << "not into its own collection";
+    // As the menu fills itself: the new-collection item, a separator, then the collections.
+    menu.update();
+    ASSERT_EQ(menu.numberOfItems(), libraries + 2);
+    EXPECT_EQ(menu.itemAtIndex(0)->tag(), -1);
+    EXPECT_TRUE(menu.itemAtIndex(1)->isSeparatorItem());
+    EXPECT_FALSE(menu.itemAtIndex(2)->isSeparatorItem());
+    menu.update();
+    EXPECT_TRUE(menu.itemAtIndex(1)->isSeparatorItem());
+    EXPECT_EQ(menu.numberOfItems(), libraries + 2);
     EXPECT_TRUE(enabled[titles.indexOf("Third")]);
 
     auto target = pf::MenuItem::make("Third", "moveToLibraryAction:");
@@ -565,7 +645,7 @@ TEST_F(LibraryManagerCommands, NewCollectionsAndCategoriesAreMadeWhereSelected)
     EXPECT_EQ(made->name(), "Acorns");
     EXPECT_EQ(manager->lastSelectedCategory(), made);
     // A second one at the library's top level.
-    ASSERT_TRUE(manager->selectLibrary(trees));
+    ASSERT_TRUE(selectLibraryRow(*manager, trees));
     manager->newCategoryAction({});
     EXPECT_TRUE(trees->categoryWithName("untitled category"));
     outline.abortEditing();

@@ -47,7 +47,7 @@ TEST_F(LibraryManagerWindow, ShowMasterInLibrarySelectsTheMastersItem)
     EXPECT_EQ(groups[1]->name(), "MY LIBRARY");
     EXPECT_EQ(manager->selectedLibrary(), shelf);
     EXPECT_EQ(manager->itemViewController()->content().size(), 2);
-    EXPECT_EQ(manager->itemIdentifierText(), master->uniqueKey());
+    EXPECT_EQ(manager->itemIdentifierText(), "Lighthouse (Clip Art)");
 
     // A key no library holds selects nothing new.
     EXPECT_FALSE(manager->showItemWithUniqueID("unknown", true));

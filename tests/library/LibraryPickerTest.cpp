@@ -437,6 +437,13 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
     EXPECT_DOUBLE_EQ(std::fmod(a - tiny, row), 0.0);
     EXPECT_GT(tiny, 10) << "at least one row";
     EXPECT_EQ(picker->windowWillResize(*window, QSizeF(333, 400)).width(), 333);
+    // Sized so, the grid shows whole rows and nothing more, whatever the bars' heights.
+    const QRectF frame = window->frame();
+    window->setFrame(QRectF(frame.topLeft(), QSizeF(frame.width(), c)), true, false);
+    QCoreApplication::processEvents();
+    const double grid = picker->itemView()->height() - 2 * picker->itemView()->fixedHeight();
+    EXPECT_DOUBLE_EQ(std::fmod(grid, row), 0.0) << grid << " / " << row;
+    EXPECT_GE(grid, row);
 
     // A palette left on a screen that is gone comes back onto one.
     picker->saveWindowPosition();
@@ -464,3 +471,20 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
 }
 
 } // namespace
+
+// Show in Library Manager reveals the picked item in the category the picker shows, not in
+// All Items, and the window keeps that category selected.
+TEST_F(LibraryPicker, ShowInLibraryManagerRevealsTheItemInTheShownCategory)
+{
+    auto picker = Picker::sharedLibraryPicker();
+    ASSERT_EQ(picker->category(), roads);
+    picker->selectItem(blue);
+    picker->showInLibraryManagerAction({});
+    pf::Ref<PWXLibraryManagerWindowController> manager = PWXLibraryManagerWindowController::sharedLibraryManager();
+    EXPECT_EQ(manager->lastSelectedCategory(), roads);
+    EXPECT_EQ(manager->selection(), QList<pf::Ref<PWXLibraryItem>>{blue});
+    // Asked again with the category already selected, it stays.
+    EXPECT_TRUE(manager->showItemWithUniqueID(red->uniqueKey(), roads, true));
+    EXPECT_EQ(manager->lastSelectedCategory(), roads);
+    EXPECT_EQ(manager->selection(), QList<pf::Ref<PWXLibraryItem>>{red});
+}

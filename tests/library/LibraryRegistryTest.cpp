@@ -186,3 +186,45 @@ TEST_F(LibraryRegistry, FactoryLibrariesCanBeMadeWritable)
     PWXLibrary::setFactoryLibrariesWritable(false);
     EXPECT_FALSE(factory->allowsContentChanges());
 }
+
+// A default collection whose category file cannot be read stays listed under its name, empty,
+// read-only and saying why; a stand-in beside it takes the implied operations.
+TEST_F(LibraryRegistry, ADamagedDefaultCollectionIsListedBesideItsStandIn)
+{
+    const QString name = PWXLibrary::defaultUserLibraryName();
+    const QString folder = QDir(PWXLibrary::userLibraryFolder()).filePath(name + ".symlibrary");
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(name + ".categories");
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("bplist00 broken");
+    damaged.close();
+
+    PWXLibrary::initializeRegistry();
+    pf::Ref<PWXLibrary> listed = PWXLibrary::libraryWithName(name, PWXLibraryGroup::kUserGroupName);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->isDamaged());
+    EXPECT_FALSE(listed->damageReason().isEmpty());
+    pf::Ref<PWXLibrary> standIn = PWXLibrary::defaultUserLibrary();
+    ASSERT_TRUE(standIn);
+    EXPECT_NE(standIn, listed);
+    EXPECT_TRUE(standIn->allowsContentChanges());
+    EXPECT_EQ(PWXLibrary::librariesInGroup(PWXLibraryGroup::kUserGroupName).size(), 2);
+    PWXLibrary::applicationWillQuitAll();
+    EXPECT_EQ(fileBytes(file), QByteArray("bplist00 broken"));
+}
+
+// The default collection is named after the first word of the user's full name.
+TEST_F(LibraryRegistry, TheDefaultCollectionIsNamedAfterTheUsersFirstName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ann", "Ann’s Collection"},
+        {"ann example", "Ann’s Collection"},
+        {"  mARY   Jane ", "Mary’s Collection"},
+        {"", "My Collection"},
+        {"   ", "My Collection"},
+    };
+    for (const auto& [fullName, expected] : cases)
+        EXPECT_EQ(PWXLibrary::defaultUserLibraryNameForFullName(QString::fromUtf8(fullName)), QString::fromUtf8(expected))
+            << fullName;
+}

@@ -58,7 +58,7 @@ TEST_F(LibrarySheets, GetInfoShowsOneItemAndListsItsOwnCategoriesInNaturalOrder)
     EXPECT_EQ(info->fieldNamed("kind")->text(), "Clip Art");
     EXPECT_EQ(info->fieldNamed("uid")->text(), oak->uniqueKey());
     EXPECT_EQ(info->fieldNamed("where")->text(), "Park");
-    EXPECT_EQ(info->fieldNamed("size")->text(), "20.00 x 10.00");
+    EXPECT_EQ(info->fieldNamed("size")->text(), "20.00 x 10.00 pt");
     EXPECT_EQ(info->fieldNamed("categories")->text(), "Trees,\ntrees2,\ntrees10") << "without All Items and the like";
 
     // The panel follows changes to the item it shows.
@@ -70,6 +70,16 @@ TEST_F(LibrarySheets, GetInfoShowsOneItemAndListsItsOwnCategoriesInNaturalOrder)
     EXPECT_EQ(info->nameField()->text(), "<Multiple Selection>");
     EXPECT_EQ(info->fieldNamed("uid")->text(), "");
     EXPECT_EQ(info->fieldNamed("categories")->text(), "N/A");
+
+    // Only the zero size is unknown: a flat item still shows its width.
+    ASSERT_TRUE(oak->unload());
+    const std::pair<const char*, const char*> sizes[] = {
+        {"{20, 0}", "20.00 x 0.00 pt"}, {"{0, 7.5}", "0.00 x 7.50 pt"}, {"{0, 0}", "N/A"}};
+    for (const auto& [stored, shown] : sizes) {
+        oak->setInfoValue("original_size", QString::fromLatin1(stored));
+        info->setContent({oak});
+        EXPECT_EQ(info->fieldNamed("size")->text(), shown) << stored;
+    }
 }
 
 TEST_F(LibrarySheets, GetInfoSetsTheDescriptionOfEveryItemButNeverInAFactoryCollection)

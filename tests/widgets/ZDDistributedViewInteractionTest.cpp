@@ -37,6 +37,7 @@ public:
     QList<int> clicked;
     QList<int> doubleClicked;
     int lookupAnswer = -2; // -2: use the default
+    QList<unsigned> lookupOptions;
 
     std::optional<pf::IndexSet> proposedSelectionAtIndexes(ZDDistributedView&, const pf::IndexSet& p) override
     {
@@ -52,6 +53,7 @@ public:
     void cellDoubleClickedAtItemIndex(ZDDistributedView&, int index) override { doubleClicked.append(index); }
     int itemIndexForString(ZDDistributedView& view, const QString& s, unsigned options) override
     {
+        lookupOptions.append(options);
         return lookupAnswer == -2 ? ZDDistributedViewDelegate::itemIndexForString(view, s, options) : lookupAnswer;
     }
 };
@@ -229,6 +231,7 @@ TEST_F(DistributedViewInteraction, TypeAheadAsksTheDelegateAndFallsBackWithoutOn
     view.setDelegate(&delegate);
     view.insertText(QStringLiteral("a"));
     EXPECT_EQ(selection(), QList<qint64>{5});
+    EXPECT_EQ(delegate.lookupOptions, QList<unsigned>{9}) << "case-insensitive and anchored";
     delegate.lookupAnswer = ZDDistributedView::kNotFound;
     view.now += 1;
     view.insertText(QStringLiteral("b"));
