@@ -631,7 +631,8 @@ void CVLDrawingGridController::setNewConversionFactor(double factor)
     m_currentSettings[kUnitConversion] = factor;
     if (!(previous > 0.0))
         return;
-    for (const QString& key : {kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSizeHorizontal, kSizeVertical})
+    // The grid's span is a length in drawing units as well: a change of units keeps it.
+    for (const QString& key : {kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSizeHorizontal, kSizeVertical, kGridSpan})
         if (m_currentSettings.contains(key))
             m_currentSettings[key] = number(m_currentSettings, key) * previous / factor;
 }
