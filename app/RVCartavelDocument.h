@@ -285,9 +285,17 @@ public:
     // they let go of when it ends.
     void runModalPrintOperation(const pf::Ref<pf::PrintOperation>& operation,
                                 std::function<void(bool printed)> done) override;
-    // The page layout: one undo step "Page Setup"; its margins become the printer's own paper
-    // margins, the paper-margin display follows, and it becomes the default of new documents.
+    // The page layout: one undo step "Page Setup"; its margins stay as chosen, widened where
+    // the printer cannot print, the paper-margin display follows, and it becomes the default
+    // of new documents.
     void setPrintInfo(const pf::Ref<pf::PrintInfo>& info);
+    // When the drawing's page is a standard paper (either way round), the print info takes
+    // that paper and orientation, keeping its margins; a page of its own size leaves the
+    // paper as it is. No undo step of its own. Answers whether the paper changed.
+    bool printPaperFollowsDrawingPage();
+    // Puts back a print info kept earlier, without an undo step and without making it the
+    // default of new documents.
+    void restorePrintInfo(const pf::Ref<pf::PrintInfo>& info);
     // Page Setup: a confirmed page layout goes through setPrintInfo.
     void runPageLayout(const QVariant& sender) override;
 
