@@ -124,10 +124,6 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
         self.createDocumentWithSVGAtURL(args.value(0).toUrl());
         return QVariant();
     });
-    // Asked by the launch steps of the help and welcome windows: this delegate runs them.
-    b.method("willDisplayWelcomeVideoAtLaunch", [](D& self, const QVariantList&) {
-        return QVariant(self.willDisplayWelcomeVideoAtLaunch());
-    });
     b.method("confirmAndDiscardApplicationPreferences", [](D& self, const QVariantList&) {
         return QVariant(self.confirmAndDiscardApplicationPreferences());
     });

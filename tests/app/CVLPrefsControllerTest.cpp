@@ -1,6 +1,6 @@
-#include "app/ApplicationDelegate+QuilloryActions.h"
 #include "app/CVLPrefsController.h"
 #include "app/RVCartavelDocument.h"
+#include "app/VNQLAppDelegate.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "drawing/PWXStylePickUpTool.h"
 #include "frameworks/penwork/document/PWDrawingDocument.h"
@@ -23,11 +23,16 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Shadow.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/PresentationHook.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QCoreApplication>
 
 #include <functional>
@@ -286,22 +291,46 @@ TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse
 
 namespace {
 
+// The window's reset button reaches the program's own delegate, which asks first.
 TEST(PreferencesReset, ResetsEverySettingOnlyWhenConfirmed)
 {
+    pf::Application* application = pf::Application::shared();
+    pf::Ref<pf::ApplicationDelegate> previous =
+        application->delegate() ? application->delegate()->ref<pf::ApplicationDelegate>() : nullptr;
+    auto delegate = std::make_shared<VNQLAppDelegate>();
+    application->setDelegate(delegate);
+    Ref<CVLPrefsController> prefs = CVLPrefsController::sharedPrefsController();
+    QString message;
+    auto answer = [&message](const QString& button) {
+        pf::PresentationHook::set([&message, button](QWidget* dialog) {
+            if (auto* box = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                message = box->text();
+            for (QAbstractButton* each : dialog->findChildren<QAbstractButton*>())
+                if (each->text() == button) {
+                    each->click();
+                    return;
+                }
+        });
+    };
+
     pf::UserDefaults::standard().setBool(true, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
     PWStyle::setShouldAntialias(false);
-    EXPECT_FALSE(ApplicationDelegateQuilloryActions::confirmAndDiscardApplicationPreferences(
-        [](pf::Alert&) { return pf::kAlertSecondButtonReturn; }));
+    answer(QStringLiteral("Cancel"));
+    prefs->resetPreferencesAction();
     EXPECT_TRUE(pf::UserDefaults::standard().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
+    EXPECT_FALSE(PWStyle::shouldAntialias());
 
-    QString message;
-    EXPECT_TRUE(ApplicationDelegateQuilloryActions::confirmAndDiscardApplicationPreferences([&](pf::Alert& alert) {
-        message = alert.messageText();
-        return pf::kAlertFirstButtonReturn;
-    }));
+    answer(QStringLiteral("Reset Preferences"));
+    prefs->resetPreferencesAction();
+    pf::PresentationHook::clear();
     EXPECT_EQ(message, QStringLiteral("Do you really want to reset all preferences?"));
     EXPECT_FALSE(pf::UserDefaults::standard().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
     EXPECT_TRUE(PWStyle::shouldAntialias());
+    // Only the program's delegate answers the reset: the delegate base has no second one.
+    EXPECT_FALSE(pf::ApplicationDelegate::staticClass().instancesRespondTo(QStringLiteral("confirmAndDiscardApplicationPreferences")));
+
+    application->setDelegate(previous);
+    CVLPrefsController::releaseSharedPrefsController();
     // The reset registered the shipped defaults, which the other tests do not run under.
     pf::UserDefaults::resetStandardUserDefaults();
 }

@@ -1,6 +1,8 @@
 #include "DocumentTestSupport.h"
 
+#include "app/QLRYVideoSplashController.h"
 #include "app/VNQLAppDelegate.h"
+#include "app/VNQLApplicationMigrator.h"
 #include "drawing/PWXStylePickUpTool.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
@@ -26,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -384,6 +387,33 @@ TEST_F(StartUpTest, CancellingResetKeepsThePreferences)
     });
     EXPECT_FALSE(delegate->confirmAndDiscardApplicationPreferences());
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("kVNLayerClippingMenuEnabled")));
+}
+
+// Launching moves the earlier version's files over once and greets the user two seconds
+// later, unless they turned the welcome window off.
+TEST_F(StartUpTest, LaunchingMigratesAndShowsTheWelcomeWindowAfterTwoSeconds)
+{
+    const QString marker = supportFile(VNQLApplicationMigrator::kMarkerFileName);
+    auto welcomeShown = [] {
+        return QLRYVideoSplashController::sharedVideoSplashControllerAvailable()
+               && QLRYVideoSplashController::sharedVideoSplashController()->window()->isVisible();
+    };
+    for (const bool wanted : {true, false}) {
+        QFile::remove(marker);
+        QLRYVideoSplashController::releaseSharedVideoSplashController();
+        pf::UserDefaults::standard().setBool(wanted, QLRYVideoSplashController::kShowAtLaunchDefault);
+        QElapsedTimer clock;
+        clock.start();
+        launch();
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        EXPECT_FALSE(welcomeShown());
+        EXPECT_EQ(waitUntil(welcomeShown, 3000), wanted) << wanted;
+        if (wanted)
+            EXPECT_GE(clock.elapsed(), 1900);
+    }
+    QLRYVideoSplashController::releaseSharedVideoSplashController();
+    pf::UserDefaults::standard().removeObjectForKey(QLRYVideoSplashController::kShowAtLaunchDefault);
+    QFile::remove(marker);
 }
 
 TEST(AppDelegate, UserDebugModeIsExactlyShiftAndOption)
