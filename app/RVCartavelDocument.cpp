@@ -1166,8 +1166,25 @@ void RVCartavelDocument::makeWindowControllers()
 
 // --- Templates ----------------------------------------------------------------------------------------
 
+namespace {
+
+QUrl& documentTemplatesURLForTesting()
+{
+    static QUrl folder;
+    return folder;
+}
+
+} // namespace
+
+void RVCartavelDocument::setDocumentTemplatesURLForTesting(const QUrl& folder)
+{
+    documentTemplatesURLForTesting() = folder;
+}
+
 QUrl RVCartavelDocument::documentTemplatesURL()
 {
+    if (!documentTemplatesURLForTesting().isEmpty())
+        return documentTemplatesURLForTesting();
     const QString path = QDir(pf::Bundle::main().resourcePath()).filePath(QStringLiteral("Quillory Templates"));
     return QUrl::fromLocalFile(path);
 }

@@ -179,6 +179,8 @@ public:
 
     // Templates -----------------------------------------------------------------------------------
     static QUrl documentTemplatesURL();
+    // Tests: the template collection is looked for in `folder` (the resources' when empty).
+    static void setDocumentTemplatesURLForTesting(const QUrl& folder);
     static QUrl userTemplatesURL();
     static QList<QUrl> availableTemplatesAtURL(const QUrl& folder, bool includingSubfolders);
     static QList<QUrl> availableTemplateURLs();

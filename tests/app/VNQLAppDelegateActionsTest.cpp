@@ -11,6 +11,7 @@
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/registries/PWStyleRegistry.h"
+#include "library/PWXLibraryManagerWindowController.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/ColorList.h"
 #include "platform/foundation/Variant.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/MenuItem.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QUrlQuery>
@@ -206,6 +209,67 @@ TEST_F(AppDelegateMenusTest, ValidationAndTheApplicationItems)
                                "showMediaBrowser:", "showLibraryManager:", "showToolOptionsPalette:",
                                "openURLItemWithTagOfSender:", "showHelp:", "showWelcomeToQuillory:"})
         EXPECT_TRUE(actions.contains(QString::fromLatin1(action))) << action;
+}
+
+// The item of `bar` whose action is `action`, checked as its menu does when it opens.
+pf::Ref<pf::MenuItem> openedItem(const QString& bar, const char* action)
+{
+    pf::Menu* menu = pf::Application::shared()->mainMenu()->menuWithTitle(bar);
+    if (!menu)
+        return nullptr;
+    menu->update();
+    for (const auto& item : menu->items())
+        if (item->action() == QLatin1String(action))
+            return item;
+    return nullptr;
+}
+
+// "New From Template..." waits for a template: in the program's collection or the user's own.
+TEST_F(AppDelegateMenusTest, NewFromTemplateNeedsATemplate)
+{
+    QTemporaryDir factory;
+    RVCartavelDocument::setDocumentTemplatesURLForTesting(QUrl::fromLocalFile(factory.path()));
+    const QString user = RVCartavelDocument::userTemplatesURL().toLocalFile();
+    const QString aside = user + QStringLiteral(" (set aside)");
+    ASSERT_TRUE(QDir().rename(user, aside));
+    RVCartavelDocument::userTemplatesURL(); // made again, empty
+
+    pf::Ref<pf::MenuItem> item = openedItem(QObject::tr("File"), "newDocumentFromTemplate:");
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->isEnabled());
+
+    ASSERT_TRUE(QDir().mkpath(QDir(user).filePath(QStringLiteral("Mine.qlry"))));
+    EXPECT_TRUE(openedItem(QObject::tr("File"), "newDocumentFromTemplate:")->isEnabled());
+    QDir(user).removeRecursively();
+
+    ASSERT_TRUE(QDir().mkpath(QDir(factory.path()).filePath(QStringLiteral("Stationery/Plain.qlry"))));
+    EXPECT_TRUE(openedItem(QObject::tr("File"), "newDocumentFromTemplate:")->isEnabled());
+
+    RVCartavelDocument::setDocumentTemplatesURLForTesting({});
+    ASSERT_TRUE(QDir().rename(aside, user));
+}
+
+// The Library item is ticked while the library window is the main window, and only then.
+TEST_F(AppDelegateMenusTest, TheLibraryItemIsTickedWhileItsWindowIsMain)
+{
+    showDocument();
+    pf::Ref<pf::MenuItem> item = openedItem(QObject::tr("Window"), "showLibraryManager:");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->state(), pf::ControlState::Off);
+
+    QWidget* library = PWXLibraryManagerWindowController::sharedLibraryManager()->window();
+    library->show();
+    library->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pf::Application::shared()->mainWindow() == library; }));
+    EXPECT_EQ(openedItem(QObject::tr("Window"), "showLibraryManager:")->state(), pf::ControlState::On);
+
+    // Shown but behind the drawing: no tick.
+    QWidget* drawingWindow = document->windowControllers().first()->window();
+    drawingWindow->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pf::Application::shared()->mainWindow() == drawingWindow; }));
+    ASSERT_TRUE(library->isVisible());
+    EXPECT_EQ(openedItem(QObject::tr("Window"), "showLibraryManager:")->state(), pf::ControlState::Off);
+    library->hide();
 }
 
 // Two menu items with one key answer neither (Qt calls the shortcut ambiguous).
