@@ -277,10 +277,11 @@ TEST_F(Printing, PageSetupIsUndoableAndBecomesTheDefault)
     auto info = std::static_pointer_cast<pf::PrintInfo>(document->printInfo()->copy());
     info->setPaperName(QStringLiteral("Letter"));
     info->setOrientation(pf::PrintingOrientation::Landscape);
+    info->setTopMargin(36);
     document->setPrintInfo(info);
     EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("Letter"));
-    // No printer here: it can print to the paper's edges.
-    EXPECT_EQ(document->printInfo()->topMargin(), 0);
+    // No printer here, so nothing to widen: the margin stays as chosen.
+    EXPECT_EQ(document->printInfo()->topMargin(), 36);
     EXPECT_EQ(document->ownUndoManager()->undoActionName(), QStringLiteral("Page Setup"));
     const QVariant stored = pf::UserDefaults::standard().objectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
     auto defaults = pf::KeyedUnarchiver::unarchiveObjectOfClass<pf::PrintInfo>(stored.toByteArray());
