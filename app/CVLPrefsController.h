@@ -93,7 +93,8 @@ public:
     void externaBrowserAction(const QVariant& sender = {});
     void showDimensionsAction(const QVariant& sender = {});
     void showDirectControlsAction(const QVariant& sender = {});
-    void autoActivateDrawingLayerAction(bool activate);
+    void autoActivateDrawingLayerAction(const QVariant& sender = {});
+    void confirmDataEditsAction(const QVariant& sender = {});
 
     // Buttons.
     void resetAllAlertsAction(const QVariant& sender = {});

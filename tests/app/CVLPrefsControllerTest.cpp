@@ -17,6 +17,7 @@
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/tools/PWDimensionGuide.h"
 #include "frameworks/penwork/tools/PWSelectAndEditTool.h"
+#include "frameworks/penwork/tools/PWToolController.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/view/PWViewController.h"
 #include "frameworks/penwork/view/RVZoomView.h"
@@ -115,6 +116,8 @@ TEST_F(PrefsControllerTest, EachCheckboxChangesItsSettingAndLoadsItBack)
          [] { return PWSelectAndEditTool::moveOperatesOnAllLayers() && PWObjectDrawingLayer::selectionIsShownWhenInactive(); }},
         {"snapToGridOnVisibleAction:", [] { return PWDrawing::snapToGridOnGridVisible(); }},
         {"autoActivateLayersAction:", [] { return PWViewController::layerAutoActivationDefault(); }},
+        {"autoActivateDrawingLayerAction:", [] { return PWToolController::toolsAutoActivateValidLayer(); }},
+        {"confirmDataEditsAction:", key("kQuilloryConfirmObjectConversionAlert", true)},
         {"autoTextEditingAction:", [] { return PWTextShape::startEditingOnObjectCreation(); }},
         {"shareStylesAction:", [] { return PWStyle::styleSharingEnabled(); }},
         {"stylesSharableByDefaultAction:", [] { return PWStyle::stylesAreSharableByDefault(); }},
@@ -269,20 +272,22 @@ TEST_F(PrefsControllerTest, BoxesThatChangeNothingAreNotShown)
 TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse)
 {
     for (const char* key : {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
-                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT"})
+                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
         defaults().setBool(true, QString::fromLatin1(key));
     defaults().setBool(false, QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert"));
     defaults().setBool(true, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
     PWStyle::setShouldAntialias(false);
     prefs->loadSettings();
     EXPECT_FALSE(prefs->checkbox(QStringLiteral("confirmDirectApply"))->isChecked());
+    EXPECT_FALSE(prefs->checkbox(QStringLiteral("confirmDataEditsAction:"))->isChecked());
 
     prefs->resetAllAlertsAction();
     for (const char* key : {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
-                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT"})
+                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
         EXPECT_FALSE(defaults().boolForKey(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert")));
     EXPECT_TRUE(prefs->checkbox(QStringLiteral("confirmDirectApply"))->isChecked());
+    EXPECT_TRUE(prefs->checkbox(QStringLiteral("confirmDataEditsAction:"))->isChecked());
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
     EXPECT_FALSE(PWStyle::shouldAntialias());
 }
