@@ -384,6 +384,8 @@ public:
     // which becomes the active layer; beeps when it cannot.
     void moveSelectionToLayerByName(const QVariant& sender);
     bool moveSelectionToLayer(const pf::Ref<PWLayer>& target);
+    // The active layer is cut off at the page's margins, or no longer (one undo step).
+    void toggleLayerClipping(const QVariant& sender);
 
     void toggleDisplayAntiAliasing(const QVariant& sender);
     void toggleDisplayShadows(const QVariant& sender);
