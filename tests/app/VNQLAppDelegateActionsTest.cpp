@@ -18,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/PresentationHook.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/ColorList.h"
 #include "platform/foundation/Variant.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/MenuItem.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QPainter>
 #include <QDir>
@@ -361,7 +363,21 @@ TEST_F(AppDelegateMenusTest, LayerClippingIsOfferedWhenEnabledAndClipsTheActiveL
 
     delegate->enableLayerClippingMenu(false);
     EXPECT_TRUE(delegate->layerClippingMenuItem()->isHidden());
-    defaults.removeObjectForKey(VNQLAppDelegate::kLayerClippingMenuEnabledKey);
+
+    // Resetting the preferences takes the item away again.
+    delegate->enableLayerClippingMenu(true);
+    pf::PresentationHook::set([](QWidget* dialog) {
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Reset Preferences")) {
+                button->click();
+                return;
+            }
+    });
+    EXPECT_TRUE(delegate->confirmAndDiscardApplicationPreferences());
+    pf::PresentationHook::clear();
+    EXPECT_TRUE(delegate->layerClippingMenuItem()->isHidden());
+    // The reset registered the shipped defaults, which the other tests do not run under.
+    pf::UserDefaults::resetStandardUserDefaults();
 }
 
 // Two menu items with one key answer neither (Qt calls the shortcut ambiguous).
