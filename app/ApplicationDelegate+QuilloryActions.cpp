@@ -2,23 +2,13 @@
 
 #include "app/CVLPrefsController.h"
 #include "app/QLRYVideoSplashController.h"
-#include "app/RVCartavelDocument.h"
-#include "app/VNQLApplicationMigrator.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "platform/foundation/Class.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Bundle.h"
 #include "platform/ui/ApplicationDelegate.h"
-#include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -35,50 +25,6 @@ QString titleOf(const QVariant& sender)
             return text.toString();
     }
     return {};
-}
-
-const QString kQualityModulationDefault = QStringLiteral("RVInkfold_defaultQualityModulationFlag");
-const QString kWillTerminateNotification = QStringLiteral("NSApplicationWillTerminateNotification");
-
-// Whether the delegate runs these launch steps itself.
-bool delegateRunsLaunchSteps(const pf::Notification& notification)
-{
-    auto* application = dynamic_cast<pf::Application*>(notification.object);
-    pf::ApplicationDelegate* delegate = application ? application->delegate() : nullptr;
-    return !delegate || delegate->respondsTo(QStringLiteral("willDisplayWelcomeVideoAtLaunch"));
-}
-
-// Holding exactly Shift and Alt at launch is the user's debug mode, which skips the migration.
-bool isUserDebugMode()
-{
-    const unsigned keys = pf::ShiftKeyMask | pf::AlternateKeyMask | pf::ControlKeyMask | pf::CommandKeyMask;
-    return (pf::Event::currentModifierFlags() & keys) == (pf::ShiftKeyMask | pf::AlternateKeyMask);
-}
-
-void installLaunchSteps()
-{
-    pf::NotificationCenter& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(pf::NSApplicationWillFinishLaunchingNotification, nullptr, [](const pf::Notification& notification) {
-        if (delegateRunsLaunchSteps(notification))
-            return;
-        // The quality setting of the preferences is the document class's, kept from one run
-        // to the next.
-        RVCartavelDocument::setDefaultQualityModulation(pf::UserDefaults::standard().boolForKey(kQualityModulationDefault));
-        if (!isUserDebugMode())
-            VNQLApplicationMigrator::migrateFromEarlierVersion();
-    });
-    center.addObserver(kWillTerminateNotification, nullptr, [](const pf::Notification& notification) {
-        if (!delegateRunsLaunchSteps(notification))
-            pf::UserDefaults::standard().setBool(RVCartavelDocument::defaultQualityModulation(), kQualityModulationDefault);
-    });
-    center.addObserver(pf::NSApplicationDidFinishLaunchingNotification, nullptr, [](const pf::Notification& notification) {
-        if (delegateRunsLaunchSteps(notification) || !QLRYVideoSplashController::shouldDisplayWelcomeVideoAtLaunch())
-            return;
-        QTimer::singleShot(ApplicationDelegateQuilloryActions::kWelcomeDelayMilliseconds, qApp, [] {
-            if (pf::Application* application = pf::Application::shared())
-                application->sendAction(QStringLiteral("showWelcomeToQuillory:"), nullptr, QVariant());
-        });
-    });
 }
 
 // Runs with the program's static set-up, before any delegate is made, so the operations are
@@ -113,28 +59,4 @@ void ApplicationDelegateQuilloryActions::install()
         QLRYVideoSplashController::sharedVideoSplashController()->showWindow(args.value(0));
         return QVariant();
     });
-    delegate.addMethod(QStringLiteral("confirmAndDiscardApplicationPreferences"), [](pf::Reflective&, const QVariantList&) {
-        return QVariant(ApplicationDelegateQuilloryActions::confirmAndDiscardApplicationPreferences());
-    });
-    installLaunchSteps();
-}
-
-bool ApplicationDelegateQuilloryActions::confirmAndDiscardApplicationPreferences(const std::function<int(pf::Alert&)>& run)
-{
-    auto alert = std::make_shared<pf::Alert>();
-    alert->setMessageText(PF_LOCALIZED("Do you really want to reset all preferences?"));
-    alert->setInformativeText(PF_LOCALIZED("This restores everything to its original state as if the application were a new "
-                                           "installation. It cannot be undone, and should only be done if absolutely necessary."));
-    alert->addButton(PF_LOCALIZED("Reset Preferences"));
-    alert->addButton(PF_LOCALIZED("Cancel"));
-    const int answer = run ? run(*alert) : alert->runModal();
-    if (answer != pf::kAlertFirstButtonReturn)
-        return false;
-    pf::UserDefaults& defaults = pf::UserDefaults::standard();
-    defaults.removePersistentDomainForName(defaults.domainName());
-    pf::UserDefaults::resetStandardUserDefaults();
-    const QString registered = pf::Bundle::main().pathForResource(QStringLiteral("Quillory_defaults"), QStringLiteral("plist"));
-    if (!registered.isEmpty())
-        pf::UserDefaults::standard().registerDefaultsFromFile(registered);
-    return true;
 }

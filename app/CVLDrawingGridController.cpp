@@ -631,7 +631,8 @@ void CVLDrawingGridController::setNewConversionFactor(double factor)
     m_currentSettings[kUnitConversion] = factor;
     if (!(previous > 0.0))
         return;
-    for (const QString& key : {kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSizeHorizontal, kSizeVertical})
+    // The grid's span is a length in drawing units as well: a change of units keeps it.
+    for (const QString& key : {kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSizeHorizontal, kSizeVertical, kGridSpan})
         if (m_currentSettings.contains(key))
             m_currentSettings[key] = number(m_currentSettings, key) * previous / factor;
 }
@@ -938,9 +939,11 @@ void CVLDrawingGridController::paperImageButtonAction(const QVariant&)
 
 void CVLDrawingGridController::pageSetupAction(const QVariant&)
 {
-    pf::Ref<pf::PrintInfo> info = m_delegate ? m_delegate->printInfo() : nullptr;
-    if (!info)
-        info = std::make_shared<pf::PrintInfo>();
+    pf::Ref<pf::PrintInfo> current = m_delegate ? m_delegate->printInfo() : nullptr;
+    // The layout edits a copy: the document's own stays as it is until OK, and Cancel or undo
+    // find it unchanged.
+    pf::Ref<pf::PrintInfo> info = current ? std::static_pointer_cast<pf::PrintInfo>(current->copy())
+                                          : std::make_shared<pf::PrintInfo>();
     std::weak_ptr<CVLDrawingGridController> weak = std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
     pf::PageLayout::beginSheet(info, m_dialog, [weak, info](int result) {
         pf::Ref<CVLDrawingGridController> self = weak.lock();

@@ -2,6 +2,7 @@
 
 #include "app/RVCartavelDocument.h"
 #include "app/VNQLHelpTrampoline.h"
+#include "drawing/PWDrawableObject+QuilloryExtensions.h"
 #include "drawing/PWXStylePickUpTool.h"
 #include "drawing/PWXSymbol.h"
 #include "frameworks/penwork/document/PWDrawingDocument.h"
@@ -114,6 +115,8 @@ const CheckboxSpec kCheckboxes[] = {
     {"combineEndPointsAction:", "Combine the end points of closed paths", Editing},
     {"multiLayerSelectionAction:", "Select and move objects on all layers", Editing},
     {"autoActivateLayersAction:", "Activate a layer by clicking one of its objects", Editing},
+    {"autoActivateDrawingLayerAction:", "Drawing tools switch to a layer under the mouse they can draw on", Editing},
+    {"confirmDataEditsAction:", "Ask before turning a shape into an editable path", Editing},
     {"textInlineImagesAction:", "Allow images inside text", Editing},
     {"textEditingReturnKeyAction:", "Return inserts a new line in text (Enter ends editing)", Editing},
     {"autoTextEditingAction:", "Start editing new text objects at once", Editing},
@@ -215,6 +218,8 @@ void CVLPrefsController::performCheckboxAction(const QString& action)
         {QStringLiteral("multiLayerSelectionAction:"), &CVLPrefsController::multiLayerSelectionAction},
         {QStringLiteral("snapToGridOnVisibleAction:"), &CVLPrefsController::snapToGridOnVisibleAction},
         {QStringLiteral("autoActivateLayersAction:"), &CVLPrefsController::autoActivateLayersAction},
+        {QStringLiteral("autoActivateDrawingLayerAction:"), &CVLPrefsController::autoActivateDrawingLayerAction},
+        {QStringLiteral("confirmDataEditsAction:"), &CVLPrefsController::confirmDataEditsAction},
         {QStringLiteral("autoTextEditingAction:"), &CVLPrefsController::autoTextEditingAction},
         {QStringLiteral("shareStylesAction:"), &CVLPrefsController::shareStylesAction},
         {QStringLiteral("stylesSharableByDefaultAction:"), &CVLPrefsController::stylesSharableByDefaultAction},
@@ -394,6 +399,8 @@ void CVLPrefsController::loadSettings()
     setOn(QStringLiteral("multiLayerSelectionAction:"), PWSelectAndEditTool::moveOperatesOnAllLayers());
     setOn(QStringLiteral("snapToGridOnVisibleAction:"), PWDrawing::snapToGridOnGridVisible());
     setOn(QStringLiteral("autoActivateLayersAction:"), PWViewController::layerAutoActivationDefault());
+    setOn(QStringLiteral("autoActivateDrawingLayerAction:"), PWToolController::toolsAutoActivateValidLayer());
+    setOn(QStringLiteral("confirmDataEditsAction:"), !boolDefault(PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey));
     setOn(QStringLiteral("autoTextEditingAction:"), PWTextShape::startEditingOnObjectCreation());
     setOn(QStringLiteral("shareStylesAction:"), PWStyle::styleSharingEnabled());
     setOn(QStringLiteral("stylesSharableByDefaultAction:"), PWStyle::stylesAreSharableByDefault());
@@ -632,9 +639,16 @@ void CVLPrefsController::lionDocumentModelAction(const QVariant&)
     defaults().setBool(isOn(QStringLiteral("lionDocumentModelAction:")), kLionDocumentModelDefault);
 }
 
-void CVLPrefsController::autoActivateDrawingLayerAction(bool activate)
+void CVLPrefsController::autoActivateDrawingLayerAction(const QVariant&)
 {
-    PWToolController::setToolsAutoActivateValidLayer(activate);
+    PWToolController::setToolsAutoActivateValidLayer(isOn(QStringLiteral("autoActivateDrawingLayerAction:")));
+}
+
+// The confirmation the user may switch off when a shape turns into a path for editing.
+void CVLPrefsController::confirmDataEditsAction(const QVariant&)
+{
+    defaults().setBool(!isOn(QStringLiteral("confirmDataEditsAction:")),
+                       PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey);
 }
 
 void CVLPrefsController::resetAllAlertsAction(const QVariant&)
@@ -644,7 +658,9 @@ void CVLPrefsController::resetAllAlertsAction(const QVariant&)
     defaults().setBool(false, kConfirmCategoryCopyDefault);
     defaults().setBool(false, kHideQuitAlertDefault);
     defaults().setBool(true, QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert"));
+    defaults().setBool(false, PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey);
     setOn(QStringLiteral("confirmDirectApply"), true);
+    setOn(QStringLiteral("confirmDataEditsAction:"), true);
 }
 
 void CVLPrefsController::emptyImageBrowserCacheAction(const QVariant&)

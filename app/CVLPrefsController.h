@@ -94,7 +94,8 @@ public:
     void showDimensionsAction(const QVariant& sender = {});
     void showDirectControlsAction(const QVariant& sender = {});
     void lionDocumentModelAction(const QVariant& sender = {});
-    void autoActivateDrawingLayerAction(bool activate);
+    void autoActivateDrawingLayerAction(const QVariant& sender = {});
+    void confirmDataEditsAction(const QVariant& sender = {});
 
     // Buttons.
     void resetAllAlertsAction(const QVariant& sender = {});

@@ -69,6 +69,7 @@ void QuilloryDocumentMenus::addDocumentMenus(pf::MainMenu& main)
     arrange->addItem(item(QObject::tr("New Layer &Group"), "addLayerGroupAction:"));
     arrange->addItem(item(QObject::tr("&Duplicate Layer"), "duplicateLayer:"));
     arrange->addItem(item(QObject::tr("Delete La&yer"), "deleteLayerAction:"));
+    arrange->addItem(item(QObject::tr("&Clip Layer to Margins"), "toggleLayerClipping:"));
     arrange->addItem(pf::MenuItem::separator());
     pf::Ref<pf::Menu> activate = pf::Menu::make(kActivateLayerMenuTitle);
     arrange->addItem(submenuItem(activate->title(), activate));

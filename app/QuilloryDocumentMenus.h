@@ -16,6 +16,8 @@ class QuilloryDocumentMenus {
 public:
     static inline const QString kActivateLayerMenuTitle = QStringLiteral("Activate Layer");
     static inline const QString kMoveToLayerMenuTitle = QStringLiteral("Move Selection to Layer");
+    // The Arrange menu's item that cuts the active layer off at the page's margins.
+    static inline const QString kLayerClippingAction = QStringLiteral("toggleLayerClipping:");
 
     static void addDocumentMenus(pf::MainMenu& menu);
 };

@@ -145,6 +145,7 @@ void RVCartavelDocument::registerCommandActions(pf::ClassBuilder<RVCartavelDocum
     b.method("gridPointForGlobalPoint:snapToGrid:", &RVCartavelDocument::gridPointForGlobalPoint);
     b.method("activateLayerByName:", &RVCartavelDocument::activateLayerByName);
     b.method("moveSelectionToLayerByName:", &RVCartavelDocument::moveSelectionToLayerByName);
+    b.method("toggleLayerClipping:", &RVCartavelDocument::toggleLayerClipping);
     b.method("toggleDisplayAntiAliasing:", &RVCartavelDocument::toggleDisplayAntiAliasing);
     b.method("toggleDisplayShadows:", &RVCartavelDocument::toggleDisplayShadows);
     b.method("toggleDisplayStyleSubstitution:", &RVCartavelDocument::toggleDisplayStyleSubstitution);
@@ -484,6 +485,18 @@ void RVCartavelDocument::activateLayerByName(const QVariant& sender)
     drawing->setActiveLayer(layer);
 }
 
+void RVCartavelDocument::toggleLayerClipping(const QVariant&)
+{
+    pf::Ref<PWDrawing> drawing = this->drawing();
+    pf::Ref<PWLayer> layer = drawing ? drawing->activeLayer() : nullptr;
+    if (!layer)
+        return;
+    const bool clips = !layer->clipsDrawingToInterior();
+    layer->setClipsDrawingToInterior(clips);
+    if (pf::UndoManager* manager = layer->undoManager())
+        manager->setActionName(clips ? tr("Clip Layer to Margins") : tr("Stop Clipping Layer"));
+}
+
 void RVCartavelDocument::moveSelectionToLayerByName(const QVariant& sender)
 {
     if (!moveSelectionToLayer(representedLayer(sender)))
@@ -763,6 +776,10 @@ void RVCartavelDocument::validateCommand(pf::UserInterfaceItem& item, bool isMen
         } else {
             *enabled = selection;
         }
+    } else if (action == QLatin1String("toggleLayerClipping:")) {
+        pf::Ref<PWLayer> layer = drawing ? drawing->activeLayer() : nullptr;
+        *enabled = bool(layer);
+        check(layer && layer->clipsDrawingToInterior());
     } else if (action == QLatin1String("togglePaperMarginsVisible:")) {
         if (isMenuItem)
             item.setTitle(paperMarginsVisible() ? tr("Hide Paper Margins") : tr("Show Paper Margins"));

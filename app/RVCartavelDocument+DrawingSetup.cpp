@@ -342,7 +342,12 @@ bool RVCartavelDocument::performDrawingSetUpWithOptions(const QVariantMap& setti
         QVariantMap previous = replaying || m_drawingSetUpOriginal.isEmpty() ? drawingSettings(false)
                                                                             : m_drawingSetUpOriginal;
         previous.remove(kDocumentImage);
-        manager->registerUndo(this, [this, previous] { performDrawingSetUpWithOptions(previous, false); });
+        // The paper may follow the page below: undo puts back the one printed on before.
+        pf::Ref<pf::PrintInfo> previousInfo = printInfo() ? std::static_pointer_cast<pf::PrintInfo>(printInfo()->copy()) : nullptr;
+        manager->registerUndo(this, [this, previous, previousInfo] {
+            performDrawingSetUpWithOptions(previous, false);
+            restorePrintInfo(previousInfo);
+        });
     }
     {
         // The step above restores everything; the single changes register nothing of their own.
@@ -353,9 +358,12 @@ bool RVCartavelDocument::performDrawingSetUpWithOptions(const QVariantMap& setti
         if (flag(settings, kTweakMargins))
             if (pf::Ref<PWGridLayer> grid = drawing->gridLayer())
                 grid->tweakDrawingMargins();
-        if (!isPreviewOrCancel)
+        if (!isPreviewOrCancel) {
             if (pf::Ref<PWGridLayer> grid = drawing->gridLayer())
                 grid->setLocked(true);
+            // A page of a standard paper size is printed on that paper, the same way round.
+            printPaperFollowsDrawingPage();
+        }
     }
     if (!isPreviewOrCancel && manager && !manager->isUndoing() && !manager->isRedoing())
         manager->setActionName(tr("Drawing Setup"));

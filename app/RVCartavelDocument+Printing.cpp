@@ -13,6 +13,9 @@
 #include "platform/ui/Sheet.h"
 
 #include <QCoreApplication>
+#include <QPageSize>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,18 +74,52 @@ void RVCartavelDocument::setPrintInfo(const pf::Ref<pf::PrintInfo>& info)
                 self->setPrintInfo(previous);
         });
     }
-    // Margins the printer can really print to.
+    // The margins the user chose, but never inside the part of the paper the printer cannot
+    // mark.
     const QList<double> margins = paperMargins(*info);
-    info->setTopMargin(margins.at(0));
-    info->setLeftMargin(margins.at(1));
-    info->setBottomMargin(margins.at(2));
-    info->setRightMargin(margins.at(3));
+    info->setTopMargin(std::max(info->topMargin(), margins.at(0)));
+    info->setLeftMargin(std::max(info->leftMargin(), margins.at(1)));
+    info->setBottomMargin(std::max(info->bottomMargin(), margins.at(2)));
+    info->setRightMargin(std::max(info->rightMargin(), margins.at(3)));
     pf::Document::setPrintInfo(info);
     setPaperMarginsVisible(paperMarginsVisible());
     // The last page layout set or read becomes the default of new documents.
     pf::UserDefaults::standard().setObject(pf::KeyedArchiver::archivedData(info), kDefaultPrintInfoDefault);
     if (pf::UndoManager* undo = undoManagerOrNull())
         undo->setActionName(tr("Page Setup"));
+}
+
+bool RVCartavelDocument::printPaperFollowsDrawingPage()
+{
+    pf::Ref<PWDrawing> drawing = this->drawing();
+    pf::Ref<pf::PrintInfo> current = printInfo();
+    if (!drawing || !current)
+        return false;
+    const QSizeF page = drawing->drawingSize();
+    if (!(page.width() > 0.0) || !(page.height() > 0.0))
+        return false;
+    const QSizeF portrait(std::min(page.width(), page.height()), std::max(page.width(), page.height()));
+    const QPageSize paper(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    if (paper.id() == QPageSize::Custom)
+        return false; // a page of its own size: the paper stays the user's choice
+    const pf::PrintingOrientation orientation = page.width() > page.height() ? pf::PrintingOrientation::Landscape
+                                                                             : pf::PrintingOrientation::Portrait;
+    if (current->paperName() == paper.key() && current->orientation() == orientation)
+        return false;
+    auto info = std::static_pointer_cast<pf::PrintInfo>(current->copy());
+    info->setPaperName(paper.key());
+    info->setOrientation(orientation);
+    pf::Document::setPrintInfo(info);
+    setPaperMarginsVisible(paperMarginsVisible());
+    return true;
+}
+
+void RVCartavelDocument::restorePrintInfo(const pf::Ref<pf::PrintInfo>& info)
+{
+    if (!info)
+        return;
+    pf::Document::setPrintInfo(std::static_pointer_cast<pf::PrintInfo>(info->copy()));
+    setPaperMarginsVisible(paperMarginsVisible());
 }
 
 void RVCartavelDocument::runPageLayout(const QVariant&)

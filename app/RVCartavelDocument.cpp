@@ -431,8 +431,15 @@ void RVCartavelDocument::prepareUsingDefaultSettings()
     const QVariant stored = pf::UserDefaults::standard().objectForKey(kDefaultPrintInfoDefault);
     if (stored.typeId() == QMetaType::QByteArray)
         info = pf::KeyedUnarchiver::unarchiveObjectOfClass<pf::PrintInfo>(stored.toByteArray());
-    if (!info)
+    if (!info) {
+        // No page layout chosen yet: print as close to the paper's edges as the printer can.
         info = std::static_pointer_cast<pf::PrintInfo>(pf::PrintInfo::sharedPrintInfo()->copy());
+        const QMarginsF printable = info->paperMargins();
+        info->setTopMargin(printable.top());
+        info->setLeftMargin(printable.left());
+        info->setBottomMargin(printable.bottom());
+        info->setRightMargin(printable.right());
+    }
     setPrintInfo(info);
     setMapScale(defaultDrawingScale());
     m_paperMarginsShouldBeShown = defaultPaperMarginsVisible();
@@ -1192,8 +1199,25 @@ void RVCartavelDocument::makeWindowControllers()
 
 // --- Templates ----------------------------------------------------------------------------------------
 
+namespace {
+
+QUrl& documentTemplatesURLForTesting()
+{
+    static QUrl folder;
+    return folder;
+}
+
+} // namespace
+
+void RVCartavelDocument::setDocumentTemplatesURLForTesting(const QUrl& folder)
+{
+    documentTemplatesURLForTesting() = folder;
+}
+
 QUrl RVCartavelDocument::documentTemplatesURL()
 {
+    if (!documentTemplatesURLForTesting().isEmpty())
+        return documentTemplatesURLForTesting();
     const QString path = QDir(pf::Bundle::main().resourcePath()).filePath(QStringLiteral("Quillory Templates"));
     return QUrl::fromLocalFile(path);
 }

@@ -183,6 +183,8 @@ public:
 
     // Templates -----------------------------------------------------------------------------------
     static QUrl documentTemplatesURL();
+    // Tests: the template collection is looked for in `folder` (the resources' when empty).
+    static void setDocumentTemplatesURLForTesting(const QUrl& folder);
     static QUrl userTemplatesURL();
     static QList<QUrl> availableTemplatesAtURL(const QUrl& folder, bool includingSubfolders);
     static QList<QUrl> availableTemplateURLs();
@@ -290,9 +292,17 @@ public:
     // they let go of when it ends.
     void runModalPrintOperation(const pf::Ref<pf::PrintOperation>& operation,
                                 std::function<void(bool printed)> done) override;
-    // The page layout: one undo step "Page Setup"; its margins become the printer's own paper
-    // margins, the paper-margin display follows, and it becomes the default of new documents.
+    // The page layout: one undo step "Page Setup"; its margins stay as chosen, widened where
+    // the printer cannot print, the paper-margin display follows, and it becomes the default
+    // of new documents.
     void setPrintInfo(const pf::Ref<pf::PrintInfo>& info);
+    // When the drawing's page is a standard paper (either way round), the print info takes
+    // that paper and orientation, keeping its margins; a page of its own size leaves the
+    // paper as it is. No undo step of its own. Answers whether the paper changed.
+    bool printPaperFollowsDrawingPage();
+    // Puts back a print info kept earlier, without an undo step and without making it the
+    // default of new documents.
+    void restorePrintInfo(const pf::Ref<pf::PrintInfo>& info);
     // Page Setup: a confirmed page layout goes through setPrintInfo.
     void runPageLayout(const QVariant& sender) override;
 
@@ -379,6 +389,8 @@ public:
     // which becomes the active layer; beeps when it cannot.
     void moveSelectionToLayerByName(const QVariant& sender);
     bool moveSelectionToLayer(const pf::Ref<PWLayer>& target);
+    // The active layer is cut off at the page's margins, or no longer (one undo step).
+    void toggleLayerClipping(const QVariant& sender);
 
     void toggleDisplayAntiAliasing(const QVariant& sender);
     void toggleDisplayShadows(const QVariant& sender);

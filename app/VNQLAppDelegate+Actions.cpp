@@ -171,6 +171,8 @@ bool VNQLAppDelegate::confirmAndDiscardApplicationPreferences()
     pf::UserDefaults::standard().removePersistentDomainForName(pf::UserDefaults::standard().domainName());
     pf::UserDefaults::resetStandardUserDefaults();
     registerApplicationDefaults();
+    if (pf::Ref<pf::MenuItem> item = m_layerClippingMenuItem.lock())
+        item->setHidden(!pf::UserDefaults::standard().boolForKey(kLayerClippingMenuEnabledKey));
     // What the program keeps running from the preferences starts again from the defaults, so
     // that quitting does not write the old values back.
     RVCartavelDocument::setDefaultQualityModulation(pf::UserDefaults::standard().boolForKey(kQualityModulationFlagKey));

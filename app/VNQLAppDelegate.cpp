@@ -124,10 +124,6 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
         self.createDocumentWithSVGAtURL(args.value(0).toUrl());
         return QVariant();
     });
-    // Asked by the launch steps of the help and welcome windows: this delegate runs them.
-    b.method("willDisplayWelcomeVideoAtLaunch", [](D& self, const QVariantList&) {
-        return QVariant(self.willDisplayWelcomeVideoAtLaunch());
-    });
     b.method("confirmAndDiscardApplicationPreferences", [](D& self, const QVariantList&) {
         return QVariant(self.confirmAndDiscardApplicationPreferences());
     });
@@ -136,6 +132,12 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
         return QVariant();
     });
     b.method("resetPreferences:", &D::resetPreferences);
+    // The preferences window's layer clipping box.
+    b.method("enableLayerClippingMenu:", [](D& self, const QVariantList& args) {
+        self.enableLayerClippingMenu(args.value(0).toBool());
+        return QVariant();
+    });
+    b.method("layerClippingMenuEnabled", [](D& self, const QVariantList&) { return QVariant(self.layerClippingMenuEnabled()); });
     b.method("shutdownMessage:", &D::shutdownMessage);
     b.method("newDocumentFromTemplate:", &D::newDocumentFromTemplate);
     b.method("showHelpItemWithTitleOfSender:", [](D& self, const QVariantList& args) {
@@ -611,14 +613,24 @@ void VNQLAppDelegate::awakeFromNib(pf::MainMenu& menu)
         if (pf::Menu* debug = menu.menuWithTitle(kDebugMenuTitle))
             menu.removeMenu(debug);
     }
+    if (pf::Menu* arrange = menu.menuWithTitle(QObject::tr("&Arrange"))) {
+        for (const pf::Ref<pf::MenuItem>& item : arrange->items())
+            if (item->action() == QuilloryDocumentMenus::kLayerClippingAction)
+                m_layerClippingMenuItem = item;
+    }
+    if (pf::Ref<pf::MenuItem> item = m_layerClippingMenuItem.lock())
+        item->setHidden(!pf::UserDefaults::standard().boolForKey(kLayerClippingMenuEnabledKey));
 }
 
 void VNQLAppDelegate::enableLayerClippingMenu(bool enabled)
 {
+    if (pf::Ref<pf::MenuItem> item = m_layerClippingMenuItem.lock())
+        item->setHidden(!enabled);
     pf::UserDefaults::standard().setBool(enabled, kLayerClippingMenuEnabledKey);
 }
 
 bool VNQLAppDelegate::layerClippingMenuEnabled() const
 {
-    return pf::UserDefaults::standard().boolForKey(kLayerClippingMenuEnabledKey);
+    pf::Ref<pf::MenuItem> item = m_layerClippingMenuItem.lock();
+    return item && !item->isHidden();
 }

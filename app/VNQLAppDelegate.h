@@ -102,8 +102,11 @@ public:
     void didExitVersionsBrowserWithDocument(RVCartavelDocument* document);
     bool isVersionsBrowserActive() const { return m_versionsBrowserCount > 0; }
 
+    // Shows or hides the Arrange menu's layer clipping item, and keeps the choice for the next
+    // start; enabled while the item shows.
     void enableLayerClippingMenu(bool enabled);
     bool layerClippingMenuEnabled() const;
+    pf::Ref<pf::MenuItem> layerClippingMenuItem() const { return m_layerClippingMenuItem.lock(); }
 
     // --- Actions
     void showLibraryManager(const QVariant& sender);
@@ -168,4 +171,5 @@ private:
     qint64 m_versionsBrowserCount = 0;
     pf::Weak<pf::Menu> m_layersListMenu; // the main menu owns both
     pf::Weak<pf::Menu> m_layersListForMoveToMenu;
+    pf::Weak<pf::MenuItem> m_layerClippingMenuItem; // the main menu owns it
 };

@@ -54,8 +54,12 @@ void VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(const QUrl& url,
                 return;
             }
             // An untitled copy: saving asks for a new place and never writes over the template.
-            // The drawing keeps the template's size and units.
+            // The drawing keeps the template's size and units: the framework's default drawing
+            // information holds nothing but a size and units of its own, and would turn every
+            // template into the same blank page.
             document->setFileURL(QUrl());
+            // A template's page of a standard paper size prints on that paper.
+            document->printPaperFollowsDrawingPage();
             document->makeWindowControllers();
             if (display)
                 document->showWindows();

@@ -49,8 +49,10 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, QWidget* parent) : Q
     const QMarginsF margins = layout.margins(QPageLayout::Point);
     const double values[4] = {margins.left(), margins.top(), margins.right(), margins.bottom()};
     const char* labels[4] = {"Left margin:", "Top margin:", "Right margin:", "Bottom margin:"};
+    const char* names[4] = {"leftMargin", "topMargin", "rightMargin", "bottomMargin"};
     for (int i = 0; i < 4; ++i) {
         m_margins[i] = new QDoubleSpinBox(this);
+        m_margins[i]->setObjectName(QString::fromLatin1(names[i]));
         m_margins[i]->setRange(0, 1000);
         m_margins[i]->setSuffix(QStringLiteral(" pt"));
         m_margins[i]->setValue(values[i]);

@@ -129,6 +129,7 @@ TEST_F(DrawingGridControllerTest, SwitchingUnitsConvertsSizeAndMarginsKeepingPoi
     EXPECT_NEAR(current().value(kTop).toDouble(), 2.0 * cm / 72.0, 1e-9);
     EXPECT_NEAR(current().value(QStringLiteral("kCVLDrawingMarginRightValue")).toDouble(), 2.0 * cm / 72.0, 1e-9);
     EXPECT_NEAR(current().value(QStringLiteral("kCVLDrawingMarginBottomValue")).toDouble(), 2.0 * cm / 72.0, 1e-9);
+    EXPECT_NEAR(current().value(QStringLiteral("kCVLGridSpanMultiplierValue")).toDouble(), 1.0 * cm / 72.0, 1e-9);
     EXPECT_DOUBLE_EQ(current().value(kFactor).toDouble(), 72.0);
     EXPECT_EQ(current().value(kBase).toSizeF(), QSizeF(21 * cm, 29.7 * cm)); // points untouched
     EXPECT_NEAR(controller->widthField()->value(), 21.0 * cm / 72.0, 1e-3);
@@ -320,6 +321,31 @@ TEST_F(DocumentDrawingSetupTest, OKIsOneUndoableStep)
     EXPECT_EQ(drawing->undoManager()->undoActionName(), QStringLiteral("Drawing Setup"));
     drawing->undoManager()->undo();
     EXPECT_EQ(drawing->drawingSize(), before);
+}
+
+// Centimetres to millimetres keeps the page, the margins and the grid's squares the same size.
+TEST_F(DocumentDrawingSetupTest, ChangingUnitsKeepsEveryLengthTheGridIncluded)
+{
+    Ref<PWGridLayer> grid = drawing->gridLayer();
+    ASSERT_TRUE(grid);
+    drawing->setUnits(RVUnitLength::centimeters());
+    grid->setSpan(1.0, 4, 5, 1);
+    const double cm = RVUnitLength::centimeters()->conversionFactorForPoints();
+    drawing->setMargins(2 * cm, 1 * cm, 2 * cm, 1 * cm);
+    const QSizeF size = drawing->drawingSize();
+    document->openDrawingSizePanel({});
+    Ref<CVLDrawingGridController> sheet = document->drawingGridController();
+    sheet->unitsPopUp()->setCurrentIndex(1); // millimetres
+    sheet->drawingUnitsPopUpAction();
+    sheet->okButtonAction();
+
+    EXPECT_TRUE(drawing->units()->isEqualToUnit(RVUnitLength::millimeters()));
+    EXPECT_NEAR(grid->spanMultiplier(), 10.0, 1e-6);
+    EXPECT_NEAR(grid->spanDistance(), cm, 1e-6);
+    EXPECT_EQ(grid->divisions(), 4);
+    EXPECT_NEAR(drawing->leftMargin(), 2 * cm, 1e-4);
+    EXPECT_NEAR(drawing->topMargin(), 1 * cm, 1e-4);
+    EXPECT_NEAR(drawing->drawingSize().width(), size.width(), 1e-4);
 }
 
 TEST_F(DocumentDrawingSetupTest, CancellingAPreviewRestoresTheDrawing)

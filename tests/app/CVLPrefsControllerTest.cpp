@@ -1,6 +1,6 @@
-#include "app/ApplicationDelegate+QuilloryActions.h"
 #include "app/CVLPrefsController.h"
 #include "app/RVCartavelDocument.h"
+#include "app/VNQLAppDelegate.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "drawing/PWXStylePickUpTool.h"
 #include "frameworks/penwork/document/PWDrawingDocument.h"
@@ -17,17 +17,23 @@
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/tools/PWDimensionGuide.h"
 #include "frameworks/penwork/tools/PWSelectAndEditTool.h"
+#include "frameworks/penwork/tools/PWToolController.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/view/PWViewController.h"
 #include "frameworks/penwork/view/RVZoomView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Shadow.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/PresentationHook.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QCoreApplication>
 
 #include <functional>
@@ -110,6 +116,8 @@ TEST_F(PrefsControllerTest, EachCheckboxChangesItsSettingAndLoadsItBack)
          [] { return PWSelectAndEditTool::moveOperatesOnAllLayers() && PWObjectDrawingLayer::selectionIsShownWhenInactive(); }},
         {"snapToGridOnVisibleAction:", [] { return PWDrawing::snapToGridOnGridVisible(); }},
         {"autoActivateLayersAction:", [] { return PWViewController::layerAutoActivationDefault(); }},
+        {"autoActivateDrawingLayerAction:", [] { return PWToolController::toolsAutoActivateValidLayer(); }},
+        {"confirmDataEditsAction:", key("kQuilloryConfirmObjectConversionAlert", true)},
         {"autoTextEditingAction:", [] { return PWTextShape::startEditingOnObjectCreation(); }},
         {"shareStylesAction:", [] { return PWStyle::styleSharingEnabled(); }},
         {"stylesSharableByDefaultAction:", [] { return PWStyle::stylesAreSharableByDefault(); }},
@@ -266,20 +274,22 @@ TEST_F(PrefsControllerTest, BoxesThatChangeNothingAreNotShown)
 TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse)
 {
     for (const char* key : {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
-                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT"})
+                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
         defaults().setBool(true, QString::fromLatin1(key));
     defaults().setBool(false, QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert"));
     defaults().setBool(true, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
     PWStyle::setShouldAntialias(false);
     prefs->loadSettings();
     EXPECT_FALSE(prefs->checkbox(QStringLiteral("confirmDirectApply"))->isChecked());
+    EXPECT_FALSE(prefs->checkbox(QStringLiteral("confirmDataEditsAction:"))->isChecked());
 
     prefs->resetAllAlertsAction();
     for (const char* key : {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
-                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT"})
+                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
         EXPECT_FALSE(defaults().boolForKey(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert")));
     EXPECT_TRUE(prefs->checkbox(QStringLiteral("confirmDirectApply"))->isChecked());
+    EXPECT_TRUE(prefs->checkbox(QStringLiteral("confirmDataEditsAction:"))->isChecked());
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
     EXPECT_FALSE(PWStyle::shouldAntialias());
 }
@@ -288,22 +298,46 @@ TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse
 
 namespace {
 
+// The window's reset button reaches the program's own delegate, which asks first.
 TEST(PreferencesReset, ResetsEverySettingOnlyWhenConfirmed)
 {
+    pf::Application* application = pf::Application::shared();
+    pf::Ref<pf::ApplicationDelegate> previous =
+        application->delegate() ? application->delegate()->ref<pf::ApplicationDelegate>() : nullptr;
+    auto delegate = std::make_shared<VNQLAppDelegate>();
+    application->setDelegate(delegate);
+    Ref<CVLPrefsController> prefs = CVLPrefsController::sharedPrefsController();
+    QString message;
+    auto answer = [&message](const QString& button) {
+        pf::PresentationHook::set([&message, button](QWidget* dialog) {
+            if (auto* box = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                message = box->text();
+            for (QAbstractButton* each : dialog->findChildren<QAbstractButton*>())
+                if (each->text() == button) {
+                    each->click();
+                    return;
+                }
+        });
+    };
+
     pf::UserDefaults::standard().setBool(true, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
     PWStyle::setShouldAntialias(false);
-    EXPECT_FALSE(ApplicationDelegateQuilloryActions::confirmAndDiscardApplicationPreferences(
-        [](pf::Alert&) { return pf::kAlertSecondButtonReturn; }));
+    answer(QStringLiteral("Cancel"));
+    prefs->resetPreferencesAction();
     EXPECT_TRUE(pf::UserDefaults::standard().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
+    EXPECT_FALSE(PWStyle::shouldAntialias());
 
-    QString message;
-    EXPECT_TRUE(ApplicationDelegateQuilloryActions::confirmAndDiscardApplicationPreferences([&](pf::Alert& alert) {
-        message = alert.messageText();
-        return pf::kAlertFirstButtonReturn;
-    }));
+    answer(QStringLiteral("Reset Preferences"));
+    prefs->resetPreferencesAction();
+    pf::PresentationHook::clear();
     EXPECT_EQ(message, QStringLiteral("Do you really want to reset all preferences?"));
     EXPECT_FALSE(pf::UserDefaults::standard().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
     EXPECT_TRUE(PWStyle::shouldAntialias());
+    // Only the program's delegate answers the reset: the delegate base has no second one.
+    EXPECT_FALSE(pf::ApplicationDelegate::staticClass().instancesRespondTo(QStringLiteral("confirmAndDiscardApplicationPreferences")));
+
+    application->setDelegate(previous);
+    CVLPrefsController::releaseSharedPrefsController();
     // The reset registered the shipped defaults, which the other tests do not run under.
     pf::UserDefaults::resetStandardUserDefaults();
 }

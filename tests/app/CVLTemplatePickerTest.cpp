@@ -5,7 +5,9 @@
 #include "app/PWXMapScale.h"
 #include "app/VNQLStationery.h"
 #include "app/VNQLTemplateDocumentOpener.h"
+#include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "platform/ui/PrintInfo.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -278,6 +280,37 @@ TEST_F(TemplatePickerTest, ATemplateOpensAsAnUntitledCopyWithItsPaper)
     EXPECT_GT(opened->drawing()->drawingSize().width(), opened->drawing()->drawingSize().height());
     EXPECT_FALSE(documentController().documentForURL(url));
     closeDocument(opened);
+
+    // Each template keeps its own page and units, and prints on its paper.
+    const struct {
+        const char* name;
+        QSizeF size;
+        Ref<RVUnitLength> units;
+        const char* paper;
+        pf::PrintingOrientation orientation;
+    } templates[] = {
+        {"US Letter", QSizeF(612, 792), RVUnitLength::inches(), "Letter", pf::PrintingOrientation::Portrait},
+        {"Map Sheet 1-25000", QSizeF(1190.5511811023623, 841.8897637795277), RVUnitLength::centimeters(), "A3",
+         pf::PrintingOrientation::Landscape},
+    };
+    for (const auto& expected : templates) {
+        done = false;
+        opened = nullptr;
+        VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(
+            stationeryTemplate(QString::fromLatin1(expected.name)), false,
+            [&](const Ref<RVCartavelDocument>& document, const pf::Error&) {
+                opened = document;
+                done = true;
+            });
+        ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+        ASSERT_TRUE(opened) << expected.name;
+        EXPECT_NEAR(opened->drawing()->drawingSize().width(), expected.size.width(), 1e-6) << expected.name;
+        EXPECT_NEAR(opened->drawing()->drawingSize().height(), expected.size.height(), 1e-6) << expected.name;
+        EXPECT_TRUE(opened->drawing()->units()->isEqualToUnit(expected.units)) << expected.name;
+        EXPECT_EQ(opened->printInfo()->paperName(), QString::fromLatin1(expected.paper)) << expected.name;
+        EXPECT_EQ(opened->printInfo()->orientation(), expected.orientation) << expected.name;
+        closeDocument(opened);
+    }
 
     done = false;
     pf::Error failure;

@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "app/CVLDrawingGridController.h"
 #include "app/CVLPrintingView.h"
 #include "app/RVCartavelPrintAccessoryController.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
@@ -11,13 +12,21 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
+#include "frameworks/measurement/RVUnitLength.h"
+#include "platform/ui/PageSetupDialog.h"
+#include "platform/ui/PresentationHook.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/PrintPanel.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QPageSize>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <poppler-qt6.h>
@@ -298,10 +307,11 @@ TEST_F(Printing, PageSetupIsUndoableAndBecomesTheDefault)
     auto info = std::static_pointer_cast<pf::PrintInfo>(document->printInfo()->copy());
     info->setPaperName(QStringLiteral("Letter"));
     info->setOrientation(pf::PrintingOrientation::Landscape);
+    info->setTopMargin(36);
     document->setPrintInfo(info);
     EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("Letter"));
-    // No printer here: it can print to the paper's edges.
-    EXPECT_EQ(document->printInfo()->topMargin(), 0);
+    // No printer here, so nothing to widen: the margin stays as chosen.
+    EXPECT_EQ(document->printInfo()->topMargin(), 36);
     EXPECT_EQ(document->ownUndoManager()->undoActionName(), QStringLiteral("Page Setup"));
     const QVariant stored = pf::UserDefaults::standard().objectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
     auto defaults = pf::KeyedUnarchiver::unarchiveObjectOfClass<pf::PrintInfo>(stored.toByteArray());
@@ -314,6 +324,129 @@ TEST_F(Printing, PageSetupIsUndoableAndBecomesTheDefault)
 
     document->ownUndoManager()->undo();
     EXPECT_NE(document->printInfo()->paperName(), QStringLiteral("Letter"));
+    pf::UserDefaults::standard().removeObjectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
+}
+
+// Answers the next page set-up dialog: `edit` reads or changes it, then OK.
+void answerPageSetup(const std::function<void()>& open, const std::function<void(pf::PageSetupDialog&)>& edit)
+{
+    bool answered = false;
+    pf::PresentationHook::set([&](QWidget* widget) {
+        if (auto* dialog = qobject_cast<pf::PageSetupDialog*>(widget)) {
+            edit(*dialog);
+            answered = true;
+            dialog->accept();
+        }
+    });
+    open();
+    EXPECT_TRUE(waitUntil([&] { return answered; }, 3000));
+    pf::PresentationHook::clear();
+}
+
+double marginField(pf::PageSetupDialog& dialog, const char* name)
+{
+    auto* field = dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+    EXPECT_TRUE(field) << name;
+    return field ? field->value() : -1;
+}
+
+void setMarginField(pf::PageSetupDialog& dialog, const char* name, double value)
+{
+    if (auto* field = dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name)))
+        field->setValue(value);
+}
+
+void choosePaper(pf::PageSetupDialog& dialog, QPageSize::PageSizeId id)
+{
+    auto* paper = dialog.findChild<QComboBox*>(QStringLiteral("paperSize"));
+    ASSERT_TRUE(paper);
+    paper->setCurrentIndex(paper->findData(int(id)));
+}
+
+QString shownPaper(pf::PageSetupDialog& dialog)
+{
+    auto* paper = dialog.findChild<QComboBox*>(QStringLiteral("paperSize"));
+    return paper ? paper->currentText() : QString();
+}
+
+bool shownLandscape(pf::PageSetupDialog& dialog)
+{
+    auto* landscape = dialog.findChild<QRadioButton*>(QStringLiteral("landscape"));
+    return landscape && landscape->isChecked();
+}
+
+TEST_F(Printing, PageSetupKeepsTheMarginsChosen)
+{
+    answerPageSetup([&] { document->runPageLayout({}); }, [](pf::PageSetupDialog& dialog) {
+        setMarginField(dialog, "leftMargin", 50);
+        setMarginField(dialog, "topMargin", 20);
+        setMarginField(dialog, "rightMargin", 0);
+        setMarginField(dialog, "bottomMargin", 0);
+    });
+    EXPECT_EQ(document->printInfo()->leftMargin(), 50);
+    EXPECT_EQ(document->printInfo()->topMargin(), 20);
+    // Opened again, the dialog shows them.
+    double left = -1, top = -1;
+    answerPageSetup([&] { document->runPageLayout({}); }, [&](pf::PageSetupDialog& dialog) {
+        left = marginField(dialog, "leftMargin");
+        top = marginField(dialog, "topMargin");
+    });
+    EXPECT_EQ(left, 50);
+    EXPECT_EQ(top, 20);
+    pf::UserDefaults::standard().removeObjectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
+}
+
+// A page set up as A3 landscape is printed on A3 landscape unless the user picks another
+// paper; undoing the set-up puts the paper back.
+TEST_F(Printing, PageSetupStartsFromTheDrawingsPaper)
+{
+    auto a4 = std::static_pointer_cast<pf::PrintInfo>(document->printInfo()->copy());
+    a4->setPaperName(QStringLiteral("A4"));
+    a4->setOrientation(pf::PrintingOrientation::Portrait);
+    document->setPrintInfo(a4);
+
+    drawing->setUnits(RVUnitLength::millimeters());
+    document->openDrawingSizePanel({});
+    Ref<CVLDrawingGridController> sheet = document->drawingGridController();
+    sheet->widthField()->setValue(420);
+    sheet->heightField()->setValue(297);
+    sheet->okButtonAction();
+    ASSERT_NEAR(drawing->drawingSize().width(), 420 * 72 / 25.4, 1e-6);
+
+    QString paper;
+    bool landscape = false;
+    answerPageSetup([&] { document->runPageLayout({}); }, [&](pf::PageSetupDialog& dialog) {
+        paper = shownPaper(dialog);
+        landscape = shownLandscape(dialog);
+        choosePaper(dialog, QPageSize::Letter); // the user's own choice from here on
+    });
+    EXPECT_EQ(paper, QPageSize::name(QPageSize::A3));
+    EXPECT_TRUE(landscape);
+    answerPageSetup([&] { document->runPageLayout({}); }, [&](pf::PageSetupDialog& dialog) { paper = shownPaper(dialog); });
+    EXPECT_EQ(paper, QPageSize::name(QPageSize::Letter));
+
+    document->ownUndoManager()->undo(); // Page Setup
+    document->ownUndoManager()->undo(); // Page Setup
+    EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("A3"));
+    document->ownUndoManager()->undo(); // Drawing Setup
+    EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("A4"));
+    EXPECT_EQ(document->printInfo()->orientation(), pf::PrintingOrientation::Portrait);
+    pf::UserDefaults::standard().removeObjectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
+}
+
+// The drawing setup sheet's Page Setup button: one undo step that puts the old paper back.
+TEST_F(Printing, PageSetupFromTheDrawingSetupSheetIsUndoable)
+{
+    auto a4 = std::static_pointer_cast<pf::PrintInfo>(document->printInfo()->copy());
+    a4->setPaperName(QStringLiteral("A4"));
+    document->setPrintInfo(a4);
+    document->openDrawingSizePanel({});
+    Ref<CVLDrawingGridController> sheet = document->drawingGridController();
+    answerPageSetup([&] { sheet->pageSetupAction(); }, [](pf::PageSetupDialog& dialog) { choosePaper(dialog, QPageSize::Letter); });
+    sheet->cancelButtonAction();
+    EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("Letter"));
+    document->ownUndoManager()->undo();
+    EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("A4"));
     pf::UserDefaults::standard().removeObjectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
 }
 

@@ -11,6 +11,14 @@
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/registries/PWStyleRegistry.h"
+#include "app/CVLPrefsController.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/styles/PWStyle.h"
+#include "library/PWXLibraryManagerWindowController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/PresentationHook.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/ColorList.h"
 #include "platform/foundation/Variant.h"
@@ -20,6 +28,11 @@
 #include "platform/ui/MenuItem.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPainter>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QUrlQuery>
@@ -206,6 +219,165 @@ TEST_F(AppDelegateMenusTest, ValidationAndTheApplicationItems)
                                "showMediaBrowser:", "showLibraryManager:", "showToolOptionsPalette:",
                                "openURLItemWithTagOfSender:", "showHelp:", "showWelcomeToQuillory:"})
         EXPECT_TRUE(actions.contains(QString::fromLatin1(action))) << action;
+}
+
+// The item of `bar` whose action is `action`, checked as its menu does when it opens.
+pf::Ref<pf::MenuItem> openedItem(const QString& bar, const char* action)
+{
+    pf::Menu* menu = pf::Application::shared()->mainMenu()->menuWithTitle(bar);
+    if (!menu)
+        return nullptr;
+    menu->update();
+    for (const auto& item : menu->items())
+        if (item->action() == QLatin1String(action))
+            return item;
+    return nullptr;
+}
+
+// "New From Template..." waits for a template: in the program's collection or the user's own.
+TEST_F(AppDelegateMenusTest, NewFromTemplateNeedsATemplate)
+{
+    QTemporaryDir factory;
+    RVCartavelDocument::setDocumentTemplatesURLForTesting(QUrl::fromLocalFile(factory.path()));
+    const QString user = RVCartavelDocument::userTemplatesURL().toLocalFile();
+    const QString aside = user + QStringLiteral(" (set aside)");
+    ASSERT_TRUE(QDir().rename(user, aside));
+    RVCartavelDocument::userTemplatesURL(); // made again, empty
+
+    pf::Ref<pf::MenuItem> item = openedItem(QObject::tr("File"), "newDocumentFromTemplate:");
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->isEnabled());
+
+    ASSERT_TRUE(QDir().mkpath(QDir(user).filePath(QStringLiteral("Mine.qlry"))));
+    EXPECT_TRUE(openedItem(QObject::tr("File"), "newDocumentFromTemplate:")->isEnabled());
+    QDir(user).removeRecursively();
+
+    ASSERT_TRUE(QDir().mkpath(QDir(factory.path()).filePath(QStringLiteral("Stationery/Plain.qlry"))));
+    EXPECT_TRUE(openedItem(QObject::tr("File"), "newDocumentFromTemplate:")->isEnabled());
+
+    RVCartavelDocument::setDocumentTemplatesURLForTesting({});
+    ASSERT_TRUE(QDir().rename(aside, user));
+}
+
+// The Library item is ticked while the library window is the main window, and only then.
+TEST_F(AppDelegateMenusTest, TheLibraryItemIsTickedWhileItsWindowIsMain)
+{
+    showDocument();
+    pf::Ref<pf::MenuItem> item = openedItem(QObject::tr("Window"), "showLibraryManager:");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->state(), pf::ControlState::Off);
+
+    QWidget* library = PWXLibraryManagerWindowController::sharedLibraryManager()->window();
+    library->show();
+    library->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pf::Application::shared()->mainWindow() == library; }));
+    EXPECT_EQ(openedItem(QObject::tr("Window"), "showLibraryManager:")->state(), pf::ControlState::On);
+
+    // Shown but behind the drawing: no tick.
+    QWidget* drawingWindow = document->windowControllers().first()->window();
+    drawingWindow->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pf::Application::shared()->mainWindow() == drawingWindow; }));
+    ASSERT_TRUE(library->isVisible());
+    EXPECT_EQ(openedItem(QObject::tr("Window"), "showLibraryManager:")->state(), pf::ControlState::Off);
+    library->hide();
+}
+
+// The drawing in black and white, a pixel a point.
+QImage rendered(PWDrawing& drawing)
+{
+    QImage image(drawing.drawingSize().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    pf::GraphicsContext context(painter, true);
+    drawing.drawInContext(context, QRectF(QPointF(), drawing.drawingSize()), false);
+    return image;
+}
+
+bool inked(const QImage& image, int x, int y)
+{
+    return QColor(image.pixel(x, y)).lightness() < 128;
+}
+
+// The layer clipping command shows in the Arrange menu only while the preference is on; it
+// cuts the active layer off at the page's margins as one undo step, and the document keeps it.
+TEST_F(AppDelegateMenusTest, LayerClippingIsOfferedWhenEnabledAndClipsTheActiveLayer)
+{
+    pf::UserDefaults& defaults = pf::UserDefaults::standard();
+    defaults.removeObjectForKey(VNQLAppDelegate::kLayerClippingMenuEnabledKey);
+    VNQLAppDelegate::loadMainMenu(*pf::Application::shared());
+    delegate = std::dynamic_pointer_cast<VNQLAppDelegate>(pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>());
+    pf::Ref<pf::MenuItem> item = delegate->layerClippingMenuItem();
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isHidden());
+    EXPECT_FALSE(delegate->layerClippingMenuEnabled());
+
+    // The preferences window offers the switch and it shows the item.
+    CVLPrefsController::releaseSharedPrefsController();
+    pf::Ref<CVLPrefsController> prefs = CVLPrefsController::sharedPrefsController();
+    prefs->showWindow({});
+    QCheckBox* box = prefs->checkbox(QStringLiteral("layerClippingEnableAction:"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_FALSE(item->isHidden());
+    EXPECT_TRUE(delegate->layerClippingMenuEnabled());
+    EXPECT_TRUE(defaults.boolForKey(VNQLAppDelegate::kLayerClippingMenuEnabledKey));
+    CVLPrefsController::releaseSharedPrefsController();
+
+    showDocument();
+    pf::Ref<PWDrawing> drawing = document->drawing();
+    {
+        // The page as it stands: only the clipping is to be undone.
+        pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
+        drawing->setMargins(50, 50, 50, 50);
+        auto square = PWDrawableShape::drawableShapeWithRect(QRectF(QPointF(), drawing->drawingSize()));
+        square->setStyle(PWStyle::styleWithFillColour(pf::Color(QColor(Qt::black)), pf::Color()));
+        document->activeObjectLayer()->addObject(square);
+    }
+    EXPECT_TRUE(inked(rendered(*drawing), 20, 20));
+
+    item = openedItem(QObject::tr("&Arrange"), "toggleLayerClipping:");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->state(), pf::ControlState::Off);
+    item->qAction()->trigger();
+    EXPECT_TRUE(document->activeObjectLayer()->clipsDrawingToInterior());
+    EXPECT_EQ(openedItem(QObject::tr("&Arrange"), "toggleLayerClipping:")->state(), pf::ControlState::On);
+    QImage image = rendered(*drawing);
+    EXPECT_FALSE(inked(image, 20, 20)) << "in the margin";
+    EXPECT_TRUE(inked(image, 60, 60)) << "inside the margins";
+
+    drawing->undoManager()->undo();
+    EXPECT_FALSE(document->activeObjectLayer()->clipsDrawingToInterior());
+    EXPECT_TRUE(inked(rendered(*drawing), 20, 20));
+    drawing->undoManager()->redo();
+
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Clipped.qlry"));
+    ASSERT_TRUE(saveDocument(*document, path));
+    pf::Ref<RVCartavelDocument> reopened = openDocument(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->activeObjectLayer()->clipsDrawingToInterior());
+    closeDocument(reopened);
+
+    delegate->enableLayerClippingMenu(false);
+    EXPECT_TRUE(delegate->layerClippingMenuItem()->isHidden());
+
+    // Resetting the preferences takes the item away again.
+    delegate->enableLayerClippingMenu(true);
+    pf::PresentationHook::set([](QWidget* dialog) {
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Reset Preferences")) {
+                button->click();
+                return;
+            }
+    });
+    EXPECT_TRUE(delegate->confirmAndDiscardApplicationPreferences());
+    pf::PresentationHook::clear();
+    EXPECT_TRUE(delegate->layerClippingMenuItem()->isHidden());
+    // The reset registered the shipped defaults, which the other tests do not run under.
+    pf::UserDefaults::resetStandardUserDefaults();
 }
 
 // Two menu items with one key answer neither (Qt calls the shortcut ambiguous).

@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "app/QLRYVideoSplashController.h"
 #include "app/VNQLAppDelegate.h"
 #include "app/VNQLApplicationMigrator.h"
 #include "drawing/PWXStylePickUpTool.h"
@@ -32,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -432,6 +434,33 @@ TEST_F(StartUpTest, TheEarlierVersionsCollectionsAreThereAtTheFirstLaunch)
     expected.sort();
     EXPECT_EQ(names.join('|'), expected.join('|'));
     EXPECT_EQ(defaultCount, 1);
+}
+
+// Launching moves the earlier version's files over once and greets the user two seconds
+// later, unless they turned the welcome window off.
+TEST_F(StartUpTest, LaunchingMigratesAndShowsTheWelcomeWindowAfterTwoSeconds)
+{
+    const QString marker = supportFile(VNQLApplicationMigrator::kMarkerFileName);
+    auto welcomeShown = [] {
+        return QLRYVideoSplashController::sharedVideoSplashControllerAvailable()
+               && QLRYVideoSplashController::sharedVideoSplashController()->window()->isVisible();
+    };
+    for (const bool wanted : {true, false}) {
+        QFile::remove(marker);
+        QLRYVideoSplashController::releaseSharedVideoSplashController();
+        pf::UserDefaults::standard().setBool(wanted, QLRYVideoSplashController::kShowAtLaunchDefault);
+        QElapsedTimer clock;
+        clock.start();
+        launch();
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        EXPECT_FALSE(welcomeShown());
+        EXPECT_EQ(waitUntil(welcomeShown, 3000), wanted) << wanted;
+        if (wanted)
+            EXPECT_GE(clock.elapsed(), 1900);
+    }
+    QLRYVideoSplashController::releaseSharedVideoSplashController();
+    pf::UserDefaults::standard().removeObjectForKey(QLRYVideoSplashController::kShowAtLaunchDefault);
+    QFile::remove(marker);
 }
 
 TEST(AppDelegate, UserDebugModeIsExactlyShiftAndOption)

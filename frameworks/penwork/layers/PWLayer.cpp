@@ -24,6 +24,7 @@ const QString kLockedKey = QStringLiteral("pw_layer_locked");
 const QString kVisibleKey = QStringLiteral("pw_layer_visible");
 const QString kAlphaKey = QStringLiteral("pw_layer_alpha");
 const QString kSelectionColourKey = QStringLiteral("pw_layer_selectionColour");
+const QString kClipsToInteriorKey = QStringLiteral("pw_layer_clipsToInterior");
 
 struct SelectionColourRota {
     QMutex mutex;
@@ -58,6 +59,7 @@ PF_DEFINE_CLASS(PWLayer, pf::Object)
     b.property("locked", &PWLayer::locked, &PWLayer::setLocked);
     b.property("visible", &PWLayer::visible, &PWLayer::setVisible);
     b.property("alpha", &PWLayer::alpha, &PWLayer::setAlpha);
+    b.property("clipsDrawingToInterior", &PWLayer::clipsDrawingToInterior, &PWLayer::setClipsDrawingToInterior);
     b.property(
         "selectionColour",
         std::function<QVariant(const PWLayer&)>([](const PWLayer& layer) { return PWLayer::colourValue(layer.selectionColour()); }),
@@ -133,6 +135,16 @@ void PWLayer::setVisible(bool visible)
     if (RVUndoManager* manager = undoManager())
         manager->registerUndo(this, QStringLiteral("setVisible:"), m_visible);
     setObservedValue(m_visible, visible, QStringLiteral("visible"));
+    redisplay();
+}
+
+void PWLayer::setClipsDrawingToInterior(bool clips)
+{
+    if (clips == m_clipsToInterior)
+        return;
+    if (RVUndoManager* manager = undoManager())
+        manager->registerUndo(this, QStringLiteral("setClipsDrawingToInterior:"), m_clipsToInterior);
+    setObservedValue(m_clipsToInterior, clips, QStringLiteral("clipsDrawingToInterior"));
     redisplay();
 }
 
@@ -260,6 +272,9 @@ void PWLayer::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeDouble(m_alpha, kAlphaKey);
     if (m_selectionColour.isValid())
         coder.encodeObject(std::make_shared<pf::Color>(m_selectionColour), kSelectionColourKey);
+    // Written only when set: archives of layers that do not clip stay as they were.
+    if (m_clipsToInterior)
+        coder.encodeBool(true, kClipsToInteriorKey);
 }
 
 void PWLayer::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -271,6 +286,7 @@ void PWLayer::initWithCoder(pf::KeyedUnarchiver& coder)
     m_alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
     auto colour = coder.decodeObjectOfClass<pf::Color>(kSelectionColourKey);
     m_selectionColour = colour ? colour->qColor() : QColor();
+    m_clipsToInterior = coder.decodeBool(kClipsToInteriorKey);
 }
 
 QVariant PWLayer::colourValue(const QColor& colour)

@@ -72,6 +72,10 @@ public:
     // their drawables as well.
     virtual QColor selectionColour() const { return m_selectionColour; }
     void setSelectionColour(const QColor& colour);
+    // Whether what the layer draws is cut off at its drawing's interior (the page inside the
+    // margins). Off by default; undoable, observable ("clipsDrawingToInterior") and archived.
+    bool clipsDrawingToInterior() const { return m_clipsToInterior; }
+    void setClipsDrawingToInterior(bool clips);
 
     // The drawing at the root of this layer's group chain (the layer itself for a drawing), or
     // null while the layer belongs to none.
@@ -171,6 +175,7 @@ private:
     bool m_locked = false;
     bool m_visible = true;
     double m_alpha = 1.0;
+    bool m_clipsToInterior = false;
     QColor m_selectionColour;
     pf::Weak<PWLayerGroup> m_group;
 };

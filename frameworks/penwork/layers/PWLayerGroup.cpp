@@ -166,6 +166,9 @@ void PWLayerGroup::drawInContext(pf::GraphicsContext& context, const QRectF& rec
         context.saveGraphicsState();
         QPainter& painter = context.painter();
         painter.setOpacity(painter.opacity() * layer->alpha());
+        if (layer->clipsDrawingToInterior())
+            if (PWDrawing* drawing = layer->drawing())
+                painter.setClipRect(drawing->interior(), Qt::IntersectClip);
         layer->drawInContext(context, rect, showingHighlighting);
         context.restoreGraphicsState();
     }
