@@ -101,7 +101,7 @@ public:
     // its file, which is left as it was), Discard removes the autosave, and an alert closed
     // without an answer keeps it for the next start. Answers how many documents came back.
     int reopenAutosavedDocuments();
-    // The program ends normally: every document's autosave goes, and nothing autosaves again.
+    // The program ends normally: every autosave of this run goes, and nothing autosaves again.
     void endAutosaving();
 
     // Actions.
