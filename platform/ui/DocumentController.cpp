@@ -621,6 +621,15 @@ int DocumentController::reopenAutosavedDocuments()
                                                              : entry.displayName;
             const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL);
             if (answer == AutosaveAnswer::Discard) {
+                // A file autosaved in place gets the version the user saved back first.
+                Error error;
+                FileWrapperRef kept;
+                if (entry.savedVersion
+                    && (!(kept = FileWrapper::readFromPath(entry.autosaveURL.toLocalFile(), &error))
+                        || !kept->writeToPath(entry.fileURL.toLocalFile(), 0, &error))) {
+                    presentError(error);
+                    continue;
+                }
                 session->discard(entry.autosaveURL);
                 continue;
             }
@@ -634,7 +643,8 @@ int DocumentController::reopenAutosavedDocuments()
                 document->setFileURL(entry.fileURL);
                 document->setFileType(entry.fileType);
                 try {
-                    ok = document->readFromURL(entry.autosaveURL, entry.fileType, &error);
+                    // A saved version's changes are in the file itself.
+                    ok = document->readFromURL(entry.savedVersion ? entry.fileURL : entry.autosaveURL, entry.fileType, &error);
                 } catch (const std::exception& e) {
                     ok = fail(&error, openError(entry.autosaveURL, kErrorFileReadCorrupt, QString::fromLocal8Bit(e.what())));
                 }
@@ -663,7 +673,10 @@ int DocumentController::reopenAutosavedDocuments()
             // The copy moves over to this run's autosaves.
             const AutosaveSession::Entry moved = AutosaveSession::current().adopt(*session, entry);
             if (!moved.autosaveURL.isEmpty()) {
-                document->setAutosavedContentsFileURL(moved.autosaveURL);
+                if (entry.savedVersion)
+                    document->m_savedVersionURL = moved.autosaveURL;
+                else
+                    document->setAutosavedContentsFileURL(moved.autosaveURL);
                 document->updateChangeCount(DocumentChangeType::Autosaved);
             }
             ++restored;
