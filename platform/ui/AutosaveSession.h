@@ -57,7 +57,8 @@ public:
     // Moves the copy of `entry` out of `from` into this session; answers the moved entry, or
     // an entry without an autosave URL when the copy cannot be moved.
     Entry adopt(AutosaveSession& from, const Entry& entry);
-    // Removes the session's folder when it holds no copy any more, and lets go of its lock.
+    // Lets go of the session's lock and forgets its copies: its folder goes when it holds no
+    // copy, else it stays, unlocked, for a later start to offer.
     void release();
 
 private:
