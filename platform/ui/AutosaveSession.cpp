@@ -18,6 +18,7 @@ const QString kAutosaveKey = QStringLiteral("autosave");
 const QString kFileURLKey = QStringLiteral("fileURL");
 const QString kFileTypeKey = QStringLiteral("fileType");
 const QString kDisplayNameKey = QStringLiteral("displayName");
+const QString kSavedVersionKey = QStringLiteral("savedVersion");
 
 // A session's lock sits beside its folder, so that removing the folder never removes a lock
 // that someone holds.
@@ -99,7 +100,7 @@ void AutosaveSession::load()
         const QString file = record.value(kFileURLKey).toString();
         m_entries.append({QUrl::fromLocalFile(m_folder + QLatin1Char('/') + name),
                           file.isEmpty() ? QUrl() : QUrl(file), record.value(kFileTypeKey).toString(),
-                          record.value(kDisplayNameKey).toString()});
+                          record.value(kDisplayNameKey).toString(), record.value(kSavedVersionKey).toBool()});
     }
 }
 
@@ -114,7 +115,8 @@ bool AutosaveSession::save()
         records.append(QVariantMap{{kAutosaveKey, QFileInfo(entry.autosaveURL.toLocalFile()).fileName()},
                                    {kFileURLKey, entry.fileURL.isEmpty() ? QString() : entry.fileURL.toString()},
                                    {kFileTypeKey, entry.fileType},
-                                   {kDisplayNameKey, entry.displayName}});
+                                   {kDisplayNameKey, entry.displayName},
+                                   {kSavedVersionKey, entry.savedVersion}});
     }
     Error error;
     if (!PropertyList::write(records, recordPath(), PropertyListFormat::XML, &error)) {
@@ -122,6 +124,16 @@ bool AutosaveSession::save()
         return false;
     }
     return true;
+}
+
+QString AutosaveSession::pathForCopy(const QString& fileName)
+{
+    if (folder().isEmpty())
+        return {};
+    QString target = m_folder + QLatin1Char('/') + fileName;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).fileName() == kRecordFileName; ++n)
+        target = m_folder + QLatin1Char('/') + QStringLiteral("%1 %2").arg(n).arg(fileName);
+    return target;
 }
 
 bool AutosaveSession::record(const Entry& entry)
@@ -189,9 +201,7 @@ AutosaveSession::Entry AutosaveSession::adopt(AutosaveSession& from, const Entry
     if (folder().isEmpty())
         return moved;
     const QFileInfo source(entry.autosaveURL.toLocalFile());
-    QString target = m_folder + QLatin1Char('/') + source.fileName();
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = m_folder + QLatin1Char('/') + QStringLiteral("%1 %2").arg(n).arg(source.fileName());
+    const QString target = pathForCopy(source.fileName());
     if (!QDir().rename(source.absoluteFilePath(), target))
         return moved;
     moved.autosaveURL = QUrl::fromLocalFile(target);

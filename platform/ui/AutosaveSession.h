@@ -19,12 +19,14 @@ namespace pf {
 class AutosaveSession {
 public:
     // One autosaved copy: the copy, and the file, type and name of the document it belongs to
-    // (no file for an untitled document).
+    // (no file for an untitled document). A saved version is the other way round: the copy is
+    // the file as the user saved it, and the file itself holds the changes autosaved in place.
     struct Entry {
         QUrl autosaveURL;
         QUrl fileURL;
         QString fileType;
         QString displayName;
+        bool savedVersion = false;
     };
 
     AutosaveSession();
@@ -39,6 +41,9 @@ public:
 
     // This run's folder, made and locked on first use; empty when it cannot be made.
     QString folder();
+    // A path in this run's folder for a new copy named `fileName` (numbered when taken); empty
+    // when the folder cannot be made.
+    QString pathForCopy(const QString& fileName);
     // Notes (or renews) the copy at entry.autosaveURL; false when the record cannot be written.
     bool record(const Entry& entry);
     // Removes the copy at `autosaveURL` (a file or a package) and its record.
@@ -52,7 +57,8 @@ public:
     // Moves the copy of `entry` out of `from` into this session; answers the moved entry, or
     // an entry without an autosave URL when the copy cannot be moved.
     Entry adopt(AutosaveSession& from, const Entry& entry);
-    // Removes the session's folder when it holds no copy any more, and lets go of its lock.
+    // Lets go of the session's lock and forgets its copies: its folder goes when it holds no
+    // copy, else it stays, unlocked, for a later start to offer.
     void release();
 
 private:

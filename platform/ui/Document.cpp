@@ -24,9 +24,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QThreadPool>
-#include <QUuid>
 #include <QTimer>
 #include <QWidget>
 
@@ -556,19 +554,21 @@ bool Document::revertToSavedVersion(Error* error)
 
 bool Document::keepSavedVersion(Error* error)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                         + QStringLiteral("/Saved Versions/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(folder))
-        return fail(error, saveError(m_fileURL, kErrorFileWrite,
-                                     QObject::tr("The saved version could not be kept in \u201c%1\u201d.").arg(folder)));
     const QString source = m_fileURL.toLocalFile();
-    const QString target = folder + QLatin1Char('/') + QFileInfo(source).fileName();
+    const QFileInfo info(source);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    AutosaveSession& session = AutosaveSession::current();
+    const QString target = session.pathForCopy(info.completeBaseName() + QObject::tr(" (Saved Version)") + suffix);
+    if (target.isEmpty())
+        return fail(error, saveError(m_fileURL, kErrorFileWrite, QObject::tr("The saved version could not be kept.")));
     FileWrapperRef wrapper = FileWrapper::readFromPath(source, error);
     if (!wrapper || !wrapper->writeToPath(target, 0, error)) {
-        QDir(folder).removeRecursively();
+        session.discard(QUrl::fromLocalFile(target));
         return false;
     }
     m_savedVersionURL = QUrl::fromLocalFile(target);
+    // Recorded, so that a start after a crash can offer the user's version back.
+    session.record({m_savedVersionURL, m_fileURL, m_fileType, displayName(), true});
     return true;
 }
 
@@ -576,7 +576,7 @@ void Document::discardSavedVersion()
 {
     if (m_savedVersionURL.isEmpty())
         return;
-    QDir(QFileInfo(m_savedVersionURL.toLocalFile()).absolutePath()).removeRecursively();
+    AutosaveSession::current().discard(m_savedVersionURL);
     m_savedVersionURL.clear();
 }
 

@@ -621,6 +621,15 @@ int DocumentController::reopenAutosavedDocuments()
                                                              : entry.displayName;
             const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL);
             if (answer == AutosaveAnswer::Discard) {
+                // A file autosaved in place gets the version the user saved back first.
+                Error error;
+                FileWrapperRef kept;
+                if (entry.savedVersion
+                    && (!(kept = FileWrapper::readFromPath(entry.autosaveURL.toLocalFile(), &error))
+                        || !kept->writeToPath(entry.fileURL.toLocalFile(), 0, &error))) {
+                    presentError(error);
+                    continue;
+                }
                 session->discard(entry.autosaveURL);
                 continue;
             }
@@ -634,7 +643,8 @@ int DocumentController::reopenAutosavedDocuments()
                 document->setFileURL(entry.fileURL);
                 document->setFileType(entry.fileType);
                 try {
-                    ok = document->readFromURL(entry.autosaveURL, entry.fileType, &error);
+                    // A saved version's changes are in the file itself.
+                    ok = document->readFromURL(entry.savedVersion ? entry.fileURL : entry.autosaveURL, entry.fileType, &error);
                 } catch (const std::exception& e) {
                     ok = fail(&error, openError(entry.autosaveURL, kErrorFileReadCorrupt, QString::fromLocal8Bit(e.what())));
                 }
@@ -648,22 +658,26 @@ int DocumentController::reopenAutosavedDocuments()
             }
             if (!document->fileURL().isEmpty())
                 document->setFileModificationDate(QFileInfo(document->fileURL().toLocalFile()).lastModified());
-            // Edited, as it was when the run ended; the copy moves over to this run's autosaves.
+            // Edited, as it was when the run ended.
             document->updateChangeCount(DocumentChangeType::Done);
-            const AutosaveSession::Entry moved = AutosaveSession::current().adopt(*session, entry);
-            if (!moved.autosaveURL.isEmpty()) {
-                document->setAutosavedContentsFileURL(moved.autosaveURL);
-                document->updateChangeCount(DocumentChangeType::Autosaved);
-            }
             addDocument(document);
             try {
                 document->makeWindowControllers();
                 document->showWindows();
             } catch (const std::exception& e) {
-                // Not left open without a window; its copy stays recorded for the next start.
+                // Not left open without a window; its copy stays where it is for the next start.
                 log(QStringLiteral("a restored document could not show its window: ") + QString::fromLocal8Bit(e.what()));
                 removeDocument(document.get());
                 continue;
+            }
+            // The copy moves over to this run's autosaves.
+            const AutosaveSession::Entry moved = AutosaveSession::current().adopt(*session, entry);
+            if (!moved.autosaveURL.isEmpty()) {
+                if (entry.savedVersion)
+                    document->m_savedVersionURL = moved.autosaveURL;
+                else
+                    document->setAutosavedContentsFileURL(moved.autosaveURL);
+                document->updateChangeCount(DocumentChangeType::Autosaved);
             }
             ++restored;
         }
@@ -677,7 +691,11 @@ void DocumentController::endAutosaving()
     m_autosavingEnded = true;
     for (const auto& document : QList<Ref<Document>>(m_documents))
         document->endAutosaving();
-    AutosaveSession::current().release();
+    // Every copy of this run belonged to a document whose question has been answered.
+    AutosaveSession& session = AutosaveSession::current();
+    for (const AutosaveSession::Entry& entry : session.entries())
+        session.discard(entry.autosaveURL);
+    session.release();
 }
 
 } // namespace pf

@@ -97,11 +97,12 @@ public:
     void closeAllDocuments(std::function<void(bool allClosed)> done);
 
     // --- Autosaves left by a run that ended without closing its documents
-    // Offers each one back, one alert each: Restore opens the document with the changes (and
-    // its file, which is left as it was), Discard removes the autosave, and an alert closed
-    // without an answer keeps it for the next start. Answers how many documents came back.
+    // Offers each one back, one alert each: Restore opens the document with the changes (its
+    // file is left as it is), Discard removes the autosave (and puts the version the user saved
+    // back over a file autosaved in place), and an alert closed without an answer keeps it for
+    // the next start. Answers how many documents came back.
     int reopenAutosavedDocuments();
-    // The program ends normally: every document's autosave goes, and nothing autosaves again.
+    // The program ends normally: every autosave of this run goes, and nothing autosaves again.
     void endAutosaving();
 
     // Actions.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built program as a user does, under a private X server: a new document, a drawing
 # opened from an SVG file, saved, closed and opened again, exported as PNG, two shapes drawn in
-# the new document and one of them restyled, each step undone and redone by its name, and quit.
-# Checks the files written, the exported picture, the restyled drawing and the exit status.
+# the new document and one of them restyled, each step undone and redone by its name, and quit;
+# then the saved drawing edited and quit with Don't Save, and edited and quit with Save. Checks
+# the files written, the exported pictures, the restyled drawing and the exit status.
 #
 #   run-e2e.sh PATH/TO/quillory
 #
@@ -263,4 +264,103 @@ python3 "$here/check-png.py" "$png" 200 100 10,10,#ff0000 90,90,#ff0000 110,10,#
   || fail "the exported picture is not the drawing"
 
 [[ $status == "$expected_quit_status" ]] || fail "the program ended with status $status, expected $expected_quit_status"
+
+# --- Unsaved changes at Quit -----------------------------------------------------------------
+# Edits of a saved document are not written unless the user says so: Quit asks, Don't Save
+# leaves the file as it was saved, Save writes the edit. Each step starts the program on the
+# package saved above and quits it.
+
+# Starts the program (with the same home folder) on the files given.
+start_program() {
+  (
+    cd "$work" || exit 1
+    exec env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$home" LANG=C.UTF-8 \
+      XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+      XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb ${E2E_WRAP:-} "$program" "$@"
+  ) >>"$work/quillory.log" 2>&1 &
+  app_pid=$!
+}
+# Waits for the program to end and checks its exit status.
+expect_quit() {
+  wait_for 30 eval '! kill -0 "$app_pid" 2>/dev/null' || fail "the program did not quit within 30 s $1"
+  wait "$app_pid"
+  local quit_status=$?
+  app_pid=
+  [[ $quit_status == "$expected_quit_status" ]] || fail "the program ended with status $quit_status $1"
+}
+# Every file of the package with its checksum.
+package_sums() { (cd "$package" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+# The ids of the program's visible windows, but for the welcome window (which comes up by
+# itself a moment after the start).
+window_ids() {
+  comm -23 <(xdotool search --onlyvisible --classname quillory 2>/dev/null | sort) \
+    <(xdotool search --onlyvisible --name '^Welcome To Quillory$' 2>/dev/null | sort)
+}
+# Presses keys in the alert: the program's window that was not there when the window ids $1
+# were taken.
+keys_to_new_alert() {
+  local before=$1; shift
+  alert_id=
+  new_alert() { alert_id=$(comm -13 <(echo "$before") <(window_ids) | head -n 1); [[ -n $alert_id ]]; }
+  wait_for 20 new_alert || fail "no alert came up"
+  xdotool windowfocus --sync "$alert_id" 2>/dev/null || xdotool windowfocus "$alert_id"
+  xdotool key --clearmodifiers "$@"
+}
+# Moves everything in the drawing 10 points to the right; the title gets its mark.
+edit_drawing() {
+  keys_to "test1" ctrl+a
+  # Selecting is a step of its own in the undo history: the title may have its mark already.
+  keys_to "test1\\*?" shift+Right
+  expect_window "test1\\*" 10 "after moving the drawing"
+}
+# Quits and answers the question about the edited document with the keys given.
+quit_answering() {
+  local before
+  before=$(window_ids)
+  keys_to "test1\\*" ctrl+q
+  keys_to_new_alert "$before" "$@"
+}
+
+quit_with_dont_save_keeps_the_file() {
+  local saved
+  saved=$(package_sums)
+  start_program "$package"
+  expect_window "test1" 60 "when started on the saved package"
+  edit_drawing
+  # The buttons: Save (the default), Don't Save, Cancel.
+  quit_answering Tab space
+  expect_quit "after Don't Save"
+  [[ $(package_sums) == "$saved" ]] || fail "Don't Save changed the saved file"
+  local left
+  left=$(find "$home/.local/share" -path '*Autosave Information*' -type f 2>/dev/null)
+  [[ -z $left ]] || fail "autosaved copies were left behind: $left"
+}
+
+quit_with_save_writes_the_edit() {
+  local saved
+  saved=$(package_sums)
+  start_program "$package"
+  expect_window "test1" 60 "when started on the saved package"
+  edit_drawing
+  quit_answering Return
+  expect_quit "after Save"
+  [[ $(package_sums) != "$saved" ]] || fail "Save did not write the edit"
+  # Opened again, the drawing is the edited one: its export shows it 10 points to the right.
+  start_program "$package"
+  expect_window "test1" 60 "when started on the package saved at Quit"
+  rm -f "$png"
+  keys_to "test1" ctrl+e
+  expect_window "Export" 20 "after File > Export"
+  keys_to "Export" Return
+  wait_for 30 test -s "$png" || fail "no exported picture of the reopened drawing at $png"
+  python3 "$here/check-png.py" "$png" 200 100 5,50,#00000000 15,50,#ff0000 105,50,#ff0000 115,50,#0000ff \
+    || fail "the reopened drawing is not the edited one"
+  # Not edited since it opened: Quit asks nothing.
+  wait_for 20 window_gone "Export" || fail "the export sheet stayed open"
+  keys_to "test1" ctrl+q
+  expect_quit "after reopening the saved edit"
+}
+
+quit_with_dont_save_keeps_the_file
+quit_with_save_writes_the_edit
 echo "e2e: passed (the program ended with status $status)"

@@ -4,6 +4,7 @@
 #include "platform/foundation/PlatformNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/AutosaveSession.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/ModalSession.h"
@@ -142,6 +143,35 @@ TEST_F(AppLifecycleTest, LaunchWithoutFilesAsksForAnUntitledDocument)
     application->finishLaunching({});
     EXPECT_EQ(delegate->calls, (QStringList{QStringLiteral("will"), QStringLiteral("untitled?"), QStringLiteral("did")}));
     EXPECT_TRUE(documents->documents().isEmpty());
+}
+
+// Changes a run left autosaved are offered before anything else opens; a restored document
+// takes the untitled one's place.
+TEST_F(AppLifecycleTest, LaunchOffersLeftAutosavesFirst)
+{
+    pf::AutosaveSession left;
+    const QString copy = left.folder() + QStringLiteral("/notes.plain");
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(left.record({QUrl::fromLocalFile(copy), {}, QStringLiteral("Plain"), QStringLiteral("notes")}));
+    left.release();
+    QStringList offered;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            offered << box->text();
+        for (auto* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Restore"))
+                return button->click();
+        dialog->close();
+    });
+    delegate->wantsUntitled = true;
+    application->finishLaunching({});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Do you want to restore the unsaved changes to \u201cnotes\u201d?")});
+    EXPECT_EQ(delegate->calls, (QStringList{QStringLiteral("will"), QStringLiteral("did")}));
+    ASSERT_EQ(documents->documents().size(), 1);
+    EXPECT_TRUE(documents->documents().first()->isDocumentEdited());
 }
 
 TEST_F(AppLifecycleTest, FileThatCannotBeOpenedShowsTheControllersAlert)

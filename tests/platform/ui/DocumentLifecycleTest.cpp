@@ -643,6 +643,55 @@ TEST_F(DocumentLifecycleTest, AutosavesLeftByAnEndedRunAreOfferedBack)
     EXPECT_FALSE(QFileInfo::exists(moved));
 }
 
+// Saving in place, a run that ends without closing a document leaves the changes in its file
+// and the user's version aside. The next start offers them: Discard puts the saved version
+// back; Restore opens the document edited, with Revert to Saved at hand.
+TEST_F(DocumentLifecycleTest, ChangesSavedInPlaceByAnEndedRunAreOfferedBack)
+{
+    for (const QString button : {QStringLiteral("Discard"), QStringLiteral("Restore")}) {
+        auto document = untitled();
+        document->inPlace = true;
+        document->text = QStringLiteral("saved");
+        ASSERT_TRUE(save(*document, url("inplace.qtxt"), QStringLiteral("Text"), pf::SaveOperation::Save));
+        document->text = QStringLiteral("autosaved");
+        document->updateChangeCount(pf::DocumentChangeType::Done);
+        bool done = false;
+        document->autosaveWithImplicitCancellability(true, [&](bool ok, const pf::Error&) { done = ok; });
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return done; }));
+        const QString kept = document->savedVersionURL().toLocalFile();
+        ASSERT_EQ(contents(kept), QByteArray("saved"));
+        // The run ends here, leaving its folder behind.
+        controller->removeDocument(document.get());
+        pf::AutosaveSession::current().release();
+
+        pf::PresentationHook::set([button](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            const bool ours = box && box->text().contains(QStringLiteral("\u201cinplace\u201d"));
+            for (auto* b : dialog->findChildren<QAbstractButton*>())
+                if (b->text() == (ours ? button : QStringLiteral("Discard")))
+                    return b->click();
+        });
+        const int restored = controller->reopenAutosavedDocuments();
+        EXPECT_FALSE(QFileInfo::exists(kept)) << qPrintable(button);
+        if (button == QStringLiteral("Discard")) {
+            EXPECT_EQ(restored, 0);
+            EXPECT_EQ(contents(path("inplace.qtxt")), QByteArray("saved"));
+            continue;
+        }
+        ASSERT_EQ(restored, 1);
+        auto* back = static_cast<TextDocument*>(controller->documentForURL(url("inplace.qtxt")));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->text, QStringLiteral("autosaved"));
+        EXPECT_TRUE(back->isDocumentEdited());
+        EXPECT_EQ(contents(back->savedVersionURL().toLocalFile()), QByteArray("saved"));
+        back->inPlace = true;
+        pf::Error error;
+        ASSERT_TRUE(back->revertToSavedVersion(&error)) << qPrintable(error.description());
+        EXPECT_EQ(contents(path("inplace.qtxt")), QByteArray("saved"));
+        back->close();
+    }
+}
+
 // A copy belonging to a running program (its lock held) is never offered.
 TEST_F(DocumentLifecycleTest, AutosavesOfARunningProgramAreNotOffered)
 {
