@@ -161,6 +161,8 @@ void RVMediaBrowserController::buildWindow()
 {
     auto* window = new QWidget;
     window->setWindowTitle(QObject::tr("Media Browser"));
+    // The Window menu has its own command for the browser; its list is of the drawings.
+    window->setProperty("excludedFromWindowsMenu", true);
     window->resize(900, 600);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,8 @@
 #include "browsers/RVFolderWatcher.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/MainMenu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PresentationHook.h"
 #include "tests/browsers/BrowsersTestSupport.h"
@@ -75,6 +77,25 @@ protected:
     QTemporaryDir dir;
     QString pictures;
 };
+
+TEST_F(MediaBrowserTest, TheWindowMenusListOfWindowsLeavesTheBrowserOut)
+{
+    auto browser = makeBrowser();
+    browser->window()->show();
+    QWidget drawingWindow;
+    drawingWindow.setWindowTitle(QStringLiteral("Harbour Map"));
+    drawingWindow.show();
+    const pf::Ref<pf::MainMenu> menus = pf::MainMenu::makeStandard();
+    pf::Menu* windowMenu = menus->menuWithTitle(QStringLiteral("Window"));
+    ASSERT_TRUE(windowMenu);
+    menus->menuNeedsUpdate(*windowMenu);
+    QStringList titles;
+    for (const auto& item : windowMenu->items())
+        titles << item->title();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Harbour Map"))) << qPrintable(titles.join(u'|'));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Media Browser"))) << qPrintable(titles.join(u'|'));
+    browser->window()->close();
+}
 
 TEST_F(MediaBrowserTest, BookmarksAreKeyedByPathSoFoldersOfOneNameAreAllKept)
 {
