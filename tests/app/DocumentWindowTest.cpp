@@ -132,6 +132,33 @@ TEST_F(DocumentWindow, SavedStateRoundTripsThroughThePackage)
     EXPECT_TRUE(reopened->windowRestorationState().isEmpty());
 }
 
+TEST_F(DocumentWindow, AReopenedDocumentComesBackAtTheWindowSizeItWasSavedWith)
+{
+    auto document = openWindow();
+    QWidget* window = document->windowControllers().first()->window();
+    window->setGeometry(40, 60, 620, 430);
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("Sized.qlry"));
+    ASSERT_TRUE(saveDocument(*document, file));
+    document->saveRestorableStateAsPreference();
+    // New windows take their size from their drawing, never from the last window.
+    EXPECT_FALSE(defaults().dictionaryForKey(RVCartavelDocument::kDefaultRestorableStateDefault)
+                     .contains(RVCartavelDocument::kWindowFrameKey));
+
+    pf::Ref<RVCartavelDocument> reopened = openDocument(file);
+    ASSERT_TRUE(reopened);
+    openWindow({}, reopened);
+    QWidget* again = reopened->windowControllers().first()->window();
+    EXPECT_EQ(again->size(), QSize(620, 430));
+    EXPECT_EQ(again->pos(), QPoint(40, 60));
+    // A damaged frame falls back to the drawing's own size.
+    auto damaged = newDocument();
+    QVariantMap state = document->restorableStateInfo();
+    state.insert(RVCartavelDocument::kWindowFrameKey, QStringLiteral("12 x"));
+    openWindow(state, damaged);
+    EXPECT_NE(damaged->windowControllers().first()->window()->size(), QSize(620, 430));
+}
+
 TEST_F(DocumentWindow, PreferenceGivesNewWindowsTheLastLayout)
 {
     auto first = openWindow();
