@@ -251,6 +251,19 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
                 RVLog(kInfoEvent, QStringLiteral("no class %1 for the old name %2").arg(QLatin1String(current), QLatin1String(old)));
         }
     });
+    guardedStep("desktop failures", [] {
+        // A button that opens a web page or the file manager tells the user when the desktop
+        // has no program for it, instead of doing nothing.
+        pf::Workspace::shared().setFailureReporter([](const QString& message, const QString& information) {
+            QTimer::singleShot(0, qApp, [message, information] {
+                auto alert = std::make_shared<pf::Alert>();
+                alert->setAlertStyle(pf::AlertStyle::Warning);
+                alert->setMessageText(message);
+                alert->setInformativeText(information);
+                alert->beginSheetModal(pf::Application::shared()->keyWindow(), {});
+            });
+        });
+    });
     guardedStep("default style", [] {
         PWStyle::setDefaultStyle(PWStyle::styleWithFillColour(pf::Color(QColor(QStringLiteral("#AAD0E5"))),
                                                               pf::Color(QColor(QStringLiteral("#333333")))));
