@@ -7,6 +7,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PresentationHook.h"
 #include "tests/browsers/BrowsersTestSupport.h"
+#include "widgets/RVSingleTitleTableHeaderView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,17 @@ TEST_F(MediaBrowserTest, TheWindowMenusListOfWindowsLeavesTheBrowserOut)
     EXPECT_TRUE(titles.contains(QStringLiteral("Harbour Map"))) << qPrintable(titles.join(u'|'));
     EXPECT_FALSE(titles.contains(QStringLiteral("Media Browser"))) << qPrintable(titles.join(u'|'));
     browser->window()->close();
+}
+
+// The sources' title bar is drawn in the header's own height: a taller widget would push the
+// title's lower part out of the bar.
+TEST_F(MediaBrowserTest, TheSourcesTitleBarIsAsHighAsItsHeader)
+{
+    auto browser = makeBrowser();
+    const auto headers = browser->window()->findChildren<RVSingleTitleTableHeaderView*>();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.first()->title(), QStringLiteral("Image Sources"));
+    EXPECT_EQ(headers.first()->height(), qRound(headers.first()->frame().height()));
 }
 
 TEST_F(MediaBrowserTest, BookmarksAreKeyedByPathSoFoldersOfOneNameAreAllKept)
