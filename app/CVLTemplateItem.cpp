@@ -174,25 +174,38 @@ QImage CVLTemplateItem::generateImage(const QString& path)
 
 QString CVLTemplateItem::dimensionsAndScaleInfo()
 {
+    readInfo();
+    return *m_info;
+}
+
+QSizeF CVLTemplateItem::pageSize()
+{
+    readInfo();
+    return m_pageSize;
+}
+
+void CVLTemplateItem::readInfo()
+{
     if (m_info)
-        return *m_info;
+        return;
     m_info = QString();
     const QByteArray data = readEntry(path(), RVCartavelDocument::kInfoEntry);
     if (data.isEmpty())
-        return *m_info;
+        return;
     const QVariantMap info = pf::PropertyList::value(data).toMap();
     RVLog(kFileEvent, QStringLiteral("meta info: %1").arg(info.size()));
     const QString dimensions = kPWDrawingDimensionsInfoKey.toLower();
     const QVariant width = info.value(dimensions + QStringLiteral(".size_width"));
     const QVariant height = info.value(dimensions + QStringLiteral(".size_height"));
     if (!pf::isNumber(width) || !pf::isNumber(height))
-        return *m_info;
+        return;
+    if (width.toDouble() > 0 && height.toDouble() > 0)
+        m_pageSize = QSizeF(width.toDouble(), height.toDouble());
     pf::Ref<RVUnitLength> unit = RVUnitLength::unitWithName(info.value(kPWDrawingDimensionsUnitsInfoKey).toString().toLower());
     // The sizes are stored in points; they are shown in the drawing's unit.
     const double factor = unit && unit->conversionFactorForPoints() > 0 ? unit->conversionFactorForPoints() : 1.0;
     m_info = QString::asprintf("%.1f x %.1f ", width.toDouble() / factor, height.toDouble() / factor)
              + (unit ? unit->symbol() : QStringLiteral("pt"));
-    return *m_info;
 }
 
 pf::Ref<PWXMapScale> CVLTemplateItem::scale()

@@ -3,6 +3,7 @@
 #include "platform/foundation/Object.h"
 
 #include <QImage>
+#include <QSizeF>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -56,6 +57,9 @@ public:
     // "width x height unit" from the package's drawing information, read once; empty when the
     // package has none.
     QString dimensionsAndScaleInfo();
+    // The page size in points from the package's drawing information, read once; empty when
+    // the package has none.
+    QSizeF pageSize();
     // The map scale of the package's auxiliary entry, read once; null when it has none or the
     // entry is damaged.
     pf::Ref<PWXMapScale> scale();
@@ -68,6 +72,9 @@ private:
     QImage m_image;
     bool m_isFetchingImage = false;
     bool m_imageFailed = false;
+    void readInfo();
+
     std::optional<QString> m_info;
+    QSizeF m_pageSize;
     std::optional<pf::Ref<PWXMapScale>> m_scale;
 };

@@ -58,23 +58,10 @@ QString tr(const char* text)
     return QCoreApplication::translate("CVLTemplatePickerController", text);
 }
 
-// A light page with a frame: what a template shows while its thumbnail is made or when it has
-// none.
-QIcon placeholderIcon()
-{
-    QPixmap page(kIconSize, kIconSize);
-    page.fill(Qt::transparent);
-    QPainter painter(&page);
-    painter.setPen(QColor(170, 170, 170));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(kIconSize * 0.2, kIconSize * 0.08, kIconSize * 0.6, kIconSize * 0.84));
-    return QIcon(page);
-}
-
-QIcon iconForImage(const QImage& image)
+QIcon iconForImage(const QImage& image, const QSizeF& pageSize)
 {
     if (image.isNull())
-        return placeholderIcon();
+        return QIcon(QPixmap::fromImage(CVLTemplatePickerController::placeholderImage(pageSize)));
     // Framed, so a blank page shows on the light grid.
     QImage page = image.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -91,6 +78,22 @@ QString pathOf(const QUrl& url)
 }
 
 } // namespace
+
+QImage CVLTemplatePickerController::placeholderImage(const QSizeF& pageSize)
+{
+    QImage page(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::transparent);
+    // A portrait sheet when the page size is unknown.
+    const QSizeF shape = pageSize.isEmpty() ? QSizeF(0.6, 0.84) : pageSize;
+    const QSizeF size = shape.scaled(QSizeF(kIconSize * 0.84, kIconSize * 0.84), Qt::KeepAspectRatio);
+    QRectF sheet(QPointF(), size);
+    sheet.moveCenter(QPointF(kIconSize / 2.0, kIconSize / 2.0));
+    QPainter painter(&page);
+    painter.setPen(QColor(170, 170, 170));
+    painter.setBrush(Qt::white);
+    painter.drawRect(sheet);
+    return page;
+}
 
 QStringList CVLTemplatePickerController::importableFileTypes()
 {
@@ -270,7 +273,7 @@ void CVLTemplatePickerController::setTemplates(const QList<pf::Ref<CVLTemplateIt
         const QString info = item->dimensionsAndScaleInfo();
         if (!info.isEmpty())
             text += QLatin1Char('\n') + info;
-        auto* row = new QListWidgetItem(iconForImage(item->image()), text, m_grid);
+        auto* row = new QListWidgetItem(iconForImage(item->image(), item->pageSize()), text, m_grid);
         QString tip = item->path();
         if (pf::Ref<PWXMapScale> scale = item->scale())
             tip += QLatin1Char('\n') + scale->stringValue();
@@ -288,7 +291,7 @@ void CVLTemplatePickerController::updateIcon(const CVLTemplateItem* item)
         return;
     for (int i = 0; i < m_templates.size() && i < m_grid->count(); ++i)
         if (m_templates[i].get() == item)
-            m_grid->item(i)->setIcon(iconForImage(m_templates[i]->image()));
+            m_grid->item(i)->setIcon(iconForImage(m_templates[i]->image(), m_templates[i]->pageSize()));
 }
 
 void CVLTemplatePickerController::setFilterString(const QString& filter)

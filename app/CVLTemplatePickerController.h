@@ -5,8 +5,10 @@
 #include "platform/ui/WindowController.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSizeF>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +36,9 @@ public:
     static inline const QString kStationeryFolder = QStringLiteral("Stationery");
     // The extensions of the files import accepts.
     static QStringList importableFileTypes();
+    // What a template without a thumbnail shows: a blank sheet in its page's proportions
+    // (portrait when the size is unknown) on the icon's square.
+    static QImage placeholderImage(const QSizeF& pageSize);
 
     CVLTemplatePickerController();
     ~CVLTemplatePickerController() override;

@@ -1,5 +1,7 @@
 #include "app/QLRYVideoSplashController.h"
 
+#include "app/ApplicationDelegate+QuilloryActions.h"
+
 #include "app/VNQLHelpTrampoline.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -178,7 +180,7 @@ void QLRYVideoSplashController::windowDidLoad()
         {mGettingStartedButton, 1, "VN_Welcome-video", kGettingStartedURL},
         {mVectorTutorialsButton, 2, "VN_Welcome-tutorials 3", kTutorialsURL},
         {mUserForumButton, 3, "VN_Welcome-forum 4", kUserForumURL},
-        {mGalleryButton, 4, "VN_Welcome-help", kUserGuideURL},
+        {mGalleryButton, kUserGuideTag, "VN_Welcome-help", kUserGuideURL},
     };
     for (const Setup& setup : setups) {
         RVSimpleHoverButtonView* button = setup.button;
@@ -219,6 +221,11 @@ void QLRYVideoSplashController::webResourceActionWithTagOfSender(RVSimpleHoverBu
 {
     if (!sender)
         return;
+    // The user guide ships with the program: it opens in the help window, also offline.
+    if (sender->tag() == kUserGuideTag) {
+        VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(ApplicationDelegateQuilloryActions::kContentsIdentifier);
+        return;
+    }
     const QVariant object = sender->representedObject();
     if (object.typeId() == QMetaType::QUrl)
         VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForURLString(object.toUrl().toString());

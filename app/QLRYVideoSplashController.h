@@ -28,6 +28,8 @@ public:
     static inline const QString kGettingStartedURL = QStringLiteral("https://quillory.org/quillory");
     static inline const QString kTutorialsURL = QStringLiteral("https://quillory.org/quillory/learn-quillory/");
     static inline const QString kUserForumURL = QStringLiteral("https://quillory.org/forums/forum/quillory/");
+    // The User Guide button's tag: it shows the guide that comes with the program.
+    static constexpr int kUserGuideTag = 4;
     static inline const QString kUserGuideURL = QStringLiteral("https://quillory.org/quillory/qlry-user-guide/");
 
     static pf::Ref<QLRYVideoSplashController> sharedVideoSplashController();

@@ -31,6 +31,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ToolbarItem.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFrame.h"
 #include "widgets/RVShadowClipView.h"
 #include "widgets/RVSplitViewController.h"
 
@@ -155,6 +156,8 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
                                fileURL().toString()));
     PWDrawingDocument::windowControllerDidLoadNib(controller);
     if (m_window) {
+        // The frame the window was saved with, read before the tabs take the state.
+        const QString savedFrame = m_windowRestorationState.value(kWindowFrameKey).toString();
         makeTabViewControllers();
         installShadowClipview();
         auto& centre = pf::NotificationCenter::defaultCenter();
@@ -167,9 +170,17 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
             viewScaleDidChange({kPWDrawingViewDidChangeScale, view, {}});
         }
         m_isInitiallyPlacingWindow = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            m_window->setGeometry(screen->availableGeometry());
-        m_window->setGeometry(bestFrameForWindow(m_window).toRect());
+        if (savedFrame.isEmpty() || !pf::WindowFrame::setFrameFromString(m_window, savedFrame)) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                m_window->setGeometry(screen->availableGeometry());
+            // The best frame includes the title bar and borders: the content is that much smaller.
+            const QRect frame = bestFrameForWindow(m_window).toRect();
+            const QMargins margins(m_window->geometry().left() - m_window->frameGeometry().left(),
+                                   m_window->geometry().top() - m_window->frameGeometry().top(),
+                                   m_window->frameGeometry().right() - m_window->geometry().right(),
+                                   m_window->frameGeometry().bottom() - m_window->geometry().bottom());
+            m_window->setGeometry(frame.marginsRemoved(margins));
+        }
         m_isInitiallyPlacingWindow = false;
         pf::RunLoop::main().perform([weak] {
             if (auto self = weak.lock())
@@ -374,7 +385,8 @@ void RVCartavelDocument::saveRestorableStateAsPreference()
         pf::RunLoop::main().cancel(m_preferenceSaveRequest);
         m_preferenceSaveRequest = 0;
     }
-    const QVariantMap state = restorableStateInfo();
+    QVariantMap state = restorableStateInfo();
+    state.remove(kWindowFrameKey);
     if (isValidWindowState(state))
         pf::UserDefaults::standard().setObject(state, kDefaultRestorableStateDefault);
 }

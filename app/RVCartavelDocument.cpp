@@ -16,6 +16,7 @@
 #include "platform/ui/SplitView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFrame.h"
 #include "widgets/RVShadowClipView.h"
 #include "widgets/RVSplitViewController.h"
 #include "drawing/PWDrawing+SlicesLayer.h"
@@ -658,12 +659,18 @@ QVariantMap RVCartavelDocument::restorableStateInfo() const
         if (!splits.isEmpty())
             state.insert(kSplitsKey, splits);
     }
+    // The window comes back at the size and place the user gave it.
+    if (m_window && !state.isEmpty())
+        state.insert(kWindowFrameKey, pf::WindowFrame::stringWithSavedFrame(m_window));
     return state;
 }
 
 void RVCartavelDocument::restoreStateFromPreference()
 {
-    setWindowRestorationState(pf::UserDefaults::standard().dictionaryForKey(kDefaultRestorableStateDefault));
+    QVariantMap state = pf::UserDefaults::standard().dictionaryForKey(kDefaultRestorableStateDefault);
+    // New windows take their size from the drawing, not from the last window.
+    state.remove(kWindowFrameKey);
+    setWindowRestorationState(state);
 }
 
 // --- Export -----------------------------------------------------------------------------------------

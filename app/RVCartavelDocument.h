@@ -459,6 +459,9 @@ public:
     static inline const QString kLeftSidebarIdentifier = QStringLiteral("left_sidebar");
     static inline const QString kRightSidebarIdentifier = QStringLiteral("right_sidebar");
     static inline const QString kSplitsKey = QStringLiteral("splits");
+    // The window's frame as a saved-frame string; kept in the package only, never in the
+    // preference new windows start from.
+    static inline const QString kWindowFrameKey = QStringLiteral("window_frame");
     static inline const QString kStyleTabIdentifier = QStringLiteral("VNQLTabViewStyle");
     static inline const QString kLayersTabIdentifier = QStringLiteral("VNQLTabViewLayers");
     static inline const QString kGeometryTabIdentifier = QStringLiteral("VNQLTabViewGeometry");

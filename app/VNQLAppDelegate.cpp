@@ -56,6 +56,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/WindowController.h"
+#include "platform/ui/PresentationHook.h"
 #include "platform/ui/Workspace.h"
 #include "widgets/FileManager+FindFolder.h"
 
@@ -64,6 +65,7 @@
 #include <QIcon>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdlib>
@@ -252,6 +254,20 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
             else
                 RVLog(kInfoEvent, QStringLiteral("no class %1 for the old name %2").arg(QLatin1String(current), QLatin1String(old)));
         }
+    });
+    guardedStep("desktop failures", [] {
+        // A button that opens a web page or the file manager tells the user when the desktop
+        // has no program for it, instead of doing nothing. The alert waits beside the work
+        // rather than blocking it: nothing is lost if it is left open, or the program quits.
+        pf::Workspace::shared().setFailureReporter([](const QString& message, const QString& information) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
+                                        QMessageBox::Ok, pf::Application::shared()->keyWindow());
+            box->setInformativeText(information);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+            pf::PresentationHook::presented(box);
+        });
     });
     guardedStep("default style", [] {
         PWStyle::setDefaultStyle(PWStyle::styleWithFillColour(pf::Color(QColor(QStringLiteral("#AAD0E5"))),

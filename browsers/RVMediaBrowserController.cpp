@@ -16,6 +16,7 @@
 #include "platform/ui/Sheet.h"
 #include "widgets/RVSingleTitleTableHeaderView.h"
 
+#include <cmath>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCollator>
@@ -161,6 +162,8 @@ void RVMediaBrowserController::buildWindow()
 {
     auto* window = new QWidget;
     window->setWindowTitle(QObject::tr("Media Browser"));
+    // The Window menu has its own command for the browser; its list is of the drawings.
+    window->setProperty("excludedFromWindowsMenu", true);
     window->resize(900, 600);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +176,8 @@ void RVMediaBrowserController::buildWindow()
     m_folderController = std::make_shared<RVFolderBrowserController>(left);
     // The title bar of the sources list.
     m_sourcesHeader = new RVSingleTitleTableHeaderView(left);
-    m_sourcesHeader->setFixedHeight(int(RVSingleTitleTableHeaderView::titleBarHeight()) + 4);
+    // The header draws in its own height: the widget takes exactly that.
+    m_sourcesHeader->setFixedHeight(int(std::ceil(RVSingleTitleTableHeaderView::headerHeight())));
     leftLayout->addWidget(m_sourcesHeader);
     leftLayout->addWidget(m_folderController->outlineView(), 1);
     auto* leftBar = new QHBoxLayout;

@@ -107,12 +107,40 @@ pf::Ref<CVLToolsController>& sharedSlot()
     return *shared;
 }
 
-PWDrawingDocument* currentDrawingDocument()
+PWDrawingDocument* mainDrawingDocument()
 {
     pf::DocumentController* documents = pf::DocumentController::sharedIfMade();
     if (!documents)
         return nullptr;
     return dynamic_cast<PWDrawingDocument*>(documents->currentDocument());
+}
+
+// The drawing document whose window was main last; the palette acts on it while another
+// window (the library, an inspector) is active, as that is where the user goes back to.
+std::weak_ptr<pf::Object>& lastMainDrawingDocument()
+{
+    static std::weak_ptr<pf::Object> last;
+    return last;
+}
+
+PWDrawingDocument* currentDrawingDocument()
+{
+    if (PWDrawingDocument* main = mainDrawingDocument())
+        return main;
+    pf::DocumentController* documents = pf::DocumentController::sharedIfMade();
+    if (!documents)
+        return nullptr;
+    const pf::Ref<pf::Object> last = lastMainDrawingDocument().lock();
+    PWDrawingDocument* fallback = nullptr;
+    for (const pf::Ref<pf::Document>& document : documents->documents()) {
+        auto* drawing = dynamic_cast<PWDrawingDocument*>(document.get());
+        if (!drawing || !drawing->mainView())
+            continue;
+        if (document == last)
+            return drawing;
+        fallback = drawing;
+    }
+    return fallback;
 }
 
 pf::Ref<pf::Object> objectRef(pf::Reflective* object)
@@ -411,7 +439,8 @@ void CVLToolsController::setEnabled(bool enabled)
 void CVLToolsController::updateEnabling()
 {
     // A drawing view with the keyboard can take a tool; so can the current document's view
-    // while the user types in one of its sidebar fields, which must not grey the palette out.
+    // while the user types in one of its sidebar fields or works in another window (the
+    // library, a panel): a click on the palette chooses the tool the document gets back to.
     setEnabled(PWToolController::firstResponderAbleToSetTool() != nullptr || currentToolController() != nullptr);
 }
 
@@ -767,6 +796,8 @@ void CVLToolsController::styleInspectorDidCreateStyle(const pf::Notification& no
 void CVLToolsController::mainWindowDidChange(bool becameMain)
 {
     if (becameMain) {
+        if (PWDrawingDocument* document = mainDrawingDocument())
+            lastMainDrawingDocument() = objectRef(document);
         if (const pf::Ref<PWDrawingTool> tool = currentTool())
             synchronizeUIWithTool(tool);
         // Floating above the document windows also where no window manager keeps it there.

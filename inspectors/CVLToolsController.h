@@ -80,7 +80,9 @@ public:
     // Makes the tool of the tag current (the standard selection tool for a tag without one)
     // and answers it.
     pf::Ref<PWDrawingTool> setCurrentToolWithTag(int tag);
-    // The current document's drawing tool, or null.
+    // The current document's drawing tool, or null. While a window of no drawing (the
+    // library, a panel) is main, the current document is the drawing whose window was main
+    // last: the one the user goes back to.
     pf::Ref<PWDrawingTool> currentTool() const;
     // The tool controller of the current document's main view, or null.
     PWToolController* currentToolController() const;

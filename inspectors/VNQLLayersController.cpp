@@ -1405,6 +1405,15 @@ void VNQLLayersController::menuNeedsUpdate(pf::Menu& menu)
     for (const auto& item : std::as_const(mCellMenuItems))
         menu.removeItem(item.get());
     mCellMenuItems.clear();
+    // The panel's own duplicate and delete act on the selected layer; a clicked row offers
+    // its own for the layer clicked, and the menu names each command once.
+    auto showPanelLayerCommands = [&menu](bool shown) {
+        for (const auto& item : menu.items()) {
+            if (item->action() == QLatin1String("duplicateLayerAction:") || item->action() == QLatin1String("deleteLayerAction:"))
+                item->setHidden(!shown);
+        }
+    };
+    showPanelLayerCommands(true);
     if (!mOutlineView)
         return;
     const int row = mOutlineView->clickedRow();
@@ -1419,4 +1428,5 @@ void VNQLLayersController::menuNeedsUpdate(pf::Menu& menu)
     for (const auto& item : menu.items())
         if (!before.contains(item))
             mCellMenuItems.append(item);
+    showPanelLayerCommands(mCellMenuItems.isEmpty());
 }

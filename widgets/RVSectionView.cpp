@@ -3,6 +3,8 @@
 #include "widgets/RVMultiSectionView.h"
 #include "widgets/TitleAttributes.h"
 
+#include <cmath>
+
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
@@ -51,9 +53,18 @@ const QVariantMap& RVSectionView::classTitleAttributes()
     return attributes;
 }
 
+pf::Color RVSectionView::disabledTitleColour()
+{
+    // The platform's disabled text, unless it fades into the grey bar (as a light desktop
+    // theme's does): the title must stay readable.
+    const pf::Color platform = pf::SystemColor::disabledControlText();
+    const double lightness = platform.qColor().lightnessF();
+    return std::abs(lightness - kDisabledBarGrey) >= 0.25 ? platform : pf::Color::rgbGrey(0.5);
+}
+
 QVariantMap RVSectionView::titleAttributes(bool centred) const
 {
-    const pf::Color colour = mEnabled ? pf::Color::rgbGrey(0.25) : pf::SystemColor::disabledControlText();
+    const pf::Color colour = mEnabled ? pf::Color::rgbGrey(0.25) : disabledTitleColour();
     return oneLineTitleAttributes(pf::Font::systemFont(11.0), colour, centred);
 }
 
@@ -138,7 +149,7 @@ void RVSectionView::drawTitleBar()
     if (mEnabled)
         titleBarGradient().drawInRect(painter, r, -90.0);
     else
-        painter.fillRect(r, pf::Color::rgbGrey(0.8).qColor());
+        painter.fillRect(r, pf::Color::rgbGrey(kDisabledBarGrey).qColor());
 
     QVariantMap attributes = titleAttributes();
     QRectF textRect = r.adjusted(kTitleInset, 0, -kTitleInset, 0);

@@ -29,6 +29,9 @@ public:
     static const QVariantMap& classTitleAttributes();
     // The class attributes with the colour of the enabled state.
     QVariantMap titleAttributes() const;
+    // The grey of a disabled section's title bar, and a title colour that reads on it.
+    static constexpr double kDisabledBarGrey = 0.8;
+    static pf::Color disabledTitleColour();
 
     QString title() const { return mTitle; }
     void setTitle(const QString& title);

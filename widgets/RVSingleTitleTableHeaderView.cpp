@@ -12,6 +12,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
+
 PF_DEFINE_CLASS(RVSingleTitleTableHeaderView, pf::TableHeaderView) {}
 
 RVSingleTitleTableHeaderView::RVSingleTitleTableHeaderView(QWidget* parent) : pf::TableHeaderView(parent)
@@ -64,9 +67,26 @@ void RVSingleTitleTableHeaderView::setDrawsColumnDividers(bool draws)
     setNeedsDisplay();
 }
 
+namespace {
+
+// The height of one line of the title.
+double titleLineHeight()
+{
+    return std::ceil(pf::StringDrawing::size(pf::AttributedString(QStringLiteral("Ag"),
+                                                                  RVSingleTitleTableHeaderView::titleAttributes()))
+                         .height());
+}
+
+} // namespace
+
+double RVSingleTitleTableHeaderView::headerHeight()
+{
+    return std::max(kHeaderHeight, titleLineHeight() + 2.0);
+}
+
 void RVSingleTitleTableHeaderView::setFrameSize(QSizeF size)
 {
-    pf::TableHeaderView::setFrameSize(QSizeF(size.width(), kHeaderHeight));
+    pf::TableHeaderView::setFrameSize(QSizeF(size.width(), headerHeight()));
 }
 
 bool RVSingleTitleTableHeaderView::windowIsKey() const
@@ -83,7 +103,9 @@ RVSingleTitleTableHeaderView::TitleLayout RVSingleTitleTableHeaderView::titleLay
 {
     const QRectF r = titleBarRect();
     TitleLayout layout;
-    layout.rect = QRectF(r.x() + kTitleInset, r.y() + 1.0, r.width() - 2 * kTitleInset, r.height() + 2.0);
+    // One line, centred in the bar so no part of a letter falls outside it.
+    const double line = std::min(titleLineHeight(), r.height());
+    layout.rect = QRectF(r.x() + kTitleInset, r.y() + (r.height() - line) / 2, r.width() - 2 * kTitleInset, line);
     layout.attributes = key ? titleAttributes() : inactiveTitleAttributes();
     const double width = pf::StringDrawing::size(pf::AttributedString(mTitle, layout.attributes)).width();
     if (width > layout.rect.width()) {

@@ -6,7 +6,8 @@
 #include <QVariantMap>
 
 // A table header with one title across the whole header instead of column headers, drawn over
-// a tinted gradient while the window is key. Always 17 high.
+// a tinted gradient while the window is key. 17 high, or as high as the title's line needs
+// with a point above and below where the desktop's font is larger.
 class RVSingleTitleTableHeaderView : public pf::TableHeaderView {
     Q_OBJECT
     PF_CLASS(RVSingleTitleTableHeaderView)
@@ -21,14 +22,16 @@ public:
     static const pf::Gradient& titleBarGradient();
     static const QVariantMap& titleAttributes();
     static const QVariantMap& inactiveTitleAttributes();
-    static double titleBarHeight() { return 16.0; }
+    // The header's height and its title bar's (a point less).
+    static double headerHeight();
+    static double titleBarHeight() { return headerHeight() - 1.0; }
 
     QString title() const { return mTitle; }
     void setTitle(const QString& title);
     bool drawsColumnDividers() const { return mDrawColumnDividers; }
     void setDrawsColumnDividers(bool draws);
 
-    // Keeps the width asked for; the height stays 17.
+    // Keeps the width asked for; the height stays headerHeight().
     void setFrameSize(QSizeF size) override;
 
     QRectF titleBarRect() const { return bounds(); }

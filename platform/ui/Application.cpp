@@ -17,6 +17,7 @@
 #include "platform/ui/EventQueue.h"
 #include "platform/ui/ModalSession.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Workspace.h"
@@ -159,6 +160,8 @@ int Application::run(int& argc, char** argv, const QString& principalClassName,
         application = std::make_shared<Application>();
     application->m_launchModifierFlags = currentModifierFlags();
     install(application);
+    // Every window the program opens comes up whole on screen and clear of the palettes.
+    WindowPlacement::install();
 
     int status = 0;
     deliverGuarded([&] {

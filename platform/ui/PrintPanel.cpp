@@ -3,14 +3,22 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/PrintPanelAccessory.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PF_DEFINE_CLASS_NAMED(pf::PrintPanel, pf::Reflective, "pf::PrintPanel") {}
 
 namespace pf {
+
+namespace {
+// Wide enough for a printer name and an output path to read in full.
+constexpr int kMinimumDialogWidth = 520;
+} // namespace
 
 PrintPanel::PrintPanel() = default;
 
@@ -108,6 +116,11 @@ QPrintDialog* PrintPanel::makeDialog(QPrinter& printer)
     }
     if (!tabs.isEmpty())
         dialog->setOptionTabs(tabs);
+    // Printer names and the output file read in full: the lists take their longest entry's
+    // width, and the dialog room for a path.
+    for (QComboBox* list : dialog->findChildren<QComboBox*>())
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    dialog->setMinimumWidth(std::max(dialog->minimumSizeHint().width(), kMinimumDialogWidth));
     return dialog;
 }
 

@@ -3,11 +3,14 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Reflective.h"
 #include "platform/ui/PresentationHook.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <deque>
@@ -333,7 +336,12 @@ QPoint Sheet::placement(const QWidget* window, const QSize& sheetSize)
 {
     const QWidget* top = window->window();
     const QPoint origin = top->mapToGlobal(QPoint(0, 0));
-    return QPoint(origin.x() + (top->width() - sheetSize.width()) / 2, origin.y());
+    const QRect wanted(QPoint(origin.x() + (top->width() - sheetSize.width()) / 2, origin.y()), sheetSize);
+    // A sheet wider than its window, or on a window near the edge, stays whole on screen.
+    const QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted.topLeft();
+    return WindowPlacement::placedFrame(wanted, screen->availableGeometry(), {}, sheetSize, false).topLeft();
 }
 
 } // namespace pf

@@ -63,7 +63,8 @@ public:
     static bool isSheet(const QWidget* sheet) { return sheetParent(sheet) != nullptr; }
 
     // Where a sheet of `sheetSize` goes on `window`, in Qt global coordinates: centred
-    // horizontally on the content, its top at the content's top edge.
+    // horizontally on the content, its top at the content's top edge, moved as little as
+    // keeps it whole on the screen.
     static QPoint placement(const QWidget* window, const QSize& sheetSize);
 
 private:

@@ -72,6 +72,14 @@ QMarginsF WindowFrame::frameMargins(const QWidget* window)
         return {};
     if (window->isVisible() && window->windowHandle())
         return QMarginsF(window->windowHandle()->frameMargins());
+    return defaultFrameMargins(window);
+}
+
+QMarginsF WindowFrame::defaultFrameMargins(const QWidget* window)
+{
+    window = topLevel(window);
+    if (!window)
+        return {};
     const Qt::WindowFlags flags = window->windowFlags();
     const Qt::WindowType type = window->windowType();
     if ((flags & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip

@@ -24,6 +24,8 @@ public:
     static void center(QWidget* window);
 
     static QMarginsF frameMargins(const QWidget* window);
+    // The frame a window of its style gets before the window manager has framed it.
+    static QMarginsF defaultFrameMargins(const QWidget* window);
     static QRectF contentRectForFrameRect(const QWidget* window, const QRectF& frame);
     static QRectF frameRectForContentRect(const QWidget* window, const QRectF& content);
     // Window coordinates (content area, origin bottom-left) to screen coordinates and back.

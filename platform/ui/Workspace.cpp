@@ -86,7 +86,36 @@ bool Workspace::openURL(const QUrl& url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    return QDesktopServices::openUrl(url);
+    if (openWithDesktop(url))
+        return true;
+    reportOpenFailure(url);
+    return false;
+}
+
+bool Workspace::openWithDesktop(const QUrl& url)
+{
+    return url.isValid() && !url.isEmpty() && QDesktopServices::openUrl(url);
+}
+
+void Workspace::reportOpenFailure(const QUrl& url)
+{
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    PF_LOG("no program could be started to open %s", qPrintable(shown));
+    if (m_reportFailure)
+        m_reportFailure(QObject::tr("\u201C%1\u201D could not be opened.").arg(shown),
+                        url.isLocalFile() ? QObject::tr("No program to open it could be started.")
+                                          : QObject::tr("No web browser could be started. You can open the address in "
+                                                        "a browser yourself."));
+}
+
+void Workspace::reportRevealFailure(const QList<QUrl>& urls)
+{
+    const QString shown = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+    PF_LOG("no file manager could be started to show %s", qPrintable(shown));
+    if (m_reportFailure)
+        m_reportFailure(QObject::tr("\u201C%1\u201D could not be shown in a file manager.").arg(QFileInfo(shown).fileName()),
+                        QObject::tr("No file manager could be started. The item is in the folder \u201C%1\u201D.")
+                            .arg(QFileInfo(shown).absolutePath()));
 }
 
 bool Workspace::openContainingFolders(const QList<QUrl>& urls)
@@ -101,7 +130,7 @@ bool Workspace::openContainingFolders(const QList<QUrl>& urls)
     }
     bool opened = !folders.isEmpty();
     for (const QString& folder : folders)
-        opened = openURL(QUrl::fromLocalFile(folder)) && opened;
+        opened = openWithDesktop(QUrl::fromLocalFile(folder)) && opened;
     return opened;
 }
 
@@ -130,12 +159,15 @@ bool Workspace::callFileManager(const QString& method, const QStringList& uris)
         if (watcher->isError()) {
             PF_WARN("file manager %s failed (%s); opening the folder instead", qPrintable(method),
                    qPrintable(watcher->error().message()));
+            bool opened = true;
             if (method == QLatin1String("ShowFolders")) {
                 for (const QUrl& url : urls)
-                    openURL(url);
+                    opened = openWithDesktop(url) && opened;
             } else {
-                openContainingFolders(urls);
+                opened = openContainingFolders(urls);
             }
+            if (!opened)
+                reportRevealFailure(urls);
         }
         watcher->deleteLater();
     });
@@ -156,7 +188,10 @@ bool Workspace::activateFileViewerSelectingURLs(const QList<QUrl>& urls)
         return false;
     if (callFileManager(QStringLiteral("ShowItems"), uris))
         return true;
-    return openContainingFolders(files);
+    if (openContainingFolders(files))
+        return true;
+    reportRevealFailure(files);
+    return false;
 }
 
 bool Workspace::selectFile(const QString& path, const QString& rootPath)
@@ -168,7 +203,10 @@ bool Workspace::selectFile(const QString& path, const QString& rootPath)
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(rootPath).absoluteFilePath());
     if (callFileManager(QStringLiteral("ShowFolders"), {folder.toString(QUrl::FullyEncoded)}))
         return true;
-    return openURL(folder);
+    if (openWithDesktop(folder))
+        return true;
+    reportRevealFailure({folder});
+    return false;
 }
 
 void Workspace::recycleURLs(const QList<QUrl>& urls, RecycleCompletion completion)

@@ -54,11 +54,22 @@ public:
     // Whether reveal requests go over D-Bus; tests turn it off to exercise the fallback.
     void setUsesFileManagerService(bool uses) { m_useService = uses; }
 
+    // Told when no program could be started to open a URL or show files (the desktop has no
+    // browser or file manager); the program shows the user an alert. Without a reporter the
+    // failure is only logged.
+    using FailureReporter = std::function<void(const QString& message, const QString& information)>;
+    void setFailureReporter(FailureReporter reporter) { m_reportFailure = std::move(reporter); }
+
 private:
     Workspace() = default;
     bool callFileManager(const QString& method, const QStringList& uris);
     bool openContainingFolders(const QList<QUrl>& urls);
+    // Hands the URL to the desktop without telling anyone of a failure.
+    bool openWithDesktop(const QUrl& url);
+    void reportOpenFailure(const QUrl& url);
+    void reportRevealFailure(const QList<QUrl>& urls);
     bool m_useService = true;
+    FailureReporter m_reportFailure;
 };
 
 } // namespace pf

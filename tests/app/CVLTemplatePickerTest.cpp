@@ -97,6 +97,34 @@ TEST_F(TemplatePickerTest, BuiltInStationeryIsListedWithSizesAndTheMapSheetsScal
     EXPECT_TRUE(RVCartavelDocument::hasTemplatesAvailable());
 }
 
+// The sheet a template without a thumbnail shows has its page's proportions.
+TEST_F(TemplatePickerTest, APlaceholderHasThePagesOrientation)
+{
+    auto sheetOf = [](const QImage& image) {
+        QRect sheet;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    sheet |= QRect(x, y, 1, 1);
+        return sheet;
+    };
+    auto landscape = std::make_shared<CVLTemplateItem>(stationeryTemplate("A4 Landscape"));
+    ASSERT_TRUE(landscape);
+    EXPECT_NEAR(landscape->pageSize().width(), 841.9, 0.5);
+    EXPECT_NEAR(landscape->pageSize().height(), 595.3, 0.5);
+    const QRect wide = sheetOf(CVLTemplatePickerController::placeholderImage(landscape->pageSize()));
+    EXPECT_NEAR(double(wide.width()) / wide.height(), 841.9 / 595.3, 0.03);
+    const QRect tall = sheetOf(CVLTemplatePickerController::placeholderImage(
+        CVLTemplateItem(stationeryTemplate("A4 Portrait")).pageSize()));
+    EXPECT_NEAR(double(tall.height()) / tall.width(), 841.9 / 595.3, 0.03);
+    // Without a size: a portrait sheet.
+    const QString bare = QDir(temp.path()).filePath("Bare.qlry");
+    QDir().mkpath(bare);
+    EXPECT_TRUE(CVLTemplateItem(QUrl::fromLocalFile(bare)).pageSize().isEmpty());
+    const QRect unknown = sheetOf(CVLTemplatePickerController::placeholderImage({}));
+    EXPECT_GT(unknown.height(), unknown.width());
+}
+
 TEST_F(TemplatePickerTest, StationeryWrittenByTheProgramMatchesWhatShips)
 {
     // The shipped files are the generator's output: the same sheets, readable the same way.

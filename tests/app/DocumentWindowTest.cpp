@@ -12,9 +12,12 @@
 #include "inspectors/VNQLTabView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "platform/ui/ClipView.h"
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
@@ -24,6 +27,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -130,6 +135,68 @@ TEST_F(DocumentWindow, SavedStateRoundTripsThroughThePackage)
     EXPECT_EQ(reopened->sidebarTabView()->currentTab(), 2);
     // Applied once, then the live views are the state.
     EXPECT_TRUE(reopened->windowRestorationState().isEmpty());
+}
+
+TEST_F(DocumentWindow, AReopenedDocumentComesBackAtTheWindowSizeItWasSavedWith)
+{
+    auto document = openWindow();
+    QWidget* window = document->windowControllers().first()->window();
+    window->setGeometry(40, 60, 620, 430);
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("Sized.qlry"));
+    ASSERT_TRUE(saveDocument(*document, file));
+    document->saveRestorableStateAsPreference();
+    // New windows take their size from their drawing, never from the last window.
+    EXPECT_FALSE(defaults().dictionaryForKey(RVCartavelDocument::kDefaultRestorableStateDefault)
+                     .contains(RVCartavelDocument::kWindowFrameKey));
+
+    pf::Ref<RVCartavelDocument> reopened = openDocument(file);
+    ASSERT_TRUE(reopened);
+    openWindow({}, reopened);
+    QWidget* again = reopened->windowControllers().first()->window();
+    EXPECT_EQ(again->size(), QSize(620, 430));
+    EXPECT_EQ(again->pos(), QPoint(40, 60));
+    // A damaged frame falls back to the drawing's own size.
+    auto damaged = newDocument();
+    QVariantMap state = document->restorableStateInfo();
+    state.insert(RVCartavelDocument::kWindowFrameKey, QStringLiteral("12 x"));
+    openWindow(state, damaged);
+    EXPECT_NE(damaged->windowControllers().first()->window()->size(), QSize(620, 430));
+}
+
+// Zoom to Fit fits the page to the canvas the user sees: beside a palette floating over the
+// window's right side, not under it.
+TEST_F(DocumentWindow, ZoomToFitFitsThePageBesideAPaletteOverTheCanvas)
+{
+    auto document = openWindow();
+    QWidget* window = document->windowControllers().first()->window();
+    window->setGeometry(20, 40, 1000, 700);
+    window->show();
+    PWDrawingView* view = document->mainView();
+    ASSERT_TRUE(view);
+    pf::ClipView* clip = view->enclosingClipView();
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(waitUntil([&] { return clip->width() > 300; }));
+    const QRect canvas(clip->mapToGlobal(QPoint(0, 0)), clip->size());
+    pf::Panel palette;
+    palette.resize(120, 300);
+    palette.move(canvas.right() - 140, canvas.top() + 20);
+    palette.show();
+    ASSERT_TRUE(waitUntil([&] { return palette.isVisible(); }));
+    const QRect paletteFrame = palette.frameGeometry();
+
+    document->zoomFitInWindow({});
+    const QSizeF page = view->drawing()->drawingSize() * view->scale();
+    const double free = paletteFrame.left() - canvas.left();
+    EXPECT_LE(page.width(), free + 0.5);
+    EXPECT_LE(page.height(), clip->height() + 0.5);
+    // Either side fills the free width or the height, as a fit does.
+    EXPECT_TRUE(std::abs(page.width() - free) < 1.5 || std::abs(page.height() - clip->height()) < 1.5);
+    // And it shows there: its left and right edges lie left of the palette.
+    const QRectF inClip = view->convertRectToView(QRectF(QPointF(), view->drawing()->drawingSize()), clip);
+    const double left = canvas.left() + (inClip.left() - clip->bounds().left());
+    EXPECT_GE(left, canvas.left() - 1.0);
+    EXPECT_LE(left + inClip.width(), paletteFrame.left() + 1.0);
 }
 
 TEST_F(DocumentWindow, PreferenceGivesNewWindowsTheLastLayout)

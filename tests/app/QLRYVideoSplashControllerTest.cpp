@@ -1,4 +1,5 @@
 #include "app/QLRYVideoSplashController.h"
+#include "app/ApplicationDelegate+QuilloryActions.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "app/VNQLWebViewWindowController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -110,6 +111,23 @@ TEST_F(VideoSplashTest, AButtonOpensItsPageInTheBrowser)
     splash->webResourceActionWithTagOfSender(splash->hoverButtons().at(2));
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened.first(), QUrl(QLRYVideoSplashController::kUserForumURL));
+}
+
+TEST_F(VideoSplashTest, TheUserGuideButtonOpensTheGuideThatComesWithTheProgram)
+{
+    URLCatcher catcher;
+    VNQLWebViewWindowController::releaseSharedWebWindowController();
+    const Ref<QLRYVideoSplashController> splash = QLRYVideoSplashController::sharedVideoSplashController();
+    splash->window();
+    const Ref<VNQLHelpTrampoline> help = VNQLHelpTrampoline::sharedHelpTrampoline();
+    ASSERT_TRUE(help->hasIndex());
+    splash->webResourceActionWithTagOfSender(splash->hoverButtons().at(3));
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
+    const Ref<VNQLWebViewWindowController> window = VNQLWebViewWindowController::sharedWebWindowController();
+    EXPECT_TRUE(window->URL().isLocalFile());
+    EXPECT_EQ(window->URL(), help->urlForIdentifier(ApplicationDelegateQuilloryActions::kContentsIdentifier));
+    VNQLWebViewWindowController::releaseSharedWebWindowController();
 }
 
 TEST_F(VideoSplashTest, TheFirstCloseShowsTheHintUntilItIsSuppressed)

@@ -28,6 +28,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PresentationHook.h"
+#include "platform/ui/Workspace.h"
 #include "tests/support/LogCapture.h"
 #include "widgets/FileManager+FindFolder.h"
 
@@ -35,6 +36,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 
 namespace {
 
@@ -70,6 +72,7 @@ protected:
     void TearDown() override
     {
         VNQLAppDelegate::setFatalFailureHandlerForTesting({});
+        pf::Workspace::shared().setFailureReporter({});
         if (CVLToolsController::sharedToolsControllerAvailable())
             CVLToolsController::releaseSharedToolsController();
         pf::PresentationHook::clear();
@@ -201,6 +204,32 @@ TEST_F(StartUpTest, SetsUpTheDrawingFramework)
     ASSERT_EQ(colours.size(), 8);
     EXPECT_EQ(colours.first(), QColor::fromRgbF(0.16f, 0.45f, 0.90f));
     EXPECT_EQ(colours.last(), QColor::fromRgbF(0.55f, 0.36f, 0.20f));
+}
+
+// Without a browser or file manager to start, the user is told so.
+TEST_F(StartUpTest, ADesktopThatCannotOpenAPageOrAFolderIsReportedInAnAlert)
+{
+    launch();
+    QStringList texts;
+    pf::PresentationHook::set([&texts](QWidget* shown) {
+        if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+            texts << box->text() + QLatin1Char('|') + box->informativeText();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().first()->click();
+        }
+    });
+    // The test platform starts no programs.
+    EXPECT_FALSE(pf::Workspace::shared().openURL(QUrl(QStringLiteral("https://quillory.org/quillory/"))));
+    ASSERT_TRUE(waitUntil([&] { return texts.size() == 1; }, 2000));
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("https://quillory.org/quillory/"))) << qPrintable(texts.first());
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("browser"))) << qPrintable(texts.first());
+
+    pf::Workspace::shared().setUsesFileManagerService(false);
+    const QString file = supportFile("My Templates");
+    EXPECT_FALSE(pf::Workspace::shared().activateFileViewerSelectingURLs({QUrl::fromLocalFile(file)}));
+    pf::Workspace::shared().setUsesFileManagerService(true);
+    ASSERT_TRUE(waitUntil([&] { return texts.size() == 2; }, 2000));
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("My Templates"))) << qPrintable(texts.last());
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("file manager"))) << qPrintable(texts.last());
 }
 
 TEST_F(StartUpTest, RegistersTheToolsWithTheirKeysTheStarAndTheDropper)

@@ -2,9 +2,12 @@
 #include "browsers/RVFolderWatcher.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/MainMenu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PresentationHook.h"
 #include "tests/browsers/BrowsersTestSupport.h"
+#include "widgets/RVSingleTitleTableHeaderView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -75,6 +78,36 @@ protected:
     QTemporaryDir dir;
     QString pictures;
 };
+
+TEST_F(MediaBrowserTest, TheWindowMenusListOfWindowsLeavesTheBrowserOut)
+{
+    auto browser = makeBrowser();
+    browser->window()->show();
+    QWidget drawingWindow;
+    drawingWindow.setWindowTitle(QStringLiteral("Harbour Map"));
+    drawingWindow.show();
+    const pf::Ref<pf::MainMenu> menus = pf::MainMenu::makeStandard();
+    pf::Menu* windowMenu = menus->menuWithTitle(QStringLiteral("Window"));
+    ASSERT_TRUE(windowMenu);
+    menus->menuNeedsUpdate(*windowMenu);
+    QStringList titles;
+    for (const auto& item : windowMenu->items())
+        titles << item->title();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Harbour Map"))) << qPrintable(titles.join(u'|'));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Media Browser"))) << qPrintable(titles.join(u'|'));
+    browser->window()->close();
+}
+
+// The sources' title bar is drawn in the header's own height: a taller widget would push the
+// title's lower part out of the bar.
+TEST_F(MediaBrowserTest, TheSourcesTitleBarIsAsHighAsItsHeader)
+{
+    auto browser = makeBrowser();
+    const auto headers = browser->window()->findChildren<RVSingleTitleTableHeaderView*>();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.first()->title(), QStringLiteral("Image Sources"));
+    EXPECT_EQ(headers.first()->height(), qRound(headers.first()->frame().height()));
+}
 
 TEST_F(MediaBrowserTest, BookmarksAreKeyedByPathSoFoldersOfOneNameAreAllKept)
 {

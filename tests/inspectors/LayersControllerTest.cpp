@@ -14,6 +14,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DraggingInfo.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/DraggingSession.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Button.h"
@@ -199,6 +201,38 @@ TEST_F(LayersFixture, TheOptionsButtonOpensThePanelsMenu)
     button->performClick({});
     EXPECT_TRUE(quillory::test::waitUntil([&] { return !titles.isEmpty(); }, 2000));
     EXPECT_TRUE(titles.contains(QStringLiteral("New Layer"))) << qPrintable(titles.join(u'|'));
+}
+
+// A right-click on a layer row lists each layer command once: the row's own duplicate and
+// delete stand in for the panel's; without a clicked row the panel's come back.
+TEST_F(LayersFixture, TheRowMenuNamesEachLayerCommandOnce)
+{
+    const pf::Ref<pf::Menu> menu = controller->rowMenu();
+    auto shownActions = [&] {
+        QStringList actions;
+        for (const auto& item : menu->items())
+            if (!item->isHidden() && !item->isSeparatorItem())
+                actions << item->action();
+        return actions;
+    };
+    const QPointF point = outline->convertPointToView(outline->rectOfRow(row(top)).center(), nullptr);
+    outline->menuForEvent(pf::Event::mouseEvent(pf::RightMouseDown, point, 0, pf::Event::now(), 0, 0, 1, 1.0));
+    controller->menuNeedsUpdate(*menu);
+    QStringList actions = shownActions();
+    EXPECT_EQ(actions.count(QStringLiteral("deleteAction:")), 1) << qPrintable(actions.join(u'|'));
+    EXPECT_EQ(actions.count(QStringLiteral("duplicateAction:")), 1);
+    EXPECT_FALSE(actions.contains(QStringLiteral("deleteLayerAction:")));
+    EXPECT_FALSE(actions.contains(QStringLiteral("duplicateLayerAction:")));
+    EXPECT_TRUE(actions.contains(QStringLiteral("addLayerAction:")));
+
+    const QPointF below = outline->convertPointToView(QPointF(20, outline->bounds().height() - 2), nullptr);
+    outline->menuForEvent(pf::Event::mouseEvent(pf::RightMouseDown, below, 0, pf::Event::now(), 0, 0, 1, 1.0));
+    ASSERT_LT(outline->clickedRow(), 0);
+    controller->menuNeedsUpdate(*menu);
+    actions = shownActions();
+    EXPECT_FALSE(actions.contains(QStringLiteral("deleteAction:")));
+    EXPECT_EQ(actions.count(QStringLiteral("deleteLayerAction:")), 1);
+    EXPECT_EQ(actions.count(QStringLiteral("duplicateLayerAction:")), 1);
 }
 
 } // namespace

@@ -359,6 +359,48 @@ TEST_F(ToolsPalette, NeverTakesTheKeyboardAndStaysEnabledWhileASidebarFieldTypes
     EXPECT_TRUE(palette->drawingTools()->isEnabled());
 }
 
+TEST_F(ToolsPalette, AClickWhileAnotherWindowIsMainChoosesTheToolOfTheDocumentBehind)
+{
+    auto palette = CVLToolsController::sharedToolsController();
+    palette->showWindow({});
+    // Two open drawings; the user worked in the first one last.
+    auto document = mainDocument();
+    auto second = mainDocument();
+    for (const auto& each : {document, second})
+        documentController().addDocument(each);
+    document->windowControllers().first()->window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        return pf::Application::shared()->mainWindow() == document->windowControllers().first()->window();
+    }));
+    // A window of no document (as the library's) becomes main.
+    pf::Window other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pf::Application::shared()->mainWindow() == &other; }));
+    palette->updateEnabling();
+    EXPECT_TRUE(palette->isEnabled());
+    EXPECT_TRUE(palette->drawingTools()->isEnabled());
+
+    // One click on Rectangle chooses it.
+    pf::Matrix* matrix = palette->drawingTools();
+    int row = 0, column = 0;
+    ASSERT_TRUE(matrix->getRowColumnOfCell(&row, &column, palette->cellForTag(10)));
+    const QPointF centre = matrix->cellFrameAtRow(row, column).center();
+    for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                 std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, centre, matrix->mapToGlobal(centre), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(matrix, &event);
+    }
+    EXPECT_EQ(selectedTag(matrix), 10);
+    EXPECT_EQ(palette->currentToolController(), document->mainView()->toolController());
+    ASSERT_TRUE(document->drawingTool());
+    EXPECT_EQ(document->drawingTool()->registeredName(), QStringLiteral("Rectangle"));
+    other.close();
+    for (const auto& each : {document, second})
+        documentController().removeDocument(each.get());
+}
+
 TEST_F(ToolsPalette, DoubleClicksZoomTheViewOrToggleStickiness)
 {
     auto document = mainDocument();

@@ -3,6 +3,7 @@
 #include "widgets/RVNoVibrancyTableView.h"
 #include "widgets/RVOutlineView.h"
 #include "widgets/RVSingleTitleTableHeaderView.h"
+#include "platform/graphics/StringDrawing.h"
 #include "widgets/RVSourceListCell.h"
 
 #include "platform/graphics/AttributedString.h"
@@ -15,6 +16,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -95,18 +98,25 @@ TEST(RVSourceListCell, BadgeColoursByHighlightAndWindow)
 TEST(RVSingleTitleTableHeaderView, OneTitleAcrossAFixedHeightHeader)
 {
     RVSingleTitleTableHeaderView header(QRectF(0, 0, 300, 40));
-    EXPECT_DOUBLE_EQ(header.frame().height(), 17.0);
+    // 17 high, or higher where the title's line needs it.
+    const double line = std::ceil(
+        pf::StringDrawing::size(pf::AttributedString(QStringLiteral("Image Sources"), RVSingleTitleTableHeaderView::titleAttributes()))
+            .height());
+    const double height = std::max(17.0, line + 2);
+    EXPECT_DOUBLE_EQ(header.frame().height(), height);
     header.setFrameSize(QSizeF(320, 40));
-    EXPECT_EQ(header.frame().size(), QSizeF(320, 17));
+    EXPECT_EQ(header.frame().size(), QSizeF(320, height));
 
-    header.setTitle(QStringLiteral("Media"));
+    header.setTitle(QStringLiteral("Image Sources"));
     const auto centred = header.titleLayout(true);
     EXPECT_FALSE(centred.leftAligned);
-    EXPECT_EQ(centred.rect, QRectF(20, 1, 280, 19));
+    EXPECT_EQ(centred.rect, QRectF(20, (height - line) / 2, 280, line));
+    // The whole line, descenders too, lies inside the bar.
+    EXPECT_TRUE(header.bounds().contains(centred.rect));
     header.setTitle(QString(200, QLatin1Char('M')));
     const auto inactive = header.titleLayout(false);
     EXPECT_TRUE(inactive.leftAligned);
-    EXPECT_EQ(inactive.rect, QRectF(20, 1, 300, 19));
+    EXPECT_EQ(inactive.rect, QRectF(20, (height - line) / 2, 300, line));
     EXPECT_EQ(*pf::fromVariant<Ref<pf::Color>>(inactive.attributes.value(pf::kForegroundColorAttributeName)),
               pf::Color::grey());
 }

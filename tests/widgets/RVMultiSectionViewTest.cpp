@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <cmath>
+
 namespace {
 
 class MultiSection : public ::testing::Test {
@@ -135,6 +139,20 @@ TEST(RVSectionView, StartsDisabledAndUntitledAndEnablesAll)
     EXPECT_TRUE(s->enabled());
     s->awakeFromNib();
     EXPECT_DOUBLE_EQ(s->maxHeight(), 24);
+}
+
+// A disabled section's title still reads on its grey bar, whatever the desktop's theme.
+TEST(RVSectionView, ADisabledTitleReadsOnItsBar)
+{
+    QPalette light = QApplication::palette();
+    const QPalette saved = light;
+    light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(190, 190, 190));
+    QApplication::setPalette(light);
+    EXPECT_GE(std::abs(RVSectionView::disabledTitleColour().qColor().lightnessF() - RVSectionView::kDisabledBarGrey), 0.25);
+    light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(80, 80, 80));
+    QApplication::setPalette(light);
+    EXPECT_EQ(RVSectionView::disabledTitleColour().qColor(), QColor(80, 80, 80)); // the platform's, where it reads
+    QApplication::setPalette(saved);
 }
 
 TEST(RVNonDeactivatingWindow, InactiveColoursAreTheActiveOnes)

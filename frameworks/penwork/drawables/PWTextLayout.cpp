@@ -82,6 +82,20 @@ QString titleCased(const QString& text)
     return result;
 }
 
+// Lines break between words. A word wider than the line is broken inside only when the text
+// offers no break between words at all (one long word); otherwise it runs past the line
+// rather than being cut into pieces.
+QTextOption::WrapMode wrapModeFor(const QString& text, bool wraps)
+{
+    if (!wraps)
+        return QTextOption::NoWrap;
+    const QString words = text.trimmed();
+    for (const QChar c : words)
+        if (c.isSpace())
+            return QTextOption::WordWrap;
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 } // namespace
 
 // PWTextFormat ---------------------------------------------------------------------------------
@@ -232,7 +246,7 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
     QTextLayout layout(text, font);
     layout.setFormats(formatRanges(int(text.size()), k));
     QTextOption option(qtAlignment(m_format.alignment));
-    option.setWrapMode(m_format.wrapsLines ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(wrapModeFor(text, m_format.wrapsLines));
     layout.setTextOption(option);
     const double width = std::max(0.0, box.width()) / k;
     double y = 0.0;
@@ -657,7 +671,8 @@ std::unique_ptr<QTextDocument> editingDocument(const QString& text, const PWText
     document->setDefaultFont(format.font);
     QTextOption option = document->defaultTextOption();
     option.setAlignment(qtAlignment(format.alignment));
-    option.setWrapMode(format.wrapsLines ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    // While the text is typed, words are never cut: the user may still type the space.
+    option.setWrapMode(format.wrapsLines ? QTextOption::WordWrap : QTextOption::NoWrap);
     document->setDefaultTextOption(option);
     document->setPlainText(text);
     if (width > 0.0 && std::isfinite(width))

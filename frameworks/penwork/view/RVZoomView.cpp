@@ -2,6 +2,9 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ClipView.h"
+#include "platform/ui/WindowPlacement.h"
+
+#include <QApplication>
 
 #include <QNativeGestureEvent>
 
@@ -153,10 +156,36 @@ QRectF RVZoomView::visibleContentRect() const
     return bounds();
 }
 
+QRectF RVZoomView::visibleCanvasRect() const
+{
+    pf::ClipView* clip = enclosingClipView();
+    if (!clip)
+        return bounds();
+    const QRectF all = clip->bounds();
+    const QRect onScreen(clip->mapToGlobal(QPoint(0, 0)), clip->size());
+    double left = 0, right = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == clip->window() || !pf::WindowPlacement::isPalette(window))
+            continue;
+        const QRect covered = window->frameGeometry().intersected(onScreen);
+        if (covered.isEmpty())
+            continue;
+        // A palette over the right half hides the canvas from its left edge on, and one over
+        // the left half up to its right edge.
+        if (covered.center().x() >= onScreen.center().x())
+            right = std::max(right, double(onScreen.right() - covered.left() + 1));
+        else
+            left = std::max(left, double(covered.right() - onScreen.left() + 1));
+    }
+    if (left + right > all.width() / 2)
+        return all;
+    return all.adjusted(left, 0, -right, 0);
+}
+
 QSizeF RVZoomView::availableViewSize() const
 {
-    if (pf::ClipView* clip = enclosingClipView())
-        return clip->frame().size();
+    if (enclosingClipView())
+        return visibleCanvasRect().size();
     if (QWidget* parent = parentWidget())
         return parent->size();
     return size();
@@ -169,8 +198,11 @@ void RVZoomView::scrollToContentRect(const QRectF& rect)
         return;
     const QRectF target = convertRectToView(rect, clip);
     const QSizeF visible = clip->bounds().size();
-    // Centre what fits; otherwise show its top-left corner.
-    const double x = target.width() <= visible.width() ? target.center().x() - visible.width() / 2 : target.left();
+    // Centre what fits on the part the palettes leave free; otherwise show its top-left corner.
+    const QRectF canvas = visibleCanvasRect();
+    const double shift = canvas.center().x() - clip->bounds().center().x();
+    const double x = target.width() <= canvas.width() ? target.center().x() - visible.width() / 2 - shift
+                                                       : target.left() - (canvas.left() - clip->bounds().left());
     double y;
     if (target.height() <= visible.height())
         y = target.center().y() - visible.height() / 2;

@@ -49,10 +49,13 @@ public:
     pf::ClipView* enclosingClipView() const;
     // The part of the content the clip view shows (all of it without a scroll view).
     QRectF visibleContentRect() const;
-    // The size in pixels the view may fill: the clip view's, else the view's parent's, else
-    // the view's own.
+    // The size in pixels the view may fill: the visible canvas's, else the view's parent's,
+    // else the view's own.
     QSizeF availableViewSize() const;
-    // Scrolls so `rect` (content coordinates) shows, centred when it fits.
+    // The part of the clip view (its bounds coordinates) the user sees: floating palettes
+    // over its left or right side are left out, unless they would leave less than half.
+    QRectF visibleCanvasRect() const;
+    // Scrolls so `rect` (content coordinates) shows, centred on the visible canvas when it fits.
     void scrollToContentRect(const QRectF& rect);
     // Scrolls so `contentPoint` shows at `visiblePoint`: a point of the clip view's visible
     // area measured from its top-left corner.

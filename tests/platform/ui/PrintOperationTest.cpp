@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include "platform/ui/PageSetupDialog.h"
 #include <QPrintDialog>
@@ -290,6 +291,14 @@ TEST_F(WindowsPrintTest, WindowsPrintPanelShowsAccessoriesAndRunsAsASheet)
         return false;
     };
     EXPECT_TRUE(summaryShown(QStringLiteral("Crop marks: Off")));
+    // The printer's name reads in full.
+    for (QComboBox* list : dialog->findChildren<QComboBox*>()) {
+        if (!list->isVisible() || list->currentText().isEmpty())
+            continue;
+        EXPECT_GE(list->width(), list->fontMetrics().horizontalAdvance(list->currentText()) + 16)
+            << qPrintable(list->currentText());
+    }
+    EXPECT_GE(dialog->width(), 520);
     accessory.setCropMarks(true);
     EXPECT_TRUE(summaryShown(QStringLiteral("Crop marks: On")));
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -106,6 +109,16 @@ TEST_F(WindowsSheetTest, WindowsSheetIsPlacedUnderTheTopEdgeAndFollowsTheWindow)
     const QPoint moved = window->mapToGlobal(QPoint(0, 0));
     EXPECT_TRUE(quillory::test::waitUntil([&] { return sheet.pos() == QPoint(moved.x() + 200, moved.y()); }));
     Sheet::endSheet(&sheet, 0);
+}
+
+TEST_F(WindowsSheetTest, WindowsSheetWiderThanItsWindowStaysOnScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(area.left(), area.top() + 40, 600, 400);
+    const QPoint top = window->mapToGlobal(QPoint(0, 0));
+    // Centred on a narrower window it would start 20 points left of the screen.
+    EXPECT_EQ(Sheet::placement(window.get(), QSize(640, 300)), QPoint(area.left(), top.y()));
+    EXPECT_EQ(Sheet::placement(window.get(), QSize(200, 100)), QPoint(top.x() + 200, top.y()));
 }
 
 TEST_F(WindowsSheetTest, WindowsSheetQueuesASecondSheetOnTheSameWindow)
