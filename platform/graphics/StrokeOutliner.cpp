@@ -18,6 +18,18 @@ constexpr double kStrayPerThreshold = 0.5;
 // How far an outline may stray, in device pixels.
 constexpr double kPixelTolerance = 0.25;
 
+double halfWidthInPixels(double width, double scale)
+{
+    const double half = std::abs(width) / 2.0 * std::abs(scale);
+    return std::isfinite(half) ? half : 0.0;
+}
+
+// Whether Qt's default threshold keeps a line of that half width within the tolerance.
+bool engineFollowsCurves(double halfWidth)
+{
+    return kStrayPerThreshold * StrokeOutliner::kEngineThreshold * halfWidth <= kPixelTolerance;
+}
+
 bool hasCurves(const QPainterPath& path)
 {
     const int count = path.elementCount();
@@ -45,15 +57,32 @@ double dashPatterns(const QPainterPath& path, const QPen& pen)
     return pattern > 0.0 ? longest / pattern : HUGE_VAL;
 }
 
+// The outline with that curve threshold, its dashes cut `dashScale` times larger (the dasher
+// straightens curves to a quarter of a unit of the path it is given).
+QPainterPath outlineWith(const QPainterPath& path, const QPen& pen, double threshold, double dashScale)
+{
+    if (!isDashed(pen) || dashScale == 1.0) {
+        QPainterPathStroker stroker(pen);
+        stroker.setCurveThreshold(threshold);
+        return stroker.createStroke(path);
+    }
+    // The dash pattern is in widths, so it grows with the width.
+    QPen scaled(pen);
+    scaled.setWidthF(pen.widthF() * dashScale);
+    QPainterPathStroker stroker(scaled);
+    stroker.setCurveThreshold(threshold);
+    const QPainterPath outline = stroker.createStroke(QTransform::fromScale(dashScale, dashScale).map(path));
+    return QTransform::fromScale(1.0 / dashScale, 1.0 / dashScale).map(outline);
+}
+
 } // namespace
 
 double StrokeOutliner::curveThreshold(double width, double scale)
 {
-    const double halfWidthInPixels = std::abs(width) / 2.0 * std::abs(scale);
-    if (!(halfWidthInPixels > 0.0) || !std::isfinite(halfWidthInPixels))
-        return kCoarsestThreshold;
-    return std::clamp(kPixelTolerance / (kStrayPerThreshold * halfWidthInPixels), kFinestThreshold,
-                      kCoarsestThreshold);
+    const double halfWidth = halfWidthInPixels(width, scale);
+    if (engineFollowsCurves(halfWidth))
+        return kEngineThreshold;
+    return std::clamp(kPixelTolerance / (kStrayPerThreshold * halfWidth), kFinestThreshold, kCoarsestThreshold);
 }
 
 double StrokeOutliner::scaleOf(const QTransform& transform)
@@ -71,24 +100,13 @@ double StrokeOutliner::scaleOf(const QTransform& transform)
 
 QPainterPath StrokeOutliner::outline(const QPainterPath& path, const QPen& pen, double scale)
 {
-    QPainterPathStroker stroker(pen);
-    stroker.setCurveThreshold(curveThreshold(pen.widthF(), scale));
-    const double usableScale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
-    if (!isDashed(pen) || usableScale == 1.0)
-        return stroker.createStroke(path);
-    // The dasher straightens curves to a quarter of a unit: dashed in device pixels, that is a
-    // quarter of a pixel. The dash pattern is in widths and scales with the width.
-    QPen scaled(pen);
-    scaled.setWidthF(pen.widthF() * usableScale);
-    QPainterPathStroker deviceStroker(scaled);
-    deviceStroker.setCurveThreshold(curveThreshold(pen.widthF(), scale));
-    const QPainterPath outline = deviceStroker.createStroke(QTransform::fromScale(usableScale, usableScale).map(path));
-    return QTransform::fromScale(1.0 / usableScale, 1.0 / usableScale).map(outline);
+    const double dashScale = std::isfinite(scale) && scale > 1.0 ? scale : 1.0;
+    return outlineWith(path, pen, curveThreshold(pen.widthF(), scale), dashScale);
 }
 
 QPainterPath StrokeOutliner::outline(const QPainterPath& path, const QPen& pen)
 {
-    return outline(path, pen, 0.0);
+    return outlineWith(path, pen, kCoarsestThreshold, 1.0);
 }
 
 QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
@@ -103,20 +121,20 @@ QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
 
 bool StrokeOutliner::stroke(QPainter& painter, const QPainterPath& path, const QPen& pen)
 {
-    if (!painter.isActive() || pen.style() == Qt::NoPen || pen.isCosmetic() || !(pen.widthF() > 0.0))
+    if (!painter.isActive() || pen.style() == Qt::NoPen || pen.isCosmetic() || !hasCurves(path))
         return false;
     const QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
-        return false;
-    const bool dashed = isDashed(pen);
-    if (!dashed && !hasCurves(path))
-        return false;
-    if (dashed && dashPatterns(path, pen) > kMostDashPatterns)
         return false;
     // The engine draws pens of a pixel or less with a rasterizer of its own, which no outline
     // would match.
     const double scale = scaleOf(painter.deviceTransform());
     if (!(pen.widthF() * scale > 1.0))
+        return false;
+    const bool dashed = isDashed(pen);
+    if (engineFollowsCurves(halfWidthInPixels(pen.widthF(), scale)) && !(dashed && scale > 1.0))
+        return false;
+    if (dashed && dashPatterns(path, pen) > kMostDashPatterns)
         return false;
     painter.fillPath(outline(path, pen, scale), pen.brush());
     return true;

@@ -7,6 +7,40 @@
 
 namespace pw::detail {
 
+namespace {
+
+bool touches(const Geom::Curve& a, const Geom::Curve& b)
+{
+    return a.finalPoint() == b.initialPoint() || b.finalPoint() == a.initialPoint();
+}
+
+// How many pairs of curves the sweep would intersect, counted until past `limit`.
+size_t pairsOverlapping(const std::vector<Geom::Rect>& bounds, const std::vector<size_t>& order, Geom::Dim2 along,
+                        Geom::Dim2 across, bool skipTouching, const std::vector<const Geom::Curve*>& curves,
+                        size_t limit)
+{
+    size_t pairs = 0;
+    std::vector<size_t> active;
+    for (size_t i : order) {
+        const double front = bounds[i][along].min();
+        std::erase_if(active, [&](size_t j) { return bounds[j][along].max() < front; });
+        for (size_t j : active) {
+            if (!bounds[j][across].intersects(bounds[i][across]))
+                continue;
+            const Geom::Curve& a = *curves[std::min(i, j)];
+            const Geom::Curve& b = *curves[std::max(i, j)];
+            if (touches(a, b) && (skipTouching || (a.isLineSegment() && b.isLineSegment())))
+                continue;
+            if (++pairs > limit)
+                return pairs;
+        }
+        active.push_back(i);
+    }
+    return pairs;
+}
+
+} // namespace
+
 std::vector<Geom::CurveIntersection> intersections(const Geom::Curve& a, const Geom::Curve& b)
 {
     const pf::GeomSharedState::CrossingSearch search;
@@ -52,6 +86,14 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
         if (Geom::distance(a, b) <= tolerance)
             crossings.push_back({first, second, firstTime, secondTime, Geom::middle_point(a, b)});
     };
+    // Where the pairs to test are limited, they are counted first, from the bounds alone: a set
+    // over the limit (offset pieces that all lie over one another) is known as such before any
+    // pair is intersected in vain.
+    if (pairLimit && pairsOverlapping(bounds, order, along, across, skipTouching, curves, pairLimit) > pairLimit) {
+        if (cutShort)
+            *cutShort = true;
+        return crossings;
+    }
     std::vector<size_t> active;
     for (size_t i : order) {
         const double front = bounds[i][along].min();
@@ -63,8 +105,7 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
             const size_t second = std::max(i, j);
             const Geom::Curve& a = *curves[first];
             const Geom::Curve& b = *curves[second];
-            const bool touching = a.finalPoint() == b.initialPoint() || b.finalPoint() == a.initialPoint();
-            if (touching && (skipTouching || (a.isLineSegment() && b.isLineSegment())))
+            if (touches(a, b) && (skipTouching || (a.isLineSegment() && b.isLineSegment())))
                 continue;
             if (pairLimit && ++pairsTested > pairLimit) {
                 if (cutShort)

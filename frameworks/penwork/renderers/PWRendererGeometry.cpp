@@ -163,7 +163,7 @@ QList<Polyline> polylinesOfPath(const pf::BezierPath& path, double flatness)
 }
 
 pf::Ref<pf::BezierPath> zigZagPath(const pf::BezierPath& path, double amplitude, double wavelength, double spread,
-                                   bool closed)
+                                   bool closed, double finestPeakDistance)
 {
     // Peaks lost in the rounding would lie on the path, and a damaged path that large would
     // still get the greatest number of them.
@@ -178,6 +178,8 @@ pf::Ref<pf::BezierPath> zigZagPath(const pf::BezierPath& path, double amplitude,
         return out;
     double half = std::isfinite(wavelength) && wavelength > 0.0 ? wavelength / 2.0 : total;
     half = std::max(half, total / kMaxZigZagPeaks);
+    if (std::isfinite(finestPeakDistance))
+        half = std::max(half, finestPeakDistance);
     for (const Polyline& line : polylines) {
         const double length = line.length();
         const bool closeIt = closed && line.closed;

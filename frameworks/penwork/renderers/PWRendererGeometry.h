@@ -43,10 +43,12 @@ QList<Polyline> polylinesOfPath(const pf::BezierPath& path, double flatness = 0.
 // `wavelength`, each peak rounded over `spread` (0 keeps sharp corners). With `closed`, closed
 // sub-paths get a whole number of waves and stay closed; otherwise every sub-path is open and
 // runs from the sub-path's start to its end. At most kMaxZigZagPeaks peaks are made per path:
-// a shorter wavelength is lengthened to that count.
+// a shorter wavelength is lengthened to that count. Peaks closer together than
+// `finestPeakDistance` (drawing at a scale where finer ones cannot be told apart) are spread
+// out to it.
 inline constexpr int kMaxZigZagPeaks = 100000;
 pf::Ref<pf::BezierPath> zigZagPath(const pf::BezierPath& path, double amplitude, double wavelength, double spread,
-                                   bool closed);
+                                   bool closed, double finestPeakDistance = 0.0);
 
 // `path` cut into short lines whose corners are moved at random, up to `roughness` in each
 // direction. The same path, roughness and seed always give the same result.

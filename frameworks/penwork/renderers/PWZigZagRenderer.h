@@ -6,6 +6,8 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StrokeOutliner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,14 +64,34 @@ public:
     void setClosed(bool closed) { this->changeProperty(m_closed, closed, kClosedKey); }
 
     // The zig-zag of the object's path; the base's bounds cover the peaks, since they come
-    // from here.
+    // from here. While drawing, peaks closer than the eye can part at the drawing's scale are
+    // spread out to kFinestPeakPixels: a wavelength of half a unit along a long line would
+    // make a hundred thousand peaks where a few thousand pixels show them.
     pf::Ref<pf::BezierPath> pathForObject(const PWRenderable& object) const override
     {
         const pf::Ref<pf::BezierPath> path = Base::pathForObject(object);
         if (!path)
             return pf::BezierPath::path();
-        return pw::renderers::zigZagPath(*path, m_amplitude, m_wavelength, m_spread, m_closed);
+        const double finest = t_drawingScale > 0.0 ? kFinestPeakPixels / t_drawingScale : 0.0;
+        return pw::renderers::zigZagPath(*path, m_amplitude, m_wavelength, m_spread, m_closed, finest);
     }
+
+    void render(const PWRenderable& object) override
+    {
+        const pf::GraphicsContext* context = pf::GraphicsContext::current();
+        const double outer = t_drawingScale;
+        t_drawingScale = context ? pf::StrokeOutliner::scaleOf(context->painter().deviceTransform()) : 0.0;
+        try {
+            Base::render(object);
+        } catch (...) {
+            t_drawingScale = outer;
+            throw;
+        }
+        t_drawingScale = outer;
+    }
+
+    // The least distance between peaks drawn, in device pixels.
+    static constexpr double kFinestPeakPixels = 0.5;
 
     QStringList observableKeyPaths() const override
     {
@@ -149,6 +171,9 @@ private:
     {
         PF_LOG("%s: %s NaN refused", qPrintable(this->className()), what);
     }
+
+    // The scale this thread draws at while render runs; 0 otherwise.
+    static inline thread_local double t_drawingScale = 0.0;
 
     const char* m_archivePrefix;
     double m_amplitude = 4.0;

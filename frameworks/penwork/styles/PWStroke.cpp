@@ -99,6 +99,89 @@ bool closedWithoutCorners(const pf::BezierPath& path)
     return anything && !open;
 }
 
+// Above this many elements the bounds of a laterally offset line come from the path's own:
+// making the parallel only to measure it (its loops cut among thousands of pieces) can take
+// seconds, and every bounds query would wait for it.
+constexpr int kExactOffsetBoundsElements = 256;
+
+// The area a parallel of `path` at `offset` (joined with miters up to `miterLimit`) may reach:
+// each of its points lies `offset` from a point of the path, but for the miters at corners,
+// whose tips are found here; cutting its loops only takes parts away.
+QRectF parallelReach(const pf::BezierPath& path, double offset, double miterLimit)
+{
+    using Type = pf::BezierPath::ElementType;
+    const double reach = std::abs(offset);
+    QRectF area = path.bounds().adjusted(-reach, -reach, reach, reach);
+    const auto unit = [](const QPointF& v) {
+        const double length = std::hypot(v.x(), v.y());
+        return length > 0.0 ? v / length : QPointF();
+    };
+    const auto towards = [](const QPointF& from, std::initializer_list<QPointF> next) {
+        for (const QPointF& point : next)
+            if (point != from)
+                return point - from;
+        return QPointF();
+    };
+    const auto corner = [&](const QPointF& at, const QPointF& in, const QPointF& out) {
+        const QPointF a = unit(in);
+        const QPointF b = unit(out);
+        if (a.isNull() || b.isNull())
+            return;
+        const QPointF na(-a.y(), a.x());
+        const QPointF nb(-b.y(), b.x());
+        const double denominator = 1.0 + QPointF::dotProduct(na, nb);
+        if (!(denominator > 1e-12))
+            return;
+        const QPointF tip = (na + nb) / denominator * reach;
+        if (std::hypot(tip.x(), tip.y()) <= std::max(1.0, miterLimit) * reach) {
+            area |= QRectF(at + tip, QSizeF(0, 0)).normalized();
+            area |= QRectF(at - tip, QSizeF(0, 0)).normalized();
+        }
+    };
+    QPointF current;
+    QPointF start;
+    QPointF firstOut;
+    QPointF lastIn;
+    bool open = false;
+    const auto piece = [&](const QPointF& out, const QPointF& in) {
+        if (out.isNull() && in.isNull())
+            return;
+        if (!open) {
+            firstOut = out;
+            open = true;
+        } else {
+            corner(current, lastIn, out);
+        }
+        lastIn = in;
+    };
+    for (const pf::BezierPath::Element& e : path.elements()) {
+        switch (e.type) {
+        case Type::MoveTo:
+            open = false;
+            current = start = e.points[0];
+            break;
+        case Type::LineTo:
+            piece(e.points[0] - current, e.points[0] - current);
+            current = e.points[0];
+            break;
+        case Type::CurveTo:
+            piece(towards(current, {e.points[0], e.points[1], e.points[2]}),
+                  -towards(e.points[2], {e.points[1], e.points[0], current}));
+            current = e.points[2];
+            break;
+        case Type::ClosePath:
+            if (current != start)
+                piece(start - current, start - current);
+            if (open)
+                corner(start, lastIn, firstOut);
+            open = false;
+            current = start;
+            break;
+        }
+    }
+    return area;
+}
+
 } // namespace
 
 PF_DEFINE_CLASS(PWStroke, PWRasterizer)
@@ -272,7 +355,22 @@ pf::Ref<pf::BezierPath> PWStroke::offsetPath(const pf::BezierPath& path) const
 {
     if (m_lateralOffset == 0.0)
         return std::static_pointer_cast<pf::BezierPath>(path.copy());
-    return pw::paralleloidPathWithOffset2(path, m_lateralOffset, kOffsetFlatness);
+    // What the parallel depends on: every point, the miter limit and flatness, the offset.
+    size_t key = qHashMulti(0, m_lateralOffset, path.miterLimit(), path.flatness(), path.elementCount());
+    for (const pf::BezierPath::Element& element : path.elements()) {
+        key = qHashMulti(key, int(element.type));
+        for (int i = 0; i < element.pointCount(); ++i)
+            key = qHashMulti(key, element.points[i].x(), element.points[i].y());
+    }
+    pf::Ref<pf::BezierPath> parallel;
+    if (std::optional<pf::Ref<pf::BezierPath>> kept = m_parallels.find(key)) {
+        parallel = *kept;
+    } else {
+        parallel = pw::paralleloidPathWithOffset2(path, m_lateralOffset, kOffsetFlatness);
+        m_parallels.insert(key, parallel, parallel->elementCount());
+    }
+    // The caller sets the line's attributes on its own copy.
+    return std::static_pointer_cast<pf::BezierPath>(parallel->copy());
 }
 
 pf::Ref<pf::BezierPath> PWStroke::outlinedStrokeForObject(const PWRenderable& object) const
@@ -364,6 +462,20 @@ QRectF PWStroke::boundsNeededForObject(const PWRenderable& object) const
     const pf::Ref<pf::BezierPath> path = pathForObject(object);
     if (!path || path->isEmpty())
         return QRectF();
+    if (m_lateralOffset != 0.0 && path->elementCount() > kExactOffsetBoundsElements) {
+        const double lineWidth = std::max(width(), 0.0);
+        const double limit = std::isfinite(path->miterLimit()) && path->miterLimit() > 0.0
+                                 ? path->miterLimit()
+                                 : pf::BezierPath::defaultMiterLimit();
+        // The line's own corners and caps on top, as for any long line.
+        const double lineReach = lineWidth <= 0.0 ? 1.0
+                                 : m_lineJoin == pf::BezierPath::LineJoin::Miter
+                                     ? lineWidth * std::max(1.0, limit)
+                                     : lineWidth / 2.0 * std::sqrt(2.0);
+        const QRectF line = parallelReach(*path, m_lateralOffset, limit)
+                                .adjusted(-lineReach, -lineReach, lineReach, lineReach);
+        return pw::renderers::boundsWithShadow(line, m_shadow.get());
+    }
     const QRectF line = strokeBoundsForPath(*offsetPath(*path));
     return pw::renderers::boundsWithShadow(line, m_shadow.get());
 }

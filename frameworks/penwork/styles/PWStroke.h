@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameworks/penwork/renderers/PWRendererGeometry.h"
 #include "frameworks/penwork/styles/PWRasterizer.h"
 #include "frameworks/penwork/styles/PWStrokeDash.h"
 
@@ -64,7 +65,8 @@ public:
     // Gives the path this stroke's width, caps, joins and dash, and makes its colour the
     // current one of the current context.
     virtual void applyAttributesToPath(pf::BezierPath& path) const;
-    // The path moved by the lateral offset (a copy when there is none).
+    // The path moved by the lateral offset (a copy when there is none). The parallel is made
+    // once for each path and kept: the bounds and every drawing of an object ask for it again.
     pf::Ref<pf::BezierPath> offsetPath(const pf::BezierPath& path) const;
     // The closed outline of the line this stroke draws for the object (lateral offset, width,
     // caps and joins; dashes are not cut out).
@@ -97,4 +99,6 @@ private:
     double m_lateralOffset = 0.0;
     pf::Ref<pf::Shadow> m_shadow;
     int m_clipping = ClipNone;
+    // Parallels made, by the path's exact points and the offset.
+    mutable pw::renderers::GeometryCache<pf::Ref<pf::BezierPath>> m_parallels;
 };

@@ -48,7 +48,7 @@ std::pair<QImage, QImage> bothWays(const QSize& size, const QPainterPath& path, 
     {
         QPainter painter(&plain);
         prepare(painter, setup);
-        EXPECT_TRUE(pf::StrokeOutliner::stroke(painter, path, pen));
+        pf::StrokeOutliner::strokePath(painter, path, pen);
     }
     QImage strips = blank(size);
     {
@@ -160,7 +160,7 @@ TEST(StripStrokerTest, DrawsOverWhatIsThereAtThePaintersOpacity)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(0.6);
         if (image == &plain)
-            EXPECT_TRUE(pf::StrokeOutliner::stroke(painter, path, pen));
+            pf::StrokeOutliner::strokePath(painter, path, pen);
         else
             EXPECT_TRUE(pf::StripStroker::stroke(painter, path, pen));
     }

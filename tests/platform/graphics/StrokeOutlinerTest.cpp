@@ -23,15 +23,18 @@ TEST(StrokeOutliner, ThresholdFollowsTheLinesWidthInDevicePixels)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {2.0, 1.0, 0.05},     // a line two pixels wide: the coarsest, for 1 % of its width
+        {2.0, 1.0, 0.25},     // up to four pixels wide, Qt's own strays a quarter pixel at most
+        {4.0, 1.0, 0.25},
+        {4.2, 1.0, 0.05},     // wider: within 1 % of the width at the coarsest
         {2.0, 512.0 / 72, 0.05},
-        {2.0, 100.0, 0.005},  // half the width 100 pixels: a quarter pixel is 0.25 / (0.5 * 100)
+        {40.0, 1.0, 0.025},   // half the width 20 pixels: a quarter pixel is 0.25 / (0.5 * 20)
+        {2.0, 100.0, 0.005},
         {-2.0, -100.0, 0.005},
         {40.0, 1e9, 0.001},   // never so fine that Qt's stroker does not return
-        {0.0, 5.0, 0.05},     // no width, no scale, or a damaged one: the coarsest
-        {2.0, 0.0, 0.05},
-        {nan, 3.0, 0.05},
-        {2.0, HUGE_VAL, 0.05},
+        {0.0, 5.0, 0.25},     // no width, no scale, or a damaged one: Qt's own
+        {2.0, 0.0, 0.25},
+        {nan, 3.0, 0.25},
+        {2.0, HUGE_VAL, 0.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " at " << c.scale);
@@ -88,28 +91,32 @@ TEST(StrokeOutliner, LeavesToTheEngineWhatItStrokesAsWell)
     QPainterPath lines(QPointF(10, 10));
     lines.lineTo(90, 40);
     lines.lineTo(20, 80);
-    const QPen solid(Qt::black, 4.0);
-    QPen dashed = solid;
+    const QPen wide(Qt::black, 10.0);
+    QPen dashed(Qt::black, 2.0);
     dashed.setDashPattern({2, 1});
-    QPen cosmetic = solid;
+    QPen cosmetic = wide;
     cosmetic.setCosmetic(true);
-    QPen tinyDashes = solid;
+    QPen tinyDashes = wide;
     tinyDashes.setDashPattern({1e-4, 1e-4});
 
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    EXPECT_TRUE(StrokeOutliner::stroke(painter, curve, solid));
-    EXPECT_TRUE(StrokeOutliner::stroke(painter, lines, dashed));
-    EXPECT_FALSE(StrokeOutliner::stroke(painter, lines, solid));
+    EXPECT_TRUE(StrokeOutliner::stroke(painter, curve, wide));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, QPen(Qt::black, 4.0))); // the engine's is as fine
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, lines, wide));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, lines, dashed));
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, dashed));
     EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, cosmetic));
     EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, QPen(Qt::black, 0.0)));
-    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, QPen(Qt::black, 1.0)));
-    painter.scale(0.2, 0.2);
-    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, solid)); // under a pixel wide here
-    painter.resetTransform();
     EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, tinyDashes));
+    painter.scale(2.0, 2.0);
+    EXPECT_TRUE(StrokeOutliner::stroke(painter, curve, dashed)); // dashes along curves zoomed in
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, QPen(Qt::black, 2.0)));
+    painter.resetTransform();
+    painter.scale(0.05, 0.05);
+    EXPECT_FALSE(StrokeOutliner::stroke(painter, curve, wide)); // under a pixel wide here
     painter.end();
 
     // A PDF keeps the stroke a stroke, exact at any zoom.
@@ -117,7 +124,7 @@ TEST(StrokeOutliner, LeavesToTheEngineWhatItStrokesAsWell)
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter pdf(&buffer);
     QPainter pdfPainter(&pdf);
-    EXPECT_FALSE(StrokeOutliner::stroke(pdfPainter, curve, solid));
+    EXPECT_FALSE(StrokeOutliner::stroke(pdfPainter, curve, wide));
 }
 
 } // namespace
@@ -147,7 +154,7 @@ TEST(StrokeOutliner, DashesFallWhereTheEnginesFall)
                 if (image == &engine)
                     painter.strokePath(lines, pen);
                 else
-                    EXPECT_TRUE(StrokeOutliner::stroke(painter, lines, pen));
+                    painter.fillPath(StrokeOutliner::outline(lines, pen, scale), Qt::black);
             }
             int inked = 0;
             int differing = 0;
