@@ -42,8 +42,9 @@ const QString kNameColumn = QStringLiteral("name");
 
 pf::Ref<PWXLibraryManagerWindowController>& sharedManager()
 {
-    static pf::Ref<PWXLibraryManagerWindowController> manager;
-    return manager;
+    // Never destroyed with static objects: the window must not outlive the application object.
+    static auto* manager = new pf::Ref<PWXLibraryManagerWindowController>();
+    return *manager;
 }
 
 // Tells the controller when its window becomes the active one.
