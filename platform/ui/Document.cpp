@@ -1,5 +1,7 @@
 #include "platform/ui/Document.h"
 
+#include "platform/foundation/AutoreleasePool.h"
+
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Log.h"
@@ -971,8 +973,9 @@ void Document::close()
     discardSavedVersion();
     if (DocumentController* controller = DocumentController::sharedIfMade())
         controller->removeDocument(this);
-    if (keep)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+    // Alive until the event that closed it has been handled. A queued call holding it would be
+    // destroyed inside Qt's event-list lock at exit, and the document's widgets ask that lock.
+    autorelease(keep);
 }
 
 // --- Errors
