@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/geometry/BezierPath+Offset.h"
 #include "frameworks/penwork/geometry/BezierPath+Outline.h"
+#include "frameworks/penwork/renderers/PWRendererGeometry.h"
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 
 #include "platform/foundation/Error.h"
@@ -97,6 +98,15 @@ bool closedWithoutCorners(const pf::BezierPath& path)
         }
     }
     return anything && !open;
+}
+
+// Parallels made, by everything they depend on (the path's exact points, its miter limit and
+// flatness, the offset): one store for every stroke, as a map holds many strokes and each kept
+// its own (a lock and a table) whether or not it was ever offset.
+pw::renderers::GeometryCache<pf::Ref<pf::BezierPath>>& parallels()
+{
+    static pw::renderers::GeometryCache<pf::Ref<pf::BezierPath>> cache;
+    return cache;
 }
 
 // Above this many elements the bounds of a laterally offset line come from the path's own:
@@ -351,11 +361,11 @@ pf::Ref<pf::BezierPath> PWStroke::offsetPath(const pf::BezierPath& path) const
             key = qHashMulti(key, element.points[i].x(), element.points[i].y());
     }
     pf::Ref<pf::BezierPath> parallel;
-    if (std::optional<pf::Ref<pf::BezierPath>> kept = m_parallels.find(key)) {
+    if (std::optional<pf::Ref<pf::BezierPath>> kept = parallels().find(key)) {
         parallel = *kept;
     } else {
         parallel = pw::paralleloidPathWithOffset2(path, m_lateralOffset, kOffsetFlatness);
-        m_parallels.insert(key, parallel, parallel->elementCount());
+        parallels().insert(key, parallel, parallel->elementCount());
     }
     // The caller sets the line's attributes on its own copy.
     return std::static_pointer_cast<pf::BezierPath>(parallel->copy());
