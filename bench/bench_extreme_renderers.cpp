@@ -41,7 +41,7 @@ void BM_Open(benchmark::State& state, const QString& path)
     }
 }
 
-// Each round draws a drawing opened afresh, so that nothing one round made helps the next.
+// Draws the drawing opened afresh, whole or zoomed in on its first object.
 void BM_Draw(benchmark::State& state, const QString& path, double zoom)
 {
     const QByteArray data = contentsOf(path);
@@ -85,8 +85,14 @@ int main(int argc, char** argv)
             continue;
         const std::string label = name.section(u'.', 0, 0).toStdString();
         benchmark::RegisterBenchmark(("Open/" + label).c_str(), BM_Open, path)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DrawWhole/" + label).c_str(), BM_Draw, path, 1.0)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DrawZoomed8/" + label).c_str(), BM_Draw, path, 8.0)->Unit(benchmark::kMillisecond);
+        // Strokes keep the parallels they made for every drawing of the process: only the first
+        // drawing of each is timed, as a drawing just opened is drawn.
+        benchmark::RegisterBenchmark(("DrawWhole/" + label).c_str(), BM_Draw, path, 1.0)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DrawZoomed8/" + label).c_str(), BM_Draw, path, 8.0)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -59,7 +59,6 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
     std::vector<CurveCrossing> crossings;
     if (cutShort)
         *cutShort = false;
-    size_t pairsTested = 0;
     if (curves.empty())
         return crossings;
     std::vector<Geom::Rect> bounds;
@@ -107,11 +106,6 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
             const Geom::Curve& b = *curves[second];
             if (touches(a, b) && (skipTouching || (a.isLineSegment() && b.isLineSegment())))
                 continue;
-            if (pairLimit && ++pairsTested > pairLimit) {
-                if (cutShort)
-                    *cutShort = true;
-                return crossings;
-            }
             for (const auto& x : intersections(a, b))
                 add(first, second, x.first, x.second);
         }

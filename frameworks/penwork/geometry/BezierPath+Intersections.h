@@ -25,8 +25,8 @@ struct CurveCrossing {
 // there and are not tested; with `skipTouching`, no two curves that share an end are (the
 // caller knows such neighbours do not cross elsewhere, or need not know).
 // With a `pairLimit`, at most that many pairs are tested: where more overlap (a degenerate set
-// whose curves all lie over one another), the search stops, `cutShort` is set and what was
-// found so far is answered.
+// whose curves all lie over one another), `cutShort` is set and no crossings are answered. The
+// pairs are counted from the bounds first, so such a set costs no intersections at all.
 std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>& curves, bool skipTouching = false,
                                           size_t pairLimit = 0, bool* cutShort = nullptr);
 

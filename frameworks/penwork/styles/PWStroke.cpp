@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/geometry/BezierPath+Offset.h"
 #include "frameworks/penwork/geometry/BezierPath+Outline.h"
+#include "frameworks/penwork/renderers/PWRendererGeometry.h"
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 
 #include "platform/foundation/Error.h"
@@ -99,6 +100,15 @@ bool closedWithoutCorners(const pf::BezierPath& path)
     return anything && !open;
 }
 
+// Parallels made, by everything they depend on (the path's exact points, its miter limit and
+// flatness, the offset): one store for every stroke, as a map holds many strokes and each kept
+// its own (a lock and a table) whether or not it was ever offset.
+pw::renderers::GeometryCache<pf::Ref<pf::BezierPath>>& parallels()
+{
+    static pw::renderers::GeometryCache<pf::Ref<pf::BezierPath>> cache;
+    return cache;
+}
+
 // Above this many elements the bounds of a laterally offset line come from the path's own:
 // making the parallel only to measure it (its loops cut among thousands of pieces) can take
 // seconds, and every bounds query would wait for it.
@@ -106,38 +116,23 @@ constexpr int kExactOffsetBoundsElements = 256;
 
 // The area a parallel of `path` at `offset` (joined with miters up to `miterLimit`) may reach:
 // each of its points lies `offset` from a point of the path, but for the miters at corners,
-// whose tips are found here; cutting its loops only takes parts away.
+// whose tips lie within the miter limit times the offset of theirs; cutting its loops only
+// takes parts away. A path turning nowhere by more than half a degree has no such tips.
 QRectF parallelReach(const pf::BezierPath& path, double offset, double miterLimit)
 {
     using Type = pf::BezierPath::ElementType;
-    const double reach = std::abs(offset);
-    QRectF area = path.bounds().adjusted(-reach, -reach, reach, reach);
-    const auto unit = [](const QPointF& v) {
-        const double length = std::hypot(v.x(), v.y());
-        return length > 0.0 ? v / length : QPointF();
-    };
     const auto towards = [](const QPointF& from, std::initializer_list<QPointF> next) {
         for (const QPointF& point : next)
             if (point != from)
                 return point - from;
         return QPointF();
     };
-    const auto corner = [&](const QPointF& at, const QPointF& in, const QPointF& out) {
-        const QPointF a = unit(in);
-        const QPointF b = unit(out);
-        if (a.isNull() || b.isNull())
-            return;
-        const QPointF na(-a.y(), a.x());
-        const QPointF nb(-b.y(), b.x());
-        const double denominator = 1.0 + QPointF::dotProduct(na, nb);
-        if (!(denominator > 1e-12))
-            return;
-        const QPointF tip = (na + nb) / denominator * reach;
-        if (std::hypot(tip.x(), tip.y()) <= std::max(1.0, miterLimit) * reach) {
-            area |= QRectF(at + tip, QSizeF(0, 0)).normalized();
-            area |= QRectF(at - tip, QSizeF(0, 0)).normalized();
-        }
+    const auto sharp = [](const QPointF& in, const QPointF& out) {
+        const double lengths = std::hypot(in.x(), in.y()) * std::hypot(out.x(), out.y());
+        const double cross = in.x() * out.y() - in.y() * out.x();
+        return !(lengths > 0.0) || QPointF::dotProduct(in, out) <= 0.0 || std::abs(cross) > 0.01 * lengths;
     };
+    bool corners = false;
     QPointF current;
     QPointF start;
     QPointF firstOut;
@@ -150,11 +145,13 @@ QRectF parallelReach(const pf::BezierPath& path, double offset, double miterLimi
             firstOut = out;
             open = true;
         } else {
-            corner(current, lastIn, out);
+            corners = corners || sharp(lastIn, out);
         }
         lastIn = in;
     };
     for (const pf::BezierPath::Element& e : path.elements()) {
+        if (corners)
+            break;
         switch (e.type) {
         case Type::MoveTo:
             open = false;
@@ -173,13 +170,14 @@ QRectF parallelReach(const pf::BezierPath& path, double offset, double miterLimi
             if (current != start)
                 piece(start - current, start - current);
             if (open)
-                corner(start, lastIn, firstOut);
+                corners = corners || sharp(lastIn, firstOut);
             open = false;
             current = start;
             break;
         }
     }
-    return area;
+    const double reach = std::abs(offset) * (corners ? std::max(1.0, miterLimit) : 1.0);
+    return path.bounds().adjusted(-reach, -reach, reach, reach);
 }
 
 } // namespace
@@ -363,11 +361,11 @@ pf::Ref<pf::BezierPath> PWStroke::offsetPath(const pf::BezierPath& path) const
             key = qHashMulti(key, element.points[i].x(), element.points[i].y());
     }
     pf::Ref<pf::BezierPath> parallel;
-    if (std::optional<pf::Ref<pf::BezierPath>> kept = m_parallels.find(key)) {
+    if (std::optional<pf::Ref<pf::BezierPath>> kept = parallels().find(key)) {
         parallel = *kept;
     } else {
         parallel = pw::paralleloidPathWithOffset2(path, m_lateralOffset, kOffsetFlatness);
-        m_parallels.insert(key, parallel, parallel->elementCount());
+        parallels().insert(key, parallel, parallel->elementCount());
     }
     // The caller sets the line's attributes on its own copy.
     return std::static_pointer_cast<pf::BezierPath>(parallel->copy());

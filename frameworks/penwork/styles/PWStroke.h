@@ -1,6 +1,5 @@
 #pragma once
 
-#include "frameworks/penwork/renderers/PWRendererGeometry.h"
 #include "frameworks/penwork/styles/PWRasterizer.h"
 #include "frameworks/penwork/styles/PWStrokeDash.h"
 
@@ -99,6 +98,4 @@ private:
     double m_lateralOffset = 0.0;
     pf::Ref<pf::Shadow> m_shadow;
     int m_clipping = ClipNone;
-    // Parallels made, by the path's exact points and the offset.
-    mutable pw::renderers::GeometryCache<pf::Ref<pf::BezierPath>> m_parallels;
 };

@@ -5,6 +5,7 @@
 
 #include "frameworks/penwork/renderers/PWArrowStroke.h"
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
+#include "frameworks/penwork/geometry/BezierPath+Offset.h"
 #include "frameworks/penwork/renderers/PWZigZagStroke.h"
 
 #include <QPainterPathStroker>
@@ -246,6 +247,101 @@ TEST(RenderersRoughStroke, RoughnessIsBoundedAndRepeatable)
     EXPECT_NE(draw(rough, kSquare), draw(rough, moved));
     rough.setRoughness(-1.0);
     EXPECT_EQ(rough.roughness(), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// A zig-zag of hundreds of peaks half a unit apart, laterally offset: its bounds come
+// from the path and the tips of its corners, without making the parallel, and still hold all
+// that is drawn (and what the parallel reaches) without claiming much more.
+TEST(RenderersZigZagStroke, OffsetZigZagsClaimBoundsHoldingWhatTheyDraw)
+{
+    struct Case {
+        double amplitude;
+        double offset;
+        double spread;
+        pf::BezierPath::LineJoin join;
+    };
+    const Case cases[] = {{7.0, 5.0, 1.0, pf::BezierPath::LineJoin::Miter},
+                          {0.5, 6.0, 1.0, pf::BezierPath::LineJoin::Miter},
+                          {0.5, -6.0, 0.0, pf::BezierPath::LineJoin::Round},
+                          {0.5, 9.0, 0.0, pf::BezierPath::LineJoin::Miter}};
+    const Shape square = Shape::rect(QRectF(30, 30, 40, 40));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amplitude << " offset " << c.offset << " spread " << c.spread);
+        PWZigZagStroke zigZag;
+        zigZag.setWidth(1.0);
+        zigZag.setAmplitude(c.amplitude);
+        zigZag.setWavelength(1.0);
+        zigZag.setSpread(c.spread);
+        zigZag.setLineJoinStyle(c.join);
+        zigZag.setLateralOffset(c.offset);
+        const pf::Ref<pf::BezierPath> path = zigZag.pathForObject(square);
+        ASSERT_GT(path->elementCount(), 256);
+        const QRectF claimed = zigZag.boundsNeededForObject(square);
+        pf::Ref<pf::BezierPath> parallel = zigZag.offsetPath(*path);
+        if (!parallel->isEmpty())
+            EXPECT_TRUE(claimed.contains(parallel->bounds())) << claimed.top() << " " << parallel->bounds().top();
+        // No more than the offset (a miter's worth of it at sharp peaks) and a miter of the
+        // line beyond the zig-zag's own reach.
+        const double slack = std::abs(c.offset) * (c.spread > 0.0 ? 1.0 : 10.0) + 10.0 + 1.0;
+        EXPECT_GE(claimed.top(), 30.0 - c.amplitude - slack);
+        EXPECT_LE(claimed.bottom(), 70.0 + c.amplitude + slack);
+        EXPECT_TRUE(inkInside(draw(zigZag, square, 140), claimed));
+    }
+}
+
+// A renderer that keeps what it was given to draw.
+class ZigZagProbe : public PWZigZagStroke {
+public:
+    void renderPath(const pf::BezierPath& path) override { drawnElements = path.elementCount(); }
+    int drawnElements = 0;
+};
+
+// Peaks closer than half a device pixel cannot be told apart: drawn, they are spread out to
+// that; asked for (bounds, outlines), the zig-zag keeps every peak.
+TEST(RenderersZigZagStroke, PeaksCloserThanHalfAPixelAreDrawnFurtherApart)
+{
+    const Shape line = Shape::line(QPointF(0, 50), QPointF(100, 50));
+    ZigZagProbe zigZag;
+    zigZag.setWavelength(0.5);
+    // A move, then a curve to each of 400 peaks a quarter unit apart and to the end.
+    EXPECT_EQ(zigZag.pathForObject(line)->elementCount(), 1 + 400 + 1);
+    struct Case {
+        double scale;
+        int elements;
+    };
+    // Half a pixel is half a unit at scale 1 (200 peaks), a quarter unit from scale 2 on.
+    for (const Case& c : {Case{1.0, 1 + 200 + 1}, Case{0.5, 1 + 100 + 1}, Case{2.0, 1 + 400 + 1}, Case{8.0, 1 + 400 + 1}}) {
+        SCOPED_TRACE(c.scale);
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.scale(c.scale, c.scale);
+        pf::GraphicsContextScope scope(painter, true);
+        zigZag.render(line);
+        EXPECT_EQ(zigZag.drawnElements, c.elements);
+    }
+    EXPECT_EQ(pw::renderers::zigZagPath(*line.renderingPath(), 4.0, 0.5, 0.0, false, 2.0)->elementCount(), 1 + 50 + 1);
+}
+
+// The parallel is made once for each path and offset and kept: asked again it is the same,
+// and another path or offset gets its own.
+TEST(RenderersZigZagStroke, ParallelsAreKeptForTheirPathAndOffset)
+{
+    PWStroke stroke;
+    stroke.setLateralOffset(3.0);
+    const pf::Ref<pf::BezierPath> first = Shape::rect(QRectF(10, 10, 40, 20)).renderingPath();
+    const pf::Ref<pf::BezierPath> second = Shape::rect(QRectF(10, 10, 40, 22)).renderingPath();
+    const auto elementsOf = [](const pf::Ref<pf::BezierPath>& path) { return path->elements(); };
+    const pf::Ref<pf::BezierPath> made = stroke.offsetPath(*first);
+    made->setLineWidth(9.0); // the caller's own copy
+    EXPECT_EQ(elementsOf(stroke.offsetPath(*first)), elementsOf(pw::paralleloidPathWithOffset2(*first, 3.0, 0.05)));
+    EXPECT_EQ(stroke.offsetPath(*first)->lineWidth(), first->lineWidth());
+    EXPECT_EQ(elementsOf(stroke.offsetPath(*second)), elementsOf(pw::paralleloidPathWithOffset2(*second, 3.0, 0.05)));
+    stroke.setLateralOffset(-2.0);
+    EXPECT_EQ(elementsOf(stroke.offsetPath(*first)), elementsOf(pw::paralleloidPathWithOffset2(*first, -2.0, 0.05)));
 }
 
 } // namespace
