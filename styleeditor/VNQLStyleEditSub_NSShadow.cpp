@@ -48,17 +48,17 @@ pf::Slider* slider(pf::Reflective* target, const QString& action, double minimum
     return control;
 }
 
-// The field beside a slider: its value as a number, one fraction digit, with `suffix`.
+// The field beside a slider: its value as a number, one fraction digit, with `suffix`. The
+// three fields are as wide, room for a value up to 360.
 pf::TextField* fieldBesideSlider(pf::Reflective* target, const QString& action,
-                                 const std::shared_ptr<pf::NumberFormatter>& formatter, const QString& suffix,
-                                 double largest)
+                                 const std::shared_ptr<pf::NumberFormatter>& formatter, const QString& suffix)
 {
     using namespace VNQLPaneControls;
     formatter->setMaximumFractionDigits(1);
     formatter->setPositiveSuffix(suffix);
     formatter->setNegativeSuffix(suffix);
     pf::TextField* field = numberField(target, action, formatter);
-    fitFieldToRange(field, 0, largest, 1);
+    fitFieldToRange(field, 0, 360, 1);
     return field;
 }
 
@@ -113,11 +113,11 @@ void VNQLStyleEditSub_NSShadow::buildControlsInView(pf::View* view)
     const pf::Ref<RVUnitLength> points = RVUnitLength::points();
     auto distanceFormatter = lengthFormatter();
     distanceFormatter->setMinimum(0.0);
-    mOffsetTextField = fieldBesideSlider(this, distance, distanceFormatter, points->symbol(), kLargestSliderLength);
+    mOffsetTextField = fieldBesideSlider(this, distance, distanceFormatter, points->symbol());
     auto blurFormatter = lengthFormatter();
     blurFormatter->setMinimum(0.0);
-    mBlurRadiusTextField = fieldBesideSlider(this, blur, blurFormatter, points->symbol(), kLargestSliderLength);
-    mOffsetAngleTextField = fieldBesideSlider(this, angle, decimalFormatter(1), QStringLiteral("\u00B0"), 360);
+    mBlurRadiusTextField = fieldBesideSlider(this, blur, blurFormatter, points->symbol());
+    mOffsetAngleTextField = fieldBesideSlider(this, angle, decimalFormatter(1), QStringLiteral("\u00B0"));
     mColourWell = new pf::ColorWell;
     mColourWell->setFixedSize(44, 22);
     mColourWell->setTarget(this);

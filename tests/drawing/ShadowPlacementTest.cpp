@@ -49,18 +49,20 @@ struct PlacementCase {
 
 void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.stroke.name << " at scale " << c.scale; }
 
-class ShadowPlacementTest : public testing::TestWithParam<PlacementCase> {
+class ShadowInAWindowTest : public testing::Test {
 protected:
     void SetUp() override { PWDrawingView::setShouldCreateAutomaticDrawing(false); }
     void TearDown() override { PWDrawingView::setShouldCreateAutomaticDrawing(true); }
 };
 
+class ShadowPlacementTest : public ShadowInAWindowTest, public testing::WithParamInterface<PlacementCase> {};
+
 // A drawing of one line, drawn by `stroke` with an opaque red shadow `offset` away (y up, as
 // shadows are), in a view at `scale` placed at (150, 60) in a window: the window's picture.
-QImage windowPicture(const pf::Ref<PWStroke>& stroke, QSizeF offset, double scale)
+QImage windowPicture(const pf::Ref<PWStroke>& stroke, QSizeF offset, double scale, QSizeF drawingSize = {300, 200})
 {
     pf::Ref<PWDrawing> drawing = PWDrawing::defaultDrawing();
-    drawing->setDrawingSize(QSizeF(300, 200));
+    drawing->setDrawingSize(drawingSize);
     for (const pf::Ref<PWLayer>& layer : drawing->layers())
         if (!layer->isKindOf<PWObjectDrawingLayer>())
             layer->setVisible(false);
@@ -100,6 +102,23 @@ TEST_P(ShadowPlacementTest, LiesItsDistanceTimesTheScaleFromTheStroke)
     ASSERT_FALSE(cast.isNull()) << "no shadow in the window";
     EXPECT_NEAR(cast.right() - ink.right(), 12 * c.scale, 1.0) << "shadow " << cast.x() << "," << cast.y();
     EXPECT_NEAR(cast.bottom() - ink.bottom(), 9 * c.scale, 1.0) << "shadow " << cast.x() << "," << cast.y();
+}
+
+// A view far larger than its window casts the shadow of what the window shows at the window's
+// own resolution: the line's shadow has edges as crisp as the line's.
+TEST_F(ShadowInAWindowTest, ALargeViewCastsCrispShadows)
+{
+    auto stroke = std::make_shared<PWStroke>();
+    stroke->setWidth(4.0);
+    const QImage picture = windowPicture(stroke, QSizeF(0, -9), 1.0, QSizeF(4000, 3000));
+    // The line covers rows 138 to 141 of the window, its shadow 147 to 150, at every column.
+    for (int x : {250, 300, 350}) {
+        EXPECT_TRUE(isInk(picture.pixelColor(x, 138)) && isInk(picture.pixelColor(x, 141))) << x;
+        EXPECT_EQ(picture.pixelColor(x, 146), QColor(Qt::white)) << x;
+        EXPECT_EQ(picture.pixelColor(x, 147), QColor(Qt::red)) << x;
+        EXPECT_EQ(picture.pixelColor(x, 150), QColor(Qt::red)) << x;
+        EXPECT_EQ(picture.pixelColor(x, 151), QColor(Qt::white)) << x;
+    }
 }
 
 const StrokeCase kPlainStroke{"PlainStroke", [] {

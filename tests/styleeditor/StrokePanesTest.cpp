@@ -260,31 +260,30 @@ TEST_F(StrokePanesTest, ShadowNumbersShowBesideTheSlidersAndTakeWhatIsTyped)
     EXPECT_EQ(shadowPane->angleField()->stringValue(), QStringLiteral("45°"));
     EXPECT_EQ(shadowPane->blurField()->stringValue(), QStringLiteral("5pt"));
 
-    auto type = [&](pf::TextField* field, const QString& text, void (VNQLStyleEditSub_NSShadow::*action)(const QVariant&)) {
+    auto type = [&](pf::TextField* field, const QString& text) {
         field->setStringValue(text);
-        (shadowPane->*action)(sender(field));
+        ASSERT_TRUE(field->sendAction());
         settle();
     };
-    using Pane = VNQLStyleEditSub_NSShadow;
-    type(shadowPane->distanceField(), QStringLiteral("10"), &Pane::offsetAmountAction);
+    type(shadowPane->distanceField(), QStringLiteral("10"));
     EXPECT_NEAR(stroke->shadow()->shadowOffset().width(), 7.0711, 1e-4);
     EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), -7.0711, 1e-4);
     EXPECT_EQ(shadowPane->distanceSlider()->doubleValue(), 10.0);
 
-    type(shadowPane->angleField(), QStringLiteral("180"), &Pane::offsetAngleAction); // straight up
+    type(shadowPane->angleField(), QStringLiteral("180")); // straight up
     EXPECT_NEAR(stroke->shadow()->shadowOffset().width(), 0.0, 1e-9);
     EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 10.0, 1e-9);
     EXPECT_EQ(shadowPane->angleField()->stringValue(), QStringLiteral("180°"));
     EXPECT_EQ(shadowPane->angleSlider()->doubleValue(), 180.0);
 
     // Past the slider's end, and in another unit.
-    type(shadowPane->distanceField(), QStringLiteral("72"), &Pane::offsetAmountAction);
+    type(shadowPane->distanceField(), QStringLiteral("72"));
     EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 72.0, 1e-9);
     EXPECT_EQ(shadowPane->distanceField()->stringValue(), QStringLiteral("72pt"));
-    type(shadowPane->distanceField(), QStringLiteral("1cm"), &Pane::offsetAmountAction);
+    type(shadowPane->distanceField(), QStringLiteral("1cm"));
     EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 28.3465, 1e-4);
     EXPECT_EQ(shadowPane->distanceField()->stringValue(), QStringLiteral("28.3pt"));
-    type(shadowPane->blurField(), QStringLiteral("7.5"), &Pane::blurRadiusAction);
+    type(shadowPane->blurField(), QStringLiteral("7.5"));
     EXPECT_DOUBLE_EQ(stroke->shadow()->shadowBlurRadius(), 7.5);
     EXPECT_EQ(shadowPane->blurSlider()->doubleValue(), 7.5);
     QVariant refused;
