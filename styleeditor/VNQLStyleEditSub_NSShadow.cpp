@@ -41,14 +41,13 @@ pf::Slider* slider(pf::Reflective* target, const QString& action, double minimum
     control->setContinuous(true);
     control->setTarget(target);
     control->setAction(action);
-    // Room to drag in, beside the widest caption of the panes that embed it and the field
-    // after it.
-    control->setMinimumWidth(72);
+    // Room to drag in, beside the widest caption of the panes that embed it.
+    control->setMinimumWidth(96);
     control->setFixedHeight(22);
     return control;
 }
 
-// The field beside a slider: its value as a number, one fraction digit, with `suffix`. The
+// The field of a slider: its value as a number, one fraction digit, with `suffix`. The
 // three fields are as wide, room for a value up to 360.
 pf::TextField* fieldBesideSlider(pf::Reflective* target, const QString& action,
                                  const std::shared_ptr<pf::NumberFormatter>& formatter, const QString& suffix)
@@ -122,9 +121,14 @@ void VNQLStyleEditSub_NSShadow::buildControlsInView(pf::View* view)
     mColourWell->setFixedSize(44, 22);
     mColourWell->setTarget(this);
     mColourWell->setAction(QStringLiteral("shadowColourAction:"));
-    addRow(view, tr("Distance:"), {mOffsetSlider, mOffsetTextField});
-    addRow(view, tr("Angle:"), {mOffsetAngleSlider, mOffsetAngleTextField});
-    addRow(view, tr("Blur:"), {mBlurRadusSlider, mBlurRadiusTextField});
+    // Each number on its caption's row and its slider under it, as the Geometry tab pairs its
+    // angle with a slider: side by side they would pass the sidebar's edge in larger fonts.
+    addRow(view, tr("Distance:"), {mOffsetTextField});
+    addContinuationRow(view, {mOffsetSlider});
+    addRow(view, tr("Angle:"), {mOffsetAngleTextField});
+    addContinuationRow(view, {mOffsetAngleSlider});
+    addRow(view, tr("Blur:"), {mBlurRadiusTextField});
+    addContinuationRow(view, {mBlurRadusSlider});
     addRow(view, tr("Colour:"), {mColourWell});
     // The well shows no colour until a shadow arrives.
     mColourWell->setColor(pf::Color::clear());

@@ -25,10 +25,10 @@ public:
 // and fill panes and the text inspector embed it and carry its changes to their model, so
 // that undo records the shadow as it was before each change.
 //
-// Distance, direction and blur each have a slider and, beside it, a field that shows the
-// value as a number and takes one typed in: the distance and the blur in points (a length in
+// Distance, direction and blur each have a field that shows the value as a number and takes
+// one typed in, with a slider under it: the distance and the blur in points (a length in
 // another unit, "2mm", is converted), the direction in degrees. A field sends the action of
-// its slider, which reads the field's value as the slider's.
+// its slider, which takes the field's value as the slider's.
 class VNQLStyleEditSub_NSShadow : public VNQLStyleComponentController {
     PF_CLASS(VNQLStyleEditSub_NSShadow)
 public:

@@ -245,9 +245,9 @@ TEST_F(StrokePanesTest, ShadowEditsAreUndoneToTheShadowBeforeThem)
     EXPECT_EQ(shadowPane->colourWell()->color().alphaComponent(), 0.0);
 }
 
-// The shadow's distance, direction and blur read as numbers beside their sliders, and a
+// The shadow's distance, direction and blur read as numbers over their sliders, and a
 // number typed there is taken as the slider's value would be.
-TEST_F(StrokePanesTest, ShadowNumbersShowBesideTheSlidersAndTakeWhatIsTyped)
+TEST_F(StrokePanesTest, ShadowNumbersShowOverTheSlidersAndTakeWhatIsTyped)
 {
     auto [pane, stroke] = show<VNQLStyleEditSub_PWStroke, PWStroke>();
     VNQLStyleEditSub_NSShadow* shadowPane = pane->shadowEditor();
