@@ -2,7 +2,10 @@
 
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 #include "inspectors/VNQLPaneControls.h"
+#include "widgets/LengthFormatter.h"
+#include "frameworks/measurement/RVUnitLength.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/foundation/Markers.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Shadow.h"
@@ -43,6 +46,27 @@ pf::Slider* slider(pf::Reflective* target, const QString& action, double minimum
     control->setFixedHeight(22);
     return control;
 }
+
+// The field of a slider: its value as a number, one fraction digit, with `suffix`. The
+// three fields are as wide, room for a value up to 360.
+pf::TextField* fieldBesideSlider(pf::Reflective* target, const QString& action,
+                                 const std::shared_ptr<pf::NumberFormatter>& formatter, const QString& suffix)
+{
+    using namespace VNQLPaneControls;
+    formatter->setMaximumFractionDigits(1);
+    formatter->setPositiveSuffix(suffix);
+    formatter->setNegativeSuffix(suffix);
+    pf::TextField* field = numberField(target, action, formatter);
+    fitFieldToRange(field, 0, 360, 1);
+    return field;
+}
+
+// Shows `value` in `field`, or nothing when it is no number (no shadow, or several that differ).
+void showInField(pf::TextField* field, const QVariant& value)
+{
+    if (field)
+        VNQLPaneControls::showNumber(field, nullptr, value);
+}
 } // namespace
 
 VNQLStyleEditSub_NSShadow::VNQLStyleEditSub_NSShadow(const QString& nibName)
@@ -78,16 +102,33 @@ void VNQLStyleEditSub_NSShadow::embedInView(pf::View* host)
 void VNQLStyleEditSub_NSShadow::buildControlsInView(pf::View* view)
 {
     using namespace VNQLPaneControls;
-    mOffsetSlider = slider(this, QStringLiteral("offsetAmountAction:"), 0, 50);
-    mOffsetAngleSlider = slider(this, QStringLiteral("offsetAngleAction:"), 0, 360);
-    mBlurRadusSlider = slider(this, QStringLiteral("blurRadiusAction:"), 0, 50);
+    const QString distance = QStringLiteral("offsetAmountAction:");
+    const QString angle = QStringLiteral("offsetAngleAction:");
+    const QString blur = QStringLiteral("blurRadiusAction:");
+    mOffsetSlider = slider(this, distance, 0, kLargestSliderLength);
+    mOffsetAngleSlider = slider(this, angle, 0, 360);
+    mBlurRadusSlider = slider(this, blur, 0, kLargestSliderLength);
+    // Lengths in points, whatever unit the drawing shows: a shadow is measured on the page.
+    const pf::Ref<RVUnitLength> points = RVUnitLength::points();
+    auto distanceFormatter = lengthFormatter();
+    distanceFormatter->setMinimum(0.0);
+    mOffsetTextField = fieldBesideSlider(this, distance, distanceFormatter, points->symbol());
+    auto blurFormatter = lengthFormatter();
+    blurFormatter->setMinimum(0.0);
+    mBlurRadiusTextField = fieldBesideSlider(this, blur, blurFormatter, points->symbol());
+    mOffsetAngleTextField = fieldBesideSlider(this, angle, decimalFormatter(1), QStringLiteral("\u00B0"));
     mColourWell = new pf::ColorWell;
     mColourWell->setFixedSize(44, 22);
     mColourWell->setTarget(this);
     mColourWell->setAction(QStringLiteral("shadowColourAction:"));
-    addRow(view, tr("Distance:"), {mOffsetSlider});
-    addRow(view, tr("Angle:"), {mOffsetAngleSlider});
-    addRow(view, tr("Blur:"), {mBlurRadusSlider});
+    // Each number on its caption's row and its slider under it, as the Geometry tab pairs its
+    // angle with a slider: side by side they would pass the sidebar's edge in larger fonts.
+    addRow(view, tr("Distance:"), {mOffsetTextField});
+    addContinuationRow(view, {mOffsetSlider});
+    addRow(view, tr("Angle:"), {mOffsetAngleTextField});
+    addContinuationRow(view, {mOffsetAngleSlider});
+    addRow(view, tr("Blur:"), {mBlurRadiusTextField});
+    addContinuationRow(view, {mBlurRadusSlider});
     addRow(view, tr("Colour:"), {mColourWell});
     // The well shows no colour until a shadow arrives.
     mColourWell->setColor(pf::Color::clear());
@@ -122,18 +163,21 @@ void VNQLStyleEditSub_NSShadow::writeOffset(double angle, double distance)
     setCommonValue(QVariant::fromValue(offset), QStringLiteral("shadowOffset"));
 }
 
+double VNQLStyleEditSub_NSShadow::shownDistance() const { return mOffsetSlider ? mOffsetSlider->doubleValue() : 0.0; }
+double VNQLStyleEditSub_NSShadow::shownAngle() const { return mOffsetAngleSlider ? mOffsetAngleSlider->doubleValue() : 90.0; }
+
 void VNQLStyleEditSub_NSShadow::offsetAmountAction(const QVariant& sender)
 {
     pf::Control* control = pf::Control::fromSender(sender);
     if (control && mOffsetAngleSlider)
-        writeOffset(mOffsetAngleSlider->doubleValue(), control->doubleValue());
+        writeOffset(shownAngle(), control->doubleValue());
 }
 
 void VNQLStyleEditSub_NSShadow::offsetAngleAction(const QVariant& sender)
 {
     pf::Control* control = pf::Control::fromSender(sender);
     if (control && mOffsetSlider)
-        writeOffset(control->doubleValue(), mOffsetSlider->doubleValue());
+        writeOffset(control->doubleValue(), shownDistance());
 }
 
 void VNQLStyleEditSub_NSShadow::blurRadiusAction(const QVariant& sender)
@@ -148,18 +192,34 @@ void VNQLStyleEditSub_NSShadow::shadowColourAction(const QVariant& sender)
 
 void VNQLStyleEditSub_NSShadow::setShadowOffset(const QVariant& value)
 {
+    if (pf::isNilOrNull(value) || pf::isMarker(value) || !value.canConvert<QSizeF>()) {
+        showInField(mOffsetTextField, QVariant());
+        showInField(mOffsetAngleTextField, QVariant());
+        return;
+    }
     double distance = 0;
     const double angle = sliderAngleForOffset(value.toSizeF(), &distance);
-    if (mOffsetAngleSlider)
-        mOffsetAngleSlider->setDoubleValue(angle);
+    // A shadow right under its shape has no direction: the one shown stays, so that drawing
+    // the distance out again casts it the way it went before.
+    if (distance > 0) {
+        if (mOffsetAngleSlider)
+            mOffsetAngleSlider->setDoubleValue(angle);
+        showInField(mOffsetAngleTextField, angle);
+    }
     if (mOffsetSlider)
         mOffsetSlider->setDoubleValue(distance);
+    showInField(mOffsetTextField, distance);
 }
 
 void VNQLStyleEditSub_NSShadow::setShadowBlurRadius(const QVariant& value)
 {
+    if (!pf::isNumber(value)) {
+        showInField(mBlurRadiusTextField, QVariant());
+        return;
+    }
     if (mBlurRadusSlider)
         mBlurRadusSlider->setDoubleValue(value.toDouble());
+    showInField(mBlurRadiusTextField, value.toDouble());
 }
 
 void VNQLStyleEditSub_NSShadow::setShadowColor(const QVariant& value)
@@ -173,7 +233,9 @@ void VNQLStyleEditSub_NSShadow::setShadowControlsEnabled(bool enabled)
 {
     if (!isViewLoaded())
         view();
-    for (QWidget* control : std::initializer_list<QWidget*>{mOffsetSlider, mOffsetAngleSlider, mBlurRadusSlider, mColourWell})
+    for (QWidget* control : std::initializer_list<QWidget*>{mOffsetSlider, mOffsetTextField, mOffsetAngleSlider,
+                                                            mOffsetAngleTextField, mBlurRadusSlider, mBlurRadiusTextField,
+                                                            mColourWell})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, enabled);
     if (!enabled && mColourWell)

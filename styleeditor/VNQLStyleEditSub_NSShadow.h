@@ -4,6 +4,7 @@
 
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/TextField.h"
 
 #include <QSizeF>
 
@@ -23,9 +24,17 @@ public:
 // Edits a shadow (not a renderer): its distance and direction, blur and colour. The stroke
 // and fill panes and the text inspector embed it and carry its changes to their model, so
 // that undo records the shadow as it was before each change.
+//
+// Distance, direction and blur each have a field that shows the value as a number and takes
+// one typed in, with a slider under it: the distance and the blur in points (a length in
+// another unit, "2mm", is converted), the direction in degrees. A field sends the action of
+// its slider, which takes the field's value as the slider's.
 class VNQLStyleEditSub_NSShadow : public VNQLStyleComponentController {
     PF_CLASS(VNQLStyleEditSub_NSShadow)
 public:
+    // The distance and blur sliders reach this far, in points; their fields take more.
+    static constexpr double kLargestSliderLength = 50.0;
+
     explicit VNQLStyleEditSub_NSShadow(const QString& nibName = {});
 
     const pf::Class& managedObjectClass() const override;
@@ -58,6 +67,9 @@ public:
     pf::Slider* angleSlider() const { return mOffsetAngleSlider; }
     pf::Slider* blurSlider() const { return mBlurRadusSlider; }
     pf::ColorWell* colourWell() const { return mColourWell; }
+    pf::TextField* distanceField() const { return mOffsetTextField; }
+    pf::TextField* angleField() const { return mOffsetAngleTextField; }
+    pf::TextField* blurField() const { return mBlurRadiusTextField; }
 
     void loadView() override;
     // Puts the controls into the rows of a hosting pane's view instead of a view of its own.
@@ -66,11 +78,16 @@ public:
 private:
     void buildControlsInView(pf::View* view);
     void writeOffset(double angle, double distance);
+    double shownDistance() const;
+    double shownAngle() const;
 
     QPointer<pf::Slider> mOffsetSlider;
     QPointer<pf::Slider> mBlurRadusSlider;
     QPointer<pf::Slider> mOffsetAngleSlider;
     QPointer<pf::ColorWell> mColourWell;
+    QPointer<pf::TextField> mOffsetTextField;
+    QPointer<pf::TextField> mOffsetAngleTextField;
+    QPointer<pf::TextField> mBlurRadiusTextField;
     bool mInverted = false;
     VNQLShadowSubcontrollerDelegate* m_delegate = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "platform/graphics/Shadow.h"
 
+#include "platform/graphics/DevicePixels.h"
+
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Exception.h"
@@ -192,12 +194,9 @@ void Shadow::castShadow(QPainter& painter, const std::function<void(QPainter&)>&
     const int boxRadius = int(std::lround(std::min(m_blurRadius * devicePerBase / 2.0, kMaxBoxRadius)));
     const int spread = 3 * boxRadius;
 
-    // Only shadow that can show is worth making: the device within the clip, and the shape
-    // within reach of the blur around it. Widths of widgets are logical, of images physical;
-    // scaling both by the pixel ratio errs on the large side.
-    QRectF visible(0, 0, device->width() * pixelRatio, device->height() * pixelRatio);
-    if (painter.hasClipping())
-        visible &= toDevice.mapRect(painter.clipBoundingRect());
+    // Only shadow that can show is worth making: the device pixels within the clip and the
+    // area being repainted, and the shape within reach of the blur around them.
+    const QRectF visible = DevicePixels::paintableRect(painter);
     if (visible.isEmpty())
         return;
     const QRect region = visible.toAlignedRect().adjusted(-spread, -spread, spread, spread);
@@ -248,11 +247,13 @@ void Shadow::castShadow(QPainter& painter, const std::function<void(QPainter&)>&
         tint.drawImage(0, 0, alpha);
     }
 
-    // Composited in device pixels: no view transform, and a world transform that undoes the
-    // pixel ratio the painter applies on its own.
+    // Composited in the device pixels it was measured in: for a view drawn into its window's
+    // backing store, those lie at the view's place in the window.
     painter.save();
-    painter.setViewTransformEnabled(false);
-    painter.setWorldTransform(QTransform::fromScale(1.0 / pixelRatio, 1.0 / pixelRatio));
+    if (!DevicePixels::drawInDevicePixels(painter)) {
+        painter.restore();
+        return;
+    }
     if (reduction < 1.0)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF target(region.x() + blurArea.x() / reduction, region.y() + blurArea.y() / reduction,

@@ -172,7 +172,7 @@ restyle_one_of_two_and_undo_by_name() {
   # In the Style tab: the rectangle's fill off, its stroke 4 pt wide.
   xdotool mousemove --window "$id" 197 63 click 1
   sleep 0.5
-  xdotool mousemove --window "$id" 19 747 click 1
+  xdotool mousemove --window "$id" 19 825 click 1
   sleep 0.3
   xdotool mousemove --window "$id" 110 299 click 1
   xdotool key --clearmodifiers ctrl+a

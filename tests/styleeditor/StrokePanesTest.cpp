@@ -18,6 +18,7 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStrokeDash.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NumberFormatter.h"
 #include "platform/graphics/Shadow.h"
 #include "platform/ui/MenuItem.h"
 
@@ -243,6 +244,68 @@ TEST_F(StrokePanesTest, ShadowEditsAreUndoneToTheShadowBeforeThem)
     EXPECT_FALSE(stroke->shadow());
     EXPECT_FALSE(shadowPane->angleSlider()->isEnabled());
     EXPECT_EQ(shadowPane->colourWell()->color().alphaComponent(), 0.0);
+}
+
+// The shadow's distance, direction and blur read as numbers over their sliders, and a
+// number typed there is taken as the slider's value would be.
+TEST_F(StrokePanesTest, ShadowNumbersShowOverTheSlidersAndTakeWhatIsTyped)
+{
+    auto [pane, stroke] = show<VNQLStyleEditSub_PWStroke, PWStroke>();
+    VNQLStyleEditSub_NSShadow* shadowPane = pane->shadowEditor();
+    EXPECT_FALSE(shadowPane->distanceField()->isEnabled());
+    EXPECT_EQ(shadowPane->distanceField()->stringValue(), QString());
+    pane->shadowEnabledAction(true); // 3 right and 3 down: 4.24 points at 45 degrees
+    settle();
+    EXPECT_TRUE(shadowPane->distanceField()->isEnabled());
+    EXPECT_EQ(shadowPane->distanceField()->stringValue(), QStringLiteral("4.2pt"));
+    EXPECT_EQ(shadowPane->angleField()->stringValue(), QStringLiteral("45°"));
+    EXPECT_EQ(shadowPane->blurField()->stringValue(), QStringLiteral("5pt"));
+
+    auto type = [&](pf::TextField* field, const QString& text) {
+        field->setStringValue(text);
+        ASSERT_TRUE(field->sendAction());
+        settle();
+    };
+    type(shadowPane->distanceField(), QStringLiteral("10"));
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().width(), 7.0711, 1e-4);
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), -7.0711, 1e-4);
+    EXPECT_EQ(shadowPane->distanceSlider()->doubleValue(), 10.0);
+
+    type(shadowPane->angleField(), QStringLiteral("180")); // straight up
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().width(), 0.0, 1e-9);
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 10.0, 1e-9);
+    EXPECT_EQ(shadowPane->angleField()->stringValue(), QStringLiteral("180°"));
+    EXPECT_EQ(shadowPane->angleSlider()->doubleValue(), 180.0);
+
+    // Past the slider's end, and in another unit.
+    type(shadowPane->distanceField(), QStringLiteral("72"));
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 72.0, 1e-9);
+    EXPECT_EQ(shadowPane->distanceField()->stringValue(), QStringLiteral("72pt"));
+    type(shadowPane->distanceField(), QStringLiteral("1cm"));
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 28.3465, 1e-4);
+    EXPECT_EQ(shadowPane->distanceField()->stringValue(), QStringLiteral("28.3pt"));
+    type(shadowPane->blurField(), QStringLiteral("7.5"));
+    EXPECT_DOUBLE_EQ(stroke->shadow()->shadowBlurRadius(), 7.5);
+    EXPECT_EQ(shadowPane->blurSlider()->doubleValue(), 7.5);
+    QVariant refused;
+    EXPECT_FALSE(shadowPane->distanceField()->formatter()->getObjectValue(QStringLiteral("-2"), &refused, nullptr));
+
+    // Down to no distance and out again: the shadow keeps its direction.
+    shadowPane->distanceSlider()->setDoubleValue(0);
+    shadowPane->offsetAmountAction(sender(shadowPane->distanceSlider()));
+    settle();
+    EXPECT_EQ(stroke->shadow()->shadowOffset(), QSizeF(0, 0));
+    EXPECT_EQ(shadowPane->distanceField()->stringValue(), QStringLiteral("0pt"));
+    EXPECT_EQ(shadowPane->angleField()->stringValue(), QStringLiteral("180°"));
+    shadowPane->distanceSlider()->setDoubleValue(4);
+    shadowPane->offsetAmountAction(sender(shadowPane->distanceSlider()));
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().width(), 0.0, 1e-9);
+    EXPECT_NEAR(stroke->shadow()->shadowOffset().height(), 4.0, 1e-9);
+
+    pane->shadowEnabledAction(false);
+    settle();
+    EXPECT_FALSE(shadowPane->angleField()->isEnabled());
+    EXPECT_FALSE(shadowPane->blurField()->isEnabled());
 }
 
 TEST_F(StrokePanesTest, TheShadowSubPaneStandsAloneWithoutRendererEditorOrContainer)

@@ -1,5 +1,6 @@
 #include "frameworks/penwork/renderers/PWOffscreenLayer.h"
 
+#include "platform/graphics/DevicePixels.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
@@ -16,12 +17,9 @@ PWOffscreenLayer::PWOffscreenLayer(pf::GraphicsContext& context, const QRectF& u
     const double devicePerUser = std::sqrt(std::abs(toDevice.determinant()));
     if (!(devicePerUser > 0.0) || !std::isfinite(devicePerUser))
         return;
-    m_pixelRatio = device->devicePixelRatioF() > 0 ? device->devicePixelRatioF() : 1.0;
     const int margin = std::max(0, marginPixels);
 
-    QRectF visible(0, 0, device->width() * m_pixelRatio, device->height() * m_pixelRatio);
-    if (painter.hasClipping())
-        visible &= toDevice.mapRect(painter.clipBoundingRect());
+    const QRectF visible = pf::DevicePixels::paintableRect(painter);
     if (visible.isEmpty())
         return;
     const QRectF reach = visible.adjusted(-margin, -margin, margin, margin);
@@ -63,19 +61,11 @@ void PWOffscreenLayer::composite(QPainter::CompositionMode mode, double opacity,
         return;
     QPainter& painter = m_context.painter();
     painter.save();
-    QPaintDevice* device = painter.device();
-    bool invertible = false;
-    const QTransform fromDevice = painter.deviceTransform().inverted(&invertible);
-    if (device && device->devType() == QInternal::Widget && invertible) {
-        // A widget's painter may draw into a backing store at the widget's offset, which its
-        // device transform already holds: undoing that transform puts the pixels back where
-        // the layer was measured.
-        painter.setWorldTransform(fromDevice * painter.worldTransform());
-    } else {
-        // Device pixels: no view transform, and a world transform that undoes the pixel ratio
-        // the painter applies on its own. The clip stays where it was set.
-        painter.setViewTransformEnabled(false);
-        painter.setWorldTransform(QTransform::fromScale(1.0 / m_pixelRatio, 1.0 / m_pixelRatio));
+    // Back in the device pixels the layer was measured in: for a view drawn into its window's
+    // backing store, those lie at the view's place in the window.
+    if (!pf::DevicePixels::drawInDevicePixels(painter)) {
+        painter.restore();
+        return;
     }
     painter.setCompositionMode(mode);
     painter.setOpacity(painter.opacity() * std::min(1.0, opacity));

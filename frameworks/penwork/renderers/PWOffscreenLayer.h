@@ -51,5 +51,4 @@ private:
     QRect m_region; // device pixels
     double m_reduction = 1.0;
     double m_pixelsPerUnit = 1.0;
-    double m_pixelRatio = 1.0;
 };

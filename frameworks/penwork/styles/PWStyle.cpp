@@ -19,6 +19,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/graphics/DevicePixels.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QBuffer>
@@ -678,10 +679,7 @@ void PWStyle::render(const PWRenderable& object)
     // overlap they do not show through each other, and the layer is composited at the opacity.
     QPaintDevice* device = painter.device();
     const QTransform toDevice = painter.deviceTransform();
-    const double pixelRatio = device->devicePixelRatioF() > 0 ? device->devicePixelRatioF() : 1.0;
-    QRectF visible(0, 0, device->width() * pixelRatio, device->height() * pixelRatio);
-    if (painter.hasClipping())
-        visible &= toDevice.mapRect(painter.clipBoundingRect());
+    const QRectF visible = pf::DevicePixels::paintableRect(painter);
     const QRectF needed = boundsNeededForObject(object);
     if (needed.isNull())
         return;
@@ -701,8 +699,10 @@ void PWStyle::render(const PWRenderable& object)
         pf::GraphicsContextScope scope(layerPainter, context->isFlipped(), context->isDrawingToScreen());
         renderChildren(object);
     }
-    painter.setViewTransformEnabled(false);
-    painter.setWorldTransform(QTransform::fromScale(1.0 / pixelRatio, 1.0 / pixelRatio));
+    // Back in the device pixels the layer was measured in (the state saver puts the
+    // transform back).
+    if (!pf::DevicePixels::drawInDevicePixels(painter))
+        return;
     painter.setOpacity(painter.opacity() * m_opacity);
     painter.drawImage(region.topLeft(), layer);
 }

@@ -307,6 +307,27 @@ TEST_F(DrawingViewTest, RegistersAControllerThatAnswersTheView)
     EXPECT_TRUE(other->controllers().isEmpty());
 }
 
+// A style below full opacity draws through a layer of device pixels; in a window those lie at
+// the view's place in it, as the document window's view lies beside the sidebar.
+TEST_F(DrawingViewTest, AStyleBelowFullOpacityDrawsAtItsPlaceInTheWindow)
+{
+    for (const pf::Ref<PWLayer>& other : drawing->layers())
+        if (other != layer)
+            other->setVisible(false);
+    pf::Ref<PWStyle> style = PWStyle::styleWithFillColour(pf::Color::black(), pf::Color());
+    style->setOpacity(0.5);
+    near->setStyle(style); // covers 20..60 x 20..50
+    QWidget window;
+    window.resize(900, 600);
+    view->setParent(&window);
+    view->move(150, 60);
+    settle();
+    const QImage shown = window.grab().toImage();
+    view->setParent(nullptr);
+    EXPECT_NEAR(shown.pixelColor(150 + 40, 60 + 35).value(), 128, 2) << "half black at the object";
+    EXPECT_EQ(shown.pixelColor(150 + 40 + 150, 60 + 35 + 60), QColor(Qt::white)) << "nothing the view's place away";
+}
+
 TEST_F(DrawingViewTest, RedrawsOnlyTheChangedObject)
 {
     QWidget window;
