@@ -529,12 +529,16 @@ void PWXLibraryPickerPaletteController::dropCaches()
 void PWXLibraryPickerPaletteController::reloadItems()
 {
     // Replacing the items keeps the pick where it is still listed; the browser's passing
-    // deselection is no pick of the user's and is not announced.
+    // deselection is no pick of the user's and is not announced. A pick no longer listed is
+    // gone, and that is announced.
+    const pf::Ref<PWXLibraryItem> before = selectedItem();
     if (m_itemViewController) {
         m_reloadingItems = true;
         m_itemViewController->setContent(filteredItems(), true);
         m_reloadingItems = false;
     }
+    if (before && !selectedItem() && m_itemViewController)
+        itemSelectionChanged(m_itemViewController->selectedItemIndexes());
     m_picked = selectedItem();
     setUIStateForDrawingTool(mainDocumentTool());
 }

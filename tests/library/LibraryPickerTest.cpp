@@ -406,6 +406,16 @@ TEST_F(LibraryPicker, FilterMatchesNamesAndKindsAndMayWidenToTheCollection)
         EXPECT_EQ(names(picker->filteredItems()), c.listed) << c.kind << " " << c.mode << " " << c.text;
         EXPECT_EQ(names(picker->itemView()->content()), c.listed);
     }
+    // A pick the filter hides is a pick no more: nothing to apply, the path shows the category.
+    picker->setClassCode(32767);
+    picker->selectItem(red);
+    ASSERT_TRUE(picker->applyButton()->isEnabled());
+    picker->setFilterString("Bl");
+    EXPECT_FALSE(picker->selectedItem());
+    EXPECT_FALSE(picker->applyButton()->isEnabled());
+    EXPECT_EQ(picker->pathControlValue(), "/MY%20LIBRARY/Maps/Roads");
+    EXPECT_TRUE(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION").isEmpty());
+    picker->setFilterString("");
     picker->setFilterScope(1);
     picker->setFilterString("Br");
     EXPECT_EQ(picker->category(), maps->allItemsCategory()) << "the whole collection is searched";
