@@ -435,7 +435,15 @@ TEST_F(LibraryPicker, CategoryChangesReloadTheListAndRenamesOnlyThePath)
     EXPECT_EQ(picker->pathControlValue(), "/MY%20LIBRARY/Maps/Lanes/Red");
     EXPECT_EQ(picker->selectedItem(), red);
     pf::Ref<PWXLibraryItem> green = addObject(*maps, namedStyle("Green", Qt::green));
+    const QString stored = pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION");
+    ASSERT_TRUE(stored.endsWith(".Red"));
+    int posts = 0;
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
+        "kPWXLibraryPickerSelectedObjectDidChange", nullptr, [&](const pf::Notification&) { ++posts; });
     roads->addItem(green);
+    pf::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posts, 0) << "the pick stays: nothing to announce while the list reloads";
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"), stored);
     EXPECT_EQ(names(picker->itemView()->content()), (QStringList{"Blue", "Buoy", "Green", "Red"}));
     EXPECT_EQ(picker->selectedItem(), red) << "the tool's style is picked again";
     EXPECT_EQ(picker->itemView()->disabledItems(), pf::IndexSet(1)) << "and the clip art dimmed again";
