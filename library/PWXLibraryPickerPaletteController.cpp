@@ -484,8 +484,8 @@ QSizeF PWXLibraryPickerPaletteController::frameSizeSnappedToRows(pf::Window& win
                              : m_itemViewController->fixedHeight();
     // The bars: everything in the window but the item grid, measured. A fixed 24 points would
     // hold only where the bars are that high; ours are laid out by the style and the font, and
-    // a fixed figure would leave a part row showing at the bottom.
-    // Measured once laid out: at load the window has not been shown yet.
+    // a fixed figure would leave a part row showing at the bottom. They are measured laid out,
+    // also at load, before the window was ever shown.
     if (QWidget* content = window.contentView())
         if (QLayout* layout = content->layout())
             layout->activate();
