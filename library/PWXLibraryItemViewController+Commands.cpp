@@ -73,7 +73,7 @@ int senderTag(const QVariant& sender)
 void PWXLibraryItemViewController::deleteAction(const QVariant&)
 {
     const QList<pf::Ref<PWXLibraryItem>> selected = selectedItems();
-    if (selected.isEmpty())
+    if (selected.isEmpty() || !m_allowsDeletion)
         return;
     // The key and the button reach here without the menu's check: a request that cannot be
     // met says why rather than doing nothing.
@@ -249,6 +249,8 @@ bool PWXLibraryItemViewController::validateMenuItem(pf::MenuItem& item)
     const QString action = item.action();
     const auto on = [](bool flag) { return flag ? pf::ControlState::On : pf::ControlState::Off; };
     if (action == QLatin1String("delete:")) {
+        if (!m_allowsDeletion)
+            return false;
         // Locked items leave the command enabled: choosing it says why they stay.
         const QList<pf::Ref<PWXLibraryItem>> selected = selectedItems();
         PWXLibrary* library = selected.isEmpty() ? nullptr : selected.last()->library();

@@ -166,7 +166,12 @@ void PWXLibraryItemViewController::buildViews()
     for (const auto& [identifier, title] : columns) {
         pf::Ref<pf::TableColumn> column = pf::TableColumn::make(identifier);
         column->setTitle(title);
-        column->setSortDescriptorPrototype(pf::SortDescriptor(identifier, true));
+        // Names and kinds in reading order (case aside, numbers by value), as the outline and
+        // the file manager list them.
+        column->setSortDescriptorPrototype(pf::SortDescriptor(
+            identifier, true,
+            identifier == kLockedColumn ? pf::SortDescriptor::Comparison::Compare
+                                        : pf::SortDescriptor::Comparison::LocalizedStandardCompare));
         column->setEditable(identifier == kNameColumn);
         if (identifier == kNameColumn) {
             column->setDataCell(std::make_shared<RVIconTextFieldCell>());
@@ -671,6 +676,23 @@ void PWXLibraryItemViewController::setSortDescriptors(const QList<pf::SortDescri
 {
     if (m_table)
         m_table->setSortDescriptors(descriptors);
+}
+
+QList<pf::Ref<PWXLibraryItem>> PWXLibraryItemViewController::sortedItems(const QList<pf::Ref<PWXLibraryItem>>& items) const
+{
+    const QList<pf::SortDescriptor> descriptors = sortDescriptors();
+    if (descriptors.isEmpty() || items.size() < 2)
+        return items;
+    QVariantList objects;
+    objects.reserve(items.size());
+    for (const pf::Ref<PWXLibraryItem>& item : items)
+        objects.append(pf::toVariant(item));
+    pf::sort(objects, descriptors);
+    QList<pf::Ref<PWXLibraryItem>> sorted;
+    sorted.reserve(objects.size());
+    for (const QVariant& object : objects)
+        sorted.append(pf::objectCast<PWXLibraryItem>(object));
+    return sorted;
 }
 
 void PWXLibraryItemViewController::updateSortPopUp()

@@ -103,6 +103,11 @@ public:
     double rowHeight() const;
     double fixedHeight() const;
 
+    // An owner that deletes nothing (the picker palette) turns deleting off: the Delete key and
+    // the delete command then do nothing rather than offer a sheet no one answers. On by default.
+    bool allowsDeletion() const { return m_allowsDeletion; }
+    void setAllowsDeletion(bool allows) { m_allowsDeletion = allows; }
+
     // --- Settings
     int layoutMode() const { return m_mode; }
     void setLayoutMode(int mode);
@@ -124,6 +129,8 @@ public:
     void setSortedBy(int code);
     QList<pf::SortDescriptor> sortDescriptors() const;
     void setSortDescriptors(const QList<pf::SortDescriptor>& descriptors);
+    // The items in the list's order: sorted, stably, by its sort descriptors.
+    QList<pf::Ref<PWXLibraryItem>> sortedItems(const QList<pf::Ref<PWXLibraryItem>>& items) const;
     int backgroundColourCode() const { return m_backgroundCode; }
     void setIconViewBackgroundColour(int code);
     QSizeF cellSize() const { return m_cellSize; }
@@ -262,6 +269,7 @@ private:
     QList<pf::SortDescriptor> m_sortDescriptors;
     int m_backgroundCode = 0;
     bool m_flagDragDelete = false;
+    bool m_allowsDeletion = true;
     QHash<const PWXLibraryItem*, pf::Ref<pf::Image>> m_previews;
     QHash<const PWXLibraryItem*, int> m_indexOfItem;
     QList<quint64> m_observations;

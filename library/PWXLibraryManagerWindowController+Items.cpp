@@ -63,19 +63,8 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibraryManagerWindowController::sortedAndFilte
         return {};
     if (pf::Ref<PWXLibraryPredicate> predicate = filterPredicate())
         items.removeIf([&](const pf::Ref<PWXLibraryItem>& item) { return !predicate->evaluateWithItem(*item); });
-    if (!fixed && mItemViewController) {
-        const QList<pf::SortDescriptor> descriptors = mItemViewController->sortDescriptors();
-        if (!descriptors.isEmpty() && items.size() > 1) {
-            QVariantList objects;
-            objects.reserve(items.size());
-            for (const pf::Ref<PWXLibraryItem>& item : items)
-                objects.append(pf::toVariant(item));
-            pf::sort(objects, descriptors);
-            items.clear();
-            for (const QVariant& object : objects)
-                items.append(pf::objectCast<PWXLibraryItem>(object));
-        }
-    }
+    if (!fixed && mItemViewController)
+        items = mItemViewController->sortedItems(items);
     mCachedItems = items;
     return items;
 }

@@ -17,7 +17,7 @@
 #include "library/PWXLibraryItem.h"
 #include "library/PWXLibraryManagerWindowController.h"
 #include "library/PWXLibraryObjectProtocol.h"
-#include "library/PWXLibraryPickerItemView.h"
+#include "library/PWXLibraryItemViewController.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -77,7 +77,7 @@ pf::Ref<PWXLibraryItem> PWXLibraryPickerPaletteController::selectedItem() const
 {
     if (!m_itemViewController)
         return nullptr;
-    const pf::IndexSet selected = m_itemViewController->selectedIndexes();
+    const pf::IndexSet selected = m_itemViewController->selectedItemIndexes();
     if (selected.isEmpty())
         return nullptr;
     return m_itemViewController->content().value(int(selected.lastIndex()));
@@ -88,10 +88,11 @@ void PWXLibraryPickerPaletteController::selectItem(const pf::Ref<PWXLibraryItem>
     if (!m_itemViewController)
         return;
     const qsizetype at = item ? m_itemViewController->content().indexOf(item) : -1;
+    // A dimmed item is never picked, in either layout.
     pf::IndexSet indexes;
-    if (at >= 0)
+    if (at >= 0 && !m_itemViewController->isItemDisabled(int(at)))
         indexes.add(at);
-    if (indexes == m_itemViewController->selectedIndexes())
+    if (indexes == m_itemViewController->selectedItemIndexes())
         return;
     m_itemViewController->selectItemsAtIndexes(indexes);
 }
@@ -110,6 +111,8 @@ QString PWXLibraryPickerPaletteController::identifierForSelectedItem() const
 
 void PWXLibraryPickerPaletteController::itemSelectionChanged(const pf::IndexSet& indexes)
 {
+    if (m_reloadingItems)
+        return;
     updateSelectionLabel();
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
     pf::Ref<PWXLibraryItem> picked;
@@ -137,7 +140,7 @@ void PWXLibraryPickerPaletteController::itemSelectionChanged(const pf::IndexSet&
     m_isSendingSelectionChange = false;
 }
 
-void PWXLibraryPickerPaletteController::sortDescriptorsChanged()
+void PWXLibraryPickerPaletteController::sortDescriptorsChanged(const QList<pf::SortDescriptor>&)
 {
     dropCaches();
     reloadItems();
@@ -153,7 +156,7 @@ void PWXLibraryPickerPaletteController::editItemsAtIndexes(const pf::IndexSet& i
 void PWXLibraryPickerPaletteController::tableDoubleClickAction(const QVariant&)
 {
     if (m_itemViewController)
-        editItemsAtIndexes(m_itemViewController->selectedIndexes());
+        editItemsAtIndexes(m_itemViewController->selectedItemIndexes());
 }
 
 // --- Following the tool -----------------------------------------------------------------------

@@ -20,7 +20,7 @@
 #include "library/PWXLibraryManagerWindowController.h"
 #include "library/PWXLibraryObjectProtocol.h"
 #include "library/PWXLibraryPickerHistoryItem.h"
-#include "library/PWXLibraryPickerItemView.h"
+#include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryPredicate.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -37,6 +37,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableColumn.h"
 #include "platform/ui/WindowFrame.h"
 #include "styleeditor/VNQLStyleEditorController.h"
 #include "widgets/ZDDistributedView.h"
@@ -45,6 +46,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -116,6 +118,8 @@ PWXLibraryPickerPaletteController::~PWXLibraryPickerPaletteController()
 {
     for (quint64 token : m_observations)
         pf::NotificationCenter::defaultCenter().removeObserver(token);
+    if (m_itemViewController)
+        m_itemViewController->setDelegate(nullptr);
     if (m_libraryMenu)
         PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()->removeMenu(m_libraryMenu);
     for (const pf::Ref<pf::Menu>& menu : {m_backHistoryMenu, m_forwardHistoryMenu})
@@ -190,7 +194,6 @@ void PWXLibraryPickerPaletteController::setHidesNonMatchingItems(bool hides)
 // --- Window -----------------------------------------------------------------------------------
 
 pf::PathControl* PWXLibraryPickerPaletteController::pathControl() const { return m_currentLibPathControl; }
-PWXLibraryPickerItemView* PWXLibraryPickerPaletteController::itemView() const { return m_itemViewController; }
 QPushButton* PWXLibraryPickerPaletteController::applyButton() const { return m_applyToSelectionButton; }
 pf::PopUpButton* PWXLibraryPickerPaletteController::libraryPopUp() const { return m_libraryPopUp; }
 
@@ -265,9 +268,17 @@ void PWXLibraryPickerPaletteController::loadWindow()
     searchRow->addWidget(m_filterSearchField);
     layout->addLayout(searchRow);
 
-    m_itemViewController = new PWXLibraryPickerItemView(content);
-    m_itemViewController->setMinimumHeight(40);
-    layout->addWidget(m_itemViewController, 1);
+    // The item browser: its view controls (layout, icon size, sort) in a row of their own, its
+    // items below.
+    m_itemViewController = std::make_shared<PWXLibraryItemViewController>();
+    auto* browserRow = new QHBoxLayout;
+    browserRow->setContentsMargins(6, 0, 6, 0);
+    browserRow->addWidget(m_itemViewController->toolbarView());
+    layout->addLayout(browserRow);
+    QWidget* items = m_itemViewController->containerView();
+    items->setParent(content);
+    items->setMinimumHeight(40);
+    layout->addWidget(items, 1);
 
     auto* applyRow = new QHBoxLayout;
     applyRow->setContentsMargins(6, 0, 6, 0);
@@ -300,9 +311,7 @@ void PWXLibraryPickerPaletteController::loadWindow()
 
     QObject::connect(m_applyToSelectionButton, &QPushButton::clicked, panel, [this] { applyToSelectionAction(); });
     QObject::connect(statusButton, &QPushButton::clicked, panel, [this] { toggleStatusBar(); });
-    m_itemViewController->selectionChanged = [this](const pf::IndexSet& indexes) { itemSelectionChanged(indexes); };
-    m_itemViewController->doubleClicked = [this](int index) { editItemsAtIndexes(pf::IndexSet(index)); };
-    m_itemViewController->iconSizingChanged = [this](QSizeF size) { iconSizingChanged(size); };
+    m_itemViewController->setSheetHostWindow(panel);
     m_currentLibPathControl->action = [this](pf::PathComponentCell*) { showInLibraryManagerAction(); };
     awakeFromNib();
 }
@@ -318,6 +327,9 @@ void PWXLibraryPickerPaletteController::awakeFromNib()
     PWXLibrary::renewLibrariesMenu(m_libraryMenu, kLibraryMenuOptions, this, QStringLiteral("libraryChoiceAction:"));
     m_libraryPopUp->setMenu(m_libraryMenu);
 
+    // The browser reads the palette's own view settings once it knows its delegate.
+    m_itemViewController->setAllowsDeletion(false); // the palette picks; the manager deletes
+    m_itemViewController->setDelegate(this);
     if (ZDDistributedView* icons = m_itemViewController->iconView()) {
         icons->setAllowsMultipleSelection(false);
         icons->setUseSelectionRect(false);
@@ -325,6 +337,20 @@ void PWXLibraryPickerPaletteController::awakeFromNib()
         icons->setContentInset(1);
         icons->setDragDelay(0.05);
         icons->setCanBecomeKeyView(false);
+        // A double click on a title applies the item rather than renaming it.
+        if (pf::Ref<pf::Cell> prototype = icons->prototype())
+            prototype->setEditable(false);
+    }
+    if (pf::TableView* list = m_itemViewController->listView()) {
+        list->setAllowsMultipleSelection(false); // one item is picked at a time, in either layout
+        list->setTarget(this);
+        list->setDoubleAction(QStringLiteral("tableDoubleClickAction:"));
+        // The columns fit the narrow palette side by side.
+        const QList<std::pair<QString, double>> widths{
+            {QStringLiteral("name"), 130}, {QStringLiteral("kind"), 80}, {QStringLiteral("locked"), 50}};
+        for (const auto& [identifier, width] : widths)
+            if (pf::TableColumn* column = list->tableColumnWithIdentifier(identifier))
+                column->setWidth(width);
     }
 
     // The category shown last, else the "All Items" of the last factory collection; with no
@@ -452,12 +478,19 @@ QSizeF PWXLibraryPickerPaletteController::frameSizeSnappedToRows(pf::Window& win
     if (!m_itemViewController || m_itemViewController->rowHeight() <= 0)
         return frameSize;
     const double rowHeight = m_itemViewController->rowHeight();
-    const double fixed = 2 * m_itemViewController->fixedHeight();
+    // Icons have the content inset above and below them; a list has its header once.
+    const double fixed = m_itemViewController->layoutMode() == PWXLibraryItemViewController::IconLayout
+                             ? 2 * m_itemViewController->fixedHeight()
+                             : m_itemViewController->fixedHeight();
     // The bars: everything in the window but the item grid, measured. A fixed 24 points would
     // hold only where the bars are that high; ours are laid out by the style and the font, and
-    // a fixed figure would leave a part row showing at the bottom.
+    // a fixed figure would leave a part row showing at the bottom. They are measured laid out,
+    // also at load, before the window was ever shown.
+    if (QWidget* content = window.contentView())
+        if (QLayout* layout = content->layout())
+            layout->activate();
     const QRectF currentContent = window.contentRectForFrameRect(window.frame());
-    const double bars = std::max(0.0, currentContent.height() - m_itemViewController->height());
+    const double bars = std::max(0.0, currentContent.height() - m_itemViewController->containerView()->height());
     const QRectF proposed = window.contentRectForFrameRect(QRectF(QPointF(), frameSize));
     const double rows = std::max(1.0, std::round((proposed.height() - bars - fixed) / rowHeight));
     const QRectF snapped(proposed.topLeft(), QSizeF(proposed.width(), rows * rowHeight + bars + fixed));
@@ -469,8 +502,10 @@ QSizeF PWXLibraryPickerPaletteController::windowWillResize(pf::Window& window, c
     return frameSizeSnappedToRows(window, frameSize);
 }
 
-void PWXLibraryPickerPaletteController::iconSizingChanged(QSizeF)
+void PWXLibraryPickerPaletteController::iconSizingChanged(const QSizeF&)
 {
+    if (!isWindowLoaded())
+        return;
     auto* panel = qobject_cast<pf::Window*>(window());
     if (!panel)
         return;
@@ -493,8 +528,17 @@ void PWXLibraryPickerPaletteController::dropCaches()
 
 void PWXLibraryPickerPaletteController::reloadItems()
 {
-    if (m_itemViewController)
+    // Replacing the items keeps the pick where it is still listed; the browser's passing
+    // deselection is no pick of the user's and is not announced. A pick no longer listed is
+    // gone, and that is announced.
+    const pf::Ref<PWXLibraryItem> before = selectedItem();
+    if (m_itemViewController) {
+        m_reloadingItems = true;
         m_itemViewController->setContent(filteredItems(), true);
+        m_reloadingItems = false;
+    }
+    if (before && !selectedItem() && m_itemViewController)
+        itemSelectionChanged(m_itemViewController->selectedItemIndexes());
     m_picked = selectedItem();
     setUIStateForDrawingTool(mainDocumentTool());
 }
@@ -602,9 +646,9 @@ const QList<pf::Ref<PWXLibraryItem>>& PWXLibraryPickerPaletteController::filtere
         for (const pf::Ref<PWXLibraryItem>& item : m_libraryCategory->allElements())
             if (!predicate || predicate->evaluateWithItem(*item))
                 items.append(item);
-        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-            return pf::compareByReading(a->name(), b->name()) < 0;
-        });
+        // In the browser's order: the column the user sorts the list by.
+        if (m_itemViewController)
+            items = m_itemViewController->sortedItems(items);
     }
     m_cachedFilteredItems = items;
     return *m_cachedFilteredItems;
@@ -643,6 +687,11 @@ pf::IndexSet PWXLibraryPickerPaletteController::symbolIndexes()
 
 void PWXLibraryPickerPaletteController::disableItemsAtIndexes(const std::optional<pf::IndexSet>& indexes)
 {
-    if (m_itemViewController)
-        m_itemViewController->setDisabledItems(indexes);
+    if (!m_itemViewController)
+        return;
+    m_itemViewController->setDisabledItems(indexes);
+    // A dimmed item cannot stay picked.
+    const pf::IndexSet selected = m_itemViewController->selectedItemIndexes();
+    if (!selected.isEmpty() && m_itemViewController->isItemDisabled(int(selected.firstIndex())))
+        selectItem(nullptr);
 }

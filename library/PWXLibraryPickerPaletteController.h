@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/PWXLibraryItemViewControllerDelegate.h"
 #include "platform/foundation/IndexSet.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -14,8 +15,8 @@
 class PWDrawingTool;
 class PWXLibraryCategory;
 class PWXLibraryItem;
+class PWXLibraryItemViewController;
 class PWXLibraryPickerHistoryItem;
-class PWXLibraryPickerItemView;
 class PWXLibraryPredicate;
 class QPushButton;
 class QWidget;
@@ -35,10 +36,12 @@ inline const QString kPWXLibraryPickerSelectedObjectDidChange = QStringLiteral("
 // notification the tools palette turns into the tool's style or symbol). It follows the
 // current tool: items the tool cannot take are dimmed or hidden and the item matching the
 // tool's style or symbol is picked. It keeps a back and forward history of picks and shows
-// where the picked item lives in a path bar.
+// where the picked item lives in a path bar. The items are shown by the library's item browser,
+// which keeps the palette's own view settings (layout, icon size) apart from the manager's.
 class PWXLibraryPickerPaletteController : public pf::WindowController,
                                           public pf::WindowDelegate,
-                                          public pf::MenuDelegate {
+                                          public pf::MenuDelegate,
+                                          public PWXLibraryItemViewControllerDelegate {
     PF_CLASS(PWXLibraryPickerPaletteController)
 public:
     // User defaults.
@@ -134,7 +137,8 @@ public:
     void saveWindowPosition();
     QString pathControlValue() const;
     pf::PathControl* pathControl() const;
-    PWXLibraryPickerItemView* itemView() const;
+    // The item browser showing the shown category's items.
+    PWXLibraryItemViewController* itemView() const { return m_itemViewController.get(); }
     QPushButton* applyButton() const;
     pf::PopUpButton* libraryPopUp() const;
 
@@ -151,11 +155,17 @@ public:
     bool updateItem(pf::Menu& menu, pf::MenuItem& item, int index, bool shouldCancel) override;
 
     // Item browser delegate ----------------------------------------------------------------------
-    void itemSelectionChanged(const pf::IndexSet& indexes);
-    void sortDescriptorsChanged();
-    void editItemsAtIndexes(const pf::IndexSet& indexes);
-    QString saveSettingsRootNameForItemViewController() const { return kSettingsRootName; }
-    void iconSizingChanged(QSizeF cellSize);
+    void itemSelectionChanged(const pf::IndexSet& indexes) override;
+    void sortDescriptorsChanged(const QList<pf::SortDescriptor>& oldDescriptors) override;
+    // A double click applies the item to the selection when it can.
+    void editItemsAtIndexes(const pf::IndexSet& indexes) override;
+    QString saveSettingsRootNameForItemViewController(PWXLibraryItemViewController&) override
+    {
+        return kSettingsRootName;
+    }
+    void iconSizingChanged(const QSizeF& cellSize) override;
+    // The palette picks items; it renames none.
+    bool shouldEditItemAtIndex(PWXLibraryItemViewController&, int) override { return false; }
     QSizeF windowWillResize(pf::Window& window, const QSizeF& frameSize) override;
     // The palette comes back where the user last put it.
     void windowDidMove(pf::Window&) override { saveWindowPosition(); }
@@ -188,7 +198,7 @@ private:
     QPointer<QPushButton> m_applyToSelectionButton;
     QPointer<pf::PathControl> m_currentLibPathControl;
     QPointer<pf::SegmentedControl> m_historySegmentedControl;
-    QPointer<PWXLibraryPickerItemView> m_itemViewController;
+    pf::Ref<PWXLibraryItemViewController> m_itemViewController;
     QPointer<QWidget> m_statusBar;
     int m_filterKind = 0;
     QString m_filterString;
@@ -200,6 +210,7 @@ private:
     qint64 m_currentClassCode = 0;
     QVariant m_repObject;
     bool m_isSendingSelectionChange = false;
+    bool m_reloadingItems = false; // the browser's selection changes while its items are replaced
     bool m_statusBarVisible = false;
     std::optional<pf::IndexSet> m_styleIndexesCache, m_symbolIndexesCache;
     quint64 m_maxHistoryLength = 20;

@@ -11,13 +11,15 @@
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibraryCategory.h"
 #include "library/PWXLibraryPickerHistoryItem.h"
-#include "library/PWXLibraryPickerItemView.h"
+#include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryPickerPaletteController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PathControl.h"
 #include "platform/ui/PresentationHook.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "widgets/ZDDistributedView.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -71,6 +73,15 @@ protected:
                                    Picker::kDisplayedCategoryDefault, Picker::kLastSelectionDefault,
                                    Picker::kConfirmDirectApplyDefault, Picker::kWindowPlacementDefault})
             pf::UserDefaults::standard().removeObjectForKey(key);
+        for (const QString& root : {QStringLiteral("CVLQ_LIB_PICKER"), QStringLiteral("CVLQ_LIB_MANAGER")})
+            for (const QString& key : browserKeys(root))
+                pf::UserDefaults::standard().removeObjectForKey(key);
+    }
+    // The item browser's view settings under a root name.
+    static QStringList browserKeys(const QString& root)
+    {
+        return {root + "_PWLIB_ITEM_VIEW_layoutMode", root + "_PWLIB_ITEM_VIEW_iconSizing",
+                root + "_PWLIB_ITEM_VIEW_iconUpscaling", root + "_PWLIB_ITEM_VIEW_lockBadging", root + "_bkgColorIndex"};
     }
     static QStringList names(const QList<pf::Ref<PWXLibraryItem>>& items)
     {
@@ -116,7 +127,7 @@ TEST_F(LibraryPicker, ShowsTheStoredCategorySortedAndPicksAnnounceTheItem)
     auto picker = Picker::sharedLibraryPicker();
     ASSERT_EQ(picker->category(), roads);
     EXPECT_EQ(names(picker->filteredItems()), (QStringList{"Blue", "Buoy", "Red"}));
-    EXPECT_EQ(picker->saveSettingsRootNameForItemViewController(), "CVLQ_LIB_PICKER");
+    EXPECT_EQ(picker->saveSettingsRootNameForItemViewController(*picker->itemView()), "CVLQ_LIB_PICKER");
 
     QList<QVariantMap> posted;
     const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
@@ -288,7 +299,7 @@ TEST_F(LibraryPicker, TheToolDecidesWhichItemsCanBePicked)
     Picker::setHidesNonMatchingItems(false);
     picker->setClassCode(1);
     // A dimmed item cannot be picked.
-    picker->itemView()->userSelectedItemsAtIndexes(pf::IndexSet(1));
+    picker->itemView()->iconView()->selectItemsAtIndexes(pf::IndexSet(1), false);
     EXPECT_FALSE(picker->selectedItem());
 
     // The stamp tool takes clip art and its symbol is picked.
@@ -395,6 +406,16 @@ TEST_F(LibraryPicker, FilterMatchesNamesAndKindsAndMayWidenToTheCollection)
         EXPECT_EQ(names(picker->filteredItems()), c.listed) << c.kind << " " << c.mode << " " << c.text;
         EXPECT_EQ(names(picker->itemView()->content()), c.listed);
     }
+    // A pick the filter hides is a pick no more: nothing to apply, the path shows the category.
+    picker->setClassCode(32767);
+    picker->selectItem(red);
+    ASSERT_TRUE(picker->applyButton()->isEnabled());
+    picker->setFilterString("Bl");
+    EXPECT_FALSE(picker->selectedItem());
+    EXPECT_FALSE(picker->applyButton()->isEnabled());
+    EXPECT_EQ(picker->pathControlValue(), "/MY%20LIBRARY/Maps/Roads");
+    EXPECT_TRUE(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION").isEmpty());
+    picker->setFilterString("");
     picker->setFilterScope(1);
     picker->setFilterString("Br");
     EXPECT_EQ(picker->category(), maps->allItemsCategory()) << "the whole collection is searched";
@@ -414,7 +435,15 @@ TEST_F(LibraryPicker, CategoryChangesReloadTheListAndRenamesOnlyThePath)
     EXPECT_EQ(picker->pathControlValue(), "/MY%20LIBRARY/Maps/Lanes/Red");
     EXPECT_EQ(picker->selectedItem(), red);
     pf::Ref<PWXLibraryItem> green = addObject(*maps, namedStyle("Green", Qt::green));
+    const QString stored = pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION");
+    ASSERT_TRUE(stored.endsWith(".Red"));
+    int posts = 0;
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
+        "kPWXLibraryPickerSelectedObjectDidChange", nullptr, [&](const pf::Notification&) { ++posts; });
     roads->addItem(green);
+    pf::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posts, 0) << "the pick stays: nothing to announce while the list reloads";
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"), stored);
     EXPECT_EQ(names(picker->itemView()->content()), (QStringList{"Blue", "Buoy", "Green", "Red"}));
     EXPECT_EQ(picker->selectedItem(), red) << "the tool's style is picked again";
     EXPECT_EQ(picker->itemView()->disabledItems(), pf::IndexSet(1)) << "and the clip art dimmed again";
@@ -441,7 +470,7 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
     const QRectF frame = window->frame();
     window->setFrame(QRectF(frame.topLeft(), QSizeF(frame.width(), c)), true, false);
     QCoreApplication::processEvents();
-    const double grid = picker->itemView()->height() - 2 * picker->itemView()->fixedHeight();
+    const double grid = picker->itemView()->containerView()->height() - 2 * picker->itemView()->fixedHeight();
     EXPECT_DOUBLE_EQ(std::fmod(grid, row), 0.0) << grid << " / " << row;
     EXPECT_GE(grid, row);
 
@@ -468,6 +497,171 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
     Picker::releaseSharedLibraryPicker();
     Picker::saveLibraryPickerState();
     EXPECT_FALSE(pf::UserDefaults::standard().boolForKey("kQLRYLibraryPickerVisible"));
+}
+
+TEST_F(LibraryPicker, KeepsItsOwnBrowserSettingsApartFromTheManagers)
+{
+    auto picker = Picker::sharedLibraryPicker();
+    PWXLibraryItemViewController* browser = picker->itemView();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->delegate(), picker.get());
+    EXPECT_EQ(browser->layoutMode(), PWXLibraryItemViewController::IconLayout) << "icons until told otherwise";
+    EXPECT_EQ(browser->iconSizing(), 0);
+    browser->setIconSizing(2);
+    browser->setLayoutMode(PWXLibraryItemViewController::ListLayout);
+    browser->setShowsLockBadging(true);
+    browser->setIconViewBackgroundColour(4);
+    pf::UserDefaults& defaults = pf::UserDefaults::standard();
+    EXPECT_EQ(defaults.integerForKey("CVLQ_LIB_PICKER_PWLIB_ITEM_VIEW_layoutMode"), 1);
+    EXPECT_EQ(defaults.integerForKey("CVLQ_LIB_PICKER_PWLIB_ITEM_VIEW_iconSizing"), 2);
+    EXPECT_TRUE(defaults.boolForKey("CVLQ_LIB_PICKER_PWLIB_ITEM_VIEW_lockBadging"));
+    EXPECT_EQ(defaults.integerForKey("CVLQ_LIB_PICKER_bkgColorIndex"), 4);
+    for (const QString& key : browserKeys("CVLQ_LIB_MANAGER"))
+        EXPECT_FALSE(defaults.objectForKey(key).isValid()) << key.toStdString() << ": the manager's root is untouched";
+    for (const QString& key : browserKeys(QString()))
+        EXPECT_FALSE(defaults.objectForKey(key).isValid()) << key.toStdString() << ": nothing under an empty root";
+
+    // Opened again, the palette lists as it was left, and still picks and restores its pick.
+    picker->selectItem(red);
+    Picker::releaseSharedLibraryPicker();
+    picker = Picker::sharedLibraryPicker();
+    browser = picker->itemView();
+    EXPECT_EQ(browser->layoutMode(), PWXLibraryItemViewController::ListLayout);
+    EXPECT_EQ(browser->iconSizing(), 2);
+    EXPECT_TRUE(browser->showsLockBadging());
+    EXPECT_EQ(browser->backgroundColourCode(), 4);
+    EXPECT_EQ(browser->activeView(), browser->listView());
+    EXPECT_EQ(picker->selectedItem(), red);
+    EXPECT_EQ(browser->listView()->selectedRowIndexes(), pf::IndexSet(2)) << "picked in the list";
+
+    // The manager's browser keeps its own settings.
+    auto manager = PWXLibraryManagerWindowController::sharedLibraryManager();
+    EXPECT_EQ(manager->itemViewController()->layoutMode(), PWXLibraryItemViewController::IconLayout);
+    EXPECT_EQ(manager->itemViewController()->iconSizing(), 0);
+    PWXLibraryManagerWindowController::releaseSharedLibraryManager();
+}
+
+TEST_F(LibraryPicker, BrowserIsSetUpForPickingOneItem)
+{
+    auto picker = Picker::sharedLibraryPicker();
+    PWXLibraryItemViewController* browser = picker->itemView();
+    ZDDistributedView* icons = browser->iconView();
+    ASSERT_TRUE(icons);
+    EXPECT_FALSE(icons->allowsMultipleSelection());
+    EXPECT_FALSE(icons->useSelectionRect());
+    EXPECT_EQ(icons->cellInset(), QSizeF(1, 1));
+    EXPECT_EQ(icons->contentInset(), 1.0f);
+    EXPECT_DOUBLE_EQ(icons->dragDelay(), 0.05);
+    EXPECT_FALSE(icons->canBecomeKeyView());
+    EXPECT_FALSE(browser->listView()->allowsMultipleSelection());
+    EXPECT_EQ(browser->listView()->doubleAction(), "tableDoubleClickAction:");
+    EXPECT_EQ(browser->listView()->target(), static_cast<pf::Reflective*>(picker.get()));
+
+    // Nothing is renamed or deleted from the palette: the Delete key offers no sheet.
+    picker->selectItem(blue);
+    ASSERT_EQ(picker->selectedItem(), blue);
+    EXPECT_FALSE(picker->shouldEditItemAtIndex(*browser, 0));
+    auto deleteItem = pf::MenuItem::make("Delete", "delete:");
+    EXPECT_FALSE(browser->validateMenuItem(*deleteItem));
+    browser->deleteAction({});
+    EXPECT_EQ(browser->deleteSheet(), nullptr);
+    EXPECT_TRUE(roads->items().contains(blue));
+}
+
+TEST_F(LibraryPicker, BrowserSortingAndListPicksReachThePalette)
+{
+    auto picker = Picker::sharedLibraryPicker();
+    PWXLibraryItemViewController* browser = picker->itemView();
+    // By kind, descending: the styles (by name) before the clip art.
+    browser->setSortedBy(-32767);
+    EXPECT_EQ(names(picker->filteredItems()), (QStringList{"Blue", "Red", "Buoy"}));
+    EXPECT_EQ(names(browser->content()), (QStringList{"Blue", "Red", "Buoy"}));
+    browser->setSortedBy(0);
+    EXPECT_EQ(names(browser->content()), (QStringList{"Blue", "Buoy", "Red"}));
+    // Names in reading order: case aside, numbers by value.
+    for (const char* name : {"road 10", "Road 9", "apple"})
+        roads->addItem(addObject(*maps, namedStyle(name)));
+    EXPECT_EQ(names(browser->content()), (QStringList{"apple", "Blue", "Buoy", "Red", "Road 9", "road 10"}));
+
+    // A row chosen in the list is a pick like an icon chosen.
+    browser->setLayoutMode(PWXLibraryItemViewController::ListLayout);
+    QList<QVariantMap> posted;
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
+        "kPWXLibraryPickerSelectedObjectDidChange", nullptr, [&](const pf::Notification& note) { posted.append(note.userInfo); });
+    browser->listView()->selectRowIndexes(pf::IndexSet(3), false);
+    pf::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(picker->selectedItem(), red);
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(pf::objectCast<PWXLibraryItem>(posted[0].value("lib_object")), red);
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"), roads->identifier() + ".Red");
+    EXPECT_TRUE(picker->applyButton()->isEnabled());
+    // A dimmed row is never picked, not even by the history or the tool.
+    picker->setClassCode(2);
+    EXPECT_FALSE(picker->selectedItem()) << "the style picked before is dimmed now";
+    picker->selectItem(red);
+    EXPECT_FALSE(picker->selectedItem());
+    picker->selectItem(buoy);
+    EXPECT_EQ(picker->selectedItem(), buoy);
+}
+
+TEST_F(LibraryPicker, DoubleClickingAnItemAppliesItInEitherLayout)
+{
+    auto document = mainDocument();
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(document->activeLayer());
+    ASSERT_TRUE(layer);
+    auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(10, 10, 20, 20), namedStyle("Plain", Qt::gray));
+    layer->addObject(shape);
+    layer->addObjectToSelection(shape);
+    pf::UserDefaults::standard().setBool(true, Picker::kConfirmDirectApplyDefault);
+    auto picker = Picker::sharedLibraryPicker();
+    picker->setClassCode(32767);
+    PWXLibraryItemViewController* browser = picker->itemView();
+    picker->selectItem(red);
+    browser->cellDoubleClickedAtItemIndex(*browser->iconView(), 2);
+    EXPECT_EQ(shape->style(), red->style());
+
+    browser->setLayoutMode(PWXLibraryItemViewController::ListLayout);
+    picker->selectItem(blue);
+    pf::TableView* list = browser->listView();
+    pf::Application::shared()->sendAction(list->doubleAction(), list->target(), QVariant::fromValue<QWidget*>(list));
+    EXPECT_EQ(shape->style(), blue->style());
+    EXPECT_EQ(maps->recentlyUsedCategory()->items().last(), blue);
+}
+
+TEST_F(LibraryPicker, HeightFollowsTheBrowsersRowsInBothLayouts)
+{
+    auto picker = Picker::sharedLibraryPicker();
+    auto* window = qobject_cast<pf::Window*>(picker->window());
+    ASSERT_TRUE(window);
+    // A palette hides while the application is inactive, as it is once an earlier test's
+    // document window has gone.
+    window->setHidesOnDeactivate(false);
+    window->show();
+    QCoreApplication::processEvents();
+    PWXLibraryItemViewController* browser = picker->itemView();
+    // The palette opens showing whole rows.
+    double grid = browser->containerView()->height() - 2 * browser->fixedHeight();
+    EXPECT_DOUBLE_EQ(std::fmod(grid, browser->rowHeight()), 0.0) << grid << " / " << browser->rowHeight();
+    // A new icon size resizes the palette to whole rows of the new cells.
+    browser->setIconSizing(2);
+    ASSERT_DOUBLE_EQ(browser->rowHeight(), 128);
+    const auto gridOfIcons = [&] { return browser->containerView()->height() - 2 * browser->fixedHeight(); };
+    // The window is resized with animation.
+    EXPECT_TRUE(quillory::test::waitUntil([&] { return std::fmod(gridOfIcons(), 128) == 0.0; })) << gridOfIcons();
+    grid = gridOfIcons();
+    EXPECT_GE(grid, 128);
+
+    // In the list, rows are the table's and the header is counted once.
+    browser->setLayoutMode(PWXLibraryItemViewController::ListLayout);
+    const double row = browser->rowHeight();
+    ASSERT_GT(row, 0);
+    const double height = picker->windowWillResize(*window, QSizeF(260, 420)).height();
+    const QRectF frame = window->frame();
+    window->setFrame(QRectF(frame.topLeft(), QSizeF(frame.width(), height)), true, false);
+    QCoreApplication::processEvents();
+    grid = browser->containerView()->height() - browser->fixedHeight();
+    EXPECT_DOUBLE_EQ(std::fmod(grid, row), 0.0) << grid << " / " << row;
+    EXPECT_DOUBLE_EQ(picker->windowWillResize(*window, QSizeF(260, 420 + row)).height(), height + row);
 }
 
 } // namespace
