@@ -141,7 +141,17 @@ program_window() {
   done
   return 1
 }
-tools_palette() { program_window Quillory; }
+# The tools palette: the untitled window of the program that stands much taller than wide (an
+# alert, untitled too, may be up beside it).
+tools_palette() {
+  local w X Y WIDTH HEIGHT SCREEN
+  for w in $(xdotool search --onlyvisible --class quillory 2>/dev/null); do
+    [[ $(xdotool getwindowname "$w" 2>/dev/null) == Quillory ]] || continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    ((HEIGHT > 2 * WIDTH)) && { echo "$w"; return 0; }
+  done
+  return 1
+}
 # Clicks the tools palette's cell at ($1, $2) within it, then drags in window $3 from ($4, $5)
 # to ($6, $7), all window coordinates.
 draw_with_tool() {
