@@ -14,12 +14,15 @@ bool touches(const Geom::Curve& a, const Geom::Curve& b)
     return a.finalPoint() == b.initialPoint() || b.finalPoint() == a.initialPoint();
 }
 
-// How many pairs of curves the sweep would intersect, counted until past `limit`.
-size_t pairsOverlapping(const std::vector<Geom::Rect>& bounds, const std::vector<size_t>& order, Geom::Dim2 along,
-                        Geom::Dim2 across, bool skipTouching, const std::vector<const Geom::Curve*>& curves,
-                        size_t limit)
+// The sweep: every curve in `order` (sorted along `along`), after it is met, with each pair of
+// curves whose bounds overlap and that are worth intersecting (touching neighbours are skipped
+// when asked to, and always when both are straight). `pair(first, second)` answers false to
+// stop; `met(i)` runs once a curve has been paired with those before it.
+template <class Pair, class Met>
+void sweepPairs(const std::vector<Geom::Rect>& bounds, const std::vector<size_t>& order, Geom::Dim2 along,
+                Geom::Dim2 across, bool skipTouching, const std::vector<const Geom::Curve*>& curves, Pair pair,
+                Met met)
 {
-    size_t pairs = 0;
     std::vector<size_t> active;
     for (size_t i : order) {
         const double front = bounds[i][along].min();
@@ -27,16 +30,18 @@ size_t pairsOverlapping(const std::vector<Geom::Rect>& bounds, const std::vector
         for (size_t j : active) {
             if (!bounds[j][across].intersects(bounds[i][across]))
                 continue;
-            const Geom::Curve& a = *curves[std::min(i, j)];
-            const Geom::Curve& b = *curves[std::max(i, j)];
+            const size_t first = std::min(i, j);
+            const size_t second = std::max(i, j);
+            const Geom::Curve& a = *curves[first];
+            const Geom::Curve& b = *curves[second];
             if (touches(a, b) && (skipTouching || (a.isLineSegment() && b.isLineSegment())))
                 continue;
-            if (++pairs > limit)
-                return pairs;
+            if (!pair(first, second))
+                return;
         }
         active.push_back(i);
+        met(i);
     }
-    return pairs;
 }
 
 } // namespace
@@ -88,35 +93,31 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
     // Where the pairs to test are limited, they are counted first, from the bounds alone: a set
     // over the limit (offset pieces that all lie over one another) is known as such before any
     // pair is intersected in vain.
-    if (pairLimit && pairsOverlapping(bounds, order, along, across, skipTouching, curves, pairLimit) > pairLimit) {
-        if (cutShort)
-            *cutShort = true;
-        return crossings;
-    }
-    std::vector<size_t> active;
-    for (size_t i : order) {
-        const double front = bounds[i][along].min();
-        std::erase_if(active, [&](size_t j) { return bounds[j][along].max() < front; });
-        for (size_t j : active) {
-            if (!bounds[j][across].intersects(bounds[i][across]))
-                continue;
-            const size_t first = std::min(i, j);
-            const size_t second = std::max(i, j);
-            const Geom::Curve& a = *curves[first];
-            const Geom::Curve& b = *curves[second];
-            if (touches(a, b) && (skipTouching || (a.isLineSegment() && b.isLineSegment())))
-                continue;
-            for (const auto& x : intersections(a, b))
-                add(first, second, x.first, x.second);
+    if (pairLimit) {
+        size_t pairs = 0;
+        sweepPairs(bounds, order, along, across, skipTouching, curves,
+                   [&](size_t, size_t) { return ++pairs <= pairLimit; }, [](size_t) {});
+        if (pairs > pairLimit) {
+            if (cutShort)
+                *cutShort = true;
+            return crossings;
         }
-        active.push_back(i);
-        if (!curves[i]->isLineSegment()) {
+    }
+    sweepPairs(
+        bounds, order, along, across, skipTouching, curves,
+        [&](size_t first, size_t second) {
+            for (const auto& x : intersections(*curves[first], *curves[second]))
+                add(first, second, x.first, x.second);
+            return true;
+        },
+        [&](size_t i) {
+            if (curves[i]->isLineSegment())
+                return;
             for (const auto& x : selfIntersections(*curves[i])) {
                 if (std::abs(x.first - x.second) > 1e-9)
                     add(i, i, std::min(x.first, x.second), std::max(x.first, x.second));
             }
-        }
-    }
+        });
     return crossings;
 }
 
