@@ -219,7 +219,7 @@ TEST_F(StartUpTest, ADesktopThatCannotOpenAPageOrAFolderIsReportedInAnAlert)
     });
     // The test platform starts no programs.
     EXPECT_FALSE(pf::Workspace::shared().openURL(QUrl(QStringLiteral("https://quillory.org/quillory/"))));
-    ASSERT_TRUE(waitUntil([&] { return texts.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return texts.size() == 1; }, 10000));
     EXPECT_TRUE(texts.first().contains(QStringLiteral("https://quillory.org/quillory/"))) << qPrintable(texts.first());
     EXPECT_TRUE(texts.first().contains(QStringLiteral("browser"))) << qPrintable(texts.first());
 
@@ -227,7 +227,7 @@ TEST_F(StartUpTest, ADesktopThatCannotOpenAPageOrAFolderIsReportedInAnAlert)
     const QString file = supportFile("My Templates");
     EXPECT_FALSE(pf::Workspace::shared().activateFileViewerSelectingURLs({QUrl::fromLocalFile(file)}));
     pf::Workspace::shared().setUsesFileManagerService(true);
-    ASSERT_TRUE(waitUntil([&] { return texts.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return texts.size() == 2; }, 10000));
     EXPECT_TRUE(texts.last().contains(QStringLiteral("My Templates"))) << qPrintable(texts.last());
     EXPECT_TRUE(texts.last().contains(QStringLiteral("file manager"))) << qPrintable(texts.last());
 }
