@@ -167,6 +167,27 @@ void PWTextShape::fitBoxToText()
     setLocation(location() + (before - after));
 }
 
+QRectF PWTextShape::handleFrame() const
+{
+    const QRectF box = PWDrawableShape::handleFrame();
+    const QSizeF extent = size();
+    const PWTextFormat format = textFormat();
+    if (m_content.text.isEmpty() || clipsToPath() || format.layoutMode != PWTextFormat::LayoutInBox
+        || !(extent.width() > 0.0) || !(extent.height() > 0.0))
+        return box;
+    PWTextLayout layout(m_content.text, format);
+    layout.layOutInBox(extent);
+    if (!layout.overflowsBox())
+        return box;
+    const QRectF glyphs = layout.glyphs().boundingRect();
+    if (glyphs.isEmpty())
+        return box;
+    // From the box's coordinates ((0, 0) its top-left) to the unit square's.
+    const QRectF inUnit(glyphs.x() / extent.width() - 0.5, glyphs.y() / extent.height() - 0.5,
+                        glyphs.width() / extent.width(), glyphs.height() / extent.height());
+    return box.united(inUnit);
+}
+
 void PWTextShape::styleDidChange(PWStyle& style, const QString& keyPath)
 {
     PWDrawableShape::styleDidChange(style, keyPath);

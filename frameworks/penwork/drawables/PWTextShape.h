@@ -109,6 +109,11 @@ public:
     void encodeWithCoder(pf::KeyedArchiver& coder) const override;
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
 
+protected:
+    // The box united with the text drawn past it (text that does not wrap, or more lines than
+    // the box holds), so the handles frame all of it.
+    QRectF handleFrame() const override;
+
 private:
     void drawPlainText();
     void drawOverflowIndicator(const PWTextAdornment* adornment);

@@ -223,6 +223,50 @@ TEST(TextShape, ClickingAGlyphHitsTheTextAndEmptySpaceDoesNot)
     }
 }
 
+// Text that does not wrap runs past its box: the bounds, the hit test and the handles reach
+// all of it, and the handles still resize the box itself.
+TEST(TextShape, UnwrappedTextPastItsBoxIsCoveredByBoundsHitsAndHandles)
+{
+    auto adornment = std::make_shared<PWTextAdornment>(QString());
+    adornment->setWrapsLines(false);
+    auto style = std::make_shared<PWStyle>();
+    style->addRenderer(adornment);
+    auto shape = PWTextShape::textShapeWithRect(QRectF(10, 10, 60, 30), "A line that runs far past its box", style);
+    const PWTextLayout laidOut = pwtext::layoutForObject(shape->text(), shape->textFormat(), *shape);
+    const QRectF ink = laidOut.inkBounds();
+    ASSERT_GT(ink.right(), 150);
+    EXPECT_TRUE(shape->bounds().contains(ink));
+
+    // A glyph near the far end of the text, well past the box, is hit.
+    const QImage image = shapestest::render(*shape, QSize(300, 60));
+    QImage farEnd(image.size(), image.format());
+    farEnd.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = int(ink.right()) - 20; x < image.width(); ++x)
+            farEnd.setPixel(x, y, image.pixel(x, y));
+    const QPointF glyph = inkedPoint(farEnd);
+    ASSERT_GT(glyph.x(), 100);
+    EXPECT_EQ(shape->hitPart(glyph), PWDrawableObject::kEntireObjectPart);
+
+    // The handles frame the text as well as the box.
+    const QPointF right = shape->knobPoint(PWDrawableShape::kRightHandle);
+    const QPointF topLeft = shape->knobPoint(PWDrawableShape::kTopLeftHandle);
+    EXPECT_NEAR(right.x(), laidOut.glyphs().boundingRect().right(), 1e-6);
+    EXPECT_NEAR(topLeft.x(), 10, 1e-6);
+    EXPECT_NEAR(topLeft.y(), 10, 1e-6);
+    // Dragging the right handle sets the box's right edge where it is let go.
+    shape->mouseDownAtPoint(right, PWDrawableShape::kRightHandle, false);
+    shape->mouseDraggedAtPoint(QPointF(120, right.y()), PWDrawableShape::kRightHandle, false);
+    shape->mouseUpAtPoint(QPointF(120, right.y()), PWDrawableShape::kRightHandle, false);
+    EXPECT_NEAR(shape->size().width(), 110, 1e-6);
+    EXPECT_NEAR(pwtext::boxTransform(*shape).map(QPointF(0, 0)).x(), 10, 1e-6);
+
+    // Wrapped in its box, nothing runs past it: the handles sit on the box.
+    adornment->setWrapsLines(true);
+    adornment->setFontSize(6);
+    EXPECT_NEAR(shape->knobPoint(PWDrawableShape::kRightHandle).x(), 120, 1e-6);
+}
+
 // A text shape with a style that holds `adornment` over a white fill.
 pf::Ref<PWTextShape> adornedShape(const QRectF& rect, const QString& text, pf::Ref<PWTextAdornment> adornment)
 {
