@@ -188,6 +188,13 @@ QRectF PWTextShape::handleFrame() const
     return box.united(inUnit);
 }
 
+void PWTextShape::mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag)
+{
+    if (part >= kTopLeftHandle && part <= kLeftHandle)
+        setGrowsWithText(false);
+    PWDrawableShape::mouseDraggedAtPoint(point, part, controlFlag);
+}
+
 void PWTextShape::styleDidChange(PWStyle& style, const QString& keyPath)
 {
     PWDrawableShape::styleDidChange(style, keyPath);

@@ -98,6 +98,8 @@ public:
     void setStyle(pf::Ref<PWStyle> style) override;
     bool validateStyle(QVariant* value, pf::Error* error) override;
     void styleDidChange(PWStyle& style, const QString& keyPath) override;
+    // A box resized by its handles keeps the size given: the text stops growing with its lines.
+    void mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag) override;
 
     // The style's area united with the plain drawing's text.
     QRectF bounds() const override;

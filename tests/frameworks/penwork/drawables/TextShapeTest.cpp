@@ -164,6 +164,17 @@ TEST(TextShape, TextThatGrowsFitsItsBoxAndKeepsItWhenRead)
     ASSERT_TRUE(readFixed);
     EXPECT_FALSE(readFixed->growsWithText());
     EXPECT_EQ(readFixed->size(), QSizeF(30, 10));
+
+    // A box resized by its handles keeps its new width when the text changes.
+    const QPointF right = read->knobPoint(PWDrawableShape::kRightHandle);
+    read->mouseDownAtPoint(right, PWDrawableShape::kRightHandle, false);
+    read->mouseDraggedAtPoint(right + QPointF(150, 0), PWDrawableShape::kRightHandle, false);
+    read->mouseUpAtPoint(right + QPointF(150, 0), PWDrawableShape::kRightHandle, false);
+    const QSizeF dragged = read->size();
+    EXPECT_NEAR(dragged.width(), fitted.width() + 150, 1e-6);
+    read->setText(QStringLiteral("Heading and more"));
+    EXPECT_EQ(read->size(), dragged);
+    EXPECT_FALSE(read->growsWithText());
 }
 
 TEST(TextShape, TextIsDrawnInItsBoxAndAlongItsPath)
