@@ -253,15 +253,19 @@ QList<int> PWDrawableShape::knobParts() const
 QPointF PWDrawableShape::knobPoint(int part) const
 {
     const QTransform t = transform();
+    const QRectF frame = handleFrame();
     if (part == kRotationHandle) {
         // Above the top edge, along the shape's own "up".
-        const QPointF top = t.map(QPointF(0.0, -0.5));
+        const QPointF top = t.map(QPointF(frame.center().x(), frame.top()));
         const double a = angle();
         const QPointF up(std::sin(a), -std::cos(a));
         return top + up * kRotationHandleDistance;
     }
-    if (part >= kTopLeftHandle && part <= kLeftHandle)
-        return t.map(unitPointForPart(part));
+    if (part >= kTopLeftHandle && part <= kLeftHandle) {
+        const QPointF unit = unitPointForPart(part);
+        return t.map(QPointF(frame.left() + (unit.x() + 0.5) * frame.width(),
+                             frame.top() + (unit.y() + 0.5) * frame.height()));
+    }
     return location();
 }
 
@@ -357,10 +361,11 @@ void PWDrawableShape::drawSelectedState()
     QPainter& painter = context->painter();
     const QTransform toView = containerTransform();
     strokeSelectionOutline(painter, colour);
-    // The frame the handles sit on, made from the shared unit square (never moved in place:
-    // every rectangle shape's outline is that one instance).
-    const pf::Ref<pf::BezierPath> frame = sharedUnitRect()->transformed(transform() * toView);
-    painter.drawPath(frame->toQPainterPath());
+    // The frame the handles sit on.
+    QPainterPath frame;
+    frame.addPolygon((transform() * toView).map(QPolygonF(handleFrame())));
+    frame.closeSubpath();
+    painter.drawPath(frame);
     PWKnob* knobs = knobsToDraw();
     for (int part : knobParts()) {
         int type = part == kRotationHandle ? PWKnob::kRotationKnobType : PWKnob::kControlKnobType;

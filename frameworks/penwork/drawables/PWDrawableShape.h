@@ -74,6 +74,9 @@ public:
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
 
 protected:
+    // The frame the handles sit on, in the unit square's coordinates (the square is the box):
+    // the box itself, unless the shape draws something that belongs to it past the box.
+    virtual QRectF handleFrame() const { return QRectF(-0.5, -0.5, 1.0, 1.0); }
     // Resizes by dragging handle `part` to `point`, the opposite edges staying put.
     void dragResizeHandle(int part, const QPointF& point);
     void dragRotationHandle(const QPointF& point);

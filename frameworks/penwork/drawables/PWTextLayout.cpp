@@ -231,6 +231,8 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
     m_glyphs.setFillRule(Qt::WindingFill);
     m_coloured.clear();
     m_textHeight = 0.0;
+    m_textWidth = 0.0;
+    m_lineCount = 0;
     m_overflows = false;
     m_mode = PWTextFormat::LayoutInBox;
     QString text = displayedText();
@@ -292,6 +294,8 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
     }
 
     m_textHeight = y * k;
+    m_textWidth = widest * k;
+    m_lineCount = layout.lineCount();
     double top = 0.0;
     switch (m_format.verticalAlignment) {
     case PWTextFormat::AlignMiddle:
@@ -320,6 +324,8 @@ void PWTextLayout::layOutAlongPath(const pf::BezierPath& path, int mode)
     m_glyphs.setFillRule(Qt::WindingFill);
     m_coloured.clear();
     m_textHeight = 0.0;
+    m_textWidth = 0.0;
+    m_lineCount = 0;
     m_overflows = false;
     m_mode = mode == PWTextFormat::LayoutCentredOnPath ? mode : PWTextFormat::LayoutOnPath;
     QString text = displayedText();

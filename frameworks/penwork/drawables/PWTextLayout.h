@@ -134,6 +134,9 @@ public:
     // path: whether the text is longer than the path).
     double textHeight() const { return m_textHeight; }
     bool overflowsBox() const { return m_overflows; }
+    // Box layouts: the width of the widest line and the number of lines.
+    double textWidth() const { return m_textWidth; }
+    int lineCount() const { return m_lineCount; }
     // What drawing touches: the glyphs grown by their outline and knockout halo, with the
     // shadow when `withShadow`.
     QRectF inkBounds(bool withShadow = true) const;
@@ -159,6 +162,8 @@ private:
     QPainterPath m_glyphs;
     QList<std::pair<QPainterPath, QColor>> m_coloured;
     double m_textHeight = 0.0;
+    double m_textWidth = 0.0;
+    int m_lineCount = 0;
     bool m_overflows = false;
     int m_mode = PWTextFormat::LayoutInBox;
 };

@@ -20,6 +20,8 @@
 namespace {
 
 const QString kArchivePrefix = QStringLiteral("pw_textShape");
+// Written only for text that grows, so a file without it keeps every box as stored.
+const QString kGrowsWithTextKey = QStringLiteral("pw_textShape_growsWithText");
 
 std::atomic<bool> s_allowsGraphicStyle{true};
 std::atomic<bool> s_showsOverflowIndicator{true};
@@ -55,6 +57,7 @@ PF_DEFINE_CLASS(PWTextShape, PWDrawableShape)
     b.property("textAttributes", &PWTextShape::textAttributes, &PWTextShape::setTextAttributes);
     b.property("clipsToPath", &PWTextShape::clipsToPath, &PWTextShape::setClipsToPath);
     b.property("layoutMode", &PWTextShape::layoutMode, &PWTextShape::setLayoutMode);
+    b.property("growsWithText", &PWTextShape::growsWithText, &PWTextShape::setGrowsWithText);
     b.property("textAdornment", &PWTextShape::textAdornment);
     b.keyPathsAffecting("textAdornment", {"style"});
     b.method("commitEditedText:", std::function<QVariant(PWTextShape&, const QVariantList&)>(
@@ -102,7 +105,10 @@ void PWTextShape::setStartEditingOnObjectCreation(bool starts) { PWClassSettings
 
 PWTextShape::PWTextShape() = default;
 
-PWTextShape::PWTextShape(const PWTextShape& other) : PWDrawableShape(other), m_content(other.m_content) {}
+PWTextShape::PWTextShape(const PWTextShape& other)
+    : PWDrawableShape(other), m_content(other.m_content), m_growsWithText(other.m_growsWithText)
+{
+}
 
 pf::Ref<PWTextShape> PWTextShape::textShapeWithRect(const QRectF& rect, const QString& text, pf::Ref<PWStyle> style)
 {
@@ -116,6 +122,85 @@ pf::Ref<PWTextShape> PWTextShape::textShapeWithRect(const QRectF& rect, const QS
     return shape;
 }
 
+void PWTextShape::setGrowsWithText(bool grows)
+{
+    if (grows == m_growsWithText || !canEdit())
+        return;
+    registerUndo("setGrowsWithText:", m_growsWithText);
+    setObservedValue(m_growsWithText, grows, "growsWithText");
+    fitBoxToText();
+}
+
+QSizeF PWTextShape::sizeFittingText() const
+{
+    PWTextFormat format = textFormat();
+    if (m_content.text.isEmpty() || format.layoutMode != PWTextFormat::LayoutInBox)
+        return size();
+    format.wrapsLines = false;
+    PWTextLayout layout(m_content.text, format);
+    layout.layOutInBox(size());
+    if (layout.lineCount() == 0)
+        return size();
+    // A point to spare keeps rounding from wrapping the last word when lines do wrap.
+    return QSizeF(std::ceil(layout.textWidth()) + 1.0, std::ceil(layout.textHeight()));
+}
+
+void PWTextShape::fitBoxToText()
+{
+    if (!m_growsWithText || !canEdit())
+        return;
+    const QSizeF old = size();
+    const QSizeF fitting = sizeFittingText();
+    if (std::abs(fitting.width() - old.width()) < 1e-6 && std::abs(fitting.height() - old.height()) < 1e-6)
+        return;
+    // The point of the top edge the alignment holds to stays where it is.
+    double along = 0.0;
+    const int alignment = textFormat().alignment;
+    if (alignment == PWTextFormat::AlignRight)
+        along = 1.0;
+    else if (alignment == PWTextFormat::AlignCentre)
+        along = 0.5;
+    const QTransform fromContainer = containerTransform().inverted();
+    const QPointF before = (pwtext::boxTransform(*this) * fromContainer).map(QPointF(along * old.width(), 0.0));
+    setSize(fitting);
+    const QPointF after = (pwtext::boxTransform(*this) * fromContainer).map(QPointF(along * size().width(), 0.0));
+    setLocation(location() + (before - after));
+}
+
+QRectF PWTextShape::handleFrame() const
+{
+    const QRectF box = PWDrawableShape::handleFrame();
+    const QSizeF extent = size();
+    const PWTextFormat format = textFormat();
+    if (m_content.text.isEmpty() || clipsToPath() || format.layoutMode != PWTextFormat::LayoutInBox
+        || !(extent.width() > 0.0) || !(extent.height() > 0.0))
+        return box;
+    PWTextLayout layout(m_content.text, format);
+    layout.layOutInBox(extent);
+    if (!layout.overflowsBox())
+        return box;
+    const QRectF glyphs = layout.glyphs().boundingRect();
+    if (glyphs.isEmpty())
+        return box;
+    // From the box's coordinates ((0, 0) its top-left) to the unit square's.
+    const QRectF inUnit(glyphs.x() / extent.width() - 0.5, glyphs.y() / extent.height() - 0.5,
+                        glyphs.width() / extent.width(), glyphs.height() / extent.height());
+    return box.united(inUnit);
+}
+
+void PWTextShape::mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag)
+{
+    if (part >= kTopLeftHandle && part <= kLeftHandle)
+        setGrowsWithText(false);
+    PWDrawableShape::mouseDraggedAtPoint(point, part, controlFlag);
+}
+
+void PWTextShape::styleDidChange(PWStyle& style, const QString& keyPath)
+{
+    PWDrawableShape::styleDidChange(style, keyPath);
+    fitBoxToText();
+}
+
 void PWTextShape::changeText(const QString& key, const QString& setter, const QVariant& oldValue,
                              const std::function<void()>& change)
 {
@@ -125,6 +210,7 @@ void PWTextShape::changeText(const QString& key, const QString& setter, const QV
     // The text's area is part of the bounds: the old and the new area are redrawn, and the
     // container learns of the new bounds.
     performGeometryChange(key, change);
+    fitBoxToText();
 }
 
 QRectF PWTextShape::bounds() const
@@ -185,6 +271,7 @@ void PWTextShape::setStyle(pf::Ref<PWStyle> style)
     if (!allowsGraphicStyle() && pwtext::styleHasGraphics(style.get()))
         return;
     PWDrawableShape::setStyle(std::move(style));
+    fitBoxToText();
 }
 
 namespace {
@@ -228,7 +315,8 @@ QTransform PWTextShape::editingTransform() const { return pwtext::boxTransform(*
 std::unique_ptr<QTextDocument> PWTextShape::editingDocument() const
 {
     const PWTextFormat format = textFormat();
-    return pwtext::editingDocument(m_content.text, format, format.wrapsLines ? size().width() : 0.0);
+    const bool wraps = format.wrapsLines && !m_growsWithText;
+    return pwtext::editingDocument(m_content.text, format, wraps ? size().width() : 0.0);
 }
 
 void PWTextShape::commitEditedText(const QString& text)
@@ -326,10 +414,14 @@ void PWTextShape::encodeWithCoder(pf::KeyedArchiver& coder) const
 {
     PWDrawableShape::encodeWithCoder(coder);
     m_content.encode(coder, kArchivePrefix);
+    if (m_growsWithText)
+        coder.encodeBool(true, kGrowsWithTextKey);
 }
 
 void PWTextShape::initWithCoder(pf::KeyedUnarchiver& coder)
 {
     PWDrawableShape::initWithCoder(coder);
     m_content.decode(coder, kArchivePrefix, &PWTextShape::acceptsLayoutMode, 0);
+    // The stored box is kept as it is: it fitted the text when it was written.
+    m_growsWithText = coder.containsValueForKey(kGrowsWithTextKey) && coder.decodeBool(kGrowsWithTextKey);
 }

@@ -56,6 +56,15 @@ public:
     int layoutMode() const { return m_content.layoutMode; }
     void setLayoutMode(int mode);
 
+    // Text made by a click rather than a dragged box: its box fits the text, as wide as the
+    // longest line and as tall as the lines, and follows every change of the text or its look,
+    // so the lines never wrap. The edge the alignment holds to (and the top) stays in place.
+    bool growsWithText() const { return m_growsWithText; }
+    void setGrowsWithText(bool grows);
+    // The box's size that holds the text unwrapped; the box's own size for empty text or text
+    // along the outline.
+    QSizeF sizeFittingText() const;
+
     // The style's first text adornment, or null.
     pf::Ref<PWTextAdornment> textAdornment() const;
     // The look the text is drawn with: the adornment's, or the plain attributes'.
@@ -88,6 +97,9 @@ public:
 
     void setStyle(pf::Ref<PWStyle> style) override;
     bool validateStyle(QVariant* value, pf::Error* error) override;
+    void styleDidChange(PWStyle& style, const QString& keyPath) override;
+    // A box resized by its handles keeps the size given: the text stops growing with its lines.
+    void mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag) override;
 
     // The style's area united with the plain drawing's text.
     QRectF bounds() const override;
@@ -99,6 +111,11 @@ public:
     void encodeWithCoder(pf::KeyedArchiver& coder) const override;
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
 
+protected:
+    // The box united with the text drawn past it (text that does not wrap, or more lines than
+    // the box holds), so the handles frame all of it.
+    QRectF handleFrame() const override;
+
 private:
     void drawPlainText();
     void drawOverflowIndicator(const PWTextAdornment* adornment);
@@ -106,5 +123,9 @@ private:
     void changeText(const QString& key, const QString& setter, const QVariant& oldValue,
                     const std::function<void()>& change);
 
+    // Resizes the box to sizeFittingText when the text grows with what is typed.
+    void fitBoxToText();
+
     PWTextContent m_content;
+    bool m_growsWithText = false;
 };

@@ -28,6 +28,9 @@ bool PWTextTool::finishObject(PWDrawableObject& object, bool dragged, const PWTo
     if (!dragged) {
         const QRectF box(anchor(), kDefaultBoxSize);
         shapeObject(object, box.topLeft(), box.bottomRight(), PWToolEvent{box.bottomRight(), Qt::NoModifier, 1, event.view});
+        // A click makes text that grows with what is typed; a dragged box keeps its width.
+        if (auto* text = dynamic_cast<PWTextShape*>(&object))
+            text->setGrowsWithText(true);
     }
     return true;
 }

@@ -38,7 +38,7 @@ TextHooks hooksFor(const PWDrawableObject& object, bool withDocument = true)
             hooks.document = shape->editingDocument();
         hooks.format = shape->textFormat();
         hooks.adornment = shape->textAdornment();
-        hooks.wraps = true;
+        hooks.wraps = !shape->growsWithText();
     } else if (auto* path = dynamic_cast<const PWTextPath*>(&object)) {
         hooks.frame = path->editingFrame();
         hooks.transform = path->editingTransform();
@@ -120,6 +120,12 @@ PWTextEditor::PWTextEditor(PWDrawingView& view, const pf::Ref<PWDrawableObject>&
     // (a click in an inspector must not lose them).
     pf::FontManager::shared()->setTarget(this);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { reportSelectionToFontManager(); });
+    // Text that grows with what is typed: the editor widens and heightens with it.
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        const pf::Ref<PWDrawableObject> object = m_object.lock();
+        if (object && !hooksFor(*object, false).wraps)
+            updatePlacement();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { reportSelectionToFontManager(); });
     reportSelectionToFontManager();
 }
@@ -221,6 +227,12 @@ void PWTextEditor::updatePlacement()
     if (inView.width() < 40)
         inView.setWidth(40);
     document()->setTextWidth(hooks.wraps ? inView.width() : -1);
+    if (!hooks.wraps) {
+        // Unwrapped lines: the editor holds all of them, with room for the caret.
+        const QSizeF typed = document()->size();
+        inView.setWidth(std::max(inView.width(), document()->idealWidth() + cursorWidth() + 2));
+        inView.setHeight(std::max(inView.height(), typed.height()));
+    }
     setGeometry(inView.toAlignedRect());
 }
 

@@ -107,6 +107,76 @@ TEST(TextShape, ArchivesKeepTextAndAttributes)
     EXPECT_FALSE(attributes.contains("unarchivable"));
 }
 
+// A text that grows with its text fits its box to the lines, holding the edge its alignment
+// holds to; the box it is read back with is the one it was written with.
+TEST(TextShape, TextThatGrowsFitsItsBoxAndKeepsItWhenRead)
+{
+    struct Case {
+        const char* label;
+        int alignment;
+        double heldX; // of the box's top edge, 0 left .. 1 right
+    };
+    const Case cases[] = {{"left", PWTextFormat::AlignLeft, 0.0},
+                          {"centre", PWTextFormat::AlignCentre, 0.5},
+                          {"right", PWTextFormat::AlignRight, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto adornment = std::make_shared<PWTextAdornment>(QString());
+        adornment->setAlignment(c.alignment);
+        adornment->setFontSize(40);
+        auto style = std::make_shared<PWStyle>();
+        style->addRenderer(adornment);
+        auto shape = PWTextShape::textShapeWithRect(QRectF(100, 100, 200, 40), QString(), style);
+        shape->setGrowsWithText(true);
+        // Nothing typed yet: the box stays as made.
+        EXPECT_EQ(shape->size(), QSizeF(200, 40));
+        shape->setText(QStringLiteral("A long line of words\nand a second"));
+        PWTextLayout laidOut = pwtext::layoutForObject(shape->text(), shape->textFormat(), *shape);
+        EXPECT_EQ(laidOut.lineCount(), 2);
+        EXPECT_GT(shape->size().width(), 200.0);
+        EXPECT_GE(shape->size().width(), laidOut.textWidth());
+        EXPECT_GE(shape->size().height(), laidOut.textHeight());
+        const QPointF held = pwtext::boxTransform(*shape).map(QPointF(c.heldX * shape->size().width(), 0));
+        EXPECT_NEAR(held.x(), 100 + c.heldX * 200, 1e-6);
+        EXPECT_NEAR(held.y(), 100, 1e-6);
+        // A smaller font shrinks the box with the text.
+        const QSizeF large = shape->size();
+        adornment->setFontSize(20);
+        EXPECT_LT(shape->size().width(), large.width());
+        EXPECT_LT(shape->size().height(), large.height());
+    }
+
+    // Written and read back: the box is as stored, and the text still grows.
+    auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 200, 40), QString());
+    shape->setGrowsWithText(true);
+    shape->setText(QStringLiteral("Heading"));
+    const QSizeF fitted = shape->size();
+    pf::Error error;
+    auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWTextShape>(
+        pf::KeyedArchiver::archivedData(shape, pf::PropertyListFormat::Binary, &error), &error);
+    ASSERT_TRUE(read) << error.description().toStdString();
+    EXPECT_EQ(read->size(), fitted);
+    EXPECT_TRUE(read->growsWithText());
+    // A box that does not grow is written as before and read as stored, whatever its text.
+    auto fixed = PWTextShape::textShapeWithRect(QRectF(0, 0, 30, 10), QStringLiteral("Far too long for this box"));
+    auto readFixed = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWTextShape>(
+        pf::KeyedArchiver::archivedData(fixed, pf::PropertyListFormat::Binary, &error), &error);
+    ASSERT_TRUE(readFixed);
+    EXPECT_FALSE(readFixed->growsWithText());
+    EXPECT_EQ(readFixed->size(), QSizeF(30, 10));
+
+    // A box resized by its handles keeps its new width when the text changes.
+    const QPointF right = read->knobPoint(PWDrawableShape::kRightHandle);
+    read->mouseDownAtPoint(right, PWDrawableShape::kRightHandle, false);
+    read->mouseDraggedAtPoint(right + QPointF(150, 0), PWDrawableShape::kRightHandle, false);
+    read->mouseUpAtPoint(right + QPointF(150, 0), PWDrawableShape::kRightHandle, false);
+    const QSizeF dragged = read->size();
+    EXPECT_NEAR(dragged.width(), fitted.width() + 150, 1e-6);
+    read->setText(QStringLiteral("Heading and more"));
+    EXPECT_EQ(read->size(), dragged);
+    EXPECT_FALSE(read->growsWithText());
+}
+
 TEST(TextShape, TextIsDrawnInItsBoxAndAlongItsPath)
 {
     auto shape = PWTextShape::textShapeWithRect(QRectF(10, 10, 60, 30), "Wrapped words in a box");
@@ -162,6 +232,50 @@ TEST(TextShape, ClickingAGlyphHitsTheTextAndEmptySpaceDoesNot)
         ASSERT_GE(bare.x(), 0);
         EXPECT_EQ(object->hitPart(bare), PWDrawableObject::kNoPart) << bare.x();
     }
+}
+
+// Text that does not wrap runs past its box: the bounds, the hit test and the handles reach
+// all of it, and the handles still resize the box itself.
+TEST(TextShape, UnwrappedTextPastItsBoxIsCoveredByBoundsHitsAndHandles)
+{
+    auto adornment = std::make_shared<PWTextAdornment>(QString());
+    adornment->setWrapsLines(false);
+    auto style = std::make_shared<PWStyle>();
+    style->addRenderer(adornment);
+    auto shape = PWTextShape::textShapeWithRect(QRectF(10, 10, 60, 30), "A line that runs far past its box", style);
+    const PWTextLayout laidOut = pwtext::layoutForObject(shape->text(), shape->textFormat(), *shape);
+    const QRectF ink = laidOut.inkBounds();
+    ASSERT_GT(ink.right(), 150);
+    EXPECT_TRUE(shape->bounds().contains(ink));
+
+    // A glyph near the far end of the text, well past the box, is hit.
+    const QImage image = shapestest::render(*shape, QSize(300, 60));
+    QImage farEnd(image.size(), image.format());
+    farEnd.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = int(ink.right()) - 20; x < image.width(); ++x)
+            farEnd.setPixel(x, y, image.pixel(x, y));
+    const QPointF glyph = inkedPoint(farEnd);
+    ASSERT_GT(glyph.x(), 100);
+    EXPECT_EQ(shape->hitPart(glyph), PWDrawableObject::kEntireObjectPart);
+
+    // The handles frame the text as well as the box.
+    const QPointF right = shape->knobPoint(PWDrawableShape::kRightHandle);
+    const QPointF topLeft = shape->knobPoint(PWDrawableShape::kTopLeftHandle);
+    EXPECT_NEAR(right.x(), laidOut.glyphs().boundingRect().right(), 1e-6);
+    EXPECT_NEAR(topLeft.x(), 10, 1e-6);
+    EXPECT_NEAR(topLeft.y(), 10, 1e-6);
+    // Dragging the right handle sets the box's right edge where it is let go.
+    shape->mouseDownAtPoint(right, PWDrawableShape::kRightHandle, false);
+    shape->mouseDraggedAtPoint(QPointF(120, right.y()), PWDrawableShape::kRightHandle, false);
+    shape->mouseUpAtPoint(QPointF(120, right.y()), PWDrawableShape::kRightHandle, false);
+    EXPECT_NEAR(shape->size().width(), 110, 1e-6);
+    EXPECT_NEAR(pwtext::boxTransform(*shape).map(QPointF(0, 0)).x(), 10, 1e-6);
+
+    // Wrapped in its box, nothing runs past it: the handles sit on the box.
+    adornment->setWrapsLines(true);
+    adornment->setFontSize(6);
+    EXPECT_NEAR(shape->knobPoint(PWDrawableShape::kRightHandle).x(), 120, 1e-6);
 }
 
 // A text shape with a style that holds `adornment` over a white fill.

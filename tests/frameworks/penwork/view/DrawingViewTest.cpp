@@ -2,6 +2,7 @@
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/renderers/PWTextAdornment.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/styles/PWStyle.h"
@@ -702,6 +703,74 @@ TEST_F(DrawingViewTextTest, NewTextLeftEmptyIsNotCreated)
         const QString text = made->valueForKey(QStringLiteral("text")).toString();
         EXPECT_EQ(text, c.typed);
         undo->undo(); // leaves the fixture's layer as it was
+    }
+    view->toolController()->setCurrentTool(PWDrawingTool::selectionTool());
+    PWTextShape::setStartEditingOnObjectCreation(saved);
+}
+
+// A text made by a click grows with what is typed, so a large heading stays on one line in a
+// box that holds it; a box the user dragged keeps its width and wraps the words.
+TEST_F(DrawingViewTextTest, ClickedTextGrowsWithTypingAndADraggedBoxKeepsItsWidth)
+{
+    const bool saved = PWTextShape::startEditingOnObjectCreation();
+    PWTextShape::setStartEditingOnObjectCreation(true);
+    const QString heading = QStringLiteral("SUMMER FAIR 2026");
+    for (const bool dragged : {false, true}) {
+        SCOPED_TRACE(dragged ? "dragged box" : "click");
+        view->toolController()->setCurrentTool(PWDrawingTool::drawingToolWithName(kPWTextToolName));
+        const QPointF from = windowPoint(QPointF(40, 150));
+        const QPointF to = dragged ? windowPoint(QPointF(240, 190)) : from;
+        view->mouseDown(pf::Event::mouseEvent(pf::LeftMouseDown, from, 0, 0, 0, 0, 1, 1));
+        if (dragged)
+            view->mouseDragged(pf::Event::mouseEvent(pf::LeftMouseDragged, to, 0, 0, 0, 0, 1, 1));
+        view->mouseUp(pf::Event::mouseEvent(pf::LeftMouseUp, to, 0, 0, 0, 0, 1, 0));
+        settle();
+        ASSERT_TRUE(view->isEditingText());
+        auto made = std::dynamic_pointer_cast<PWTextShape>(layer->objectInObjectsAtIndex(layer->countOfObjects() - 1));
+        ASSERT_TRUE(made);
+        const QSizeF box = made->size();
+        const QPointF topLeft = pwtext::boxTransform(*made).map(QPointF(0, 0));
+        if (!dragged) {
+            // The editor widens with a line longer than the box instead of wrapping it.
+            view->textEditor()->setPlainText(heading + QLatin1Char(' ') + heading + QLatin1Char(' ') + heading);
+            EXPECT_EQ(view->textEditor()->document()->lineCount(), 1);
+            EXPECT_GE(view->textEditor()->width(), view->textEditor()->document()->idealWidth());
+            EXPECT_GT(view->textEditor()->width(), view->convertRectFromDrawing(QRectF(QPointF(), box)).width());
+        }
+        // Typed as the keyboard types it: into the editor, which commits when editing ends.
+        view->textEditor()->setPlainText(heading);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(view->textEditor(), &escape);
+        QCoreApplication::processEvents();
+        settle();
+        // Then made 96 pt, as the text inspector does it: the typed runs and the text's font.
+        made->convertRunFonts([](QFont font) {
+            font.setPointSizeF(96);
+            return font;
+        });
+        if (const pf::Ref<PWTextAdornment> adornment = made->textAdornment())
+            adornment->setFontSize(96);
+        else
+            made->setTextAttributes({{kPWTextFontSizeAttribute, 96.0}});
+        settle();
+        ASSERT_EQ(made->text(), heading);
+        ASSERT_EQ(made->textFormat().font.pointSizeF(), 96.0);
+        const PWTextLayout laidOut = pwtext::layoutForObject(made->text(), made->textFormat(), *made);
+        if (dragged) {
+            EXPECT_DOUBLE_EQ(made->size().width(), 200.0);
+            EXPECT_EQ(laidOut.lineCount(), 3);
+        } else {
+            EXPECT_EQ(laidOut.lineCount(), 1);
+            EXPECT_GT(laidOut.textWidth(), 600.0);
+            EXPECT_GE(made->size().width(), laidOut.textWidth());
+            EXPECT_FALSE(laidOut.overflowsBox());
+            EXPECT_GE(made->size().height(), laidOut.textHeight());
+            EXPECT_LT(made->size().height(), laidOut.textHeight() + 1.0);
+            // It grew from where it was clicked.
+            const QPointF grownTopLeft = pwtext::boxTransform(*made).map(QPointF(0, 0));
+            EXPECT_NEAR(grownTopLeft.x(), topLeft.x(), 1e-6);
+            EXPECT_NEAR(grownTopLeft.y(), topLeft.y(), 1e-6);
+        }
     }
     view->toolController()->setCurrentTool(PWDrawingTool::selectionTool());
     PWTextShape::setStartEditingOnObjectCreation(saved);
