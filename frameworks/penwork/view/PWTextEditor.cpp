@@ -192,7 +192,7 @@ void PWTextEditor::loadDocument(const QString* text, const PWTextRuns* runs)
     }
     // The text edit keeps its own document: copy the content in, with fonts at the view scale.
     std::unique_ptr<QTextDocument> scaled(hooks.document->clone());
-    scaleFonts(*scaled, m_view.scale());
+    scaleFonts(*scaled, fontScale());
     scaled->setDocumentMargin(0);
     // A document loaded earlier is ours to delete; the text edit's own first one it deletes
     // itself when replaced. Decide before replacing, while the pointer is still good.
@@ -202,8 +202,14 @@ void PWTextEditor::loadDocument(const QString* text, const PWTextRuns* runs)
     loaded->setParent(this);
     setDocument(loaded);
     delete ours;
-    m_loadedScale = m_view.scale();
+    m_loadedScale = fontScale();
     moveCursor(QTextCursor::End);
+}
+
+double PWTextEditor::fontScale() const
+{
+    const int dpi = logicalDpiY();
+    return m_view.scale() * (dpi > 0 ? 72.0 / dpi : 1.0);
 }
 
 void PWTextEditor::updatePlacement()
@@ -211,7 +217,7 @@ void PWTextEditor::updatePlacement()
     pf::Ref<PWDrawableObject> object = m_object.lock();
     if (!object)
         return;
-    if (m_loadedScale != m_view.scale()) {
+    if (m_loadedScale != fontScale()) {
         // Reloaded at the new scale with what has been typed so far, runs and all.
         const QString text = toPlainText();
         const PWTextRuns runs = editedRuns();

@@ -69,8 +69,12 @@ private:
     // Applies `change` to each stretch of the selection with its own format, or to the
     // format of what is typed next.
     void changeSelectedFormats(const std::function<void(QTextCharFormat&)>& change);
+    // How much larger than the drawing's point sizes the editor's fonts are set: the view's
+    // scale, less the widget's own points-to-pixels step (the drawing takes a point as a unit).
+    double fontScale() const;
 
     PWDrawingView& m_view;
     pf::Weak<PWDrawableObject> m_object;
+    // The fontScale() the document was loaded at.
     double m_loadedScale = 0;
 };

@@ -77,6 +77,20 @@ TEST_F(TextEditorFontTest, EditorIsTheManagersTargetAndReportsItsSelectionAtTheD
     EXPECT_EQ(manager->target(), nullptr);
 }
 
+// What is typed shows as large as the drawing shows it: a 14 pt text at twice the size stands
+// 28 pixels tall in the editor, whatever points-to-pixels step the screen has.
+TEST_F(TextEditorFontTest, TheEditorShowsTheTextAtTheDrawingsSize)
+{
+    ASSERT_TRUE(view->beginTextEditing(text.get()));
+    ASSERT_TRUE(editor());
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(1);
+    const QFont shown = cursor.charFormat().font();
+    const double pixels = shown.pointSizeF() * editor()->logicalDpiY() / 72.0;
+    EXPECT_NEAR(pixels, 14.0 * 2.0, 0.01);
+    view->endTextEditing();
+}
+
 TEST_F(TextEditorFontTest, BoldWhileTypingMakesARunThatStaysAfterEditing)
 {
     pf::FontManager* manager = pf::FontManager::shared();
