@@ -141,6 +141,8 @@ pf::Ref<pf::ToolbarItem> VNQLDrawingWindowController::makeSidebarsItem()
     control->setToolTip(tr("Show or hide the left sidebar"), 0);
     control->setToolTip(tr("Show or hide the right sidebar"), 1);
     control->setAction(QStringLiteral("toggleSidebarsAction:"));
+    // A bar gives a control the size of its frame.
+    control->sizeToFit();
     control->setTarget(dynamic_cast<RVCartavelDocument*>(document()));
     auto item = pf::ToolbarItem::make(kSidebarsItemIdentifier);
     item->setLabel(tr("Sidebars"));
@@ -161,6 +163,7 @@ pf::Ref<pf::ToolbarItem> VNQLDrawingWindowController::makeSnappingItem()
     control->setToolTip(tr("Snap to other objects"), 2);
     // Sent along the responder chain: the document answers it.
     control->setAction(QStringLiteral("snappingOptionsAction:"));
+    control->sizeToFit();
     auto item = pf::ToolbarItem::make(kSnappingItemIdentifier);
     item->setLabel(tr("Snapping"));
     item->setView(control);
@@ -177,6 +180,7 @@ pf::Ref<pf::ToolbarItem> VNQLDrawingWindowController::makeZoomItem()
     popUp->setAutoenablesItems(false);
     pf::MenuItem* fit = popUp->addItemWithTitle(tr("Fit in Window"));
     fit->setAction(QStringLiteral("zoomFitInWindow:"));
+    popUp->sizeToFit();
     auto item = pf::ToolbarItem::make(kZoomItemIdentifier);
     item->setLabel(tr("Zoom"));
     item->setView(popUp);

@@ -71,7 +71,7 @@ QString PWLayerVNQLAuxiliaryInfoString::auxiliaryInfoString(const PWLayer& layer
         return counted(group->countOfLayers(), "Layer", "Layers");
     if (const auto* objects = dynamic_cast<const PWObjectDrawingLayer*>(&layer))
         return counted(objects->countOfObjects(), "Object", "Objects") + QStringLiteral(", ")
-               + QStringLiteral("%1 %2").arg(objects->countOfSelection()).arg(tr("Selected"));
+               + QStringLiteral("%1 %2").arg(objects->countOfShownSelection()).arg(tr("Selected"));
     if (const auto* guides = dynamic_cast<const PWGuideLayer*>(&layer))
         return counted(guides->countOfGuides(), "Guide", "Guides");
     if (const auto* isometric = dynamic_cast<const PWIsometricGridLayer*>(&layer))

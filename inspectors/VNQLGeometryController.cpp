@@ -295,7 +295,8 @@ void VNQLGeometryController::activeLayerChanged(const pf::Notification&)
 void VNQLGeometryController::selectionChanged(const pf::Notification& notification)
 {
     auto* layer = dynamic_cast<PWObjectDrawingLayer*>(notification.object);
-    if (!layer || !drawing() || layer->drawing() != drawing())
+    // A layer whose selection is hidden (an inactive layer) offers nothing to edit.
+    if (!layer || !drawing() || layer->drawing() != drawing() || !layer->selectionIsShown())
         return;
     setSelectedObjects(asObjects(layer->selection()), layer->countOfObjects());
 }

@@ -22,6 +22,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PlatformNotifications.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -380,6 +381,10 @@ void VNQLLayersController::observeDrawing(const pf::Ref<PWDrawing>& drawing)
     on(kPWDrawingActiveLayerDidChange, drawing.get(), [](VNQLLayersController& self, const pf::Notification&) {
         self.activeLayerChanged();
     });
+    // Whether inactive layers show their selection is a preference.
+    on(pf::NSUserDefaultsDidChangeNotification, nullptr, [](VNQLLayersController& self, const pf::Notification&) {
+        self.refreshLayerSummaries();
+    });
     if (pf::Ref<VNQLSlicesLayer> slices = slicesLayer(*drawing)) {
         for (const QString& name : {kVNQLSlicesLayerDidAddSlice, kVNQLSlicesLayerDidRemoveSlice})
             on(name, slices.get(), [](VNQLLayersController& self, const pf::Notification& n) {
@@ -735,6 +740,21 @@ void VNQLLayersController::layersReordered(PWLayerGroup* group)
 void VNQLLayersController::activeLayerChanged()
 {
     refreshActiveColumn();
+    refreshLayerSummaries();
+}
+
+// A layer's summary counts only the selection the user sees, which follows the active layer.
+void VNQLLayersController::refreshLayerSummaries()
+{
+    if (!mOutlineView)
+        return;
+    const int column = mOutlineView->columnWithIdentifier(kMainColumn);
+    if (column < 0)
+        return;
+    mOutlineView->enumerateAvailableRowViews([column](pf::TableRowView* rowView, int) {
+        if (auto* cell = qobject_cast<VNQLLayerCellView*>(rowView->viewAtColumn(column)))
+            cell->updateAuxiliaryInfoView();
+    });
 }
 
 void VNQLLayersController::refreshActiveColumn()

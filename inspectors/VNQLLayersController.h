@@ -206,6 +206,7 @@ private:
     void synchroniseSelectionToLayer(const pf::IndexSet& rows, PWObjectDrawingLayer* layer);
     void updateDeleteButton();
     void refreshActiveColumn();
+    void refreshLayerSummaries();
     // Makes a new layer of the class the delegate names (or the default) for `selector`.
     pf::Ref<PWLayer> newLayerForDelegateQuery(const QString& selector, const pf::Class& fallback);
 

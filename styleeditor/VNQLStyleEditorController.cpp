@@ -439,7 +439,8 @@ void VNQLStyleEditorController::observeDrawing(PWDrawing* drawing)
 
 void VNQLStyleEditorController::selectionChanged(const pf::Notification& notification)
 {
-    if (auto* layer = dynamic_cast<PWObjectDrawingLayer*>(notification.object))
+    // A layer whose selection is hidden (an inactive layer) offers nothing to edit.
+    if (auto* layer = dynamic_cast<PWObjectDrawingLayer*>(notification.object); layer && layer->selectionIsShown())
         setSelectionFromLayer(layer);
 }
 
@@ -450,6 +451,8 @@ void VNQLStyleEditorController::activeLayerChanged(const pf::Notification& notif
         return;
     if (auto* layer = dynamic_cast<PWObjectDrawingLayer*>(current->activeLayer().get()))
         setSelectionFromLayer(layer);
+    else if (!PWObjectDrawingLayer::selectionIsShownWhenInactive())
+        showSelectionLater({}); // the old layer's selection is hidden now
 }
 
 void VNQLStyleEditorController::setSelectionFromLayer(PWObjectDrawingLayer* layer)
@@ -457,13 +460,18 @@ void VNQLStyleEditorController::setSelectionFromLayer(PWObjectDrawingLayer* laye
     PF_ASSERT(layer, "require layer to be valid");
     if (!drawing() || layer->drawing() != drawing())
         return;
-    // A burst of selection changes shows the last one, once, on the next turn.
-    if (m_pendingSelection)
-        pf::RunLoop::main().cancel(m_pendingSelection);
     QList<pf::Ref<PWDrawableObject>> objects;
     for (const auto& object : layer->selection())
         if (auto drawable = std::dynamic_pointer_cast<PWDrawableObject>(object))
             objects.append(drawable);
+    showSelectionLater(objects);
+}
+
+void VNQLStyleEditorController::showSelectionLater(const QList<pf::Ref<PWDrawableObject>>& objects)
+{
+    // A burst of selection changes shows the last one, once, on the next turn.
+    if (m_pendingSelection)
+        pf::RunLoop::main().cancel(m_pendingSelection);
     const std::weak_ptr<void> alive = livenessToken();
     m_pendingSelection = pf::RunLoop::main().perform(
         [this, alive, objects] {

@@ -77,6 +77,7 @@ public:
     QList<pf::Ref<PWDrawableObject>> selection() const { return mSelectionCache; }
     void setSelection(const QList<pf::Ref<PWDrawableObject>>& objects);
     void setSelectionFromLayer(PWObjectDrawingLayer* layer);
+    void showSelectionLater(const QList<pf::Ref<PWDrawableObject>>& objects);
     // The one style shown, or null (nothing, or several).
     pf::Ref<PWStyle> style() const;
     QList<VNQLStyleComponentController*> subcontrollers() const;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/View.h"
 
 #include <QAction>
 #include <QWidgetAction>
@@ -91,6 +92,10 @@ QAction* ToolbarItem::qAction()
     if (m_qaction)
         return m_qaction;
     if (m_view) {
+        // A bar lays its widgets out by their size hints. A view sized by its frame has none,
+        // and would be squeezed to nothing; it keeps the size it was given instead.
+        if (qobject_cast<View*>(m_view.data()) && !m_view->sizeHint().isValid() && !m_view->size().isEmpty())
+            m_view->setMinimumSize(m_view->size());
         auto* action = new QWidgetAction(nullptr);
         action->setDefaultWidget(m_view);
         m_qaction = action;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/PlatformNotifications.h" // the frame and bounds notifications a view posts
 #include "platform/foundation/Reflective.h"
 #include "platform/ui/AnimatablePropertyContainer.h"
 #include "platform/ui/Animator.h"
@@ -342,9 +343,5 @@ private:
     QPointer<View> m_previousSuperview;
     QPointer<QWidget> m_previousWindow;
 };
-
-// Names of the notifications a view posts (object: the view).
-inline const QString NSViewFrameDidChangeNotification = QStringLiteral("NSViewFrameDidChangeNotification");
-inline const QString NSViewBoundsDidChangeNotification = QStringLiteral("NSViewBoundsDidChangeNotification");
 
 } // namespace pf

@@ -26,7 +26,9 @@
 #include "platform/ui/SplitView.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -559,6 +561,43 @@ TEST_F(DocumentWindow, ClosingLetsGoOfTheWindow)
     if (left) {
         EXPECT_EQ(left->delegate(), nullptr);
     }
+}
+
+// Every item of the document window's toolbar keeps its room once the window is laid out,
+// and the pointer read-out sits inside the bar, above the drawing and its rulers.
+TEST_F(DocumentWindow, TheToolbarShowsAllItsItemsWithRoomOfTheirOwn)
+{
+    auto document = openWindow();
+    auto* window = qobject_cast<QMainWindow*>(document->windowControllers().first()->window());
+    ASSERT_TRUE(window);
+    window->show();
+    QCoreApplication::processEvents();
+    auto* bar = window->findChild<QToolBar*>();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->actions().size(), 7);
+    QStringList squeezed;
+    for (QAction* action : bar->actions()) {
+        QWidget* widget = bar->widgetForAction(action);
+        ASSERT_TRUE(widget);
+        if (!widget->isVisibleTo(bar) || widget->width() < 8 || widget->height() < 8
+            || !bar->rect().contains(widget->geometry()))
+            squeezed << QStringLiteral("%1 at %2,%3 %4x%5")
+                            .arg(action->text())
+                            .arg(widget->x())
+                            .arg(widget->y())
+                            .arg(widget->width())
+                            .arg(widget->height());
+    }
+    EXPECT_EQ(squeezed.join(QLatin1Char(';')).toStdString(), "");
+    // One row of controls, not a control's unset default size.
+    EXPECT_LT(bar->height(), 60);
+    QWidget* readOut = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == QStringLiteral("Location"))
+            readOut = bar->widgetForAction(action);
+    ASSERT_TRUE(readOut);
+    const QRect readOutInWindow(readOut->mapTo(window, QPoint(0, 0)), readOut->size());
+    EXPECT_LE(readOutInWindow.bottom(), window->centralWidget()->geometry().top());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "inspectors/VNQLGeometryController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "inspectors/VNQL_AlignDistributeController.h"
 #include "inspectors/VNQL_PWArcPathController.h"
 #include "inspectors/VNQL_PWDrawableObjectController.h"
@@ -193,6 +194,24 @@ TEST_F(GeometryInspectorTest, TheSlicesLayerShowsTheSlicePaneWithoutTheArrangePa
     slicePane.xLocationField()->setObjectValue(30.0);
     slicePane.xLocationAction(sender(slicePane.xLocationField()));
     EXPECT_DOUBLE_EQ(slice->xLocation(), 30.0);
+}
+
+// A layer that is no longer active hides its selection: changes to it out of sight put
+// nothing in the panes to edit.
+TEST_F(GeometryInspectorTest, AnInactiveLayersHiddenSelectionIsNotOfferedForEditing)
+{
+    pf::UserDefaults::standard().setBool(false, QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
+    auto a = rect();
+    auto other = std::make_shared<PWObjectDrawingLayer>();
+    drawing->addLayer(other);
+    drawing->setActiveLayer(other);
+    settle();
+    select({a});
+    EXPECT_EQ(installedPanes(), QStringList());
+    drawing->setActiveLayer(layer);
+    settle();
+    EXPECT_FALSE(installedPanes().isEmpty());
+    pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
 }
 
 TEST_F(GeometryInspectorTest, NamesAndSummarisesTheSelection)

@@ -46,6 +46,7 @@ TEST(LayerSummaries, CountsTakeTheSingularForOneAndTheDrawingShowsItsSizeInItsUn
     drawing->setDrawingSize(QSizeF(595.28, 841.89));
     auto layer = std::make_shared<PWObjectDrawingLayer>();
     drawing->addLayer(layer);
+    drawing->setActiveLayer(layer); // only the active layer's selection is shown, and counted
     layer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10)));
     auto group = std::make_shared<PWLayerGroup>();
     for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
+#include "frameworks/penwork/view/PWDrawingView.h"
 #include "inspectors/VNQLLayerCellView.h"
 #include "inspectors/VNQLLayersController.h"
 #include "platform/foundation/Exception.h"
@@ -430,6 +431,48 @@ TEST_F(LayersFixture, AddingNamesTheLayerUniquelyPutsItOnTopOfTheSelectedGroupAn
     EXPECT_FALSE(controller->canAddLayerOrGroup());
     EXPECT_FALSE(controller->addLayer(objectLayer(QString())));
     EXPECT_EQ(group->countOfLayers(), 2);
+}
+
+// A layer that stops being active hides its selection (unless inactive layers show theirs):
+// its row counts none, and Delete or Cut in the drawing reach only the active layer.
+TEST_F(LayersFixture, ALayerThatStopsBeingActiveNeitherCountsNorOffersItsHiddenSelection)
+{
+    auto summary = [&](const pf::Ref<PWLayer>& layer) {
+        auto* cell = qobject_cast<VNQLLayerCellView*>(controller->layerCellViewForItem(item(layer)));
+        return (cell ? cell->auxInfoField()->stringValue() : QStringLiteral("no cell")).toStdString();
+    };
+    pf::UserDefaults::standard().setBool(false, QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
+    top->replaceSelectionWithObject(a);
+    endEvent();
+    EXPECT_EQ(summary(top), "3 Objects, 1 Selected");
+
+    outline->selectRowIndexes(pf::IndexSet(row(top)), false);
+    controller->addLayerAction({});
+    endEvent();
+    auto added = drawing->objectInLayersAtIndex(0);
+    ASSERT_EQ(drawing->activeLayer(), added);
+    EXPECT_FALSE(top->selectionIsShown());
+    EXPECT_EQ(summary(top), "3 Objects, 0 Selected");
+    PWDrawingView view;
+    view.setDrawing(drawing);
+    view.deleteSelection({});
+    view.cut({});
+    EXPECT_EQ(top->countOfObjects(), 3);
+
+    // Shown again, and counted again, when inactive layers show their selection or the layer
+    // is active once more.
+    PWObjectDrawingLayer::setSelectionIsShownWhenInactive(true);
+    endEvent();
+    EXPECT_EQ(summary(top), "3 Objects, 1 Selected");
+    PWObjectDrawingLayer::setSelectionIsShownWhenInactive(false);
+    endEvent();
+    EXPECT_EQ(summary(top), "3 Objects, 0 Selected");
+    top->attemptToMakeActive();
+    endEvent();
+    EXPECT_EQ(summary(top), "3 Objects, 1 Selected");
+    view.deleteSelection({});
+    EXPECT_EQ(top->countOfObjects(), 2);
+    pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
 }
 
 TEST_F(LayersFixture, DuplicatingCopiesTheSelectedLayerAndRefusesSingletons)

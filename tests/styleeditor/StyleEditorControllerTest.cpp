@@ -3,6 +3,7 @@
 #include "styleeditor/VNQLStyleComponentPlaceholder.h"
 #include "styleeditor/VNQLStyleEditSub_PWStroke.h"
 
+#include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/penwork/renderers/PWArrowStroke.h"
 #include "frameworks/penwork/renderers/PWGloomGroup.h"
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
@@ -11,6 +12,7 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/MenuItem.h"
 #include "widgets/RVCollapsibleContainerView.h"
 
@@ -346,4 +348,29 @@ TEST_F(StyleEditorTest, CopiedComponentsPasteWithTheirNameAndLibraryCommandsFoll
     libraryHolding(style, true);
     EXPECT_FALSE(editor->validateUserInterfaceItem(*addToLibrary));
     EXPECT_TRUE(editor->validateUserInterfaceItem(*reveal));
+}
+
+// The editor offers only objects whose selection the user sees: a layer that is no longer
+// active hides its selection, so the editor lets go of it and ignores its later changes.
+TEST_F(StyleEditorTest, AHiddenSelectionIsNeverOfferedForEditing)
+{
+    pf::UserDefaults::standard().setBool(false, QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
+    auto a = shape(PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black()));
+    auto b = shape(PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black()));
+    select({a});
+    ASSERT_EQ(editor->selection(), (QList<pf::Ref<PWDrawableObject>>{a}));
+
+    auto slices = std::make_shared<VNQLSlicesLayer>();
+    drawing->addLayer(slices);
+    drawing->setActiveLayer(slices);
+    ASSERT_EQ(drawing->activeLayer(), slices);
+    settle();
+    EXPECT_TRUE(editor->selection().isEmpty());
+    select({a, b}); // the inactive layer's selection changes out of sight
+    EXPECT_TRUE(editor->selection().isEmpty());
+
+    drawing->setActiveLayer(layer);
+    settle();
+    EXPECT_EQ(editor->selection().size(), 2);
+    pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
 }

@@ -124,6 +124,16 @@ void PWObjectDrawingLayer::setSelectionIsShownWhenInactive(bool shown)
     pf::UserDefaults::standard().setBool(shown, kSelectionShownDefault);
 }
 
+bool PWObjectDrawingLayer::selectionIsShown() const
+{
+    return isActiveLayer() || selectionIsShownWhenInactive();
+}
+
+qint64 PWObjectDrawingLayer::countOfShownSelection() const
+{
+    return selectionIsShown() ? countOfSelection() : 0;
+}
+
 PWObjectOwnerLayer::ObjectList PWObjectDrawingLayer::linearDuplicate(const ObjectList& objects, const QSizeF& offset,
                                                                      int copies) const
 {
@@ -191,7 +201,7 @@ void PWObjectDrawingLayer::drawSelectionInContext(pf::GraphicsContext& context, 
 {
     if (!showingHighlighting || countOfSelection() == 0 || !context.isDrawingToScreen())
         return;
-    if (!isActiveLayer() && !selectionIsShownWhenInactive())
+    if (!selectionIsShown())
         return;
     std::optional<pf::GraphicsContextScope> scope;
     if (pf::GraphicsContext::current() != &context)

@@ -24,6 +24,12 @@ public:
 
     static bool selectionIsShownWhenInactive();
     static void setSelectionIsShownWhenInactive(bool shown);
+    // Whether the user sees this layer's selection: always on the active layer, and on the
+    // others only with selectionIsShownWhenInactive. A hidden selection is kept for when the
+    // layer is active again, but is neither counted nor offered to edits meanwhile.
+    bool selectionIsShown() const;
+    // The number of selected objects the user sees: the selection's count while it is shown.
+    qint64 countOfShownSelection() const;
 
     // Copies are made of the objects; none is added to the layer. A copy count outside
     // 1..kMaxCopies gives no copies.
