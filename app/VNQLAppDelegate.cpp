@@ -260,8 +260,13 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
         // has no program for it, instead of doing nothing. The alert waits beside the work
         // rather than blocking it: nothing is lost if it is left open, or the program quits.
         pf::Workspace::shared().setFailureReporter([](const QString& message, const QString& information) {
+            // Beside the main window, never inside another alert: an alert closed a moment
+            // before would take this one with it as it goes.
+            QWidget* owner = pf::Application::shared()->mainWindow();
+            if (qobject_cast<QMessageBox*>(owner))
+                owner = nullptr;
             auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
-                                        QMessageBox::Ok, pf::Application::shared()->keyWindow());
+                                        QMessageBox::Ok, owner);
             box->setInformativeText(information);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::NonModal);

@@ -217,19 +217,28 @@ TEST_F(StartUpTest, ADesktopThatCannotOpenAPageOrAFolderIsReportedInAnAlert)
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().first()->click();
         }
     });
+    // Other alerts may come up meanwhile (the welcome window's own, on a slow machine): each
+    // failure is looked for by what it names.
+    const auto alertNaming = [&texts](const QString& needle) {
+        for (const QString& text : texts)
+            if (text.contains(needle))
+                return text;
+        return QString();
+    };
     // The test platform starts no programs.
     EXPECT_FALSE(pf::Workspace::shared().openURL(QUrl(QStringLiteral("https://quillory.org/quillory/"))));
-    ASSERT_TRUE(waitUntil([&] { return texts.size() == 1; }, 10000));
-    EXPECT_TRUE(texts.first().contains(QStringLiteral("https://quillory.org/quillory/"))) << qPrintable(texts.first());
-    EXPECT_TRUE(texts.first().contains(QStringLiteral("browser"))) << qPrintable(texts.first());
+    ASSERT_TRUE(waitUntil([&] { return !alertNaming(QStringLiteral("https://quillory.org/quillory/")).isEmpty(); }, 10000));
+    EXPECT_TRUE(alertNaming(QStringLiteral("https://quillory.org/quillory/")).contains(QStringLiteral("browser")))
+        << qPrintable(texts.join(QLatin1Char('\n')));
 
     pf::Workspace::shared().setUsesFileManagerService(false);
     const QString file = supportFile("My Templates");
     EXPECT_FALSE(pf::Workspace::shared().activateFileViewerSelectingURLs({QUrl::fromLocalFile(file)}));
     pf::Workspace::shared().setUsesFileManagerService(true);
-    ASSERT_TRUE(waitUntil([&] { return texts.size() == 2; }, 10000));
-    EXPECT_TRUE(texts.last().contains(QStringLiteral("My Templates"))) << qPrintable(texts.last());
-    EXPECT_TRUE(texts.last().contains(QStringLiteral("file manager"))) << qPrintable(texts.last());
+    ASSERT_TRUE(waitUntil([&] { return !alertNaming(QStringLiteral("My Templates")).isEmpty(); }, 10000))
+        << qPrintable(texts.join(QLatin1Char('\n')));
+    EXPECT_TRUE(alertNaming(QStringLiteral("My Templates")).contains(QStringLiteral("file manager")))
+        << qPrintable(texts.join(QLatin1Char('\n')));
 }
 
 TEST_F(StartUpTest, RegistersTheToolsWithTheirKeysTheStarAndTheDropper)
