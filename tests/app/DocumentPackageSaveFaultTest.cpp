@@ -43,19 +43,6 @@ int objectsInPackage(const QString& path)
     return document && document->drawing() ? int(document->drawing()->countOfObjects()) : -1;
 }
 
-// Every file of the package by its path inside, with its bytes.
-QMap<QString, QByteArray> packageFiles(const QString& path)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        files.insert(QDir(path).relativeFilePath(file.fileName()), file.readAll());
-    }
-    return files;
-}
-
 class PackageSaveFaults : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }

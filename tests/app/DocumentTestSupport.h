@@ -4,7 +4,11 @@
 #include "platform/ui/DocumentController.h"
 #include "tests/support/TestSupport.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -73,6 +77,19 @@ inline void closeDocument(const pf::Ref<RVCartavelDocument>& document)
 {
     if (document)
         document->close();
+}
+
+// Every file of the package by its path inside, with its bytes.
+inline QMap<QString, QByteArray> packageFiles(const QString& path)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        files.insert(QDir(path).relativeFilePath(file.fileName()), file.readAll());
+    }
+    return files;
 }
 
 } // namespace quillory::test

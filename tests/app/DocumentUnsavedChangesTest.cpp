@@ -20,19 +20,6 @@ namespace {
 
 using namespace quillory::test;
 
-// Every file of the package by its path inside, with its bytes.
-QMap<QString, QByteArray> packageFiles(const QString& path)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        files.insert(QDir(path).relativeFilePath(file.fileName()), file.readAll());
-    }
-    return files;
-}
-
 int objectsInPackage(const QString& path)
 {
     pf::Error error;
