@@ -743,29 +743,30 @@ void VNQLLayersController::activeLayerChanged()
     refreshLayerSummaries();
 }
 
-// A layer's summary counts only the selection the user sees, which follows the active layer.
-void VNQLLayersController::refreshLayerSummaries()
+void VNQLLayersController::forEachShownCell(const QString& identifier, const std::function<void(QWidget*)>& visit)
 {
     if (!mOutlineView)
         return;
-    const int column = mOutlineView->columnWithIdentifier(kMainColumn);
+    const int column = mOutlineView->columnWithIdentifier(identifier);
     if (column < 0)
         return;
-    mOutlineView->enumerateAvailableRowViews([column](pf::TableRowView* rowView, int) {
-        if (auto* cell = qobject_cast<VNQLLayerCellView*>(rowView->viewAtColumn(column)))
+    mOutlineView->enumerateAvailableRowViews(
+        [column, &visit](pf::TableRowView* rowView, int) { visit(rowView->viewAtColumn(column)); });
+}
+
+// A layer's summary counts only the selection the user sees, which follows the active layer.
+void VNQLLayersController::refreshLayerSummaries()
+{
+    forEachShownCell(kMainColumn, [](QWidget* view) {
+        if (auto* cell = qobject_cast<VNQLLayerCellView*>(view))
             cell->updateAuxiliaryInfoView();
     });
 }
 
 void VNQLLayersController::refreshActiveColumn()
 {
-    if (!mOutlineView)
-        return;
-    const int column = mOutlineView->columnWithIdentifier(kActiveColumn);
-    if (column < 0)
-        return;
-    mOutlineView->enumerateAvailableRowViews([column](pf::TableRowView* rowView, int) {
-        if (auto* cell = qobject_cast<VNQLActiveLayerCellView*>(rowView->viewAtColumn(column)))
+    forEachShownCell(kActiveColumn, [](QWidget* view) {
+        if (auto* cell = qobject_cast<VNQLActiveLayerCellView*>(view))
             cell->setObjectValue(cell->objectValue());
     });
 }

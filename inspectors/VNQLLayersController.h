@@ -7,6 +7,7 @@
 #include "platform/ui/OutlineView.h"
 
 #include <QList>
+#include <functional>
 #include <QPointer>
 #include <QVariantList>
 
@@ -207,6 +208,8 @@ private:
     void updateDeleteButton();
     void refreshActiveColumn();
     void refreshLayerSummaries();
+    // Runs `visit` on the cell of each row shown in the column with `identifier`.
+    void forEachShownCell(const QString& identifier, const std::function<void(QWidget*)>& visit);
     // Makes a new layer of the class the delegate names (or the default) for `selector`.
     pf::Ref<PWLayer> newLayerForDelegateQuery(const QString& selector, const pf::Class& fallback);
 
