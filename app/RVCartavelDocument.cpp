@@ -955,70 +955,15 @@ pf::FileWrapperRef RVCartavelDocument::fileWrapperOfType(const QString& type, pf
 pf::FileWrapperRef RVCartavelDocument::buildPackage(const QString& type, pf::Error* error)
 {
     RVLog(kFileEvent, QStringLiteral("preparing file wrapper, type = %1, doc name = %2").arg(type, displayName()));
-    // Every entry is made in memory before anything is written: a failure here touches no file.
-    const QByteArray content = dataOfType(m_saveXML ? kPWDrawingDocumentXMLType : kPWDrawingDocumentType, nullptr);
-    if (content.isEmpty()) {
-        pf::fail(error, cartavelError(kErrorNoDrawingData));
-        return nullptr;
-    }
-    pf::FileWrapperRef package = pf::FileWrapper::directory();
-    package->addRegularFile(content, kContentEntry);
-
-    pf::Ref<PWDrawing> drawing = this->drawing();
-    const QVariantMap drawingInfo = drawing->drawingInfo();
-    if (!drawingInfo.isEmpty()) {
-        const QByteArray info = serialisedPlist(drawingInfo, nullptr);
-        if (!info.isEmpty())
-            package->addRegularFile(info, kInfoEntry);
-    }
-
-    QVariantMap root;
-    if (m_mapScale)
-        root.insert(kMapScaleKey, pf::toVariant(m_mapScale));
-    if (pf::Ref<pf::PrintInfo> info = printInfo())
-        root.insert(kPrintInfoKey, pf::toVariant(info));
-    root.insert(kDocInfoKey, documentAuxiliaryInfo());
-    pf::KeyedArchiver archiver;
-    archiver.encodePropertyListValue(root, pf::KeyedArchiver::kRootKey);
-    pf::Error archiveError;
-    const QByteArray auxiliary = archiver.encodedData(&archiveError);
-    if (auxiliary.isEmpty()) {
-        pf::fail(error, cartavelError(kErrorException, {{pf::NSLocalizedDescriptionKey, archiveError.description()}}));
-        return nullptr;
-    }
-    package->addRegularFile(auxiliary, kAuxiliaryEntry);
-
-    pf::FileWrapperRef quickLook = pf::FileWrapper::directory();
-    quickLook->setPreferredFilename(kQuickLookEntry);
-    package->addFileWrapper(quickLook);
+    RVCartavelDocumentPackage::PackageSource source;
+    source.drawingArchive = dataOfType(m_saveXML ? kPWDrawingDocumentXMLType : kPWDrawingDocumentType, nullptr);
+    source.drawing = drawing();
+    source.settings = {m_mapScale, printInfo(), documentAuxiliaryInfo()};
     // An unticked "Save preview" keeps every picture of the drawing out of the package.
-    if (m_savePreview) {
-        const QByteArray thumbnail = drawing->thumbnailData();
-        if (!thumbnail.isEmpty())
-            quickLook->addRegularFile(thumbnail, kThumbnailEntry);
-        const QByteArray preview = drawing->pdf();
-        if (!preview.isEmpty())
-            quickLook->addRegularFile(preview, kPreviewEntry);
-    }
-
-    pf::Error plistError;
-    const QByteArray window = serialisedPlist(restorableStateInfo(), &plistError);
-    if (!window.isEmpty())
-        package->addRegularFile(window, kWindowEntry);
-    else
-        RVLog(kFileEvent, QStringLiteral("state info could not be written because error=%1").arg(plistError.description()));
-    if (m_exportOperation) {
-        const QVariantMap state = m_exportOperation->restorableStateInfo();
-        if (!state.isEmpty()) {
-            pf::Error exportError;
-            const QByteArray settings = serialisedPlist(state, &exportError);
-            if (!settings.isEmpty())
-                package->addRegularFile(settings, kExportSettingsEntry);
-            else
-                RVLog(kFileEvent, QStringLiteral("export settings could not be written because error=%1").arg(exportError.description()));
-        }
-    }
-    return package;
+    source.withPreview = m_savePreview;
+    source.windowState = restorableStateInfo();
+    source.exportSettings = m_exportOperation;
+    return RVCartavelDocumentPackage::packageWithSource(source, error);
 }
 
 bool RVCartavelDocument::prepareSavePanel(pf::SavePanel& panel)

@@ -25,6 +25,11 @@ QString tr(const char* text)
     return QCoreApplication::translate("RVCartavelDocument", text);
 }
 
+pf::Error cartavelError(int code, const QVariantMap& info = {})
+{
+    return pf::Error(RVCartavelDocument::kErrorDomain, code, info);
+}
+
 // The drawing framework's error about undecodable drawing data, told in terms of the document:
 // which file, and what in it is damaged. Its domain and code stay the framework's.
 pf::Error damagedDocumentError(const QString& fileName, const QString& what, const pf::Error& cause)
@@ -43,7 +48,80 @@ pf::Error damagedDocumentError(const QString& fileName, const QString& what, con
     return pf::Error(cause.domain(), cause.code(), info);
 }
 
+QByteArray serialisedPlist(const QVariant& value, pf::Error* error)
+{
+    return pf::PropertyList::data(value, pf::PropertyListFormat::XML, error);
+}
+
 } // namespace
+
+// --- Writing ----------------------------------------------------------------------------------------
+
+pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSource& source, pf::Error* error)
+{
+    if (source.drawingArchive.isEmpty()) {
+        pf::fail(error, cartavelError(RVCartavelDocument::kErrorNoDrawingData));
+        return nullptr;
+    }
+    pf::FileWrapperRef package = pf::FileWrapper::directory();
+    package->addRegularFile(source.drawingArchive, RVCartavelDocument::kContentEntry);
+
+    const QVariantMap drawingInfo = source.drawing->drawingInfo();
+    if (!drawingInfo.isEmpty()) {
+        const QByteArray info = serialisedPlist(drawingInfo, nullptr);
+        if (!info.isEmpty())
+            package->addRegularFile(info, RVCartavelDocument::kInfoEntry);
+    }
+
+    QVariantMap root;
+    if (source.settings.mapScale)
+        root.insert(RVCartavelDocument::kMapScaleKey, pf::toVariant(source.settings.mapScale));
+    if (source.settings.printInfo)
+        root.insert(RVCartavelDocument::kPrintInfoKey, pf::toVariant(source.settings.printInfo));
+    root.insert(RVCartavelDocument::kDocInfoKey, source.settings.documentInfo);
+    pf::KeyedArchiver archiver;
+    archiver.encodePropertyListValue(root, pf::KeyedArchiver::kRootKey);
+    pf::Error archiveError;
+    const QByteArray auxiliary = archiver.encodedData(&archiveError);
+    if (auxiliary.isEmpty()) {
+        pf::fail(error, cartavelError(RVCartavelDocument::kErrorException,
+                                      {{pf::NSLocalizedDescriptionKey, archiveError.description()}}));
+        return nullptr;
+    }
+    package->addRegularFile(auxiliary, RVCartavelDocument::kAuxiliaryEntry);
+
+    pf::FileWrapperRef quickLook = pf::FileWrapper::directory();
+    quickLook->setPreferredFilename(RVCartavelDocument::kQuickLookEntry);
+    package->addFileWrapper(quickLook);
+    // Without a preview, no picture of the drawing goes into the package.
+    if (source.withPreview) {
+        const QByteArray thumbnail = source.drawing->thumbnailData();
+        if (!thumbnail.isEmpty())
+            quickLook->addRegularFile(thumbnail, RVCartavelDocument::kThumbnailEntry);
+        const QByteArray preview = source.drawing->pdf();
+        if (!preview.isEmpty())
+            quickLook->addRegularFile(preview, RVCartavelDocument::kPreviewEntry);
+    }
+
+    pf::Error plistError;
+    const QByteArray window = serialisedPlist(source.windowState, &plistError);
+    if (!window.isEmpty())
+        package->addRegularFile(window, RVCartavelDocument::kWindowEntry);
+    else
+        RVLog(kFileEvent, QStringLiteral("state info could not be written because error=%1").arg(plistError.description()));
+    if (source.exportSettings) {
+        const QVariantMap state = source.exportSettings->restorableStateInfo();
+        if (!state.isEmpty()) {
+            pf::Error exportError;
+            const QByteArray settings = serialisedPlist(state, &exportError);
+            if (!settings.isEmpty())
+                package->addRegularFile(settings, RVCartavelDocument::kExportSettingsEntry);
+            else
+                RVLog(kFileEvent, QStringLiteral("export settings could not be written because error=%1").arg(exportError.description()));
+        }
+    }
+    return package;
+}
 
 // --- Reading ----------------------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@ class PrintInfo;
 }
 
 // The document's files: reads what a file the document opens holds (our package, a flat drawing
-// file, an SVG file or a bitmap image). It knows the
+// file, an SVG file or a bitmap image) and makes the package a save writes. It knows the
 // package's entries and their formats; the document decides what to do with what was read.
 // The entry names and archive keys are the document's (RVCartavelDocument::kContentEntry...),
 // as templates and other readers of packages name them too.
@@ -44,6 +44,23 @@ public:
         // Our package's export settings, when it has usable ones.
         pf::Ref<VNQLExportOperation> exportSettings;
     };
+
+    // Writing --------------------------------------------------------------------------------------
+    // What a save puts in the package besides what it makes from the drawing (its info, and with
+    // a preview its thumbnail and PDF).
+    struct PackageSource {
+        pf::Ref<PWDrawing> drawing;
+        // The drawing's archive, flat or XML.
+        QByteArray drawingArchive;
+        Settings settings;
+        bool withPreview = false;
+        QVariantMap windowState;
+        pf::Ref<VNQLExportOperation> exportSettings;
+    };
+    // The package, made whole in memory: a failure writes nothing. No drawing archive is error
+    // 102, an auxiliary archive that cannot be made error 101; an entry that cannot be written
+    // as a property list is left out.
+    static pf::FileWrapperRef packageWithSource(const PackageSource& source, pf::Error* error);
 
     // Reading --------------------------------------------------------------------------------------
     // The file as the document controller read it (kept by reference: it must outlive the
