@@ -888,7 +888,7 @@ bool RVCartavelDocument::installContents(const RVCartavelDocumentPackage& packag
     }
     if (ok) {
         if (contents.settings) {
-            // A value of the wrong kind counts as missing.
+            // A missing map scale is null here, and the defaults stand in for it below.
             setMapScale(contents.settings->mapScale);
             if (contents.settings->printInfo)
                 setPrintInfo(contents.settings->printInfo);
@@ -901,6 +901,7 @@ bool RVCartavelDocument::installContents(const RVCartavelDocumentPackage& packag
         if (contents.exportSettings)
             setExportOperation(contents.exportSettings);
     }
+    // A package document always has a map scale: without one, all its settings are the defaults.
     if (package.hasDrawingArchive() && !m_mapScale)
         prepareUsingDefaultSettings();
     // Only our own packages keep their file; a map package opens as a copy.
