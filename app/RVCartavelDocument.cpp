@@ -3,6 +3,7 @@
 #include "app/CVLDearchivingHelper.h"
 #include "app/PWXMapScale.h"
 #include "app/PWXMeasurement.h"
+#include "app/RVCartavelDocumentPackage.h"
 #include "app/VNQLDrawingWindowController.h"
 #include "app/VNQLExportOperation.h"
 #include "app/CVLMouseLocationController.h"
@@ -26,13 +27,11 @@
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/archiving/PWClassObject.h"
-#include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
-#include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/view/PWRulerView.h"
 #include "library/PWXLibrary.h"
@@ -70,6 +69,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <cmath>
@@ -136,24 +136,6 @@ double secondsNow()
 pf::Error cartavelError(int code, const QVariantMap& info = {})
 {
     return pf::Error(RVCartavelDocument::kErrorDomain, code, info);
-}
-
-// The drawing framework's error about undecodable drawing data, told in terms of the document:
-// which file, and what in it is damaged. Its domain and code stay the framework's.
-pf::Error damagedDocumentError(const QString& fileName, const QString& what, const pf::Error& cause)
-{
-    QStringList details{what};
-    for (pf::Error error = cause; !error.isNull();
-         error = error.userInfo().value(pf::NSUnderlyingErrorKey).value<pf::Error>()) {
-        const QString reason = error.localizedFailureReason();
-        if (!reason.isEmpty() && !details.contains(reason))
-            details.append(reason);
-    }
-    QVariantMap info = cause.userInfo();
-    info.insert(pf::NSLocalizedDescriptionKey, tr("The document \u201c%1\u201d could not be opened.").arg(fileName));
-    info.insert(pf::NSLocalizedFailureReasonErrorKey, details.join(QLatin1Char(' ')));
-    info.insert(pf::NSUnderlyingErrorKey, QVariant::fromValue(cause));
-    return pf::Error(cause.domain(), cause.code(), info);
 }
 
 // Runs `work` on the main thread and waits: the document's model is a main-thread object, so
@@ -829,126 +811,102 @@ double RVCartavelDocument::timeToOpenFile() const
     return m_timeToOpenFile;
 }
 
-// What the calling thread decoded, handed to the main thread to install.
-struct RVCartavelDocument::ReadOutcome {
-    pf::Ref<PWDrawing> drawing;
-    pf::Error error;
-    bool decoded = false;
-    bool cancelled = false;
-};
-
 bool RVCartavelDocument::readFromFileWrapper(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error)
 {
     // Only the decoding of a drawing archive runs on the calling thread (it makes new objects
     // nobody else sees); every change of the document happens on the main thread.
-    const bool package = isPackageType(type);
-    const bool flatDrawing = wrapper.isRegularFile() && (package || type == kPWDrawingDocumentType);
-    const pf::FileWrapper* content = nullptr;
-    if (package && wrapper.isDirectory()) {
-        const pf::FileWrapperRef entry = wrapper.fileWrappers().value(kContentEntry);
-        if (entry && entry->isRegularFile())
-            content = entry.get();
-    }
-
-    ReadOutcome outcome;
+    RVCartavelDocumentPackage package(wrapper, type, m_readingFolder);
     pf::Error failure;
-    bool excepted = false;
-    std::exception_ptr passOn;
-    auto noteException = [&](const pf::Exception& exception) {
-        RVLog(kFileEvent, QStringLiteral("exception while reading file: %1").arg(exception.reason()));
-        endFileOpenProgress();
-        failure = cartavelError(kErrorException, {{kOriginalExceptionKey, QStringLiteral("%1: %2").arg(exception.name(), exception.reason())},
-                                                  {pf::NSLocalizedDescriptionKey, exception.reason()}});
-        excepted = true;
-    };
-
-    if (content || flatDrawing) {
-        const QByteArray data = content ? content->regularFileContents() : wrapper.regularFileContents();
-        try {
-            if (content) {
-                RVLog(kFileEvent, QStringLiteral("reading file '%1', viewing mode = %2").arg(wrapper.filename()).arg(0));
-                setUpFileOpeningProgress(data, wrapper.filenameWithoutExtension());
-            }
-            auto helper = PWUnarchivingHelper::makeHelperForRead();
-            outcome.drawing = PWDrawingArchiving::drawingWithData(data, helper, &outcome.error);
-            outcome.decoded = true;
-            outcome.cancelled = helper->isCancelled();
-        } catch (const pf::Exception& exception) {
-            noteException(exception);
-        } catch (...) {
-            passOn = std::current_exception();
-        }
-        if (content) {
-            stopObservingFileOpening();
-            std::lock_guard lock(m_openingMutex);
-            m_timeToOpenFile = m_timeToOpenFile > 0.0 ? secondsNow() - m_timeToOpenFile : 0.0;
-            m_progressData.clear();
-            m_hasProgressData = false;
-        }
-        if (passOn)
-            std::rethrow_exception(passOn);
-        if (excepted)
-            return pf::fail(error, failure);
-    }
-
+    if (!runReadingStep([&] { decodeWithProgress(package, wrapper); }, &failure))
+        return pf::fail(error, failure);
     bool ok = false;
+    std::exception_ptr passOn;
     onMainThread([&] {
         pf::UndoRegistrationDisabled noUndo(undoManagerOrNull());
         try {
-            if (package && wrapper.isDirectory()) {
-                ok = readPackage(wrapper, type, &failure);
-                if (outcome.decoded) {
-                    if (outcome.drawing) {
-                        setDrawing(outcome.drawing);
-                        ok = true;
-                        if (const pf::FileWrapperRef aux = wrapper.fileWrappers().value(kAuxiliaryEntry); aux && aux->isRegularFile())
-                            readAuxiliaryEntry(*aux);
-                        const pf::FileWrapperRef window = wrapper.fileWrappers().value(kWindowEntry);
-                        readWindowEntry(window && window->isRegularFile() ? window.get() : nullptr);
-                        if (const pf::FileWrapperRef settings = wrapper.fileWrappers().value(kExportSettingsEntry);
-                            settings && settings->isRegularFile())
-                            readExportSettingsEntry(*settings);
-                    } else {
-                        ok = false;
-                        // A cancel the user asked for is not an error to show.
-                        failure = outcome.cancelled
-                                      ? pf::Error(pf::kPFFoundationErrorDomain, pf::kErrorCancelled, {})
-                                      : damagedDocumentError(wrapper.filename(), tr("The drawing inside the document is damaged."),
-                                                             outcome.error);
-                    }
-                    if (!m_mapScale)
-                        prepareUsingDefaultSettings();
-                    // Only our own packages keep their file; a map package opens as a copy.
-                    if (ok && type == kMapType)
-                        becomeUntitledCopy();
-                }
-            } else if (flatDrawing) {
-                if (package)
-                    RVLog(kFileEvent, QStringLiteral("unexpected flat file (%1) with typeName '%2' - will attempt to read as a .drawing")
-                                          .arg(wrapper.filename(), type));
-                ok = outcome.drawing != nullptr;
-                if (ok) {
-                    setDrawing(outcome.drawing);
-                    prepareUsingDefaultSettings();
-                    becomeUntitledCopy();
-                } else {
-                    failure = damagedDocumentError(wrapper.filename(), tr("It is not a drawing, or it is damaged."), outcome.error);
-                }
-            } else {
-                ok = readForeignFile(wrapper, type, &failure);
-            }
-        } catch (const pf::Exception& exception) {
-            noteException(exception);
-            ok = false;
+            if (!runReadingStep([&] { ok = installContents(package, type, &failure); }, &failure))
+                ok = false;
         } catch (...) {
             passOn = std::current_exception();
-            ok = false;
         }
     });
     if (passOn)
         std::rethrow_exception(passOn);
     if (!ok && !failure.isNull())
         pf::fail(error, failure);
+    return ok;
+}
+
+bool RVCartavelDocument::runReadingStep(const std::function<void()>& step, pf::Error* failure)
+{
+    try {
+        step();
+        return true;
+    } catch (const pf::Exception& exception) {
+        RVLog(kFileEvent, QStringLiteral("exception while reading file: %1").arg(exception.reason()));
+        endFileOpenProgress();
+        *failure = cartavelError(kErrorException, {{kOriginalExceptionKey, QStringLiteral("%1: %2").arg(exception.name(), exception.reason())},
+                                                   {pf::NSLocalizedDescriptionKey, exception.reason()}});
+        return false;
+    }
+}
+
+void RVCartavelDocument::decodeWithProgress(RVCartavelDocumentPackage& package, const pf::FileWrapper& wrapper)
+{
+    // Only our own package shows the progress of its opening.
+    const bool showsProgress = package.isPackage() && package.hasDrawingArchive();
+    if (showsProgress) {
+        RVLog(kFileEvent, QStringLiteral("reading file '%1', viewing mode = %2").arg(wrapper.filename()).arg(0));
+        setUpFileOpeningProgress(package.drawingArchive(), wrapper.filenameWithoutExtension());
+    }
+    auto finish = qScopeGuard([&] {
+        if (!showsProgress)
+            return;
+        stopObservingFileOpening();
+        std::lock_guard lock(m_openingMutex);
+        m_timeToOpenFile = m_timeToOpenFile > 0.0 ? secondsNow() - m_timeToOpenFile : 0.0;
+        m_progressData.clear();
+        m_hasProgressData = false;
+    });
+    package.decodeDrawing();
+}
+
+bool RVCartavelDocument::installContents(const RVCartavelDocumentPackage& package, const QString& type, pf::Error* failure)
+{
+    RVCartavelDocumentPackage::Contents contents;
+    const bool ok = package.read(&contents, failure);
+    if (ok)
+        setDrawing(contents.drawing);
+    if (!package.isPackage()) {
+        // Whatever its extension, a flat drawing or a picture is the user's: the document is a
+        // new, untitled one with the default settings.
+        if (ok) {
+            prepareUsingDefaultSettings();
+            becomeUntitledCopy();
+        }
+        return ok;
+    }
+    if (ok) {
+        if (contents.settings) {
+            // A missing map scale is null here, and the defaults stand in for it below.
+            setMapScale(contents.settings->mapScale);
+            if (contents.settings->printInfo)
+                setPrintInfo(contents.settings->printInfo);
+            setDocumentAuxiliaryInfo(contents.settings->documentInfo);
+        }
+        if (contents.windowState)
+            setWindowRestorationState(*contents.windowState);
+        else
+            restoreStateFromPreference();
+        if (contents.exportSettings)
+            setExportOperation(contents.exportSettings);
+    }
+    // A package document always has a map scale: without one, all its settings are the defaults.
+    if (package.hasDrawingArchive() && !m_mapScale)
+        prepareUsingDefaultSettings();
+    // Only our own packages keep their file; a map package opens as a copy.
+    if (ok && type == kMapType)
+        becomeUntitledCopy();
     return ok;
 }
 
@@ -966,87 +924,6 @@ bool RVCartavelDocument::readFromURL(const QUrl& url, const QString& type, pf::E
     if (!ok)
         pf::fail(error, failure);
     return ok;
-}
-
-bool RVCartavelDocument::readPackage(const pf::FileWrapper& wrapper, const QString&, pf::Error*)
-{
-    // A package without its drawing is no document of ours; nothing to say beyond that.
-    const pf::FileWrapperRef entry = wrapper.fileWrappers().value(kContentEntry);
-    return entry && entry->isRegularFile();
-}
-
-bool RVCartavelDocument::readForeignFile(const pf::FileWrapper& wrapper, const QString& type, pf::Error*)
-{
-    if (!wrapper.isRegularFile())
-        return false;
-    const QString name = wrapper.filenameWithoutExtension();
-    pf::Ref<PWDrawing> drawing;
-    if (type == kSVGType) {
-        drawing = PWSVGImporter::drawingWithSVGData(wrapper.regularFileContents(), m_readingFolder);
-        if (!drawing)
-            return false;
-        if (!name.isEmpty())
-            if (pf::Ref<PWLayer> layer = drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))
-                layer->setLayerName(name);
-    } else if (type == kImageType) {
-        drawing = PWDrawing::drawingWithImageData(wrapper.regularFileContents(), name);
-        if (!drawing)
-            return false;
-    } else {
-        return false;
-    }
-    setDrawing(drawing);
-    prepareUsingDefaultSettings();
-    // Whatever its extension, the picture is the user's: the document is a new, untitled one.
-    becomeUntitledCopy();
-    return true;
-}
-
-void RVCartavelDocument::readAuxiliaryEntry(const pf::FileWrapper& entry)
-{
-    pf::Error error;
-    pf::KeyedUnarchiver unarchiver(entry.regularFileContents(), &error);
-    if (!unarchiver.isValid()) {
-        RVLog(kFileEvent, QStringLiteral("auxiliary info could not be read, error = %1").arg(error.description()));
-        return;
-    }
-    const QVariant rootValue = unarchiver.decodePropertyListValue(pf::KeyedArchiver::kRootKey);
-    unarchiver.finishDecoding();
-    if (rootValue.typeId() != QMetaType::QVariantMap) {
-        RVLog(kFileEvent, "auxiliary info holds no dictionary; using the default settings");
-        return;
-    }
-    const QVariantMap root = rootValue.toMap();
-    // A value of the wrong kind counts as missing.
-    setMapScale(pf::fromVariant<pf::Ref<PWXMapScale>>(root.value(kMapScaleKey)));
-    if (auto info = pf::fromVariant<pf::Ref<pf::PrintInfo>>(root.value(kPrintInfoKey)))
-        setPrintInfo(info);
-    const QVariant docInfo = root.value(kDocInfoKey);
-    setDocumentAuxiliaryInfo(docInfo.typeId() == QMetaType::QVariantMap ? docInfo.toMap() : QVariantMap());
-}
-
-void RVCartavelDocument::readWindowEntry(const pf::FileWrapper* entry)
-{
-    if (!entry) {
-        restoreStateFromPreference();
-        return;
-    }
-    pf::Error error;
-    const QVariant state = pf::PropertyList::value(entry->regularFileContents(), nullptr, &error);
-    setWindowRestorationState(state.toMap());
-    // An empty state is what a window without sidebars writes: nothing to restore, no fault.
-    const bool empty = state.typeId() == QMetaType::QVariantMap && state.toMap().isEmpty();
-    if (m_windowRestorationState.isEmpty() && !empty)
-        RVLog(kFileEvent, QStringLiteral("window restoration state could not be read, error = %1").arg(error.description()));
-}
-
-void RVCartavelDocument::readExportSettingsEntry(const pf::FileWrapper& entry)
-{
-    const QVariant state = pf::PropertyList::value(entry.regularFileContents());
-    if (state.typeId() != QMetaType::QVariantMap)
-        return;
-    if (pf::Ref<VNQLExportOperation> operation = VNQLExportOperation::exportOperationWithRestorableStateInfo(state.toMap()))
-        setExportOperation(operation);
 }
 
 // --- Writing ----------------------------------------------------------------------------------------
@@ -1079,70 +956,15 @@ pf::FileWrapperRef RVCartavelDocument::fileWrapperOfType(const QString& type, pf
 pf::FileWrapperRef RVCartavelDocument::buildPackage(const QString& type, pf::Error* error)
 {
     RVLog(kFileEvent, QStringLiteral("preparing file wrapper, type = %1, doc name = %2").arg(type, displayName()));
-    // Every entry is made in memory before anything is written: a failure here touches no file.
-    const QByteArray content = dataOfType(m_saveXML ? kPWDrawingDocumentXMLType : kPWDrawingDocumentType, nullptr);
-    if (content.isEmpty()) {
-        pf::fail(error, cartavelError(kErrorNoDrawingData));
-        return nullptr;
-    }
-    pf::FileWrapperRef package = pf::FileWrapper::directory();
-    package->addRegularFile(content, kContentEntry);
-
-    pf::Ref<PWDrawing> drawing = this->drawing();
-    const QVariantMap drawingInfo = drawing->drawingInfo();
-    if (!drawingInfo.isEmpty()) {
-        const QByteArray info = serialisedPlist(drawingInfo, nullptr);
-        if (!info.isEmpty())
-            package->addRegularFile(info, kInfoEntry);
-    }
-
-    QVariantMap root;
-    if (m_mapScale)
-        root.insert(kMapScaleKey, pf::toVariant(m_mapScale));
-    if (pf::Ref<pf::PrintInfo> info = printInfo())
-        root.insert(kPrintInfoKey, pf::toVariant(info));
-    root.insert(kDocInfoKey, documentAuxiliaryInfo());
-    pf::KeyedArchiver archiver;
-    archiver.encodePropertyListValue(root, pf::KeyedArchiver::kRootKey);
-    pf::Error archiveError;
-    const QByteArray auxiliary = archiver.encodedData(&archiveError);
-    if (auxiliary.isEmpty()) {
-        pf::fail(error, cartavelError(kErrorException, {{pf::NSLocalizedDescriptionKey, archiveError.description()}}));
-        return nullptr;
-    }
-    package->addRegularFile(auxiliary, kAuxiliaryEntry);
-
-    pf::FileWrapperRef quickLook = pf::FileWrapper::directory();
-    quickLook->setPreferredFilename(kQuickLookEntry);
-    package->addFileWrapper(quickLook);
+    RVCartavelDocumentPackage::PackageSource source;
+    source.drawingArchive = dataOfType(m_saveXML ? kPWDrawingDocumentXMLType : kPWDrawingDocumentType, nullptr);
+    source.drawing = drawing();
+    source.settings = {m_mapScale, printInfo(), documentAuxiliaryInfo()};
     // An unticked "Save preview" keeps every picture of the drawing out of the package.
-    if (m_savePreview) {
-        const QByteArray thumbnail = drawing->thumbnailData();
-        if (!thumbnail.isEmpty())
-            quickLook->addRegularFile(thumbnail, kThumbnailEntry);
-        const QByteArray preview = drawing->pdf();
-        if (!preview.isEmpty())
-            quickLook->addRegularFile(preview, kPreviewEntry);
-    }
-
-    pf::Error plistError;
-    const QByteArray window = serialisedPlist(restorableStateInfo(), &plistError);
-    if (!window.isEmpty())
-        package->addRegularFile(window, kWindowEntry);
-    else
-        RVLog(kFileEvent, QStringLiteral("state info could not be written because error=%1").arg(plistError.description()));
-    if (m_exportOperation) {
-        const QVariantMap state = m_exportOperation->restorableStateInfo();
-        if (!state.isEmpty()) {
-            pf::Error exportError;
-            const QByteArray settings = serialisedPlist(state, &exportError);
-            if (!settings.isEmpty())
-                package->addRegularFile(settings, kExportSettingsEntry);
-            else
-                RVLog(kFileEvent, QStringLiteral("export settings could not be written because error=%1").arg(exportError.description()));
-        }
-    }
-    return package;
+    source.withPreview = m_savePreview;
+    source.windowState = restorableStateInfo();
+    source.exportSettings = m_exportOperation;
+    return RVCartavelDocumentPackage::packageWithSource(source, error);
 }
 
 bool RVCartavelDocument::prepareSavePanel(pf::SavePanel& panel)

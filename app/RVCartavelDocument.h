@@ -30,6 +30,7 @@ class PWObjectDrawingLayer;
 class PWStyle;
 class PWXLibrary;
 class PWXMapScale;
+class RVCartavelDocumentPackage;
 class RVMeasurement;
 class RVProgressViewController;
 class RVShadowClipView;
@@ -619,14 +620,16 @@ public:
     double timeToOpenFile() const;
 
 private:
-    struct ReadOutcome;
-    bool readPackage(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error);
+    // Runs a step of reading: a pf::Exception becomes error 101 in `failure` (false), and ends
+    // the opening's progress; any other exception passes.
+    bool runReadingStep(const std::function<void()>& step, pf::Error* failure);
+    // Decodes the file's drawing, showing the opening's progress for our own package.
+    void decodeWithProgress(RVCartavelDocumentPackage& package, const pf::FileWrapper& wrapper);
+    // Main thread: installs what the file holds with its settings (the defaults for any file
+    // but our package), and makes the document untitled unless the file is our own package.
+    bool installContents(const RVCartavelDocumentPackage& package, const QString& type, pf::Error* failure);
     // The folder of the file readFromURL is reading, empty otherwise.
     QString m_readingFolder;
-    bool readForeignFile(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error);
-    void readAuxiliaryEntry(const pf::FileWrapper& entry);
-    void readWindowEntry(const pf::FileWrapper* entry);
-    void readExportSettingsEntry(const pf::FileWrapper& entry);
     // Drops the file URL the controller gave before reading: the source is not our package.
     void becomeUntitledCopy();
     void stopObservingFileOpening();

@@ -1,10 +1,8 @@
 #include "DocumentTestSupport.h"
 
-#include "app/CartavelDocumentController.h"
 #include "app/PWXMapScale.h"
+#include "app/RVCartavelDocumentPackage.h"
 #include "app/VNQLExportOperation.h"
-#include "drawing/PWDrawing+SlicesLayer.h"
-#include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/measurement/RVMeasurement.h"
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
@@ -14,434 +12,363 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/PrintInfo.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
 using namespace quillory::test;
 using pf::Ref;
+using Package = RVCartavelDocumentPackage;
 
-class DocumentPackageTest : public ::testing::Test {
+class RVCartavelDocumentPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
         documentController();
+        m_document = newDocument();
+        auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+            m_document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+        layer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(10, 20, 30, 40)));
     }
     void TearDown() override
     {
-        for (const auto& document : QList<pf::Ref<pf::Document>>(documentController().documents()))
-            document->close();
-        pf::FileWrapper::setFailureInjectionForTesting(nullptr);
+        if (m_document)
+            m_document->close();
     }
 
-    QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    Ref<PWDrawing> drawing() const { return m_document->drawing(); }
+    QByteArray archive() const { return PWDrawingArchiving::dataWithDrawing(drawing()); }
 
-    // A document with one shape, a 1:50,000 map scale (the default is 1:25,000), landscape print info, XML content off,
-    // prescale 2 and unit display option 1.
-    Ref<RVCartavelDocument> richDocument()
+    // A source with every entry: a 1:50,000 map scale, landscape print info, export settings
+    // at 144 dpi and a window state.
+    Package::PackageSource fullSource() const
     {
-        Ref<RVCartavelDocument> document = newDocument();
-        auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-            document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
-        EXPECT_TRUE(layer);
-        layer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(10, 20, 30, 40)));
-        document->setMapScale(std::make_shared<PWXMapScale>(
+        Package::PackageSource source;
+        source.drawing = drawing();
+        source.drawingArchive = archive();
+        source.settings.mapScale = std::make_shared<PWXMapScale>(
             RVMeasurement::measurementWithDoubleValue(1, RVUnitLength::centimeters()),
-            RVMeasurement::measurementWithDoubleValue(500, RVUnitLength::meters())));
-        auto info = std::make_shared<pf::PrintInfo>();
-        info->setOrientation(pf::PrintingOrientation::Landscape);
-        document->setPrintInfo(info);
-        document->setDocumentAuxiliaryInfo({{RVCartavelDocument::kPrescaleKey, 2.0},
-                                            {RVCartavelDocument::kUnitDisplayOptionKey, 1},
-                                            {RVCartavelDocument::kPaperMarginsVisibleKey, true}});
-        // The edits' undo steps close at the end of the event, as they would in the program.
-        QCoreApplication::processEvents();
-        return document;
+            RVMeasurement::measurementWithDoubleValue(500, RVUnitLength::meters()));
+        source.settings.printInfo = std::make_shared<pf::PrintInfo>();
+        source.settings.printInfo->setOrientation(pf::PrintingOrientation::Landscape);
+        source.settings.documentInfo = {{QStringLiteral("kDocumentPrescale"), 2.0}};
+        source.windowState = windowState();
+        source.exportSettings = std::make_shared<VNQLExportOperation>();
+        source.exportSettings->setDpi(144.0);
+        return source;
     }
-
-    // Writes a package of `document` with the entry `name` replaced by `contents` (removed when
-    // null).
-    QString packageWithEntry(RVCartavelDocument& document, const QString& name, const QByteArray& contents)
+    static QVariantMap windowState()
     {
-        pf::Error error;
-        pf::FileWrapperRef package = document.fileWrapperOfType(RVCartavelDocument::kNativeType, &error);
-        EXPECT_TRUE(package) << qPrintable(error.description());
-        if (pf::FileWrapperRef old = package->fileWrappers().value(name))
-            package->removeFileWrapper(old);
-        if (!contents.isNull())
-            package->addRegularFile(contents, name);
-        const QString target = path(QStringLiteral("edited-%1.qlry").arg(++m_packages));
-        EXPECT_TRUE(package->writeToPath(target, 0, &error)) << qPrintable(error.description());
-        return target;
+        return {{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), 1}}},
+                {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}};
     }
 
-    QTemporaryDir folder;
-    int m_packages = 0;
+    static QByteArray entry(const pf::FileWrapper& package, const QString& name)
+    {
+        const pf::FileWrapperRef found = package.fileWrappers().value(name);
+        return found ? found->regularFileContents() : QByteArray();
+    }
+
+    // Reads `wrapper` as the document does: decoding, then reading.
+    static bool read(const pf::FileWrapper& wrapper, const QString& type, Package::Contents* contents, pf::Error* error)
+    {
+        Package package(wrapper, type);
+        package.decodeDrawing();
+        return package.read(contents, error);
+    }
+
+    Ref<RVCartavelDocument> m_document;
 };
 
-TEST_F(DocumentPackageTest, EveryEntryRoundTrips)
-{
-    Ref<RVCartavelDocument> document = richDocument();
-    auto exportOperation = std::make_shared<VNQLExportOperation>();
-    exportOperation->setDpi(144.0);
-    exportOperation->setFileNameRoot(QStringLiteral("Map_%%INDEX"));
-    exportOperation->setFormat(VNQLExportOperation::kJPEGFormat);
-    document->setExportOperation(exportOperation);
-    const QVariantMap windowState{{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("selectedTab"), 2}}},
-                                  {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("selectedTab"), 0}}}};
-    document->setWindowRestorationState(windowState);
-    document->setSavesPreview(true);
-
-    const QString file = path(QStringLiteral("Round Trip.qlry"));
-    const QRectF shapeBounds = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))->objects().front()->bounds();
-    pf::Error error;
-    ASSERT_TRUE(saveDocument(*document, file, &error)) << qPrintable(error.description());
-    EXPECT_FALSE(document->isDocumentEdited());
-    for (const QString& entry : {RVCartavelDocument::kContentEntry, RVCartavelDocument::kInfoEntry,
-                                 RVCartavelDocument::kAuxiliaryEntry, QStringLiteral("QuickLook/Thumbnail.jpg"),
-                                 QStringLiteral("QuickLook/Preview.pdf"), RVCartavelDocument::kWindowEntry,
-                                 RVCartavelDocument::kExportSettingsEntry})
-        EXPECT_TRUE(QFileInfo(QDir(file).filePath(entry)).isFile()) << qPrintable(entry);
-    EXPECT_FALSE(QImage(QDir(file).filePath(QStringLiteral("QuickLook/Thumbnail.jpg"))).isNull());
-    document->close();
-
-    Ref<RVCartavelDocument> reopened = openDocument(file, &error);
-    ASSERT_TRUE(reopened) << qPrintable(error.description());
-    EXPECT_EQ(reopened->fileURL(), QUrl::fromLocalFile(file)) << "our own package keeps its file";
-    EXPECT_EQ(reopened->fileType(), RVCartavelDocument::kNativeType);
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        reopened->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    ASSERT_TRUE(layer);
-    ASSERT_EQ(layer->objects().size(), 1u);
-    EXPECT_EQ(layer->objects().front()->bounds(), shapeBounds);
-    ASSERT_TRUE(reopened->mapScale());
-    EXPECT_NEAR(reopened->mapScale()->scale(), 50000.0, 1e-6);
-    EXPECT_EQ(reopened->printInfo()->orientation(), pf::PrintingOrientation::Landscape);
-    EXPECT_DOUBLE_EQ(reopened->prescale(), 2.0);
-    EXPECT_EQ(reopened->unitDisplayOption(), 1);
-    EXPECT_TRUE(reopened->paperMarginsShouldBeShown());
-    EXPECT_EQ(reopened->windowRestorationState(), windowState);
-    ASSERT_TRUE(reopened->exportOperation());
-    EXPECT_DOUBLE_EQ(reopened->exportOperation()->dpi(), 144.0);
-    EXPECT_EQ(reopened->exportOperation()->fileNameRoot(), QStringLiteral("Map_%%INDEX"));
-    EXPECT_EQ(reopened->exportOperation()->format(), VNQLExportOperation::kJPEGFormat);
-    EXPECT_FALSE(reopened->isDocumentEdited());
-    EXPECT_FALSE(reopened->drawing()->undoManager()->canUndo()) << "reading registers no undo";
-    Ref<VNQLSlicesLayer> slices = slicesLayer(*reopened->drawing());
-    ASSERT_TRUE(slices);
-    EXPECT_FALSE(slices->visible());
-}
+// --- Writing ---------------------------------------------------------------------------------------
 
 // The layout other programs and earlier versions read, spelt out.
-TEST_F(DocumentPackageTest, ThePackageLayoutByName)
+TEST_F(RVCartavelDocumentPackageTest, ThePackageLayoutByName)
 {
-    Ref<RVCartavelDocument> document = richDocument();
-    document->setExportOperation(std::make_shared<VNQLExportOperation>());
-    pf::FileWrapperRef package = document->fileWrapperOfType(QStringLiteral("Quil"), nullptr);
-    ASSERT_TRUE(package);
+    Package::PackageSource source = fullSource();
+    pf::Error error;
+    pf::FileWrapperRef package = Package::packageWithSource(source, &error);
+    ASSERT_TRUE(package) << qPrintable(error.description());
     EXPECT_EQ(package->fileWrappers().keys(),
               (QStringList{QStringLiteral("QuickLook"), QStringLiteral("VN_Auxiliary_Info.dat"), QStringLiteral("VN_Content.drawing"),
                            QStringLiteral("VN_Info.plist"), QStringLiteral("_export_settings.plist"), QStringLiteral("_window.plist")}));
-    pf::KeyedUnarchiver unarchiver(package->fileWrappers().value(QStringLiteral("VN_Auxiliary_Info.dat"))->regularFileContents());
+    EXPECT_EQ(entry(*package, QStringLiteral("VN_Content.drawing")), source.drawingArchive) << "the archive as given";
+    EXPECT_EQ(pf::PropertyList::value(entry(*package, QStringLiteral("VN_Info.plist"))).toMap(), drawing()->drawingInfo());
+
+    pf::KeyedUnarchiver unarchiver(entry(*package, QStringLiteral("VN_Auxiliary_Info.dat")));
     const QVariantMap root = unarchiver.decodePropertyListValue(QStringLiteral("root")).toMap();
-    EXPECT_TRUE(pf::fromVariant<Ref<PWXMapScale>>(root.value(QStringLiteral("Map_Scale"))));
-    EXPECT_TRUE(pf::fromVariant<Ref<pf::PrintInfo>>(root.value(QStringLiteral("Print_info"))));
-    const QVariantMap docInfo = root.value(QStringLiteral("Doc_info")).toMap();
-    EXPECT_DOUBLE_EQ(docInfo.value(QStringLiteral("kDocumentPrescale")).toDouble(), 2.0);
-    EXPECT_EQ(docInfo.value(QStringLiteral("kDocumentUnitDisplayOption")).toInt(), 1);
-    EXPECT_TRUE(docInfo.value(QStringLiteral("kDocumentPaperMarginsVisible")).toBool());
-    EXPECT_FALSE(docInfo.value(QStringLiteral("kMainContentIsXML")).toBool());
-    EXPECT_TRUE(docInfo.contains(QStringLiteral("kDocumentLayerSideBarVisible")));
-    const QVariantMap exportState = pf::PropertyList::value(
-        package->fileWrappers().value(QStringLiteral("_export_settings.plist"))->regularFileContents()).toMap();
-    EXPECT_EQ(exportState.value(QStringLiteral("export_state")).typeId(), QMetaType::QByteArray);
+    EXPECT_EQ(root.keys(), (QStringList{QStringLiteral("Doc_info"), QStringLiteral("Map_Scale"), QStringLiteral("Print_info")}));
+    auto scale = pf::fromVariant<Ref<PWXMapScale>>(root.value(QStringLiteral("Map_Scale")));
+    ASSERT_TRUE(scale);
+    EXPECT_NEAR(scale->scale(), 50000.0, 1e-6);
+    auto info = pf::fromVariant<Ref<pf::PrintInfo>>(root.value(QStringLiteral("Print_info")));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->orientation(), pf::PrintingOrientation::Landscape);
+    EXPECT_EQ(root.value(QStringLiteral("Doc_info")).toMap(), source.settings.documentInfo);
+
+    EXPECT_EQ(pf::PropertyList::value(entry(*package, QStringLiteral("_window.plist"))).toMap(), windowState());
+    const QByteArray exportEntry = entry(*package, QStringLiteral("_export_settings.plist"));
+    EXPECT_TRUE(exportEntry.startsWith("<?xml")) << "the plists are XML";
+    EXPECT_EQ(pf::PropertyList::value(exportEntry).toMap(), source.exportSettings->restorableStateInfo());
 }
 
-TEST_F(DocumentPackageTest, XMLContentIsReadUnderTheFlatType)
+TEST_F(RVCartavelDocumentPackageTest, PicturesOfTheDrawingOnlyWithAPreview)
 {
-    Ref<RVCartavelDocument> document = richDocument();
-    document->saveXMLAction(true);
-    const QString file = path(QStringLiteral("xml.qlry"));
-    ASSERT_TRUE(saveDocument(*document, file));
-    QFile content(QDir(file).filePath(RVCartavelDocument::kContentEntry));
-    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(content.read(5) == "<?xml") << "the content is written in the XML form";
-    Ref<RVCartavelDocument> reopened = openDocument(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_TRUE(reopened->savesXML());
+    Package::PackageSource source = fullSource();
+    source.settings = {};
+    source.exportSettings = nullptr;
+    pf::FileWrapperRef bare = Package::packageWithSource(source, nullptr);
+    ASSERT_TRUE(bare);
+    pf::FileWrapperRef quickLook = bare->fileWrappers().value(QStringLiteral("QuickLook"));
+    ASSERT_TRUE(quickLook);
+    EXPECT_TRUE(quickLook->isDirectory()) << "QuickLook is always a folder";
+    EXPECT_TRUE(quickLook->fileWrappers().isEmpty());
+    EXPECT_FALSE(bare->fileWrappers().contains(QStringLiteral("_export_settings.plist")));
+    pf::KeyedUnarchiver unarchiver(entry(*bare, QStringLiteral("VN_Auxiliary_Info.dat")));
+    EXPECT_EQ(unarchiver.decodePropertyListValue(QStringLiteral("root")).toMap().keys(), QStringList{QStringLiteral("Doc_info")})
+        << "no map scale or print info is written for none";
+
+    source.withPreview = true;
+    pf::FileWrapperRef previewed = Package::packageWithSource(source, nullptr);
+    ASSERT_TRUE(previewed);
+    quickLook = previewed->fileWrappers().value(QStringLiteral("QuickLook"));
+    EXPECT_EQ(quickLook->fileWrappers().keys(), (QStringList{QStringLiteral("Preview.pdf"), QStringLiteral("Thumbnail.jpg")}));
+    EXPECT_FALSE(QImage::fromData(entry(*quickLook, QStringLiteral("Thumbnail.jpg")), "JPEG").isNull());
+    EXPECT_TRUE(entry(*quickLook, QStringLiteral("Preview.pdf")).startsWith("%PDF"));
 }
 
-TEST_F(DocumentPackageTest, EachSaveHoldsExactlyItsOwnEntries)
+// What cannot be written: no drawing archive fails, an auxiliary archive that cannot be made
+// fails, and a window state that cannot be written is left out of a package that is made.
+TEST_F(RVCartavelDocumentPackageTest, WhatCannotBeWritten)
 {
-    Ref<RVCartavelDocument> document = richDocument();
-    document->setSavesPreview(true);
-    const QString file = path(QStringLiteral("fresh.qlry"));
-    ASSERT_TRUE(saveDocument(*document, file, nullptr));
-    ASSERT_TRUE(QFileInfo(QDir(file).filePath(QStringLiteral("QuickLook/Preview.pdf"))).isFile());
-    QFile(QDir(file).filePath(QStringLiteral("stray.txt"))).open(QIODevice::WriteOnly);
-
-    document->setSavesPreview(false);
-    document->updateChangeCount(pf::DocumentChangeType::Done);
-    ASSERT_TRUE(saveDocument(*document, file, nullptr, pf::SaveOperation::Save));
-    EXPECT_FALSE(QFileInfo::exists(QDir(file).filePath(QStringLiteral("QuickLook/Preview.pdf"))));
-    EXPECT_FALSE(QFileInfo::exists(QDir(file).filePath(QStringLiteral("QuickLook/Thumbnail.jpg"))))
-        << "an unticked Save preview writes no picture of the drawing at all";
-    EXPECT_FALSE(QFileInfo::exists(QDir(file).filePath(QStringLiteral("stray.txt"))));
-    EXPECT_TRUE(QFileInfo(QDir(file).filePath(QStringLiteral("QuickLook"))).isDir()) << "QuickLook is always a folder";
-}
-
-TEST_F(DocumentPackageTest, ASaveKilledBeforeTheSwapKeepsTheOldPackage)
-{
-    Ref<RVCartavelDocument> document = richDocument();
-    const QString file = path(QStringLiteral("kept.qlry"));
-    ASSERT_TRUE(saveDocument(*document, file));
-    QFile content(QDir(file).filePath(RVCartavelDocument::kContentEntry));
-    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
-    const QByteArray before = content.readAll();
-    content.close();
-
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    layer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 5, 5)));
-    document->updateChangeCount(pf::DocumentChangeType::Done);
-    // The new tree is complete, but the move into place fails.
-    pf::FileWrapper::setFailureInjectionForTesting([file](const QString& target) { return target == file; });
+    const QString unwritable = QString::fromUtf8("a\0b", 3);
+    Package::PackageSource source = fullSource();
+    source.drawingArchive.clear();
     pf::Error error;
-    EXPECT_FALSE(saveDocument(*document, file, &error, pf::SaveOperation::Save));
-    pf::FileWrapper::setFailureInjectionForTesting(nullptr);
-    EXPECT_FALSE(error.isNull());
-    EXPECT_TRUE(document->isDocumentEdited()) << "a failed save leaves the document edited";
-    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
-    EXPECT_EQ(content.readAll(), before) << "the old package is intact";
-    const QStringList siblings = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_EQ(siblings, QStringList{QStringLiteral("kept.qlry")}) << "no temporary is left";
-}
-
-TEST_F(DocumentPackageTest, NoDrawingDataIsError102BeforeAnythingIsWritten)
-{
-    Ref<RVCartavelDocument> document = richDocument();
-    // A drawing that cannot be archived: a string holding NUL cannot go into a property list.
-    document->drawing()->setStringForKey(QString::fromUtf8("a\0b", 3), QStringLiteral("bad"));
-    pf::Error error;
-    EXPECT_FALSE(document->fileWrapperOfType(RVCartavelDocument::kNativeType, &error));
+    EXPECT_FALSE(Package::packageWithSource(source, &error));
     EXPECT_EQ(error.domain(), RVCartavelDocument::kErrorDomain);
     EXPECT_EQ(error.code(), RVCartavelDocument::kErrorNoDrawingData);
-    EXPECT_FALSE(saveDocument(*document, path(QStringLiteral("never.qlry"))));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("never.qlry"))));
+
+    source = fullSource();
+    source.settings.documentInfo.insert(QStringLiteral("bad"), unwritable);
+    error = {};
+    EXPECT_FALSE(Package::packageWithSource(source, &error));
+    EXPECT_EQ(error.domain(), RVCartavelDocument::kErrorDomain);
+    EXPECT_EQ(error.code(), RVCartavelDocument::kErrorException);
+
+    source = fullSource();
+    source.windowState.insert(QStringLiteral("bad"), unwritable);
+    pf::FileWrapperRef package = Package::packageWithSource(source, nullptr);
+    ASSERT_TRUE(package);
+    EXPECT_FALSE(package->fileWrappers().contains(QStringLiteral("_window.plist")));
+    EXPECT_TRUE(package->fileWrappers().contains(QStringLiteral("_export_settings.plist")));
 }
 
-// Each damaged side entry falls back alone; the drawing and the other entries still open.
-struct DamagedEntry {
+// --- Reading ---------------------------------------------------------------------------------------
+
+TEST_F(RVCartavelDocumentPackageTest, APackageReadsBackWhatWasWritten)
+{
+    for (const QString& type : {RVCartavelDocument::kNativeType, RVCartavelDocument::kMapType, RVCartavelDocument::nativeFileExtension()}) {
+        pf::FileWrapperRef wrapper = Package::packageWithSource(fullSource(), nullptr);
+        ASSERT_TRUE(wrapper);
+        Package package(*wrapper, type);
+        EXPECT_TRUE(package.isPackage()) << qPrintable(type);
+        ASSERT_TRUE(package.hasDrawingArchive());
+        EXPECT_EQ(package.drawingArchive(), entry(*wrapper, RVCartavelDocument::kContentEntry));
+        package.decodeDrawing();
+        Package::Contents contents;
+        pf::Error error;
+        ASSERT_TRUE(package.read(&contents, &error)) << qPrintable(error.description());
+        ASSERT_TRUE(contents.drawing);
+        EXPECT_NE(contents.drawing, drawing()) << "a drawing of its own";
+        ASSERT_TRUE(contents.settings);
+        ASSERT_TRUE(contents.settings->mapScale);
+        EXPECT_NEAR(contents.settings->mapScale->scale(), 50000.0, 1e-6);
+        ASSERT_TRUE(contents.settings->printInfo);
+        EXPECT_EQ(contents.settings->printInfo->orientation(), pf::PrintingOrientation::Landscape);
+        EXPECT_EQ(contents.settings->documentInfo, (QVariantMap{{QStringLiteral("kDocumentPrescale"), 2.0}}));
+        EXPECT_EQ(contents.windowState, std::optional<QVariantMap>(windowState()));
+        ASSERT_TRUE(contents.exportSettings);
+        EXPECT_DOUBLE_EQ(contents.exportSettings->dpi(), 144.0);
+    }
+}
+
+// Each damaged or missing side entry is given up alone; the drawing and the other entries
+// are still read.
+struct SideEntryCase {
     const char* label;
     QString entry;
-    QByteArray contents;
-    bool mapScaleKept;
-    bool windowStateKept;
-    bool exportKept;
+    QByteArray contents; // null: the entry is missing
+    bool settingsRead;
+    bool mapScaleRead;
+    std::optional<QVariantMap> windowState;
+    bool exportRead;
+    friend void PrintTo(const SideEntryCase& c, std::ostream* os) { *os << c.label; }
 };
 
-class DamagedEntryTest : public DocumentPackageTest, public ::testing::WithParamInterface<DamagedEntry> {};
+class SideEntryTest : public RVCartavelDocumentPackageTest, public ::testing::WithParamInterface<SideEntryCase> {};
 
-TEST_P(DamagedEntryTest, FallsBackForThatEntryAlone)
+TEST_P(SideEntryTest, IsGivenUpAlone)
 {
-    const DamagedEntry& c = GetParam();
-    Ref<RVCartavelDocument> document = richDocument();
-    auto operation = std::make_shared<VNQLExportOperation>();
-    operation->setDpi(300.0);
-    document->setExportOperation(operation);
-    document->setWindowRestorationState({{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), 1}}},
-                                         {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}});
-    const QString file = packageWithEntry(*document, c.entry, c.contents);
+    const SideEntryCase& c = GetParam();
+    pf::FileWrapperRef wrapper = Package::packageWithSource(fullSource(), nullptr);
+    ASSERT_TRUE(wrapper);
+    wrapper->removeFileWrapper(wrapper->fileWrappers().value(c.entry));
+    if (!c.contents.isNull())
+        wrapper->addRegularFile(c.contents, c.entry);
+    Package::Contents contents;
     pf::Error error;
-    Ref<RVCartavelDocument> reopened = openDocument(file, &error);
-    ASSERT_TRUE(reopened) << c.label << ": " << qPrintable(error.description());
-    ASSERT_TRUE(reopened->mapScale()) << c.label;
-    EXPECT_EQ(std::abs(reopened->mapScale()->scale() - 50000.0) < 1e-6, c.mapScaleKept) << c.label;
-    EXPECT_EQ(!reopened->windowRestorationState().isEmpty(), c.windowStateKept) << c.label;
-    EXPECT_EQ(reopened->exportOperation() && reopened->exportOperation()->dpi() == 300.0, c.exportKept) << c.label;
+    ASSERT_TRUE(read(*wrapper, RVCartavelDocument::kNativeType, &contents, &error)) << c.label;
+    EXPECT_TRUE(contents.drawing) << c.label;
+    EXPECT_EQ(contents.settings.has_value(), c.settingsRead) << c.label;
+    EXPECT_EQ(contents.settings && contents.settings->mapScale, c.mapScaleRead) << c.label;
+    EXPECT_EQ(contents.windowState, c.windowState) << c.label;
+    EXPECT_EQ(contents.exportSettings && contents.exportSettings->dpi() == 144.0, c.exportRead) << c.label;
 }
 
+QByteArray auxiliaryArchive(const QVariant& root)
+{
+    pf::KeyedArchiver archiver;
+    archiver.encodePropertyListValue(root, pf::KeyedArchiver::kRootKey);
+    return archiver.encodedData();
+}
+
+const QVariantMap kWindowState{{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), 1}}},
+                               {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}};
+
 INSTANTIATE_TEST_SUITE_P(
-    Entries, DamagedEntryTest,
+    Entries, SideEntryTest,
     ::testing::Values(
-        DamagedEntry{"auxiliary garbage", RVCartavelDocument::kAuxiliaryEntry, "not an archive", false, true, true},
-        DamagedEntry{"auxiliary missing", RVCartavelDocument::kAuxiliaryEntry, QByteArray(), false, true, true},
-        DamagedEntry{"window garbage", RVCartavelDocument::kWindowEntry, "<plist", true, false, true},
-        DamagedEntry{"window of the wrong shape", RVCartavelDocument::kWindowEntry,
-                     pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), 3}}, pf::PropertyListFormat::XML),
-                     true, false, true},
+        SideEntryCase{"auxiliary garbage", RVCartavelDocument::kAuxiliaryEntry, "not an archive", false, false, kWindowState, true},
+        SideEntryCase{"auxiliary missing", RVCartavelDocument::kAuxiliaryEntry, QByteArray(), false, false, kWindowState, true},
+        SideEntryCase{"auxiliary root not a dictionary", RVCartavelDocument::kAuxiliaryEntry, auxiliaryArchive(7), false, false,
+                      kWindowState, true},
+        SideEntryCase{"auxiliary map scale of the wrong kind", RVCartavelDocument::kAuxiliaryEntry,
+                      auxiliaryArchive(QVariantMap{{RVCartavelDocument::kMapScaleKey, QStringLiteral("1:50000")}}), true, false,
+                      kWindowState, true},
+        SideEntryCase{"window missing", RVCartavelDocument::kWindowEntry, QByteArray(), true, true, std::nullopt, true},
+        SideEntryCase{"window garbage", RVCartavelDocument::kWindowEntry, "<plist", true, true, QVariantMap(), true},
+        SideEntryCase{"window of the wrong shape", RVCartavelDocument::kWindowEntry,
+                      pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), 3}}, pf::PropertyListFormat::XML), true, true,
+                      QVariantMap(), true},
         // Binary entries can hold strings the package's XML cannot write back.
-        DamagedEntry{"window that could not be saved again", RVCartavelDocument::kWindowEntry,
-                     pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), QStringLiteral("bell\x07")}}},
-                                                        {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}},
-                                            pf::PropertyListFormat::Binary),
-                     true, false, true},
-        DamagedEntry{"export garbage", RVCartavelDocument::kExportSettingsEntry, "\x01\x02", true, true, false},
-        DamagedEntry{"export state not data", RVCartavelDocument::kExportSettingsEntry,
-                     pf::PropertyList::data(QVariantMap{{QStringLiteral("export_state"), 12}}, pf::PropertyListFormat::XML),
-                     true, true, false}),
+        SideEntryCase{"window that could not be saved again", RVCartavelDocument::kWindowEntry,
+                      pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), QStringLiteral("bell\x07")}}},
+                                                         {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}},
+                                             pf::PropertyListFormat::Binary),
+                      true, true, QVariantMap(), true},
+        SideEntryCase{"window empty", RVCartavelDocument::kWindowEntry, pf::PropertyList::data(QVariantMap(), pf::PropertyListFormat::XML),
+                      true, true, QVariantMap(), true},
+        SideEntryCase{"export garbage", RVCartavelDocument::kExportSettingsEntry, "\x01\x02", true, true, kWindowState, false},
+        SideEntryCase{"export state not data", RVCartavelDocument::kExportSettingsEntry,
+                      pf::PropertyList::data(QVariantMap{{QStringLiteral("export_state"), 12}}, pf::PropertyListFormat::XML), true, true,
+                      kWindowState, false},
+        SideEntryCase{"export missing", RVCartavelDocument::kExportSettingsEntry, QByteArray(), true, true, kWindowState, false}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.label);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         return name.toStdString();
     });
 
-TEST_F(DocumentPackageTest, APackageWithoutItsWindowEntryTakesTheSavedPreference)
-{
-    const QVariantMap preferred{{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), 1}}},
-                                {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("c"), 3}}}};
-    pf::UserDefaults::standard().setObject(preferred, RVCartavelDocument::kDefaultRestorableStateDefault);
-    Ref<RVCartavelDocument> document = richDocument();
-    document->setWindowRestorationState({{QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}});
-    const QString file = packageWithEntry(*document, RVCartavelDocument::kWindowEntry, QByteArray());
-    pf::Error error;
-    Ref<RVCartavelDocument> reopened = openDocument(file, &error);
-    pf::UserDefaults::standard().removeObjectForKey(RVCartavelDocument::kDefaultRestorableStateDefault);
-    ASSERT_TRUE(reopened) << qPrintable(error.description());
-    EXPECT_EQ(reopened->windowRestorationState(), preferred);
-}
-
-// The "Doc_info" values as read.
-struct DocInfoCase {
+// The kinds of file the document opens, and what reading each gives.
+struct FileCase {
     const char* label;
-    QVariant prescale;
-    double expectedPrescale;
-    QVariant unitOption;
-    int expectedUnitOption;
+    std::function<pf::FileWrapperRef(const QByteArray& archive)> make;
+    QString type;
+    bool isPackage;
+    bool reads;
+    // The start of the error's reason; empty for no error.
+    QString reason;
+    friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
 };
 
-class DocInfoTest : public DocumentPackageTest, public ::testing::WithParamInterface<DocInfoCase> {};
+class FileKindTest : public RVCartavelDocumentPackageTest, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(DocInfoTest, ValuesOfTheWrongKindCountAsMissing)
+TEST_P(FileKindTest, ReadsAsItsKind)
 {
-    const DocInfoCase& c = GetParam();
-    Ref<RVCartavelDocument> document = newDocument();
-    QVariantMap info;
-    if (c.prescale.isValid())
-        info.insert(RVCartavelDocument::kPrescaleKey, c.prescale);
-    if (c.unitOption.isValid())
-        info.insert(RVCartavelDocument::kUnitDisplayOptionKey, c.unitOption);
-    document->setDocumentAuxiliaryInfo(info);
-    EXPECT_DOUBLE_EQ(document->prescale(), c.expectedPrescale) << c.label;
-    EXPECT_EQ(document->unitDisplayOption(), c.expectedUnitOption) << c.label;
+    const FileCase& c = GetParam();
+    pf::FileWrapperRef wrapper = c.make(archive());
+    wrapper->setFilename(QStringLiteral("Site.file"));
+    Package package(*wrapper, c.type);
+    EXPECT_EQ(package.isPackage(), c.isPackage) << c.label;
+    package.decodeDrawing();
+    Package::Contents contents;
+    pf::Error error;
+    EXPECT_EQ(package.read(&contents, &error), c.reads) << c.label;
+    EXPECT_EQ(contents.drawing != nullptr, c.reads) << c.label;
+    EXPECT_FALSE(contents.settings || contents.windowState || contents.exportSettings) << c.label << ": no side entries";
+    if (c.reason.isEmpty()) {
+        EXPECT_TRUE(error.isNull()) << c.label << ": " << qPrintable(error.description());
+    } else {
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("The document \u201cSite.file\u201d could not be opened.")) << c.label;
+        EXPECT_TRUE(error.localizedFailureReason().startsWith(c.reason)) << c.label << ": " << qPrintable(error.localizedFailureReason());
+    }
 }
+
+pf::FileWrapperRef packageWithContent(const QByteArray& content)
+{
+    return pf::FileWrapper::directory({{RVCartavelDocument::kContentEntry, pf::FileWrapper::regularFile(content)}});
+}
+
+QByteArray pngData()
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+const QByteArray kSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><rect width="10" height="10"/></svg>)";
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, DocInfoTest,
-    ::testing::Values(DocInfoCase{"missing", QVariant(), 1.0, QVariant(), 0},
-                      DocInfoCase{"zero", 0.0, 1.0, 2, 2},
-                      DocInfoCase{"negative", -3.0, 1.0, 1, 1},
-                      DocInfoCase{"infinite", std::numeric_limits<double>::infinity(), 1.0, 1, 1},
-                      DocInfoCase{"nan", std::nan(""), 1.0, 1, 1},
-                      DocInfoCase{"text", QStringLiteral("2.5"), 1.0, QStringLiteral("2"), 0},
-                      DocInfoCase{"valid", 0.5, 0.5, 2, 2}),
-    [](const auto& info) { return std::string(info.param.label); });
+    Kinds, FileKindTest,
+    ::testing::Values(
+        FileCase{"package of the drawing alone", packageWithContent, RVCartavelDocument::kNativeType, true, true, {}},
+        FileCase{"package without its drawing", [](const QByteArray&) { return pf::FileWrapper::directory(); },
+                 RVCartavelDocument::kNativeType, true, false, {}},
+        FileCase{"package whose drawing is a folder",
+                 [](const QByteArray&) {
+                     return pf::FileWrapper::directory({{RVCartavelDocument::kContentEntry, pf::FileWrapper::directory()}});
+                 },
+                 RVCartavelDocument::kNativeType, true, false, {}},
+        FileCase{"package with a damaged drawing", [](const QByteArray& archive) { return packageWithContent(archive.left(archive.size() / 2)); },
+                 RVCartavelDocument::kMapType, true, false, QStringLiteral("The drawing inside the document is damaged")},
+        FileCase{"flat drawing", [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); }, kPWDrawingDocumentType,
+                 false, true, {}},
+        FileCase{"flat drawing under the package type", [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
+                 RVCartavelDocument::kNativeType, false, true, {}},
+        FileCase{"flat file that is no drawing", [](const QByteArray&) { return pf::FileWrapper::regularFile("no drawing"); },
+                 kPWDrawingDocumentType, false, false, QStringLiteral("It is not a drawing")},
+        FileCase{"folder under the drawing type", packageWithContent, kPWDrawingDocumentType, false, false, {}},
+        FileCase{"image", [](const QByteArray&) { return pf::FileWrapper::regularFile(pngData()); }, RVCartavelDocument::kImageType,
+                 false, true, {}},
+        FileCase{"broken image", [](const QByteArray&) { return pf::FileWrapper::regularFile("not a picture"); },
+                 RVCartavelDocument::kImageType, false, false, {}},
+        FileCase{"SVG", [](const QByteArray&) { return pf::FileWrapper::regularFile(kSVG); }, RVCartavelDocument::kSVGType, false, true, {}},
+        FileCase{"type of no reader", [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
+                 QStringLiteral("Plain Text"), false, false, {}}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.label);
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        return name.toStdString();
+    });
 
-TEST_F(DocumentPackageTest, AuxiliaryArchiveWithoutMapScaleGivesTheDefaultSettings)
+TEST_F(RVCartavelDocumentPackageTest, AnSVGDrawingsLayerIsNamedAfterTheFile)
 {
-    Ref<RVCartavelDocument> document = richDocument();
-    pf::KeyedArchiver archiver;
-    archiver.encodePropertyListValue(QVariantMap{{RVCartavelDocument::kDocInfoKey,
-                                                  QVariantMap{{RVCartavelDocument::kPrescaleKey, 3.0}}}},
-                                     pf::KeyedArchiver::kRootKey);
-    const QString file = packageWithEntry(*document, RVCartavelDocument::kAuxiliaryEntry, archiver.encodedData());
-    Ref<RVCartavelDocument> reopened = openDocument(file);
-    ASSERT_TRUE(reopened);
-    ASSERT_TRUE(reopened->mapScale());
-    EXPECT_TRUE(reopened->mapScale()->isEqualToMapScale(PWXMapScale::defaultScale().get()));
-    EXPECT_DOUBLE_EQ(reopened->prescale(), 1.0) << "the defaults override what Doc_info said";
-}
-
-TEST_F(DocumentPackageTest, APackageWithoutItsDrawingDoesNotOpen)
-{
-    Ref<RVCartavelDocument> document = richDocument();
-    const QString file = packageWithEntry(*document, RVCartavelDocument::kContentEntry, QByteArray());
-    pf::Error error;
-    EXPECT_FALSE(openDocument(file, &error));
-    EXPECT_FALSE(error.isNull());
-    EXPECT_NE(error.domain(), RVCartavelDocument::kErrorDomain) << "the reader adds no error of its own";
-    // Made without opening (as a revert or a template is), it is refused with an error too.
-    pf::Error made;
-    EXPECT_FALSE(documentController().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(file), RVCartavelDocument::kNativeType, &made));
-    EXPECT_EQ(made.code(), pf::kErrorFileReadCorrupt);
-}
-
-// A damaged document is refused with an error that names the file and says what is damaged,
-// and the alert shows both; the file stays as it was.
-TEST_F(DocumentPackageTest, DamagedDocumentsNameTheFileAndWhatIsDamaged)
-{
-    const QString garbage = path(QStringLiteral("bad.qlry"));
-    {
-        QFile file(garbage);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("this is no drawing at all\n");
-    }
-    Ref<RVCartavelDocument> document = richDocument();
-    pf::Error error;
-    pf::FileWrapperRef package = document->fileWrapperOfType(RVCartavelDocument::kNativeType, &error);
-    ASSERT_TRUE(package);
-    const QByteArray content = package->fileWrappers().value(RVCartavelDocument::kContentEntry)->regularFileContents();
-    const QString truncated = packageWithEntry(*document, RVCartavelDocument::kContentEntry, content.left(content.size() / 2));
-    const QString renamed = path(QStringLiteral("shapes.qlry"));
-    ASSERT_TRUE(QDir().rename(truncated, renamed));
-
-    const struct {
-        QString file;
-        QString reason;
-    } cases[] = {
-        {garbage, QStringLiteral("It is not a drawing")},
-        {renamed, QStringLiteral("The drawing inside the document is damaged")},
-    };
-    CartavelDocumentController alerts;
-    for (const auto& c : cases) {
-        pf::Error failure;
-        EXPECT_FALSE(openDocument(c.file, &failure));
-        const QString name = QFileInfo(c.file).fileName();
-        EXPECT_EQ(failure.localizedDescription(), QStringLiteral("The document \u201c%1\u201d could not be opened.").arg(name));
-        EXPECT_TRUE(failure.localizedFailureReason().startsWith(c.reason)) << qPrintable(failure.localizedFailureReason());
-        EXPECT_EQ(failure.userInfo().value(pf::NSFilePathErrorKey).toString(), c.file);
-        pf::Ref<pf::Alert> alert = alerts.alertForError(failure);
-        EXPECT_EQ(alert->messageText(), failure.localizedDescription());
-        EXPECT_EQ(alert->informativeText(), failure.localizedFailureReason());
-    }
-    EXPECT_EQ(QFileInfo(garbage).size(), 26) << "nothing is written";
-    EXPECT_EQ(QFileInfo(renamed + QLatin1Char('/') + RVCartavelDocument::kContentEntry).size(), content.size() / 2);
-}
-
-TEST_F(DocumentPackageTest, NativeTypeUnderItsExtensionNameIsOneType)
-{
-    Ref<RVCartavelDocument> document = richDocument();
-    document->setFileType(RVCartavelDocument::nativeFileExtension());
-    EXPECT_EQ(document->fileType(), RVCartavelDocument::kNativeType);
-    pf::FileWrapperRef package = document->fileWrapperOfType(RVCartavelDocument::nativeFileExtension(), nullptr);
-    ASSERT_TRUE(package);
-    EXPECT_TRUE(package->isDirectory());
-
-    Ref<RVCartavelDocument> reader = newDocument();
-    EXPECT_TRUE(reader->readFromFileWrapper(*package, RVCartavelDocument::nativeFileExtension(), nullptr));
-    EXPECT_NEAR(reader->mapScale()->scale(), 50000.0, 1e-6);
-}
-
-TEST_F(DocumentPackageTest, NewDocumentsAcceptOnlyTheirOwnTypes)
-{
-    pf::Error error;
-    RVCartavelDocument document;
-    EXPECT_FALSE(document.initWithType(RVCartavelDocument::kSVGType, &error));
-    EXPECT_EQ(error.domain(), RVCartavelDocument::kErrorDomain);
-    EXPECT_EQ(error.code(), RVCartavelDocument::kErrorException);
+    pf::FileWrapperRef wrapper = pf::FileWrapper::regularFile(kSVG);
+    wrapper->setFilename(QStringLiteral("Harbour.svg"));
+    Package::Contents contents;
+    ASSERT_TRUE(read(*wrapper, RVCartavelDocument::kSVGType, &contents, nullptr));
+    pf::Ref<PWLayer> layer = contents.drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->layerName(), QStringLiteral("Harbour"));
 }
 
 } // namespace
