@@ -31,7 +31,7 @@ const QStringList kComponentClasses = {
     "PWTextAdornment", "PWHatching",      "PWArrowStroke",        "PWPathDecorator",  "PWFillPattern",
     "PWBlendGroup",    "PWZigZagStroke",  "PWZigZagFill",         "PWRoughStroke",    "PWGradientFill",
     "PWRepeatTransformGroup", "PWCIFilterTypeBlurGroup", "PWGloomGroup", "PWTilingFill",
-    "PWQuartzBlendRastGroup"};
+    "PWQuartzBlendRastGroup", "PWSVGFilterGroup"};
 
 QImage motif()
 {

@@ -1,0 +1,185 @@
+// The SVG filter group: its chain archived byte for byte, damaged archives refused, copies,
+// bounds grown to the filter region, and drawing through filter space.
+#include <gtest/gtest.h>
+
+#include "RenderersTestSupport.h"
+
+#include "frameworks/penwork/drawables/PWClippingGroup.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
+#include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWStyle.h"
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+using namespace renderers_test;
+using pf::svgfilter::Chain;
+using pf::svgfilter::Element;
+
+namespace {
+
+// A blur, then a merge of it over the source: names, attributes and nested children.
+Chain sampleChain()
+{
+    Element blur{"feGaussianBlur", {{"stdDeviation", "2 3"}, {"result", "b"}}, {}};
+    Element merge{"feMerge", {}, {Element{"feMergeNode", {{"in", "b"}}, {}}, Element{"feMergeNode", {{"in", "SourceGraphic"}}, {}}}};
+    return {Element{"filter", {{"x", "-0.2"}, {"color-interpolation-filters", "sRGB"}}, {blur, merge}}};
+}
+
+pf::Ref<PWSVGFilterGroup> sampleGroup()
+{
+    auto group = std::make_shared<PWSVGFilterGroup>();
+    group->setChain(sampleChain());
+    group->setUserTransform(QTransform(2, 0, 0, 2, 10, 0));
+    group->setPaints(QColor(0, 128, 0), QColor());
+    QImage picture(3, 2, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0, 0, 255));
+    group->setImages({{1, {picture, QRectF(1, 2, 30, 20)}}});
+    group->addRenderer(std::make_shared<PWFill>(pf::Color(QColor(Qt::blue))));
+    return group;
+}
+
+// Writes property list values under the group's keys, as a damaged file might hold them.
+class FilterDamagedWriter : public pf::Object, public pf::Coding {
+    PF_CLASS(FilterDamagedWriter)
+public:
+    QVariantMap values;
+    void encodeWithCoder(pf::KeyedArchiver& coder) const override
+    {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            coder.encodePropertyListValue(it.value(), it.key());
+    }
+    void initWithCoder(pf::KeyedUnarchiver&) override {}
+};
+
+pf::Ref<PWSVGFilterGroup> decodeDamaged(const QVariantMap& values)
+{
+    auto writer = std::make_shared<FilterDamagedWriter>();
+    writer->values = values;
+    pf::KeyedArchiver archiver;
+    archiver.setClassNameForClass(QStringLiteral("PWSVGFilterGroup"), FilterDamagedWriter::staticClass());
+    archiver.encodeObject(writer, pf::KeyedArchiver::kRootKey);
+    return std::dynamic_pointer_cast<PWSVGFilterGroup>(pf::KeyedUnarchiver::unarchiveObject(archiver.encodedData()));
+}
+
+QVariantMap elementMap(const QString& name, const QVariantMap& attributes = {}, const QVariantList& children = {})
+{
+    return {{"name", name}, {"attributes", attributes}, {"children", children}};
+}
+
+} // namespace
+
+PF_DEFINE_CLASS(FilterDamagedWriter, pf::Object)
+{
+    b.protocol(pf::kCodingProtocol);
+}
+
+TEST(SVGFilterGroup, ArchiveKeepsEverythingByteForByte)
+{
+    const auto group = sampleGroup();
+    const QByteArray first = pf::KeyedArchiver::archivedData(group);
+    const auto back = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWSVGFilterGroup>(first);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(group.get()));
+    EXPECT_EQ(back->chain()[0].children[1].children[0].attributes.value("in"), QStringLiteral("b"));
+    EXPECT_EQ(back->userTransform(), QTransform(2, 0, 0, 2, 10, 0));
+    EXPECT_EQ(back->fillPaint(), QColor(0, 128, 0));
+    EXPECT_EQ(back->strokePaint().alpha(), 0);
+    EXPECT_EQ(back->images().value(1).userRect, QRectF(1, 2, 30, 20));
+    EXPECT_EQ(back->countOfRenderList(), 1);
+    EXPECT_EQ(pf::KeyedArchiver::archivedData(back), first);
+}
+
+TEST(SVGFilterGroup, DamagedArchiveEntriesAreRefusedWhole)
+{
+    const QVariantMap blur = elementMap("feGaussianBlur", {{"stdDeviation", "2"}});
+    QVariant deep = QVariantList{blur};
+    for (int i = 0; i < PWSVGFilterGroup::kMaxDepth + 1; ++i)
+        deep = QVariantList{elementMap("filter", {}, deep.toList())};
+    struct Case {
+        const char* what;
+        QVariant chain;
+        int elements; // top-level elements kept
+    };
+    const Case cases[] = {
+        {"intact", QVariantList{elementMap("filter", {}, {blur})}, 1},
+        {"not a list", QString("filter"), 0},
+        {"an element with no name", QVariantList{elementMap("filter", {}, {elementMap("")})}, 0},
+        {"a number for an attribute", QVariantList{elementMap("filter", {{"x", 3}})}, 0},
+        {"children that are no list", QVariantList{QVariantMap{{"name", "filter"}, {"children", "x"}}}, 0},
+        {"nested too deep", deep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto decoded = decodeDamaged({{"pw_svgFilterGroup_chain", c.chain},
+                                            {"pw_svgFilterGroup_userTransform", QVariantList{1, 0, 0, 0, 5, 5}},
+                                            {"pw_svgFilterGroup_images", QVariantList{QVariantMap{{"index", 0}}}}});
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->chain().size(), c.elements);
+        // A transform that flattens everything is no user space: identity instead.
+        EXPECT_EQ(decoded->userTransform(), QTransform());
+        EXPECT_TRUE(decoded->images().isEmpty());
+    }
+}
+
+TEST(SVGFilterGroup, CopiesAreEqualAndIndependent)
+{
+    const auto group = sampleGroup();
+    const auto copy = std::dynamic_pointer_cast<PWSVGFilterGroup>(group->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isEqual(group.get()));
+    EXPECT_NE(copy->rendererAtIndex(0).get(), group->rendererAtIndex(0).get());
+    copy->setChain({});
+    EXPECT_FALSE(copy->isEqual(group.get()));
+    EXPECT_EQ(group->chain().size(), 1);
+    copy->setChain(sampleChain());
+    copy->setUserTransform(QTransform(1, 0, 0, 0, 0, 0)); // refused: not invertible
+    EXPECT_TRUE(copy->isEqual(group.get()));
+}
+
+TEST(SVGFilterGroup, BoundsAreTheFilterRegionInTheMembersSpace)
+{
+    PWSVGFilterGroup group;
+    group.addRenderer(std::make_shared<PWFill>(pf::Color(QColor(Qt::blue))));
+    // No filter: the members' bounds.
+    const Shape square = Shape::rect(QRectF(40, 40, 120, 120));
+    EXPECT_EQ(group.boundsNeededForObject(square), QRectF(40, 40, 120, 120));
+    // The default region: the bounding box (20, 20, 60, 60 in user space) grown by a tenth
+    // on each side, taken back through the user transform.
+    group.setChain({Element{"filter", {}, {Element{"feOffset", {}, {}}}}});
+    group.setUserTransform(QTransform::fromScale(2, 2));
+    EXPECT_EQ(group.boundsNeededForObject(square), QRectF(28, 28, 144, 144));
+}
+
+TEST(SVGFilterGroup, DrawsTheMembersThroughTheRegionAtTheOutputsScale)
+{
+    PWSVGFilterGroup group;
+    group.addRenderer(std::make_shared<PWFill>(pf::Color(QColor(Qt::blue))));
+    group.setChain({Element{"filter", {}, {Element{"feOffset", {}, {}}}}});
+    // The members are drawn as they stand (an offset of nothing) within the region.
+    const Shape square = Shape::rect(QRectF(20, 20, 60, 60));
+    const QImage image = draw(group, square);
+    EXPECT_EQ(inkedArea(image), QRect(20, 20, 60, 60));
+    EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::blue));
+}
+
+TEST(SVGFilterGroup, ClippingGroupCarriesTheFilterThroughSaveAndCopy)
+{
+    auto style = std::make_shared<PWStyle>();
+    style->addRenderer(std::make_shared<PWFill>(pf::Color(QColor(Qt::red))));
+    auto shape = PWDrawableShape::drawableShapeWithPath(*pf::BezierPath::pathWithRect(QRectF(20, 20, 60, 60)), style);
+    auto group = PWClippingGroup::clippingGroupWithObjects({shape}, nullptr, PWClippingGroup::ClipCoverage);
+    auto filter = std::make_shared<PWSVGFilterGroup>();
+    filter->setChain({Element{"filter", {}, {Element{"feOffset", {}, {}}}}});
+    group->setFilter(filter);
+    EXPECT_TRUE(group->isComposited());
+    EXPECT_EQ(group->bounds(), QRectF(14, 14, 72, 72));
+    const auto back = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWClippingGroup>(pf::KeyedArchiver::archivedData(group));
+    ASSERT_TRUE(back && back->filter());
+    EXPECT_TRUE(back->filter()->isEqual(filter.get()));
+    const auto copy = std::dynamic_pointer_cast<PWClippingGroup>(group->copy());
+    ASSERT_TRUE(copy && copy->filter());
+    EXPECT_NE(copy->filter().get(), filter.get());
+    EXPECT_EQ(copy->bounds(), QRectF(14, 14, 72, 72));
+}
