@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/graphics/svgfilter/PrimitiveContext.h"
+#include "platform/graphics/svgfilter/SvgFilter.h"
+
+namespace pf::svgfilter {
+
+// The primitives that place, move or pick pixels: feFlood, feImage, feOffset, feTile,
+// feMorphology and feDisplacementMap.
+class SpatialFilters {
+public:
+    // A morphology radius is clamped to this many pixels.
+    static constexpr int kMaxMorphologyRadius = 2000;
+
+    static QImage flood(const Element& primitive, const PrimitiveContext& context);
+    static QImage image(const Element& primitive, const PlacedImage& placed, const PrimitiveContext& context);
+    static QImage offset(const Element& primitive, const QImage& input, const PrimitiveContext& context);
+    // Repeats the `tile` rectangle of the input over the subregion.
+    static QImage tile(const QImage& input, const QRect& tile, const PrimitiveContext& context);
+    static QImage morphology(const Element& primitive, const QImage& input, const PrimitiveContext& context);
+    static QImage displacementMap(const Element& primitive, const QImage& input, const QImage& map,
+                                  const PrimitiveContext& context);
+
+    // The picture moved by whole pixels (dx, dy rounded); what moves in is transparent.
+    static QImage shifted(const QImage& image, double dx, double dy);
+};
+
+} // namespace pf::svgfilter
