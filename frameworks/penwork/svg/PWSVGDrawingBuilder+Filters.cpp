@@ -230,8 +230,23 @@ Element PWSVGDrawingBuilder::primitiveElement(const PWSVGElement& primitive, boo
     const PWSVGAttributes declared = declaredProperties(primitive);
     for (const char* key : {"flood-color", "flood-opacity", "lighting-color"}) {
         const QString name = QString::fromLatin1(key);
-        if (const QString* value = declared.find(name))
-            element.attributes.insert(name, value->trimmed());
+        bool given = declared.contains(name);
+        QString value = declared.value(name).trimmed();
+        // "inherit" takes the value of the element above (the filter): its own, or the
+        // initial value where it gives none.
+        for (const PWSVGElement* up = primitive.parent; given && value == u"inherit"; up = up->parent) {
+            if (!up) {
+                given = false;
+                break;
+            }
+            const PWSVGAttributes above = declaredProperties(*up);
+            given = above.contains(name);
+            value = above.value(name).trimmed();
+        }
+        if (given)
+            element.attributes.insert(name, value);
+        else
+            element.attributes.remove(name);
     }
     // Colours as the engine reads them, currentColor taken from the primitive's own colour;
     // one that does not read is the property's initial value.

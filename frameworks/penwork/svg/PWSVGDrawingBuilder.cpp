@@ -734,8 +734,18 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         return;
     // The root's own clip path or mask takes in all it draws.
     const bool clipped = !rootStyle.clipId.isEmpty() || !rootStyle.clipShape.isEmpty() || !rootStyle.maskId.isEmpty();
+    // And its filter, read before the children that hold the filter elements are let go.
+    std::optional<pf::svgfilter::Chain> chain;
+    QMap<int, pf::svgfilter::PlacedImage> filterImages;
+    if (!rootStyle.filter.isEmpty() && !PWStyle::ignoresFilterElements()) {
+        chain = filterChain(rootStyle.filter, rootStyle, filterImages);
+        if (!chain)
+            return;
+        if (chain->isEmpty())
+            chain.reset();
+    }
     Objects content;
-    Objects& drawn = clipped ? content : objects;
+    Objects& drawn = clipped || chain ? content : objects;
     for (auto& child : m_document->children) {
         if (!child || child->isText() || !renderedElements().contains(child->name))
             continue;
@@ -745,6 +755,12 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         // children are not visited again, unless a style rule matches by what comes before.
         if (!m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
             child.reset();
+    }
+    if (chain) {
+        Objects filtered;
+        if (!appendFiltered(*chain, filterImages, rootStyle, ctm, content, clipped ? filtered : objects))
+            return;
+        content = filtered;
     }
     if (clipped)
         appendClipped(m_root, rootStyle, ctm, content, objects);
