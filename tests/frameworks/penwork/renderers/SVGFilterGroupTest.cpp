@@ -162,6 +162,13 @@ TEST(SVGFilterGroup, DrawsTheMembersThroughTheRegionAtTheOutputsScale)
     const QImage image = draw(group, square);
     EXPECT_EQ(inkedArea(image), QRect(20, 20, 60, 60));
     EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::blue));
+    // A region of half the bounding box cuts the members off there.
+    group.setChain({Element{"filter", {{"x", "0"}, {"y", "0"}, {"width", "0.5"}, {"height", "0.5"}},
+                            {Element{"feOffset", {}, {}}}}});
+    EXPECT_EQ(inkedArea(draw(group, square)), QRect(20, 20, 30, 30));
+    // A chain with an empty region draws nothing at all.
+    group.setChain({Element{"filter", {{"width", "0"}}, {Element{"feOffset", {}, {}}}}});
+    EXPECT_TRUE(inkedArea(draw(group, square)).isNull());
 }
 
 TEST(SVGFilterGroup, ClippingGroupCarriesTheFilterThroughSaveAndCopy)
