@@ -142,12 +142,10 @@ std::optional<Element> function(const QString& name, const QString& argument, co
         bool colorSeen = false;
         for (int i = 0; i < parts.size(); ++i) {
             if (auto length = FilterFunctions::parseLength(parts[i])) {
-                // Lengths come together, before or after the colour.
-                if (colorSeen && i != parts.size() - 1 && !lengths.isEmpty() && false)
-                    return std::nullopt;
                 lengths.append(*length);
                 continue;
             }
+            // One colour, before or after the lengths, never between them.
             if (colorSeen || (!lengths.isEmpty() && i != parts.size() - 1))
                 return std::nullopt;
             auto parsed = parts[i].compare(QStringLiteral("currentColor"), Qt::CaseInsensitive) == 0
