@@ -251,10 +251,8 @@ std::optional<double> FilterFunctions::parseLength(QStringView text)
             return *v * factor;
         }
     }
-    auto v = FilterAttributes::parseNumber(text);
-    if (v && *v == 0)
-        return 0.0;
-    return std::nullopt;
+    // A bare number is taken in user units, as SVG attributes allow.
+    return FilterAttributes::parseNumber(text);
 }
 
 std::optional<Chain> FilterFunctions::parse(QStringView value, const QColor& currentColor)

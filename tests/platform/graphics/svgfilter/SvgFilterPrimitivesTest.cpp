@@ -196,6 +196,14 @@ TEST(SvgFilterSpatial, OffsetScalesWithResolution)
     QImage out = run({srgb("feOffset", {{"dx", "3"}, {"dy", "-1"}})}, dotSource(10, 4, 4, 2));
     EXPECT_EQ(opaqueCount(out, &bounds), 1);
     EXPECT_EQ(bounds, QRect(10, 2, 1, 1));
+    // Fractions of a pixel are cut towards zero.
+    EXPECT_EQ(opaqueCount(run({srgb("feOffset", {{"dx", "1.75"}, {"dy", "-1.75"}})}, dotSource(10, 4, 4)), &bounds), 1);
+    EXPECT_EQ(bounds, QRect(5, 3, 1, 1));
+    // An offset is not cut to its input's subregion, only to its own (the filter region).
+    QImage moved = run({srgb("feFlood", {{"flood-color", "red"}, {"width", "5"}}), srgb("feOffset", {{"dx", "5"}})},
+                       source(Qt::transparent, 20, 20));
+    EXPECT_EQ(qAlpha(moved.pixel(7, 7)), 255);
+    EXPECT_EQ(qAlpha(moved.pixel(2, 7)), 0);
     // What moves out of the filter region is gone.
     EXPECT_EQ(opaqueCount(run({srgb("feOffset", {{"dx", "30"}})}, dotSource(10, 4, 4))), 0);
 }
@@ -291,7 +299,9 @@ TEST(SvgFilterConvolve, KernelsAndInvalidInput)
                            Attributes{{"order", "2.5"}, {"kernelMatrix", "1 1 1 1"}},
                            Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"targetX", "3"}},
                            Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"targetX", "-1"}},
-                           Attributes{{"order", "100"}, {"kernelMatrix", "1"}}}) {
+                           Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"divisor", "0"}},
+                           Attributes{{"order", "100 1"}, {"kernelMatrix", "1"}},
+                           Attributes{{"order", "40"}, {"kernelMatrix", "1"}}}) {
         QImage out = run({srgb("feConvolveMatrix", bad)}, s);
         EXPECT_EQ(px(out, 4, 4), (Px{0, 0, 0, 0}));
     }
@@ -315,6 +325,19 @@ TEST(SvgFilterLighting, FlatSurfaces)
          {128, 128, 128, 255}},
         {"specular overhead", srgb("feSpecularLighting", {}, {element("feDistantLight", {{"elevation", "90"}})}),
          {255, 255, 255, 255}},
+        // Specular colour is kept as premultiplied, alpha its brightest channel.
+        {"coloured specular", srgb("feSpecularLighting", {{"lighting-color", "#2e8b57"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+         {46, 139, 87, 139}},
+        {"specular exponent out of range", srgb("feSpecularLighting", {{"specularExponent", "200"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+         {0, 0, 0, 0}},
+        {"negative diffuse constant is dark", srgb("feDiffuseLighting", {{"diffuseConstant", "-1"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+         {0, 0, 0, 255}},
+        // A spot right above, aimed 45 degrees away: its light falls off by cos 45 to the power
+        // of its exponent, a negative exponent being read as 1.
+        {"negative spot exponent", srgb("feDiffuseLighting", {{"surfaceScale", "0"}}, {element("feSpotLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}, {"pointsAtX", "20"}, {"pointsAtY", "10"}, {"specularExponent", "-10"}})}),
+         {180, 180, 180, 255}},
+        {"spot exponent 2", srgb("feDiffuseLighting", {{"surfaceScale", "0"}}, {element("feSpotLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}, {"pointsAtX", "20"}, {"pointsAtY", "10"}, {"specularExponent", "2"}})}),
+         {128, 128, 128, 255}},
         // Point light right above (10, 10) at height 10: straight down onto the centre pixel.
         {"point light above", srgb("feDiffuseLighting", {{"surfaceScale", "0"}}, {element("fePointLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}})}),
          {255, 255, 255, 255}},
