@@ -1,6 +1,7 @@
 #include "platform/graphics/svgfilter/ConvolveFilter.h"
 
 #include "platform/graphics/svgfilter/FilterAttributes.h"
+#include "platform/graphics/svgfilter/ParallelRows.h"
 
 #include <cmath>
 #include <vector>
@@ -30,7 +31,7 @@ QImage ConvolveFilter::convolveMatrix(const Element& primitive, const QImage& in
             return result;
         auto x = wholeNumber(order->at(0));
         auto y = wholeNumber(order->size() == 2 ? order->at(1) : order->at(0));
-        if (!x || !y)
+        if (!x || !y || *x * *y > kMaxCells)
             return result;
         orderX = *x;
         orderY = *y;
@@ -39,7 +40,10 @@ QImage ConvolveFilter::convolveMatrix(const Element& primitive, const QImage& in
     if (!kernel || kernel->size() != orderX * orderY)
         return result;
 
+    // A divisor written as 0 is an error; an absent one is the kernel's sum (or 1).
     double divisor = attributes.number(QStringLiteral("divisor"), 0);
+    if (attributes.has(QStringLiteral("divisor")) && divisor == 0)
+        return result;
     if (divisor == 0) {
         for (double k : *kernel)
             divisor += k;
@@ -76,7 +80,8 @@ QImage ConvolveFilter::convolveMatrix(const Element& primitive, const QImage& in
         }
         pixel = reinterpret_cast<const QRgb*>(input.constScanLine(y))[x];
     };
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    parallelRows(rect.height(), 4LL * rect.width() * orderX * orderY, [&](int first, int last) {
+    for (int y = rect.top() + first; y < rect.top() + last; ++y) {
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = rect.left(); x <= rect.right(); ++x) {
             double sum[4] = {0, 0, 0, 0};
@@ -105,6 +110,7 @@ QImage ConvolveFilter::convolveMatrix(const Element& primitive, const QImage& in
             }
         }
     }
+    });
     return result;
 }
 

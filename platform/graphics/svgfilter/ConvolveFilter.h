@@ -9,8 +9,10 @@ namespace pf::svgfilter {
 // the kernel) makes the result transparent black.
 class ConvolveFilter {
 public:
-    // Kernels are limited to this many rows and columns so that a file cannot ask for hours.
-    static constexpr int kMaxOrder = 16;
+    // Kernels are limited to this many rows or columns, and this many cells in all, so that
+    // a file cannot ask for hours of work.
+    static constexpr int kMaxOrder = 64;
+    static constexpr int kMaxCells = 1024;
 
     static QImage convolveMatrix(const Element& primitive, const QImage& input, const PrimitiveContext& context);
 };

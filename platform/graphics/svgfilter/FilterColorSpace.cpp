@@ -1,9 +1,12 @@
 #include "platform/graphics/svgfilter/FilterColorSpace.h"
 
+#include "platform/graphics/svgfilter/ParallelRows.h"
+
 #include <QColor>
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace pf::svgfilter {
 
@@ -38,36 +41,62 @@ const Table& srgbTable()
     return table;
 }
 
-void convert(QImage& image, const Table& table)
+// For each alpha and premultiplied channel value, the converted premultiplied value: the
+// unpremultiply, table and premultiply steps folded into one lookup.
+using PremultipliedTable = std::vector<quint8>;
+
+PremultipliedTable makePremultipliedTable(const Table& table)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb p = row[x];
-            int a = qAlpha(p);
-            if (a == 0)
-                continue;
-            if (a == 255) {
-                row[x] = qRgba(table[qRed(p)], table[qGreen(p)], table[qBlue(p)], 255);
-                continue;
-            }
-            QRgb plain = qUnpremultiply(p);
-            row[x] = qPremultiply(qRgba(table[qRed(plain)], table[qGreen(plain)],
-                                        table[qBlue(plain)], a));
+    PremultipliedTable folded(256 * 256, 0);
+    for (int a = 1; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            const int plain = std::min(255, (c * 255 + a / 2) / a);
+            folded[size_t(a * 256 + c)] = quint8((table[size_t(plain)] * a + 127) / 255);
         }
     }
+    return folded;
+}
+
+void convert(QImage& image, const PremultipliedTable& folded)
+{
+    const int width = image.width();
+    parallelRows(image.height(), width, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = row[x];
+                const uint a = qAlpha(p);
+                if (a == 0)
+                    continue;
+                const quint8* t = folded.data() + a * 256;
+                row[x] = (a << 24) | (uint(t[qRed(p)]) << 16) | (uint(t[qGreen(p)]) << 8) | t[qBlue(p)];
+            }
+        }
+    });
+}
+
+const PremultipliedTable& foldedLinear()
+{
+    static const PremultipliedTable table = makePremultipliedTable(linearTable());
+    return table;
+}
+
+const PremultipliedTable& foldedSrgb()
+{
+    static const PremultipliedTable table = makePremultipliedTable(srgbTable());
+    return table;
 }
 
 } // namespace
 
 void FilterColorSpace::toLinear(QImage& image)
 {
-    convert(image, linearTable());
+    convert(image, foldedLinear());
 }
 
 void FilterColorSpace::toSrgb(QImage& image)
 {
-    convert(image, srgbTable());
+    convert(image, foldedSrgb());
 }
 
 quint8 FilterColorSpace::linearFromSrgb(quint8 value)

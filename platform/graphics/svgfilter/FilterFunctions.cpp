@@ -142,12 +142,10 @@ std::optional<Element> function(const QString& name, const QString& argument, co
         bool colorSeen = false;
         for (int i = 0; i < parts.size(); ++i) {
             if (auto length = FilterFunctions::parseLength(parts[i])) {
-                // Lengths come together, before or after the colour.
-                if (colorSeen && i != parts.size() - 1 && !lengths.isEmpty() && false)
-                    return std::nullopt;
                 lengths.append(*length);
                 continue;
             }
+            // One colour, before or after the lengths, never between them.
             if (colorSeen || (!lengths.isEmpty() && i != parts.size() - 1))
                 return std::nullopt;
             auto parsed = parts[i].compare(QStringLiteral("currentColor"), Qt::CaseInsensitive) == 0
@@ -253,10 +251,8 @@ std::optional<double> FilterFunctions::parseLength(QStringView text)
             return *v * factor;
         }
     }
-    auto v = FilterAttributes::parseNumber(text);
-    if (v && *v == 0)
-        return 0.0;
-    return std::nullopt;
+    // A bare number is taken in user units, as SVG attributes allow.
+    return FilterAttributes::parseNumber(text);
 }
 
 std::optional<Chain> FilterFunctions::parse(QStringView value, const QColor& currentColor)

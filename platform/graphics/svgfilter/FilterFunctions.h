@@ -14,7 +14,7 @@ public:
     static bool isFunctionFilter(const Element& filter);
     // The bounding box grown by the function's reach.
     static std::optional<QRectF> region(const Element& filter, const QRectF& boundingBox);
-    // A CSS length (px, mm, cm, in, pt, pc, Q; a bare 0) in user units.
+    // A CSS length (px, mm, cm, in, pt, pc, Q, or a bare number as SVG allows) in user units.
     static std::optional<double> parseLength(QStringView text);
 };
 

@@ -19,7 +19,7 @@ namespace pf::svgfilter {
 namespace {
 
 // A picture between primitives, with the colour space its pixels are in and the user-space
-// subregion it was made for (feOffset and feTile read it).
+// subregion it was made for (feTile repeats it).
 struct Result {
     QImage image;
     bool linear = false;
@@ -130,8 +130,6 @@ public:
             && kind != u"feMerge";
         if (takesInput)
             in1 = input(primitive, QStringLiteral("in"));
-        if (kind == u"feOffset")
-            defaultRegion = in1.userSubregion;
 
         PrimitiveContext context;
         context.canvas = source_.graphic.size();
@@ -159,6 +157,12 @@ public:
         }
         if (!subregion)
             result.userSubregion = QRectF();
+        // An offset without a subregion of its own hands its input's on, as the tile that a
+        // following feTile repeats.
+        const bool ownSubregion = attributes.has(QStringLiteral("x")) || attributes.has(QStringLiteral("y"))
+            || attributes.has(QStringLiteral("width")) || attributes.has(QStringLiteral("height"));
+        if (kind == u"feOffset" && !ownSubregion)
+            result.userSubregion = in1.userSubregion;
         const QString name = attributes.text(QStringLiteral("result"));
         if (!name.isEmpty())
             named_.insert(name, result);

@@ -17,7 +17,7 @@ public:
     static std::optional<QRectF> filterRegion(const Element& filter, const QRectF& boundingBox);
 
     // A primitive's subregion in user space. `defaultRegion` is what it covers without
-    // x/y/width/height of its own (the filter region, or for feOffset its input's subregion).
+    // x/y/width/height of its own (the filter region).
     // nullopt when the subregion has no area (the primitive's result is transparent).
     static std::optional<QRectF> primitiveSubregion(const Element& primitive, bool objectBoundingBoxUnits,
                                                     const QRectF& boundingBox, const QRectF& defaultRegion);

@@ -79,7 +79,9 @@ QImage LightingFilter::lighting(const Element& primitive, const QImage& input, c
     const double constant = specular ? attributes.number(QStringLiteral("specularConstant"), 1)
                                      : attributes.number(QStringLiteral("diffuseConstant"), 1);
     const double exponent = attributes.number(QStringLiteral("specularExponent"), 1);
-    if (constant < 0 || (specular && (exponent < 1 || exponent > 128)))
+    // A specular exponent outside 1..128 is an error: nothing is lit. A negative constant
+    // simply lights nothing (the surface stays black).
+    if (specular && !(exponent >= 1 && exponent <= 128))
         return result;
     QColor color = attributes.color(QStringLiteral("lighting-color"), QString(), Qt::white);
     if (context.linearRgb)
@@ -101,7 +103,8 @@ QImage LightingFilter::lighting(const Element& primitive, const QImage& input, c
                           context.pixelZ(n("pointsAtZ", 0))};
     const Vector spotDirection =
         Vector{pointsAt.x - position.x, pointsAt.y - position.y, pointsAt.z - position.z}.normalized();
-    const double spotExponent = n("specularExponent", 1);
+    // A negative spot exponent is unusable and taken as the default.
+    const double spotExponent = n("specularExponent", 1) < 0 ? 1 : n("specularExponent", 1);
     auto cone = lightAttributes.number(QStringLiteral("limitingConeAngle"));
     const double coneCos = cone ? std::cos(std::abs(*cone) * M_PI / 180) : -2;
 
@@ -137,9 +140,11 @@ QImage LightingFilter::lighting(const Element& primitive, const QImage& input, c
             }
             auto channel = [&](double c) { return std::clamp(c * factor, 0.0, 1.0); };
             const double r = channel(shade.x), g = channel(shade.y), b = channel(shade.z);
+            // Specular light is stored as it comes, with its brightest channel as alpha: the
+            // colour counts as already premultiplied, as common renderers draw it.
             const double a = specular ? std::max({r, g, b}) : 1.0;
-            out[x] = qPremultiply(qRgba(int(std::lround(r * 255)), int(std::lround(g * 255)),
-                                        int(std::lround(b * 255)), int(std::lround(a * 255))));
+            out[x] = qRgba(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)),
+                           int(std::lround(a * 255)));
         }
     }
     return result;

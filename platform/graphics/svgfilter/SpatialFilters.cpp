@@ -104,8 +104,9 @@ QImage SpatialFilters::image(const Element& primitive, const PlacedImage& placed
 
 QImage SpatialFilters::shifted(const QImage& image, double dx, double dy)
 {
-    const int x = wholePixels(dx, image.width() + 1);
-    const int y = wholePixels(dy, image.height() + 1);
+    // Whole pixels towards zero, as common renderers move pictures.
+    const int x = wholePixels(std::trunc(dx), image.width() + 1);
+    const int y = wholePixels(std::trunc(dy), image.height() + 1);
     QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     const int w = image.width(), h = image.height();

@@ -21,7 +21,7 @@ public:
     static QImage displacementMap(const Element& primitive, const QImage& input, const QImage& map,
                                   const PrimitiveContext& context);
 
-    // The picture moved by whole pixels (dx, dy rounded); what moves in is transparent.
+    // The picture moved by whole pixels (dx, dy cut towards zero); what moves in is transparent.
     static QImage shifted(const QImage& image, double dx, double dy);
 };
 
