@@ -240,7 +240,6 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         // margin round it is left out before the resolution is lowered.
         QRectF visible = pf::DevicePixels::paintableRect(painter);
         if (!visible.isEmpty()) {
-            visible = painter.deviceTransform().mapRect(visible);
             visible.adjust(-visible.width() / 2, -visible.height() / 2, visible.width() / 2, visible.height() / 2);
             area &= toUser.mapRect(visible);
         }

@@ -190,3 +190,27 @@ TEST(SVGFilterGroup, ClippingGroupCarriesTheFilterThroughSaveAndCopy)
     EXPECT_NE(copy->filter().get(), filter.get());
     EXPECT_EQ(copy->bounds(), QRectF(14, 14, 72, 72));
 }
+
+TEST(SVGFilterGroup, AHugeRegionIsCutToWhatShowsAndStillFilters)
+{
+    PWSVGFilterGroup group;
+    group.addRenderer(std::make_shared<PWFill>(pf::Color(QColor(Qt::blue))));
+    // A region a thousand million points wide, drawn a hundred times enlarged: far beyond the
+    // pixel limit, so only the visible part and a margin round it are made, and an offset
+    // still brings in what lies just out of view.
+    group.setChain({Element{"filter",
+                            {{"filterUnits", "userSpaceOnUse"}, {"x", "-1e9"}, {"y", "-1e9"}, {"width", "2e9"},
+                             {"height", "2e9"}},
+                            {Element{"feOffset", {{"dx", "0.5"}}, {}}}}});
+    const Shape square = Shape::rect(QRectF(-0.4, 0.1, 0.6, 0.8));
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(100, 100);
+        pf::GraphicsContextScope scope(painter, false);
+        group.render(square);
+    }
+    // The square reaches from -40 to 20 pixels; moved by 50 it shows from 10 to 70.
+    EXPECT_EQ(inkedArea(image), QRect(10, 10, 60, 80));
+}
