@@ -5,6 +5,7 @@
 #include "tests/platform/graphics/svgfilter/FilterTestSupport.h"
 
 #include "platform/graphics/svgfilter/FilterRegion.h"
+#include "platform/graphics/svgfilter/SpatialFilters.h"
 
 #include <limits>
 
@@ -133,6 +134,29 @@ TEST(SvgFilterGraph, FeImageIsPlacedInUserSpace)
     QImage out = run({srgb("feFlood", {{"flood-color", "red"}}), srgb("feImage")}, s);
     EXPECT_EQ(px(out, 12, 12), (Px{0, 0, 255, 255}));
     EXPECT_EQ(px(out, 8, 8), (Px{0, 0, 0, 0}));
+}
+
+TEST(SvgFilterGraph, FeImageFileFitsItsSubregion)
+{
+    using pf::svgfilter::SpatialFilters;
+    const QRectF viewport(0, 0, 20, 10);
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QString()), QRectF(5, 0, 10, 10));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMinYMax meet")), QRectF(0, 0, 10, 10));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMaxYMid")), QRectF(10, 0, 10, 10));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMidYMin slice")), QRectF(0, 0, 20, 20));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMidYMax slice")), QRectF(0, -10, 20, 20));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("none")), viewport);
+
+    // A picture without a place: the 2 x 1 picture fills the middle rows of the 20 x 20 region.
+    auto s = source(Qt::transparent, 20, 20);
+    QImage picture(2, 1, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::blue);
+    s.images.insert(0, {picture, QRectF()});
+    QImage out = run({srgb("feImage")}, s);
+    EXPECT_EQ(px(out, 10, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(out, 10, 10), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(out, 0, 6), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(out, 10, 17), (Px{0, 0, 0, 0}));
 }
 
 TEST(SvgFilterTurbulence, MatchesTheReferenceAlgorithm)
