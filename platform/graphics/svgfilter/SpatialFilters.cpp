@@ -123,8 +123,11 @@ QImage SpatialFilters::image(const Element& primitive, const PlacedImage& placed
         target = fitted(placed.image.size(), QRectF(context.subregion),
                         FilterAttributes(primitive).text(QStringLiteral("preserveAspectRatio")));
     } else {
-        target = QRectF((placed.userRect.x() - context.origin.x()) * context.scaleX,
-                        (placed.userRect.y() - context.origin.y()) * context.scaleY,
+        // A drawn element: its user space starts at the subregion's corner, as common
+        // renderers place it.
+        const QPointF corner = context.userSubregion.topLeft();
+        target = QRectF((corner.x() + placed.userRect.x() - context.origin.x()) * context.scaleX,
+                        (corner.y() + placed.userRect.y() - context.origin.y()) * context.scaleY,
                         placed.userRect.width() * context.scaleX, placed.userRect.height() * context.scaleY);
     }
     QPainter painter(&result);

@@ -13,8 +13,9 @@ public:
     static constexpr int kMaxMorphologyRadius = 2000;
 
     static QImage flood(const Element& primitive, const PrimitiveContext& context);
-    // feImage: a picture with a user-space rectangle is drawn there; one without (a picture
-    // file) is fitted into the primitive's subregion by its preserveAspectRatio.
+    // feImage: a picture with a user-space rectangle (a drawn element) is drawn there, that
+    // space starting at the subregion's corner; one without (a picture file) is fitted into
+    // the subregion by the feImage's preserveAspectRatio.
     static QImage image(const Element& primitive, const PlacedImage& placed, const PrimitiveContext& context);
     static QImage offset(const Element& primitive, const QImage& input, const PrimitiveContext& context);
     // Repeats the `tile` rectangle of the input over the subregion.

@@ -134,6 +134,10 @@ TEST(SvgFilterGraph, FeImageIsPlacedInUserSpace)
     QImage out = run({srgb("feFlood", {{"flood-color", "red"}}), srgb("feImage")}, s);
     EXPECT_EQ(px(out, 12, 12), (Px{0, 0, 255, 255}));
     EXPECT_EQ(px(out, 8, 8), (Px{0, 0, 0, 0}));
+    // The drawn element's space starts at the subregion's corner: x = 2 moves it 4 pixels.
+    QImage moved = run({srgb("feFlood", {{"flood-color", "red"}}), srgb("feImage", {{"x", "2"}, {"y", "2"}})}, s);
+    EXPECT_EQ(px(moved, 12, 12), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(moved, 16, 16), (Px{0, 0, 255, 255}));
 }
 
 TEST(SvgFilterGraph, FeImageFileFitsItsSubregion)
