@@ -138,6 +138,10 @@ TEST(SvgFilterGraph, FeImageIsPlacedInUserSpace)
     QImage moved = run({srgb("feFlood", {{"flood-color", "red"}}), srgb("feImage", {{"x", "2"}, {"y", "2"}})}, s);
     EXPECT_EQ(px(moved, 12, 12), (Px{0, 0, 0, 0}));
     EXPECT_EQ(px(moved, 16, 16), (Px{0, 0, 255, 255}));
+    // A subregion reaching out of the filter region still sets the corner.
+    QImage outside = run({srgb("feFlood", {{"flood-color", "red"}, {"width", "1"}}), srgb("feImage", {{"x", "-4"}, {"y", "-4"}})}, s);
+    EXPECT_EQ(px(outside, 4, 4), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(outside, 12, 12), (Px{0, 0, 0, 0}));
 }
 
 TEST(SvgFilterGraph, FeImageFileFitsItsSubregion)
