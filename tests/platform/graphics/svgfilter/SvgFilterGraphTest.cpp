@@ -71,7 +71,8 @@ TEST(SvgFilterRegion, PrimitiveSubregionTable)
         if (sub)
             EXPECT_EQ(*sub, *c.expected);
     }
-    // Pixels: rounded outwards, cut to the picture.
+    // Pixels: the corner rounds down and the size up, cut to the picture.
+    EXPECT_EQ(FilterRegion::toPixels(QRectF(0.6, 0, 1.8, 1), QPointF(0, 0), 1, 1, QSize(100, 100)), QRect(0, 0, 2, 1));
     EXPECT_EQ(FilterRegion::toPixels(QRectF(1.5, 2, 3, 4.2), QPointF(0, 0), 2, 2, QSize(100, 100)), QRect(3, 4, 6, 9));
     EXPECT_EQ(FilterRegion::toPixels(QRectF(-10, -10, 15, 15), QPointF(0, 0), 1, 1, QSize(100, 100)), QRect(0, 0, 5, 5));
     EXPECT_TRUE(FilterRegion::toPixels(QRectF(0, 0, std::numeric_limits<double>::infinity(), 1), QPointF(), 1, 1, QSize(9, 9))
