@@ -147,6 +147,7 @@ public:
         result.linear = linear;
         if (subregion) {
             result.userSubregion = subregion->intersected(region_);
+            context.userSubregion = *subregion;
             context.subregion = toPixels(result.userSubregion);
         }
         if (!subregion || context.subregion.isEmpty()) {

@@ -116,13 +116,15 @@ QRect FilterRegion::toPixels(const QRectF& user, const QPointF& origin, double s
     const double bottom = (user.bottom() - origin.y()) * scaleY;
     if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
         return {};
-    // Snap edges that sit within rounding noise of a pixel edge before rounding outwards.
+    // The corner rounds down and the size up, as common renderers turn regions into pixels
+    // (edges within rounding noise of a whole pixel are taken as on it).
     auto snapDown = [](double v) { return std::floor(v + 1e-6); };
     auto snapUp = [](double v) { return std::ceil(v - 1e-6); };
-    const double l = std::clamp(snapDown(left), 0.0, double(size.width()));
-    const double t = std::clamp(snapDown(top), 0.0, double(size.height()));
-    const double r = std::clamp(snapUp(right), 0.0, double(size.width()));
-    const double b = std::clamp(snapUp(bottom), 0.0, double(size.height()));
+    const double left0 = snapDown(left), top0 = snapDown(top);
+    const double l = std::clamp(left0, 0.0, double(size.width()));
+    const double t = std::clamp(top0, 0.0, double(size.height()));
+    const double r = std::clamp(left0 + snapUp(right - left), 0.0, double(size.width()));
+    const double b = std::clamp(top0 + snapUp(bottom - top), 0.0, double(size.height()));
     if (r <= l || b <= t)
         return {};
     return QRect(int(l), int(t), int(r - l), int(b - t));

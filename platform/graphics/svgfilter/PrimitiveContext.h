@@ -14,6 +14,7 @@ namespace pf::svgfilter {
 struct PrimitiveContext {
     QSize canvas;                  // every input and result has this size
     QRect subregion;               // pixels this primitive's result covers
+    QRectF userSubregion;          // the subregion in user space, before cutting to the filter region
     QRect filterRegion;            // pixels of the filter region
     QPointF origin;                // the user-space point at pixel (0, 0)
     double scaleX = 1, scaleY = 1; // pixels per user unit

@@ -87,14 +87,49 @@ QImage SpatialFilters::flood(const Element& primitive, const PrimitiveContext& c
     return result;
 }
 
+QRectF SpatialFilters::fitted(const QSizeF& size, const QRectF& viewport, const QString& preserveAspectRatio)
+{
+    const QStringList words = preserveAspectRatio.simplified().split(u' ', Qt::SkipEmptyParts);
+    QString align = words.value(0, QStringLiteral("xMidYMid"));
+    if (align == u"defer")
+        align = words.value(1, QStringLiteral("xMidYMid"));
+    if (align == u"none" || size.isEmpty())
+        return viewport;
+    const bool slice = words.contains(QStringLiteral("slice"));
+    const double sx = viewport.width() / size.width(), sy = viewport.height() / size.height();
+    const double scale = slice ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF placed = size * scale;
+    double x = viewport.x() + (viewport.width() - placed.width()) / 2;
+    double y = viewport.y() + (viewport.height() - placed.height()) / 2;
+    if (align.startsWith(QStringLiteral("xMin")))
+        x = viewport.x();
+    else if (align.startsWith(QStringLiteral("xMax")))
+        x = viewport.right() - placed.width();
+    if (align.endsWith(QStringLiteral("YMin")))
+        y = viewport.y();
+    else if (align.endsWith(QStringLiteral("YMax")))
+        y = viewport.bottom() - placed.height();
+    return QRectF(QPointF(x, y), placed);
+}
+
 QImage SpatialFilters::image(const Element& primitive, const PlacedImage& placed, const PrimitiveContext& context)
 {
     QImage result = context.blank();
-    if (placed.image.isNull() || placed.userRect.isEmpty())
+    if (placed.image.isNull())
         return result;
-    const QRectF target((placed.userRect.x() - context.origin.x()) * context.scaleX,
-                        (placed.userRect.y() - context.origin.y()) * context.scaleY,
+    QRectF target;
+    if (placed.userRect.isEmpty()) {
+        // A picture file: fitted into the subregion as preserveAspectRatio says.
+        target = fitted(placed.image.size(), QRectF(context.subregion),
+                        FilterAttributes(primitive).text(QStringLiteral("preserveAspectRatio")));
+    } else {
+        // A drawn element: its user space starts at the subregion's corner, as common
+        // renderers place it.
+        const QPointF corner = context.userSubregion.topLeft();
+        target = QRectF((corner.x() + placed.userRect.x() - context.origin.x()) * context.scaleX,
+                        (corner.y() + placed.userRect.y() - context.origin.y()) * context.scaleY,
                         placed.userRect.width() * context.scaleX, placed.userRect.height() * context.scaleY);
+    }
     QPainter painter(&result);
     painter.setClipRect(context.subregion);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

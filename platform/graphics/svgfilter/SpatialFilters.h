@@ -13,6 +13,9 @@ public:
     static constexpr int kMaxMorphologyRadius = 2000;
 
     static QImage flood(const Element& primitive, const PrimitiveContext& context);
+    // feImage: a picture with a user-space rectangle (a drawn element) is drawn there, that
+    // space starting at the subregion's corner; one without (a picture file) is fitted into
+    // the subregion by the feImage's preserveAspectRatio.
     static QImage image(const Element& primitive, const PlacedImage& placed, const PrimitiveContext& context);
     static QImage offset(const Element& primitive, const QImage& input, const PrimitiveContext& context);
     // Repeats the `tile` rectangle of the input over the subregion.
@@ -20,6 +23,9 @@ public:
     static QImage morphology(const Element& primitive, const QImage& input, const PrimitiveContext& context);
     static QImage displacementMap(const Element& primitive, const QImage& input, const QImage& map,
                                   const PrimitiveContext& context);
+
+    // Where a picture of `size` goes in `viewport` for a preserveAspectRatio value.
+    static QRectF fitted(const QSizeF& size, const QRectF& viewport, const QString& preserveAspectRatio);
 
     // The picture moved by whole pixels (dx, dy cut towards zero); what moves in is transparent.
     static QImage shifted(const QImage& image, double dx, double dy);

@@ -5,6 +5,7 @@
 #include "tests/platform/graphics/svgfilter/FilterTestSupport.h"
 
 #include "platform/graphics/svgfilter/FilterRegion.h"
+#include "platform/graphics/svgfilter/SpatialFilters.h"
 
 #include <limits>
 
@@ -70,7 +71,8 @@ TEST(SvgFilterRegion, PrimitiveSubregionTable)
         if (sub)
             EXPECT_EQ(*sub, *c.expected);
     }
-    // Pixels: rounded outwards, cut to the picture.
+    // Pixels: the corner rounds down and the size up, cut to the picture.
+    EXPECT_EQ(FilterRegion::toPixels(QRectF(0.6, 0, 1.8, 1), QPointF(0, 0), 1, 1, QSize(100, 100)), QRect(0, 0, 2, 1));
     EXPECT_EQ(FilterRegion::toPixels(QRectF(1.5, 2, 3, 4.2), QPointF(0, 0), 2, 2, QSize(100, 100)), QRect(3, 4, 6, 9));
     EXPECT_EQ(FilterRegion::toPixels(QRectF(-10, -10, 15, 15), QPointF(0, 0), 1, 1, QSize(100, 100)), QRect(0, 0, 5, 5));
     EXPECT_TRUE(FilterRegion::toPixels(QRectF(0, 0, std::numeric_limits<double>::infinity(), 1), QPointF(), 1, 1, QSize(9, 9))
@@ -133,6 +135,37 @@ TEST(SvgFilterGraph, FeImageIsPlacedInUserSpace)
     QImage out = run({srgb("feFlood", {{"flood-color", "red"}}), srgb("feImage")}, s);
     EXPECT_EQ(px(out, 12, 12), (Px{0, 0, 255, 255}));
     EXPECT_EQ(px(out, 8, 8), (Px{0, 0, 0, 0}));
+    // The drawn element's space starts at the subregion's corner: x = 2 moves it 4 pixels.
+    QImage moved = run({srgb("feFlood", {{"flood-color", "red"}}), srgb("feImage", {{"x", "2"}, {"y", "2"}})}, s);
+    EXPECT_EQ(px(moved, 12, 12), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(moved, 16, 16), (Px{0, 0, 255, 255}));
+    // A subregion reaching out of the filter region still sets the corner.
+    QImage outside = run({srgb("feFlood", {{"flood-color", "red"}, {"width", "1"}}), srgb("feImage", {{"x", "-4"}, {"y", "-4"}})}, s);
+    EXPECT_EQ(px(outside, 4, 4), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(outside, 12, 12), (Px{0, 0, 0, 0}));
+}
+
+TEST(SvgFilterGraph, FeImageFileFitsItsSubregion)
+{
+    using pf::svgfilter::SpatialFilters;
+    const QRectF viewport(0, 0, 20, 10);
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QString()), QRectF(5, 0, 10, 10));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMinYMax meet")), QRectF(0, 0, 10, 10));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMaxYMid")), QRectF(10, 0, 10, 10));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMidYMin slice")), QRectF(0, 0, 20, 20));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("xMidYMax slice")), QRectF(0, -10, 20, 20));
+    EXPECT_EQ(SpatialFilters::fitted(QSizeF(4, 4), viewport, QStringLiteral("none")), viewport);
+
+    // A picture without a place: the 2 x 1 picture fills the middle rows of the 20 x 20 region.
+    auto s = source(Qt::transparent, 20, 20);
+    QImage picture(2, 1, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::blue);
+    s.images.insert(0, {picture, QRectF()});
+    QImage out = run({srgb("feImage")}, s);
+    EXPECT_EQ(px(out, 10, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(out, 10, 10), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(out, 0, 6), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(out, 10, 17), (Px{0, 0, 0, 0}));
 }
 
 TEST(SvgFilterTurbulence, MatchesTheReferenceAlgorithm)
