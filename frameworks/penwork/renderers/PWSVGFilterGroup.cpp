@@ -192,7 +192,7 @@ void PWSVGFilterGroup::setImages(const QMap<int, pf::svgfilter::PlacedImage>& im
 {
     m_images.clear();
     for (auto it = images.cbegin(); it != images.cend() && m_images.size() < kMaxImages; ++it)
-        if (!it.value().image.isNull() && it.value().userRect.isValid())
+        if (!it.value().image.isNull())
             m_images.insert(it.key(), it.value());
 }
 
@@ -431,7 +431,8 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
         if (!image.loadFromData(map.value(kPictureField).toByteArray(), "PNG"))
             continue;
         const QRectF rect(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
-        if (!(rect.width() > 0.0) || !(rect.height() > 0.0))
+        // An empty rectangle stands for a picture fitted into its primitive's subregion.
+        if (!(rect.width() >= 0.0) || !(rect.height() >= 0.0))
             continue;
         m_images.insert(index.toInt(), {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), rect});
     }

@@ -52,7 +52,8 @@ public:
     QColor fillPaint() const { return m_fillPaint; }
     QColor strokePaint() const { return m_strokePaint; }
     void setPaints(const QColor& fill, const QColor& stroke);
-    // feImage pictures by the feImage's index among the primitives.
+    // feImage pictures by the feImage's index among the primitives of the whole chain; an
+    // empty user rectangle stands for a picture file fitted into its primitive's subregion.
     const QMap<int, pf::svgfilter::PlacedImage>& images() const { return m_images; }
     void setImages(const QMap<int, pf::svgfilter::PlacedImage>& images);
 

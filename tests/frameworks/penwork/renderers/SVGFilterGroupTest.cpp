@@ -35,7 +35,7 @@ pf::Ref<PWSVGFilterGroup> sampleGroup()
     group->setPaints(QColor(0, 128, 0), QColor());
     QImage picture(3, 2, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(0, 0, 255));
-    group->setImages({{1, {picture, QRectF(1, 2, 30, 20)}}});
+    group->setImages({{1, {picture, QRectF(1, 2, 30, 20)}}, {4, {picture, QRectF()}}, {5, {QImage(), QRectF()}}});
     group->addRenderer(std::make_shared<PWFill>(pf::Color(QColor(Qt::blue))));
     return group;
 }
@@ -87,6 +87,8 @@ TEST(SVGFilterGroup, ArchiveKeepsEverythingByteForByte)
     EXPECT_EQ(back->fillPaint(), QColor(0, 128, 0));
     EXPECT_EQ(back->strokePaint().alpha(), 0);
     EXPECT_EQ(back->images().value(1).userRect, QRectF(1, 2, 30, 20));
+    EXPECT_EQ(back->images().keys(), QList<int>({1, 4}));
+    EXPECT_TRUE(back->images().value(4).userRect.isEmpty());
     EXPECT_EQ(back->countOfRenderList(), 1);
     EXPECT_EQ(pf::KeyedArchiver::archivedData(back), first);
 }
