@@ -145,6 +145,10 @@ std::optional<Chain> PWSVGDrawingBuilder::filterChain(const QString& value, cons
         QString id = entry.attributes.value(QStringLiteral("href")).trimmed();
         if (id.startsWith(u'#'))
             id.remove(0, 1);
+        // A filter whose feImage shows an element drawn through that same filter: the
+        // element is drawn there without it.
+        if (const PWSVGElement* open = m_ids.value(id); open && m_referenceStack.contains(open))
+            continue;
         const PWSVGElement* target = referencedElement(id, "filter");
         if (!target) {
             missing = true;

@@ -162,3 +162,17 @@ TEST_F(SVGImportFilters, GroupsAndShapesKeepTheirFiltersThroughSaveAndReopen)
     EXPECT_EQ(exported(reopened, 2), exported(drawing, 2));
     EXPECT_EQ(PWDrawingArchiving::dataWithDrawing(reopened, pf::PropertyListFormat::Binary, &error), data);
 }
+
+TEST_F(SVGImportFilters, AnElementShownByItsOwnFiltersImageIsDrawnThereUnfiltered)
+{
+    // The filter's picture is the group, which is drawn through the same filter: inside the
+    // picture the group goes unfiltered, and the red rect shows the picture in its place.
+    const QString body = QStringLiteral(
+        "<defs><filter id=\"f\"><feImage href=\"#g\"/></filter>"
+        "<g id=\"g\" filter=\"url(#f)\"><rect x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"green\"/></g></defs>"
+        "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" filter=\"url(#f)\"/>");
+    const QImage image = exported(imported(body));
+    // The picture starts at the filter region's corner (14, 14): the green rect lies at 44...84.
+    EXPECT_EQ(image.pixelColor(60, 60), QColor(0, 128, 0));
+    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
+}
