@@ -176,3 +176,46 @@ TEST_F(SVGImportFilters, AnElementShownByItsOwnFiltersImageIsDrawnThereUnfiltere
     EXPECT_EQ(image.pixelColor(60, 60), QColor(0, 128, 0));
     EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
 }
+
+TEST_F(SVGImportFilters, FilterElementsAreResolvedForTheEngine)
+{
+    // Attributes and primitives through href, lengths in user units, colours resolved, the
+    // colour space on every primitive; under objectBoundingBox a percentage is a fraction.
+    const QString body = QStringLiteral(
+        "<filter id=\"base\" filterUnits=\"userSpaceOnUse\" x=\"10%\" width=\"1in\" flood-color=\"green\" "
+        "color-interpolation-filters=\"sRGB\" style=\"color: blue\">"
+        "<feFlood flood-color=\"inherit\" y=\"2mm\"/>"
+        "<feDiffuseLighting lighting-color=\"currentColor\" color-interpolation-filters=\"linearRGB\">"
+        "<feDistantLight/></feDiffuseLighting><feOffset dx=\"1in\" dy=\"0.5\"/></filter>"
+        "<filter id=\"derived\" href=\"#base\" y=\"5\"/>"
+        "<filter id=\"box\" primitiveUnits=\"objectBoundingBox\"><feFlood x=\"25%\" width=\"0.5\" flood-color=\"bogus\"/></filter>"
+        "<rect width=\"10\" height=\"10\" filter=\"url(#derived)\"/>"
+        "<rect width=\"10\" height=\"10\" filter=\"url(#box)\"/>");
+    const auto objects = objectsOf(imported(body));
+    ASSERT_EQ(objects.size(), 2);
+    const auto groups = objects[0]->style()->renderersOfClass<PWSVGFilterGroup>();
+    ASSERT_EQ(groups.size(), 1);
+    const pf::svgfilter::Element filter = groups[0]->chain().value(0);
+    // The colour space is a property: the derived filter's own (inherited from the root), not
+    // taken through href; the primitives keep what they inherit where they stand.
+    EXPECT_EQ(filter.attributes,
+              (QMap<QString, QString>{{"filterUnits", "userSpaceOnUse"}, {"x", "10"}, {"y", "5"}, {"width", "96"},
+                                      {"color-interpolation-filters", "linearRGB"}}));
+    ASSERT_EQ(filter.children.size(), 3);
+    EXPECT_EQ(filter.children[0].attributes.value("flood-color"), QStringLiteral("#008000"));
+    EXPECT_NEAR(filter.children[0].attributes.value("y").toDouble(), 7.559, 0.001);
+    EXPECT_EQ(filter.children[0].attributes.value("color-interpolation-filters"), QStringLiteral("sRGB"));
+    EXPECT_EQ(filter.children[1].attributes.value("lighting-color"), QStringLiteral("#0000ff"));
+    EXPECT_EQ(filter.children[1].attributes.value("color-interpolation-filters"), QStringLiteral("linearRGB"));
+    EXPECT_EQ(filter.children[1].children.value(0).name, QStringLiteral("feDistantLight"));
+    EXPECT_EQ(filter.children[2].attributes.value("dx"), QStringLiteral("96"));
+    EXPECT_EQ(filter.children[2].attributes.value("dy"), QStringLiteral("0.5"));
+
+    const pf::svgfilter::Element box = objects[1]->style()->renderersOfClass<PWSVGFilterGroup>().value(0)->chain().value(0);
+    ASSERT_EQ(box.children.size(), 1);
+    EXPECT_EQ(box.children[0].attributes.value("x"), QStringLiteral("0.25"));
+    EXPECT_EQ(box.children[0].attributes.value("width"), QStringLiteral("0.5"));
+    // A colour that does not read is the initial black; no colour space written is linearRGB.
+    EXPECT_EQ(box.children[0].attributes.value("flood-color"), QStringLiteral("#000000"));
+    EXPECT_EQ(box.children[0].attributes.value("color-interpolation-filters"), QStringLiteral("linearRGB"));
+}
