@@ -96,9 +96,13 @@ TEST(SVGFilterGroup, ArchiveKeepsEverythingByteForByte)
 TEST(SVGFilterGroup, DamagedArchiveEntriesAreRefusedWhole)
 {
     const QVariantMap blur = elementMap("feGaussianBlur", {{"stdDeviation", "2"}});
-    QVariant deep = QVariantList{blur};
-    for (int i = 0; i < PWSVGFilterGroup::kMaxDepth + 1; ++i)
-        deep = QVariantList{elementMap("filter", {}, deep.toList())};
+    // Elements nested `levels` deep.
+    const auto nested = [&](int levels) {
+        QVariantList list{blur};
+        for (int i = 1; i < levels; ++i)
+            list = QVariantList{elementMap("filter", {}, list)};
+        return QVariant(list);
+    };
     struct Case {
         const char* what;
         QVariant chain;
@@ -110,7 +114,8 @@ TEST(SVGFilterGroup, DamagedArchiveEntriesAreRefusedWhole)
         {"an element with no name", QVariantList{elementMap("filter", {}, {elementMap("")})}, 0},
         {"a number for an attribute", QVariantList{elementMap("filter", {{"x", 3}})}, 0},
         {"children that are no list", QVariantList{QVariantMap{{"name", "filter"}, {"children", "x"}}}, 0},
-        {"nested too deep", deep, 0},
+        {"nested as deep as allowed", nested(PWSVGFilterGroup::kMaxDepth), 1},
+        {"nested a level too deep", nested(PWSVGFilterGroup::kMaxDepth + 1), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +140,15 @@ TEST(SVGFilterGroup, CopiesAreEqualAndIndependent)
     copy->setChain({});
     EXPECT_FALSE(copy->isEqual(group.get()));
     EXPECT_EQ(group->chain().size(), 1);
+    // A chain nested deeper than archives allow is refused, as a damaged archive's would be.
+    Chain deep = {Element{"feGaussianBlur", {}, {}}};
+    for (int i = 1; i <= PWSVGFilterGroup::kMaxDepth; ++i)
+        deep = {Element{"filter", {}, deep}};
+    copy->setChain(deep);
+    EXPECT_TRUE(copy->chain().isEmpty());
+    deep = deep.first().children;
+    copy->setChain(deep);
+    EXPECT_EQ(copy->chain().size(), 1);
     copy->setChain(sampleChain());
     copy->setUserTransform(QTransform(1, 0, 0, 0, 0, 0)); // refused: not invertible
     EXPECT_TRUE(copy->isEqual(group.get()));

@@ -60,6 +60,19 @@ int softPixels(const QImage& image)
     return soft;
 }
 
+// The same along the middle column.
+int softPixelsDown(const QImage& image)
+{
+    int soft = 0;
+    const int x = image.width() / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() < 250 && c.red() > 5)
+            ++soft;
+    }
+    return soft;
+}
+
 // Filters are on for the importer during each test, whatever the preference says.
 class SVGImportFilters : public ::testing::Test {
 protected:
@@ -98,6 +111,24 @@ TEST_F(SVGImportFilters, BlurKeepsItsSizeRelativeToTheDrawingAtEveryScale)
     EXPECT_EQ(once.pixelColor(25, 50), QColor(Qt::white));
     EXPECT_EQ(twice.pixelColor(50, 100), QColor(Qt::white));
     EXPECT_EQ(once.pixelColor(50, 50), QColor(0, 0, 255));
+}
+
+TEST_F(SVGImportFilters, BlurIsMeasuredInTheElementsOwnUserSpace)
+{
+    const int plain = softPixels(exported(imported(kBlurredRect)));
+    // Half the deviation in a space twice as large blurs as much.
+    const auto scaled = imported(QStringLiteral("<filter id=\"b\"><feGaussianBlur stdDeviation=\"2\"/></filter>"
+                                                "<rect x=\"15\" y=\"15\" width=\"20\" height=\"20\" fill=\"blue\" "
+                                                "transform=\"scale(2)\" filter=\"url(#b)\"/>"));
+    EXPECT_NEAR(softPixels(exported(scaled)), plain, 2);
+    // Stretched across only, it blurs twice as far across as down (in a region wide enough
+    // for both).
+    const QImage stretched = exported(imported(
+        QStringLiteral("<filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\">"
+                       "<feGaussianBlur stdDeviation=\"2\"/></filter>"
+                       "<rect x=\"15\" y=\"30\" width=\"20\" height=\"40\" fill=\"blue\" "
+                       "transform=\"scale(2 1)\" filter=\"url(#b)\"/>")));
+    EXPECT_NEAR(softPixels(stretched), 2 * softPixelsDown(stretched), 3);
 }
 
 TEST_F(SVGImportFilters, MaskWhitenedByAColourMatrixLetsTheContentShow)
