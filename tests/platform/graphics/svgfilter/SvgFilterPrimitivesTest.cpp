@@ -305,6 +305,29 @@ TEST(SvgFilterConvolve, KernelsAndInvalidInput)
         QImage out = run({srgb("feConvolveMatrix", bad)}, s);
         EXPECT_EQ(px(out, 4, 4), (Px{0, 0, 0, 0}));
     }
+    // Wide kernels work up to the limit of cells; past it the result is transparent.
+    auto kernel = [](int columns, int rows) {
+        Element e = srgb("feConvolveMatrix", {{"targetX", "0"}, {"targetY", "0"}});
+        QStringList cells(columns * rows, QStringLiteral("0"));
+        cells[0] = QStringLiteral("1");
+        e.attributes.insert(QStringLiteral("order"), QStringLiteral("%1 %2").arg(columns).arg(rows));
+        e.attributes.insert(QStringLiteral("kernelMatrix"), cells.join(u' '));
+        return e;
+    };
+    EXPECT_EQ(px(run({kernel(20, 1)}, s), 4, 4).a, 0);  // moved away by the kernel's far corner
+    EXPECT_EQ(px(run({kernel(32, 32)}, s), 4, 4).a, 0);
+    EXPECT_EQ(px(run({kernel(1, 1)}, s), 4, 4).a, 255);
+    // The same single weight at the target in a 32 x 32 kernel keeps the dot; in 33 x 33 (past
+    // the limit) nothing is drawn.
+    auto centred = [&](int order) {
+        Element e = kernel(order, order);
+        QStringList cells(order * order, QStringLiteral("0"));
+        cells[order * order - 1] = QStringLiteral("1");
+        e.attributes.insert(QStringLiteral("kernelMatrix"), cells.join(u' '));
+        return px(run({e}, s), 4, 4).a;
+    };
+    EXPECT_EQ(centred(32), 255);
+    EXPECT_EQ(centred(33), 0);
 }
 
 TEST(SvgFilterLighting, FlatSurfaces)
