@@ -274,6 +274,7 @@ TEST(SvgFilterFunctions, RunOnPixels)
         return px(pf::svgfilter::runChain(*chain, s), 10, 10);
     };
     EXPECT_EQ(apply("invert()", QColor(255, 0, 100)), (Px{0, 255, 155, 255}));
+    EXPECT_EQ(apply("invert(200%)", QColor(255, 0, 100)), (Px{0, 255, 155, 255}));
     EXPECT_EQ(apply("opacity(50%)", QColor(255, 0, 0)), (Px{128, 0, 0, 128}));
     EXPECT_EQ(apply("brightness(0.5)", QColor(200, 100, 0)), (Px{100, 50, 0, 255}));
     // 2 * 128/255 - 0.5 = 0.5039 => 128.5 rounds up.
