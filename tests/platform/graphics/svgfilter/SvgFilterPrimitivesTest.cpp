@@ -240,6 +240,13 @@ TEST(SvgFilterSpatial, DisplacementMapMovesBySelectedChannel)
     EXPECT_EQ(opaqueCount(out, &bounds), 1);
     // Pixel x takes the source at x + 5 and y + 5 (alpha 1): the dot appears at (5, 5).
     EXPECT_EQ(bounds, QRect(5, 5, 1, 1));
+    // The map is read premultiplied: red at half opacity stores 128, which moves nothing.
+    QImage half = run({srgb("feFlood", {{"flood-color", "#ff0000"}, {"flood-opacity", "0.5"}, {"result", "map"}}),
+                       srgb("feDisplacementMap", {{"in", "SourceGraphic"}, {"in2", "map"}, {"scale", "10"},
+                                                  {"xChannelSelector", "R"}, {"yChannelSelector", "R"}})},
+                      s);
+    EXPECT_EQ(opaqueCount(half, &bounds), 1);
+    EXPECT_EQ(bounds, QRect(10, 10, 1, 1));
 }
 
 TEST(SvgFilterBlur, GaussianKernelAndBoxBlur)
