@@ -24,6 +24,7 @@ TEST(SvgFilterColor, ColorMatrixTypes)
         {"saturate 0 of green", {{"type", "saturate"}, {"values", "0"}}, QColor(0, 255, 0), {182, 182, 182, 255}},
         {"saturate without values is identity", {{"type", "saturate"}}, QColor(10, 20, 30), {10, 20, 30, 255}},
         {"negative saturate is read as 0", {{"type", "saturate"}, {"values", "-0.5"}}, QColor(255, 0, 0), {54, 54, 54, 255}},
+        {"saturate above 1 is read as 1", {{"type", "saturate"}, {"values", "5"}}, QColor(200, 100, 50), {200, 100, 50, 255}},
         {"hueRotate 180 of red", {{"type", "hueRotate"}, {"values", "180"}}, QColor(255, 0, 0), {0, 109, 109, 255}},
         {"luminanceToAlpha of red", {{"type", "luminanceToAlpha"}}, QColor(255, 0, 0), {0, 0, 0, 54}},
         {"matrix swaps red and blue",
@@ -275,8 +276,12 @@ TEST(SvgFilterBlur, GaussianKernelAndBoxBlur)
     QImage horizontal = run({srgb("feGaussianBlur", {{"stdDeviation", "5 0"}})}, square);
     EXPECT_EQ(qAlpha(horizontal.pixel(50, 29)), 0);
     EXPECT_LT(qAlpha(horizontal.pixel(30, 50)), 255);
+    // A negative deviation counts as none in its direction.
+    QImage negative = run({srgb("feGaussianBlur", {{"stdDeviation", "5 -1"}})}, square);
+    EXPECT_EQ(qAlpha(negative.pixel(50, 29)), 0);
+    EXPECT_LT(qAlpha(negative.pixel(30, 50)), 255);
     // Zero, negative or missing deviations pass the input on.
-    for (const char* deviation : {"0", "-2", "2 -1"})
+    for (const char* deviation : {"0", "-2", "-2 -1", "0 -3"})
         EXPECT_EQ(run({srgb("feGaussianBlur", {{"stdDeviation", deviation}})}, square).pixel(30, 30), 0xff000000u) << deviation;
 }
 
