@@ -292,7 +292,10 @@ std::optional<std::pair<double, double>> deviations(const Element& primitive, co
         x = values->at(0), y = values->at(1);
     else if (values)
         x = y = fallback;
-    if (x < 0 || y < 0)
+    // A negative deviation counts as none in its direction, as the reference renderers take it.
+    x = std::max(0.0, x);
+    y = std::max(0.0, y);
+    if (x == 0 && y == 0)
         return std::nullopt;
     return std::make_pair(context.pixelsX(x), context.pixelsY(y));
 }

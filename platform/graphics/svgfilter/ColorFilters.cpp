@@ -10,13 +10,17 @@ namespace {
 
 constexpr ColorFilters::Matrix kIdentity = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
 
-ColorFilters::Matrix saturateMatrix(double s)
+} // namespace
+
+ColorFilters::Matrix ColorFilters::saturateMatrix(double s)
 {
     return {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s, 0, 0,
             0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s, 0, 0,
             0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s, 0, 0,
             0, 0, 0, 1, 0};
 }
+
+namespace {
 
 ColorFilters::Matrix hueRotateMatrix(double degrees)
 {
@@ -46,7 +50,7 @@ ColorFilters::Matrix ColorFilters::colorMatrixOf(const Element& primitive)
     auto values = attributes.numbers(QStringLiteral("values"));
     if (type == u"saturate") {
         if (values && values->size() == 1)
-            return saturateMatrix(std::max(0.0, values->at(0)));
+            return saturateMatrix(std::clamp(values->at(0), 0.0, 1.0));
         return kIdentity;
     }
     if (type == u"hueRotate") {

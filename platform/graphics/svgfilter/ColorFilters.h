@@ -12,6 +12,10 @@ class ColorFilters {
 public:
     using Matrix = std::array<double, 20>;
 
+    // The saturate matrix for any amount (feColorMatrix clamps its value to 0..1 first; the
+    // saturate() filter function may oversaturate).
+    static Matrix saturateMatrix(double amount);
+
     // feColorMatrix's matrix for its type and values (identity where they are unusable).
     static Matrix colorMatrixOf(const Element& primitive);
     static QImage applyMatrix(const QImage& input, const Matrix& matrix, const QRect& area);

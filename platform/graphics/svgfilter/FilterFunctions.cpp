@@ -1,5 +1,6 @@
 #include "platform/graphics/svgfilter/FilterFunctions.h"
 
+#include "platform/graphics/svgfilter/ColorFilters.h"
 #include "platform/graphics/svgfilter/FilterAttributes.h"
 
 #include <QRegularExpression>
@@ -123,11 +124,12 @@ QStringList words(const QString& text)
     return out;
 }
 
-std::optional<Element> function(const QString& name, const QString& argument, const QColor& currentColor)
+std::optional<Element> function(const QString& name, const QString& argument, const QColor& currentColor,
+                                double fontSize)
 {
     const QString arg = argument.trimmed();
     if (name == u"blur") {
-        std::optional<double> radius = arg.isEmpty() ? 0.0 : FilterFunctions::parseLength(arg);
+        std::optional<double> radius = arg.isEmpty() ? 0.0 : FilterFunctions::parseLength(arg, fontSize);
         if (!radius || *radius < 0)
             return std::nullopt;
         const double reach = 3 * *radius;
@@ -141,7 +143,7 @@ std::optional<Element> function(const QString& name, const QString& argument, co
         QList<double> lengths;
         bool colorSeen = false;
         for (int i = 0; i < parts.size(); ++i) {
-            if (auto length = FilterFunctions::parseLength(parts[i])) {
+            if (auto length = FilterFunctions::parseLength(parts[i], fontSize)) {
                 lengths.append(*length);
                 continue;
             }
@@ -204,10 +206,10 @@ std::optional<Element> function(const QString& name, const QString& argument, co
                                   0.272 - 0.272 * s, 0.534 - 0.534 * s, 0.131 + 0.869 * s, 0, 0,
                                   0, 0, 0, 1, 0});
     }
-    if (name == u"saturate")
-        return functionFilter(name, {primitive(QStringLiteral("feColorMatrix"),
-                                               {{QStringLiteral("type"), QStringLiteral("saturate")},
-                                                {QStringLiteral("values"), number(v)}})});
+    if (name == u"saturate") {
+        const ColorFilters::Matrix m = ColorFilters::saturateMatrix(v);
+        return colorMatrix(name, QList<double>(m.begin(), m.end()));
+    }
     if (name == u"invert") {
         v = std::min(v, 1.0);
         const QString table = number(v) + u' ' + number(1 - v);
@@ -237,9 +239,12 @@ std::optional<Element> function(const QString& name, const QString& argument, co
 
 } // namespace
 
-std::optional<double> FilterFunctions::parseLength(QStringView text)
+std::optional<double> FilterFunctions::parseLength(QStringView text, double fontSize)
 {
-    static const QList<std::pair<QString, double>> units = {
+    if (!std::isfinite(fontSize) || fontSize <= 0)
+        fontSize = 16.0;
+    const QList<std::pair<QString, double>> units = {
+        {QStringLiteral("em"), fontSize},     {QStringLiteral("ex"), fontSize / 2},
         {QStringLiteral("px"), 1.0},          {QStringLiteral("mm"), 96.0 / 25.4}, {QStringLiteral("cm"), 96.0 / 2.54},
         {QStringLiteral("in"), 96.0},         {QStringLiteral("pt"), 96.0 / 72.0}, {QStringLiteral("pc"), 16.0},
         {QStringLiteral("Q"), 96.0 / 101.6}};
@@ -255,7 +260,7 @@ std::optional<double> FilterFunctions::parseLength(QStringView text)
     return FilterAttributes::parseNumber(text);
 }
 
-std::optional<Chain> FilterFunctions::parse(QStringView value, const QColor& currentColor)
+std::optional<Chain> FilterFunctions::parse(QStringView value, const QColor& currentColor, double fontSize)
 {
     const QString text = value.trimmed().toString();
     Chain chain;
@@ -291,7 +296,7 @@ std::optional<Chain> FilterFunctions::parse(QStringView value, const QColor& cur
             chain.append(Element{QStringLiteral("url"), {{QStringLiteral("href"), reference.trimmed()}}, {}});
             continue;
         }
-        auto element = function(name, argument, currentColor);
+        auto element = function(name, argument, currentColor, fontSize);
         if (!element)
             return std::nullopt;
         chain.append(*element);

@@ -244,10 +244,12 @@ QImage SpatialFilters::displacementMap(const Element& primitive, const QImage& i
         const auto* m = reinterpret_cast<const QRgb*>(map.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QRgb plain = qUnpremultiply(m[x]);
-            const double fx = ((plain >> xShift) & 0xff) / 255.0 - 0.5;
-            const double fy = ((plain >> yShift) & 0xff) / 255.0 - 0.5;
-            const double tx = std::floor(x + sx * fx), ty = std::floor(y + sy * fy);
+            // The map's values are read as stored (premultiplied), as the reference renderers do.
+            const QRgb value = m[x];
+            const double fx = ((value >> xShift) & 0xff) / 255.0 - 0.5;
+            const double fy = ((value >> yShift) & 0xff) / 255.0 - 0.5;
+            // The nearest pixel to the displaced point.
+            const double tx = std::round(x + sx * fx), ty = std::round(y + sy * fy);
             if (!std::isfinite(tx) || !std::isfinite(ty) || tx < bounds.left() || ty < bounds.top()
                 || tx > bounds.right() || ty > bounds.bottom())
                 continue;

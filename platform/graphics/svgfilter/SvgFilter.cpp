@@ -54,9 +54,9 @@ QImage runChain(const Chain& chain, const Source& source)
     return picture;
 }
 
-std::optional<Chain> parseFilterFunctions(QStringView value, const QColor& currentColor)
+std::optional<Chain> parseFilterFunctions(QStringView value, const QColor& currentColor, double fontSize)
 {
-    return FilterFunctions::parse(value, currentColor);
+    return FilterFunctions::parse(value, currentColor, fontSize);
 }
 
 } // namespace pf::svgfilter

@@ -63,7 +63,8 @@ constexpr qint64 kMaxPixels = 16'000'000;
 // sepia(), saturate(), hue-rotate(), invert(), opacity(), brightness(), contrast()) as the
 // equivalent <filter> elements; url(#id) entries come back as an Element named "url" with the
 // attribute "href" for the importer to replace. nullopt when the value is invalid;
-// `currentColor` is the colour drop-shadow() takes by default.
-std::optional<Chain> parseFilterFunctions(QStringView value, const QColor& currentColor);
+// `currentColor` is the colour drop-shadow() takes by default, `fontSize` (user units) what
+// em lengths measure (ex is half of it).
+std::optional<Chain> parseFilterFunctions(QStringView value, const QColor& currentColor, double fontSize = 16.0);
 
 } // namespace pf::svgfilter

@@ -214,15 +214,17 @@ TEST(SvgFilterFunctions, ParserTable)
         {"blur(-1px)", -1, nullptr, nullptr, nullptr},
         {"blur(1px 2px)", -1, nullptr, nullptr, nullptr},
         {"blur(3)", 1, "feGaussianBlur", "stdDeviation", "3"},
-        {"blur(3em)", -1, nullptr, nullptr, nullptr},
+        {"blur(0.5em)", 1, "feGaussianBlur", "stdDeviation", "5"},
+        {"blur(1ex)", 1, "feGaussianBlur", "stdDeviation", "5"},
+        {"blur(3vw)", -1, nullptr, nullptr, nullptr},
         {"drop-shadow(blue 4 5 6)", 1, "feDropShadow", "stdDeviation", "6"},
         {"hue-rotate(0.25turn)", 1, "feColorMatrix", "values", "90"},
         {"hue-rotate(100grad)", 1, "feColorMatrix", "values", "90"},
         {"hue-rotate(45deg)", 1, "feColorMatrix", "values", "45"},
         {"hue-rotate()", 1, "feColorMatrix", "values", "0"},
         {"hue-rotate(45)", -1, nullptr, nullptr, nullptr},
-        {"saturate()", 1, "feColorMatrix", "values", "1"},
-        {"saturate(250%)", 1, "feColorMatrix", "values", "2.5"},
+        {"saturate()", 1, "feColorMatrix", "values", "1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0 0 1 0"},
+        {"saturate(250%)", 1, "feColorMatrix", "values", "2.1805 -1.0725 -0.108 0 0 -0.3195 1.4275 -0.108 0 0 -0.3195 -1.0725 2.392 0 0 0 0 0 1 0"},
         {"saturate(-1)", -1, nullptr, nullptr, nullptr},
         {"grayscale(50%)", 1, "feColorMatrix", "values", "0.6063 0.3576 0.0361 0 0 0.1063 0.8576 0.0361 0 0 0.1063 0.3576 0.5361 0 0 0 0 0 1 0"},
         {"drop-shadow(1px 2px 3px red)", 1, "feDropShadow", "flood-color", "rgba(255,0,0,1)"},
@@ -237,7 +239,7 @@ TEST(SvgFilterFunctions, ParserTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        auto chain = pf::svgfilter::parseFilterFunctions(QString::fromLatin1(c.value), Qt::blue);
+        auto chain = pf::svgfilter::parseFilterFunctions(QString::fromLatin1(c.value), Qt::blue, 10);
         if (c.filters < 0) {
             EXPECT_FALSE(chain);
             continue;
@@ -274,6 +276,7 @@ TEST(SvgFilterFunctions, RunOnPixels)
         return px(pf::svgfilter::runChain(*chain, s), 10, 10);
     };
     EXPECT_EQ(apply("invert()", QColor(255, 0, 100)), (Px{0, 255, 155, 255}));
+    EXPECT_EQ(apply("invert(200%)", QColor(255, 0, 100)), (Px{0, 255, 155, 255}));
     EXPECT_EQ(apply("opacity(50%)", QColor(255, 0, 0)), (Px{128, 0, 0, 128}));
     EXPECT_EQ(apply("brightness(0.5)", QColor(200, 100, 0)), (Px{100, 50, 0, 255}));
     // 2 * 128/255 - 0.5 = 0.5039 => 128.5 rounds up.

@@ -23,6 +23,8 @@ TEST(SvgFilterColor, ColorMatrixTypes)
         {"saturate 0 of red", {{"type", "saturate"}, {"values", "0"}}, QColor(255, 0, 0), {54, 54, 54, 255}},
         {"saturate 0 of green", {{"type", "saturate"}, {"values", "0"}}, QColor(0, 255, 0), {182, 182, 182, 255}},
         {"saturate without values is identity", {{"type", "saturate"}}, QColor(10, 20, 30), {10, 20, 30, 255}},
+        {"negative saturate is read as 0", {{"type", "saturate"}, {"values", "-0.5"}}, QColor(255, 0, 0), {54, 54, 54, 255}},
+        {"saturate above 1 is read as 1", {{"type", "saturate"}, {"values", "5"}}, QColor(200, 100, 50), {200, 100, 50, 255}},
         {"hueRotate 180 of red", {{"type", "hueRotate"}, {"values", "180"}}, QColor(255, 0, 0), {0, 109, 109, 255}},
         {"luminanceToAlpha of red", {{"type", "luminanceToAlpha"}}, QColor(255, 0, 0), {0, 0, 0, 54}},
         {"matrix swaps red and blue",
@@ -139,6 +141,14 @@ TEST(SvgFilterCompositing, BlendModes)
     }
 }
 
+TEST(SvgFilterColor, FloodOpacityMultipliesTheColoursAlpha)
+{
+    QImage out = run({srgb("feFlood", {{"flood-color", "rgba(0,0,255,0.5)"}, {"flood-opacity", "0.5"}})}, source(Qt::transparent));
+    EXPECT_EQ(px(out, 5, 5), (Px{0, 0, 64, 64}));
+    QImage percent = run({srgb("feFlood", {{"flood-color", "blue"}, {"flood-opacity", "150%"}})}, source(Qt::transparent));
+    EXPECT_EQ(px(percent, 5, 5), (Px{0, 0, 255, 255}));
+}
+
 TEST(SvgFilterCompositing, MergeLaysNodesInOrder)
 {
     QImage out = run({srgb("feFlood", {{"flood-color", "blue"}, {"x", "0"}, {"width", "10"}, {"result", "b"}}),
@@ -221,16 +231,23 @@ TEST(SvgFilterSpatial, TileRepeatsTheInputSubregion)
 
 TEST(SvgFilterSpatial, DisplacementMapMovesBySelectedChannel)
 {
-    auto s = dotSource(11, 5, 5);
-    // Map = flood with R = 1: x moves by scale * (1 - 0.5) = +2 pixels, reading from the right.
+    auto s = dotSource(21, 10, 10);
+    // Map = flood with R = 1: x moves by scale * (1 - 0.5) = +5 pixels, reading from the right.
     QImage out = run({srgb("feFlood", {{"flood-color", "#ff8080"}, {"result", "map"}}),
-                      srgb("feDisplacementMap", {{"in", "SourceGraphic"}, {"in2", "map"}, {"scale", "4"},
+                      srgb("feDisplacementMap", {{"in", "SourceGraphic"}, {"in2", "map"}, {"scale", "10"},
                                                  {"xChannelSelector", "R"}, {"yChannelSelector", "A"}})},
                      s);
     QRect bounds;
     EXPECT_EQ(opaqueCount(out, &bounds), 1);
-    // Pixel x takes the source at x + 2 and y + 2 (alpha 1): the dot appears at (3, 3).
-    EXPECT_EQ(bounds, QRect(3, 3, 1, 1));
+    // Pixel x takes the source at x + 5 and y + 5 (alpha 1): the dot appears at (5, 5).
+    EXPECT_EQ(bounds, QRect(5, 5, 1, 1));
+    // The map is read premultiplied: red at half opacity stores 128, which moves nothing.
+    QImage half = run({srgb("feFlood", {{"flood-color", "#ff0000"}, {"flood-opacity", "0.5"}, {"result", "map"}}),
+                       srgb("feDisplacementMap", {{"in", "SourceGraphic"}, {"in2", "map"}, {"scale", "10"},
+                                                  {"xChannelSelector", "R"}, {"yChannelSelector", "R"}})},
+                      s);
+    EXPECT_EQ(opaqueCount(half, &bounds), 1);
+    EXPECT_EQ(bounds, QRect(10, 10, 1, 1));
 }
 
 TEST(SvgFilterBlur, GaussianKernelAndBoxBlur)
@@ -249,12 +266,22 @@ TEST(SvgFilterBlur, GaussianKernelAndBoxBlur)
     EXPECT_EQ(qAlpha(out.pixel(50, 50)), 255);
     EXPECT_NEAR(qAlpha(out.pixel(30, 50)), 128, 12);
     EXPECT_EQ(qAlpha(out.pixel(10, 50)), 0);
+    // Deviation 2.5: boxes of floor(2.5 * 1.88 + 0.5) = 5 pixels, three times, reach 6 pixels.
+    QImage reach = run({srgb("feGaussianBlur", {{"stdDeviation", "2.5 0"}})}, dotSource(21, 10, 10));
+    EXPECT_GT(qAlpha(reach.pixel(4, 10)), 0);
+    EXPECT_EQ(qAlpha(reach.pixel(3, 10)), 0);
+    EXPECT_GT(qAlpha(reach.pixel(16, 10)), 0);
+    EXPECT_EQ(qAlpha(reach.pixel(17, 10)), 0);
     // One direction only.
     QImage horizontal = run({srgb("feGaussianBlur", {{"stdDeviation", "5 0"}})}, square);
     EXPECT_EQ(qAlpha(horizontal.pixel(50, 29)), 0);
     EXPECT_LT(qAlpha(horizontal.pixel(30, 50)), 255);
+    // A negative deviation counts as none in its direction.
+    QImage negative = run({srgb("feGaussianBlur", {{"stdDeviation", "5 -1"}})}, square);
+    EXPECT_EQ(qAlpha(negative.pixel(50, 29)), 0);
+    EXPECT_LT(qAlpha(negative.pixel(30, 50)), 255);
     // Zero, negative or missing deviations pass the input on.
-    for (const char* deviation : {"0", "-2", "2 -1"})
+    for (const char* deviation : {"0", "-2", "-2 -1", "0 -3"})
         EXPECT_EQ(run({srgb("feGaussianBlur", {{"stdDeviation", deviation}})}, square).pixel(30, 30), 0xff000000u) << deviation;
 }
 
@@ -305,6 +332,29 @@ TEST(SvgFilterConvolve, KernelsAndInvalidInput)
         QImage out = run({srgb("feConvolveMatrix", bad)}, s);
         EXPECT_EQ(px(out, 4, 4), (Px{0, 0, 0, 0}));
     }
+    // Wide kernels work up to the limit of cells; past it the result is transparent.
+    auto kernel = [](int columns, int rows) {
+        Element e = srgb("feConvolveMatrix", {{"targetX", "0"}, {"targetY", "0"}});
+        QStringList cells(columns * rows, QStringLiteral("0"));
+        cells[0] = QStringLiteral("1");
+        e.attributes.insert(QStringLiteral("order"), QStringLiteral("%1 %2").arg(columns).arg(rows));
+        e.attributes.insert(QStringLiteral("kernelMatrix"), cells.join(u' '));
+        return e;
+    };
+    EXPECT_EQ(px(run({kernel(20, 1)}, s), 4, 4).a, 0);  // moved away by the kernel's far corner
+    EXPECT_EQ(px(run({kernel(32, 32)}, s), 4, 4).a, 0);
+    EXPECT_EQ(px(run({kernel(1, 1)}, s), 4, 4).a, 255);
+    // The same single weight at the target in a 32 x 32 kernel keeps the dot; in 33 x 33 (past
+    // the limit) nothing is drawn.
+    auto centred = [&](int order) {
+        Element e = kernel(order, order);
+        QStringList cells(order * order, QStringLiteral("0"));
+        cells[order * order - 1] = QStringLiteral("1");
+        e.attributes.insert(QStringLiteral("kernelMatrix"), cells.join(u' '));
+        return px(run({e}, s), 4, 4).a;
+    };
+    EXPECT_EQ(centred(32), 255);
+    EXPECT_EQ(centred(33), 0);
 }
 
 TEST(SvgFilterLighting, FlatSurfaces)
@@ -369,6 +419,10 @@ TEST(SvgFilterLighting, SlopeFacesTheLight)
                         .pixel(10, 10));
     };
     EXPECT_LT(lit("0"), lit("180"));
+    // Overhead light: the Sobel slope is 10 * 1/4 * 4 * 24/255 = 0.941, so N.L = 1/sqrt(1 + 0.886).
+    EXPECT_EQ(qRed(run({srgb("feDiffuseLighting", {{"surfaceScale", "10"}}, {element("feDistantLight", {{"elevation", "90"}})})}, s)
+                       .pixel(10, 10)),
+              186);
 }
 
 } // namespace
