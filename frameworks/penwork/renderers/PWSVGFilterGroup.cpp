@@ -33,6 +33,8 @@ const QString kRectField = QStringLiteral("rect");
 // Names and values written by a file are short; these bound what a damaged archive may hold.
 constexpr qsizetype kMaxNameLength = 64;
 constexpr qsizetype kMaxValueLength = 1 << 20;
+// The longest side of the picture a filter runs over, in pixels.
+constexpr double kMaxSide = 32000.0;
 
 using pf::svgfilter::Chain;
 using pf::svgfilter::Element;
@@ -257,6 +259,11 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         const QRect aligned = toDevice.mapRect(area).toAlignedRect();
         area = toUser.mapRect(QRectF(aligned));
     }
+    // A long thin region within the pixel limit may still be too long a side for an image.
+    if (area.width() * sx > kMaxSide)
+        sx = kMaxSide / area.width();
+    if (area.height() * sy > kMaxSide)
+        sy = kMaxSide / area.height();
     const int width = std::max(1, int(std::ceil(area.width() * sx - 1e-6)));
     const int height = std::max(1, int(std::ceil(area.height() * sy - 1e-6)));
     QImage graphic(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -421,7 +428,9 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
         const QVariantMap map = item.toMap();
         const QVariant index = map.value(kIndexField);
         const QVariant rectValue = map.value(kRectField);
-        if (!isReal(index) || map.value(kPictureField).typeId() != QMetaType::QByteArray
+        const double at = index.toDouble();
+        if (!isReal(index) || at != std::floor(at) || at < 0.0 || at > PWSVGFilterGroup::kMaxElements
+            || map.value(kPictureField).typeId() != QMetaType::QByteArray
             || rectValue.typeId() != QMetaType::QVariantList)
             continue;
         const QVariantList r = rectValue.toList();
@@ -434,6 +443,6 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
         // An empty rectangle stands for a picture fitted into its primitive's subregion.
         if (!(rect.width() >= 0.0) || !(rect.height() >= 0.0))
             continue;
-        m_images.insert(index.toInt(), {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), rect});
+        m_images.insert(int(at), {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), rect});
     }
 }

@@ -2,6 +2,8 @@
 // bounds grown to the filter region, and drawing through filter space.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "RenderersTestSupport.h"
 
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
@@ -117,16 +119,29 @@ TEST(SVGFilterGroup, DamagedArchiveEntriesAreRefusedWhole)
         {"nested as deep as allowed", nested(PWSVGFilterGroup::kMaxDepth), 1},
         {"nested a level too deep", nested(PWSVGFilterGroup::kMaxDepth + 1), 0},
     };
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(2, 2, QImage::Format_ARGB32).save(&buffer, "PNG");
+    }
+    const auto picture = [&](const QVariant& index, const QVariantList& rect) {
+        return QVariantMap{{"index", index}, {"picture", png}, {"rect", rect}};
+    };
+    // Of these pictures only the one at index 2 is whole.
+    const QVariantList images = {QVariantMap{{"index", 0}}, picture(-1, {0, 0, 1, 1}), picture(1e12, {0, 0, 1, 1}),
+                                 picture(1.5, {0, 0, 1, 1}), picture(3, {0, 0, -1, 1}), picture(4, {0, 0, 1}),
+                                 picture(2, {0, 0, 0, 0})};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto decoded = decodeDamaged({{"pw_svgFilterGroup_chain", c.chain},
                                             {"pw_svgFilterGroup_userTransform", QVariantList{1, 0, 0, 0, 5, 5}},
-                                            {"pw_svgFilterGroup_images", QVariantList{QVariantMap{{"index", 0}}}}});
+                                            {"pw_svgFilterGroup_images", images}});
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->chain().size(), c.elements);
         // A transform that flattens everything is no user space: identity instead.
         EXPECT_EQ(decoded->userTransform(), QTransform());
-        EXPECT_TRUE(decoded->images().isEmpty());
+        EXPECT_EQ(decoded->images().keys(), QList<int>{2});
     }
 }
 
