@@ -404,6 +404,15 @@ TEST(SvgFilterLighting, FlatSurfaces)
     }
 }
 
+TEST(SvgFilterLighting, LightColourIsTakenAsWrittenInLinearRgb)
+{
+    // Grey 128 lights at full strength in linearRGB; the result, read as linear, comes out
+    // as sRGB 188.
+    QImage out = run({element("feDiffuseLighting", {{"lighting-color", "#808080"}}, {element("feDistantLight", {{"elevation", "90"}})})},
+                     source(Qt::black));
+    EXPECT_EQ(px(out, 10, 10), (Px{188, 188, 188, 255}));
+}
+
 TEST(SvgFilterLighting, SlopeFacesTheLight)
 {
     // A ramp of alpha rising to the right: a light from the right (azimuth 0) lights it less
