@@ -255,20 +255,22 @@ QImage FilterGraph::run(const Element& filter, const QImage& graphic, const Sour
     QImage empty(graphic.size(), QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     auto region = FilterRegion::filterRegion(filter, source.boundingBox);
-    QList<const Element*> primitives;
-    for (const Element& child : filter.children) {
-        if (isPrimitive(child))
-            primitives.append(&child);
-    }
+    // Every child counts towards the chain-wide index that feImage pictures are keyed by;
+    // children that are no primitive (a description, an unknown element) are then skipped.
     const int first = firstPrimitive;
-    firstPrimitive += int(primitives.size());
+    firstPrimitive += int(filter.children.size());
     if (!region)
         return empty;
     Runner runner(filter, graphic, source, *region);
-    for (int i = 0; i < primitives.size(); ++i)
-        runner.runPrimitive(*primitives[i], first + i);
+    bool any = false;
+    for (int i = 0; i < filter.children.size(); ++i) {
+        if (!isPrimitive(filter.children[i]))
+            continue;
+        runner.runPrimitive(filter.children[i], first + i);
+        any = true;
+    }
     // A filter without primitives draws nothing.
-    if (primitives.isEmpty())
+    if (!any)
         return empty;
     return runner.finish();
 }
