@@ -115,6 +115,30 @@ void BM_DropShadowFunction(benchmark::State& state)
 }
 BENCHMARK(BM_DropShadowFunction)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One small blurred shape, as a page of a thousand of them runs it a thousand times.
+void BM_SmallShapeBlur(benchmark::State& state)
+{
+    pf::svgfilter::Source s;
+    s.graphic = QImage(96, 96, QImage::Format_ARGB32_Premultiplied);
+    s.graphic.fill(Qt::transparent);
+    {
+        QPainter painter(&s.graphic);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::darkGreen);
+        painter.drawEllipse(QRectF(16, 16, 64, 64));
+    }
+    s.userRect = QRectF(-8, -8, 48, 48);
+    s.boundingBox = QRectF(0, 0, 32, 32);
+    s.scaleX = s.scaleY = 2;
+    const Element filter{QStringLiteral("filter"), {},
+                         {Element{QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("3")}}, {}}}};
+    for (auto _ : state) {
+        QImage out = pf::svgfilter::runChain({filter}, s);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+BENCHMARK(BM_SmallShapeBlur)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,18 +1,16 @@
 #include "platform/graphics/svgfilter/FilterGraph.h"
 
-#include "platform/graphics/svgfilter/FilterAttributes.h"
-#include "platform/graphics/svgfilter/FilterColorSpace.h"
-#include "platform/graphics/svgfilter/FilterRegion.h"
-#include "platform/graphics/svgfilter/PrimitiveContext.h"
 #include "platform/graphics/svgfilter/BlurFilter.h"
 #include "platform/graphics/svgfilter/ColorFilters.h"
 #include "platform/graphics/svgfilter/CompositingFilters.h"
 #include "platform/graphics/svgfilter/ConvolveFilter.h"
+#include "platform/graphics/svgfilter/FilterAttributes.h"
+#include "platform/graphics/svgfilter/FilterColorSpace.h"
+#include "platform/graphics/svgfilter/FilterRegion.h"
 #include "platform/graphics/svgfilter/LightingFilter.h"
+#include "platform/graphics/svgfilter/PrimitiveContext.h"
 #include "platform/graphics/svgfilter/SpatialFilters.h"
 #include "platform/graphics/svgfilter/TurbulenceFilter.h"
-
-#include <QPainter>
 
 namespace pf::svgfilter {
 
@@ -50,18 +48,6 @@ QImage alphaOnly(const QImage& image)
             to[x] = from[x] & 0xff000000u;
     }
     return out;
-}
-
-QImage inSpace(const Result& result, bool linear)
-{
-    if (result.linear == linear)
-        return result.image;
-    QImage image = result.image.copy();
-    if (linear)
-        FilterColorSpace::toLinear(image);
-    else
-        FilterColorSpace::toSrgb(image);
-    return image;
 }
 
 bool isPrimitive(const Element& element)
@@ -115,7 +101,28 @@ public:
 
     Result sourceAlpha() const
     {
-        return {alphaOnly(sourceGraphic_.image), false, region_};
+        if (sourceAlpha_.isNull())
+            sourceAlpha_ = alphaOnly(sourceGraphic_.image);
+        return {sourceAlpha_, false, region_};
+    }
+
+    // A result's picture in the given colour space; conversions are kept, as several
+    // primitives often read the same input.
+    QImage inSpace(const Result& result, bool linear) const
+    {
+        if (result.linear == linear)
+            return result.image;
+        const std::pair<qint64, bool> key(result.image.cacheKey(), linear);
+        auto found = converted_.constFind(key);
+        if (found != converted_.constEnd())
+            return *found;
+        QImage image = result.image.copy();
+        if (linear)
+            FilterColorSpace::toLinear(image);
+        else
+            FilterColorSpace::toSrgb(image);
+        converted_.insert(key, image);
+        return image;
     }
 
     void runPrimitive(const Element& primitive, int index)
@@ -246,6 +253,8 @@ private:
     Result previous_;
     bool hasPrevious_ = false;
     QMap<QString, Result> named_;
+    mutable QImage sourceAlpha_;
+    mutable QMap<std::pair<qint64, bool>, QImage> converted_;
 };
 
 } // namespace
@@ -255,20 +264,22 @@ QImage FilterGraph::run(const Element& filter, const QImage& graphic, const Sour
     QImage empty(graphic.size(), QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     auto region = FilterRegion::filterRegion(filter, source.boundingBox);
-    QList<const Element*> primitives;
-    for (const Element& child : filter.children) {
-        if (isPrimitive(child))
-            primitives.append(&child);
-    }
+    // Every child counts towards the chain-wide index that feImage pictures are keyed by;
+    // children that are no primitive (a description, an unknown element) are then skipped.
     const int first = firstPrimitive;
-    firstPrimitive += int(primitives.size());
+    firstPrimitive += int(filter.children.size());
     if (!region)
         return empty;
     Runner runner(filter, graphic, source, *region);
-    for (int i = 0; i < primitives.size(); ++i)
-        runner.runPrimitive(*primitives[i], first + i);
+    bool any = false;
+    for (int i = 0; i < filter.children.size(); ++i) {
+        if (!isPrimitive(filter.children[i]))
+            continue;
+        runner.runPrimitive(filter.children[i], first + i);
+        any = true;
+    }
     // A filter without primitives draws nothing.
-    if (primitives.isEmpty())
+    if (!any)
         return empty;
     return runner.finish();
 }

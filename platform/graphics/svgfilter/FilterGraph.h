@@ -10,8 +10,8 @@ namespace pf::svgfilter {
 class FilterGraph {
 public:
     // `graphic` is the SourceGraphic (the source's picture, or the previous filter's result);
-    // `firstPrimitive` is the chain-wide index of this filter's first primitive (feImage
-    // pictures are keyed by it) and is moved past this filter's primitives.
+    // `firstPrimitive` is the chain-wide index of this filter's first child (feImage pictures
+    // are keyed by it: every child of every filter counts) and is moved past its children.
     static QImage run(const Element& filter, const QImage& graphic, const Source& source, int& firstPrimitive);
 };
 

@@ -1,7 +1,6 @@
 #include "platform/graphics/svgfilter/LightingFilter.h"
 
 #include "platform/graphics/svgfilter/FilterAttributes.h"
-#include "platform/graphics/svgfilter/FilterColorSpace.h"
 
 #include <cmath>
 
@@ -83,9 +82,8 @@ QImage LightingFilter::lighting(const Element& primitive, const QImage& input, c
     // simply lights nothing (the surface stays black).
     if (specular && !(exponent >= 1 && exponent <= 128))
         return result;
-    QColor color = attributes.color(QStringLiteral("lighting-color"), QString(), Qt::white);
-    if (context.linearRgb)
-        color = FilterColorSpace::linearColor(color);
+    // The light's colour is used as written, also in linearRGB, as the reference renderers do.
+    const QColor color = attributes.color(QStringLiteral("lighting-color"), QString(), Qt::white);
     const Vector lightColor{color.redF(), color.greenF(), color.blueF()};
 
     FilterAttributes lightAttributes(*light);

@@ -19,15 +19,16 @@ int wholePixels(double v, int limit)
     return int(std::clamp(std::round(v), double(-limit), double(limit)));
 }
 
-// Minimum (erode) or maximum (dilate) over a window of 2 * radius + 1 along each row, for
-// each byte of the packed pixels, in time independent of the radius (van Herk / Gil-Werman).
+// Minimum (erode) or maximum (dilate) over the window [x - radius, x + radius - 1] along each
+// row: 2 * radius pixels, the kernel's width. Each byte of the packed pixels on its own, in
+// time independent of the radius (van Herk / Gil-Werman).
 void extremeRows(std::vector<quint32>& pixels, int width, int height, int radius, bool dilate)
 {
     if (radius <= 0)
         return;
-    const int window = 2 * radius + 1;
+    const int window = 2 * radius;
     parallelRows(height, 8LL * width, [&](int first, int last) {
-        const int padded = width + 2 * radius;
+        const int padded = width + window - 1;
         const int blocks = (padded + window - 1) / window;
         const int length = blocks * window;
         std::vector<quint8> line(static_cast<size_t>(length)), prefix(static_cast<size_t>(length)), suffix(static_cast<size_t>(length));
@@ -53,8 +54,8 @@ void extremeRows(std::vector<quint32>& pixels, int width, int height, int radius
                                                    : std::min(suffix[size_t(i + 1)], line[size_t(i)]);
                 }
                 for (int x = 0; x < width; ++x) {
-                    // The window of output x covers padded positions x .. x + 2 * radius.
-                    const quint8 a = suffix[size_t(x)], b = prefix[size_t(x + 2 * radius)];
+                    // The window of output x covers padded positions x .. x + window - 1.
+                    const quint8 a = suffix[size_t(x)], b = prefix[size_t(x + window - 1)];
                     out[size_t(x)] |= quint32(dilate ? std::max(a, b) : std::min(a, b)) << shift;
                 }
             }
@@ -190,31 +191,38 @@ QImage SpatialFilters::morphology(const Element& primitive, const QImage& input,
         rx = ry = radii->at(0);
     else if (radii && radii->size() == 2)
         rx = radii->at(0), ry = radii->at(1);
-    // A negative radius, or none at all, passes the input on; a zero one leaves its direction.
+    // A negative radius, or none at all, passes the input on. Radii round up to whole pixels,
+    // and a zero one (beside one that is not) takes the least window, as the reference
+    // renderers do.
     if (rx < 0 || ry < 0 || (rx == 0 && ry == 0))
         return input;
-    const int px = std::clamp(wholePixels(context.pixelsX(rx), kMaxMorphologyRadius), 0, kMaxMorphologyRadius);
-    const int py = std::clamp(wholePixels(context.pixelsY(ry), kMaxMorphologyRadius), 0, kMaxMorphologyRadius);
+    auto pixels = [](double radius) {
+        if (!(radius < kMaxMorphologyRadius))
+            return kMaxMorphologyRadius;
+        return std::max(1, int(std::ceil(radius - 1e-9)));
+    };
+    const int px = pixels(context.pixelsX(rx));
+    const int py = pixels(context.pixelsY(ry));
     const QRect rect = context.filterRegion.intersected(input.rect());
     if (rect.isEmpty())
         return input;
     const int w = rect.width(), h = rect.height();
-    std::vector<quint32> pixels(size_t(w) * size_t(h));
+    std::vector<quint32> buffer(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const quint32*>(input.constScanLine(rect.top() + y)) + rect.left();
-        std::copy(row, row + w, pixels.data() + size_t(y) * size_t(w));
+        std::copy(row, row + w, buffer.data() + size_t(y) * size_t(w));
     }
-    extremeRows(pixels, w, h, px, dilate);
+    extremeRows(buffer, w, h, px, dilate);
     if (py > 0) {
         std::vector<quint32> turned;
-        transposeInto(pixels, turned, w, h);
+        transposeInto(buffer, turned, w, h);
         extremeRows(turned, h, w, py, dilate);
-        transposeInto(turned, pixels, h, w);
+        transposeInto(turned, buffer, h, w);
     }
     QImage result = context.blank();
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<quint32*>(result.scanLine(rect.top() + y)) + rect.left();
-        std::copy(pixels.data() + size_t(y) * size_t(w), pixels.data() + size_t(y + 1) * size_t(w), row);
+        std::copy(buffer.data() + size_t(y) * size_t(w), buffer.data() + size_t(y + 1) * size_t(w), row);
     }
     return result;
 }

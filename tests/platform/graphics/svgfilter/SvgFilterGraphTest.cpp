@@ -145,6 +145,24 @@ TEST(SvgFilterGraph, FeImageIsPlacedInUserSpace)
     EXPECT_EQ(px(outside, 12, 12), (Px{0, 0, 0, 0}));
 }
 
+TEST(SvgFilterGraph, FeImageKeysCountEveryChildAcrossTheChain)
+{
+    auto s = source(Qt::transparent, 20, 20);
+    QImage red(1, 1, QImage::Format_ARGB32_Premultiplied), blue = red;
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    s.images.insert(1, {red, QRectF()});
+    s.images.insert(3, {blue, QRectF()});
+    // The first filter's description counts (index 0), its feImage is 1; the second filter's
+    // children are 2 and 3.
+    const Element first = wholeFilter({element("desc"), srgb("feImage")});
+    const Element second = wholeFilter({srgb("feOffset"), srgb("feImage", {{"width", "10"}})});
+    EXPECT_EQ(px(pf::svgfilter::runChain({first}, s), 5, 5), (Px{255, 0, 0, 255}));
+    QImage both = pf::svgfilter::runChain({first, second}, s);
+    EXPECT_EQ(px(both, 5, 5), (Px{0, 0, 255, 255}));
+    EXPECT_EQ(px(both, 15, 5), (Px{0, 0, 0, 0}));
+}
+
 TEST(SvgFilterGraph, FeImageFileFitsItsSubregion)
 {
     using pf::svgfilter::SpatialFilters;

@@ -184,20 +184,31 @@ int opaqueCount(const QImage& image, QRect* bounds = nullptr)
 
 TEST(SvgFilterSpatial, MorphologyOnADot)
 {
+    // The kernel is 2 * radius pixels wide: [x - r, x + r - 1] around each pixel.
     QRect bounds;
-    EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", "1"}})}, dotSource(11, 5, 5)), &bounds), 9);
-    EXPECT_EQ(bounds, QRect(4, 4, 3, 3));
-    EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", "2 0"}})}, dotSource(11, 5, 5)), &bounds), 5);
-    EXPECT_EQ(bounds, QRect(3, 5, 5, 1));
+    auto dilate = [&](const char* radius, int size, int x, int y, double scale = 1) {
+        return opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", radius}})}, dotSource(size, x, y, scale)), &bounds);
+    };
+    EXPECT_EQ(dilate("1", 11, 5, 5), 4);
+    EXPECT_EQ(bounds, QRect(5, 5, 2, 2));
+    EXPECT_EQ(dilate("2", 11, 5, 5), 16);
+    EXPECT_EQ(bounds, QRect(4, 4, 4, 4));
+    // A fraction rounds up to whole pixels; a zero radius beside another takes the least window.
+    EXPECT_EQ(dilate("1.5", 11, 5, 5), 16);
+    EXPECT_EQ(dilate("2 0", 11, 5, 5), 8);
+    EXPECT_EQ(bounds, QRect(4, 5, 4, 2));
     EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "erode"}, {"radius", "1"}})}, dotSource(11, 5, 5))), 0);
-    // No radius, or a negative one, passes the input on.
+    // No radius, a zero or a negative one passes the input on.
     EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}})}, dotSource(11, 5, 5))), 1);
-    EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", "-3"}})}, dotSource(11, 5, 5))), 1);
+    EXPECT_EQ(dilate("0", 11, 5, 5), 1);
+    EXPECT_EQ(dilate("-3", 11, 5, 5), 1);
     // At 2 pixels per unit a radius of 1 reaches 2 pixels.
-    EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", "1"}})}, dotSource(10, 10, 10, 2)), &bounds), 25);
-    // Erosion of a full square keeps its inside.
+    EXPECT_EQ(dilate("1", 10, 10, 10, 2), 16);
+    EXPECT_EQ(bounds, QRect(9, 9, 4, 4));
+    // Erosion of a full square (outside it is transparent) keeps [r, size - r].
     QImage eroded = run({srgb("feMorphology", {{"radius", "2"}})}, source(Qt::white, 20, 20));
-    EXPECT_EQ(opaqueCount(eroded, &bounds), 16 * 16);
+    EXPECT_EQ(opaqueCount(eroded, &bounds), 17 * 17);
+    EXPECT_EQ(bounds, QRect(2, 2, 17, 17));
 }
 
 TEST(SvgFilterSpatial, OffsetScalesWithResolution)
@@ -402,6 +413,15 @@ TEST(SvgFilterLighting, FlatSurfaces)
         QImage out = run({c.primitive}, source(Qt::black));
         EXPECT_TRUE(near(px(out, 10, 10), c.expected)) << px(out, 10, 10);
     }
+}
+
+TEST(SvgFilterLighting, LightColourIsTakenAsWrittenInLinearRgb)
+{
+    // Grey 128 lights at full strength in linearRGB; the result, read as linear, comes out
+    // as sRGB 188.
+    QImage out = run({element("feDiffuseLighting", {{"lighting-color", "#808080"}}, {element("feDistantLight", {{"elevation", "90"}})})},
+                     source(Qt::black));
+    EXPECT_EQ(px(out, 10, 10), (Px{188, 188, 188, 255}));
 }
 
 TEST(SvgFilterLighting, SlopeFacesTheLight)
