@@ -4,12 +4,13 @@
 //       imports FILE through the SVG importer, writes it as a WIDTH x HEIGHT PNG through the
 //       bitmap output, and prints the time of each phase and the peak memory.
 //   bench_svg_export [--rounds N]
-//       makes three inputs (10,000 and 100,000 random filled and stroked shapes, forty long
-//       roads drawn as a casing under a line) and times this program against rsvg-convert on
+//       makes five inputs (10,000 and 100,000 random filled and stroked shapes, forty long
+//       roads drawn as a casing under a line, 1,000 shapes each blurred by a filter, and one
+//       blur of deviation 50 over the whole page) and times this program against rsvg-convert on
 //       each, and against resvg where its Node binding is installed (scripts/install-deps puts it
 //       in bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
 //   bench_svg_export --write-inputs FOLDER
-//       writes those three inputs to FOLDER, for profiling one of them.
+//       writes those five inputs to FOLDER, for profiling one of them.
 //   bench_svg_export --compare BEFORE.png AFTER.png
 //       prints how far the pixels of two exports lie apart: the largest move of a channel, and
 //       how many pixels moved at all and by more than 2 of 255.
@@ -209,6 +210,49 @@ QByteArray roadsDocument()
     return svg;
 }
 
+// A thousand random shapes, each drawn through one of five blurs (deviations 1 to 9) as
+// drawing programs write glows and soft shadows.
+QByteArray blurredShapesDocument()
+{
+    QRandomGenerator random(1000);
+    QByteArray svg;
+    QTextStream out(&svg);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n";
+    for (int f = 0; f < 5; ++f)
+        out << "<filter id=\"blur" << f << "\"><feGaussianBlur stdDeviation=\"" << 1 + 2 * f << "\"/></filter>\n";
+    for (int i = 0; i < 1000; ++i) {
+        const double x = random.bounded(double(kWidth));
+        const double y = random.bounded(double(kHeight));
+        const double size = 10.0 + random.bounded(80.0);
+        const QString paint = QStringLiteral("fill=\"%1\" filter=\"url(#blur%2)\"").arg(colour(random)).arg(random.bounded(5));
+        if (i % 2 == 0)
+            out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << size / 2 << "\" " << paint << "/>\n";
+        else
+            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.7
+                << "\" " << paint << "/>\n";
+    }
+    out << "</svg>\n";
+    out.flush();
+    return svg;
+}
+
+// One blur of deviation 50 over a picture the size of the page.
+QByteArray pageBlurDocument()
+{
+    QByteArray svg;
+    QTextStream out(&svg);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n"
+        << "<filter id=\"soft\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" << kWidth
+        << "\" height=\"" << kHeight << "\"><feGaussianBlur stdDeviation=\"50\"/></filter>\n<g filter=\"url(#soft)\">\n";
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 15; ++column)
+            out << "<rect x=\"" << column * 200 + 40 << "\" y=\"" << row * 200 + 40
+                << "\" width=\"120\" height=\"120\" fill=\"" << ((row + column) % 2 ? "#2e8b57" : "#ff8c00") << "\"/>\n";
+    out << "</g>\n</svg>\n";
+    out.flush();
+    return svg;
+}
+
 // ---- Side by side ---------------------------------------------------------------------------
 
 // The number after `key` in a line this program printed for one import and export.
@@ -286,7 +330,9 @@ std::vector<Input> benchmarkInputs()
 {
     return {{QStringLiteral("shapes-10k"), shapesDocument(10000)},
             {QStringLiteral("shapes-100k"), shapesDocument(100000)},
-            {QStringLiteral("roads-40"), roadsDocument()}};
+            {QStringLiteral("roads-40"), roadsDocument()},
+            {QStringLiteral("blurred-1k"), blurredShapesDocument()},
+            {QStringLiteral("page-blur-50"), pageBlurDocument()}};
 }
 
 bool writeFile(const QString& path, const QByteArray& data)

@@ -8,6 +8,7 @@
 #include "frameworks/penwork/renderers/PWPathDecorator.h"
 #include "frameworks/penwork/renderers/PWQuartzBlendRastGroup.h"
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/renderers/PWTextAdornment.h"
 #include "frameworks/penwork/renderers/PWZigZagFill.h"
 #include "frameworks/penwork/renderers/PWZigZagStroke.h"
@@ -49,6 +50,7 @@ void PWRasterizerCartavelExtensions::install()
     named(PWImageAdornment::staticClass(), "Image Fill");
     named(PWCIFilterRastGroup::staticClass(), "Core Image Filter Group");
     named(PWQuartzBlendRastGroup::staticClass(), "Blend Mode Group");
+    named(PWSVGFilterGroup::staticClass(), "SVG Filter Group");
     named(PWRastGroup::staticClass(), "Group");
     named(PWStyle::staticClass(), "Style");
 }

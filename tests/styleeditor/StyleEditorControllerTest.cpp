@@ -7,6 +7,7 @@
 #include "frameworks/penwork/renderers/PWArrowStroke.h"
 #include "frameworks/penwork/renderers/PWGloomGroup.h"
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWRastGroup.h"
 #include "frameworks/penwork/styles/PWStroke.h"
@@ -45,6 +46,15 @@ TEST_F(StyleEditorTest, PaneStackShowsTheRenderListTopDownNestedForGroups)
         QStringList panes;
     };
     const QList<Case> cases = {
+        // An SVG filter shows the placeholder; what it filters keeps its own panes.
+        {"svg filter",
+         [] {
+             auto filter = std::make_shared<PWSVGFilterGroup>();
+             filter->setChain({pf::svgfilter::Element{"filter", {}, {{"feGaussianBlur", {{"stdDeviation", "2"}}, {}}}}});
+             filter->addRenderer(std::make_shared<PWFill>());
+             return QList<Ref<PWRasterizer>>{filter};
+         },
+         {"VNQLStyleComponentPlaceholder:PWSVGFilterGroup", "VNQLStyleEditSub_PWFill:PWFill"}},
         {"flat", [] { return QList<Ref<PWRasterizer>>{stroke(), std::make_shared<PWFill>(), std::make_shared<PWArrowStroke>()}; },
          {"VNQLStyleEditSub_PWArrowStroke:PWArrowStroke", "VNQLStyleEditSub_PWFill:PWFill",
           "VNQLStyleEditSub_PWStroke:PWStroke"}},
@@ -70,6 +80,9 @@ TEST_F(StyleEditorTest, PaneStackShowsTheRenderListTopDownNestedForGroups)
     EXPECT_EQ(child->hostingView()->parentContainerView(), group->hostingView());
     EXPECT_EQ(group->hostingView()->hostedViews().value(0), group->view());
     EXPECT_EQ(group->hostingView()->title(), QStringLiteral("Group"));
+    showStyle(cases[0].renderers());
+    ASSERT_TRUE(editor->subcontrollers().value(0));
+    EXPECT_EQ(editor->subcontrollers().value(0)->hostingView()->title(), QStringLiteral("SVG Filter Group"));
 }
 
 TEST_F(StyleEditorTest, SelectionFoldsSharedStylesAndMixedStylesShowMultiple)

@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/renderers/PWCompositing.h"
 #include "frameworks/penwork/renderers/PWOffscreenLayer.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -21,6 +22,7 @@ const QString kClipKindKey = QStringLiteral("pw_clippingGroup_kind");
 const QString kOpacityKey = QStringLiteral("pw_clippingGroup_opacity");
 const QString kBlendModeKey = QStringLiteral("pw_clippingGroup_blendMode");
 const QString kIsolatedKey = QStringLiteral("pw_clippingGroup_isolated");
+const QString kFilterKey = QStringLiteral("pw_clippingGroup_filter");
 
 bool isBlendValue(int mode)
 {
@@ -56,6 +58,8 @@ PF_DEFINE_CLASS(PWClippingGroup, PWShapeGroup)
     b.property("groupOpacity", &PWClippingGroup::groupOpacity, &PWClippingGroup::setGroupOpacity);
     b.property("blendMode", &PWClippingGroup::blendMode, &PWClippingGroup::setBlendMode);
     b.property("isolated", &PWClippingGroup::isIsolated, &PWClippingGroup::setIsolated);
+    b.property(
+        "filter", [](const PWClippingGroup& self) -> QVariant { return pf::toVariant(self.filter()); }, {});
     b.classMethod("displayName", [](const pf::Class&, const QVariantList&) {
         return QVariant(QCoreApplication::translate("PWClippingGroup", "Clipping Group"));
     });
@@ -70,6 +74,8 @@ PWClippingGroup::PWClippingGroup(const PWClippingGroup& other)
     , m_blendMode(other.m_blendMode)
     , m_isolated(other.m_isolated)
 {
+    if (other.m_filter)
+        m_filter = std::static_pointer_cast<PWSVGFilterGroup>(other.m_filter->copy());
     if (other.m_clip)
         adoptClip(std::dynamic_pointer_cast<PWDrawableObject>(other.m_clip->copy()));
 }
@@ -120,9 +126,42 @@ void PWClippingGroup::setIsolated(bool isolated)
     notifyVisualChange();
 }
 
+void PWClippingGroup::setFilter(const pf::Ref<PWSVGFilterGroup>& filter)
+{
+    m_filter = filter;
+    clearBoundsCache();
+    notifyVisualChange();
+}
+
+namespace {
+
+void uniteUserBounds(const PWSVGFilterGroup& filter, const PWDrawableObject& object, QRectF& box, int depth = 0)
+{
+    if (const pf::Ref<pf::BezierPath> path = object.renderingPath(); path && !path->isEmpty()) {
+        box = box.isNull() ? filter.userBoundingBox(*path) : box.united(filter.userBoundingBox(*path));
+        return;
+    }
+    if (const auto* group = dynamic_cast<const PWShapeGroup*>(&object); group && depth < 64)
+        for (const auto& member : group->members())
+            if (member)
+                uniteUserBounds(filter, *member, box, depth + 1);
+}
+
+} // namespace
+
+QRectF PWClippingGroup::filterBoundingBox() const
+{
+    QRectF box;
+    if (m_filter)
+        for (const auto& member : members())
+            if (member)
+                uniteUserBounds(*m_filter, *member, box);
+    return box;
+}
+
 bool PWClippingGroup::isComposited() const
 {
-    return m_clip || m_opacity < 1.0 || m_blendMode != pw::renderers::CompositeSourceOver || m_isolated;
+    return (m_filter && !m_filter->chain().isEmpty()) || m_clip || m_opacity < 1.0 || m_blendMode != pw::renderers::CompositeSourceOver || m_isolated;
 }
 
 void PWClippingGroup::adoptClip(const pf::Ref<PWDrawableObject>& clip)
@@ -184,6 +223,8 @@ void PWClippingGroup::applyClip(QImage& content, const QImage& clip, int kind)
 QRectF PWClippingGroup::bounds() const
 {
     QRectF shown = PWShapeGroup::bounds();
+    if (m_filter && !m_filter->chain().isEmpty())
+        shown = m_filter->regionForBoundingBox(filterBoundingBox()).value_or(QRectF());
     if (m_clip)
         shown = shown.intersected(m_clip->bounds());
     return shown;
@@ -196,12 +237,26 @@ void PWClippingGroup::drawClipped(PWStyle* style)
     pf::GraphicsContext* context = pf::GraphicsContext::current();
     if (!context)
         return;
-    auto drawMembers = [&] {
+    auto drawPlain = [&] {
         if (style)
             PWShapeGroup::drawContentWithStyle(style);
         else
             PWShapeGroup::drawContent();
     };
+    const bool filtered = m_filter && !m_filter->chain().isEmpty();
+    const QRectF filterBox = filtered ? filterBoundingBox() : QRectF();
+    auto drawMembers = [&] {
+        pf::GraphicsContext* current = pf::GraphicsContext::current();
+        if (filtered && current)
+            m_filter->drawFiltered(*current, filterBox, drawPlain);
+        else
+            drawPlain();
+    };
+    if (filtered && !m_clip && m_opacity >= 1.0 && m_blendMode == pw::renderers::CompositeSourceOver
+        && !m_isolated) {
+        drawMembers();
+        return;
+    }
     if (!isComposited()) {
         drawMembers();
         return;
@@ -284,6 +339,8 @@ void PWClippingGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeDouble(m_opacity, kOpacityKey);
     coder.encodeInt32(m_blendMode, kBlendModeKey);
     coder.encodeBool(m_isolated, kIsolatedKey);
+    if (m_filter)
+        coder.encodeObject(m_filter, kFilterKey);
 }
 
 void PWClippingGroup::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -297,6 +354,7 @@ void PWClippingGroup::initWithCoder(pf::KeyedUnarchiver& coder)
                                                               : int(pw::renderers::CompositeSourceOver);
     m_blendMode = isBlendValue(mode) ? mode : int(pw::renderers::CompositeSourceOver);
     m_isolated = coder.containsValueForKey(kIsolatedKey) && coder.decodeBool(kIsolatedKey);
+    m_filter = coder.decodeObjectOfClass<PWSVGFilterGroup>(kFilterKey);
     auto clip = coder.decodeObjectOfClass<PWDrawableObject>(kClipKey);
     adoptClip(clip && !reaches(clip.get(), this) ? clip : nullptr);
 }

@@ -3,6 +3,7 @@
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 
 class QImage;
+class PWSVGFilterGroup;
 
 // A group whose members show only where its clip object lets them: through the clip's
 // coverage (a clipping path: where the clip is painted, the members show) or through its
@@ -18,8 +19,11 @@ class QImage;
 // the group is drawn normally). An isolated group is such a picture however plain it is
 // otherwise: what its members blend with is only each other.
 //
+// The group may also carry an SVG filter: the members are drawn through it first (in the
+// filter's user space, their bounding box measured there), then clipped and composited.
+//
 // Key-value coding: "clip" (the object), "clipKind" (0 coverage, 1 luminance),
-// "groupOpacity", "blendMode", "isolated".
+// "groupOpacity", "blendMode", "isolated", "filter".
 class PWClippingGroup : public PWShapeGroup {
     PF_CLASS(PWClippingGroup)
 public:
@@ -44,6 +48,9 @@ public:
     void setBlendMode(int mode);
     bool isIsolated() const { return m_isolated; }
     void setIsolated(bool isolated);
+    // The filter the members are drawn through (its own renderers play no part); null for none.
+    pf::Ref<PWSVGFilterGroup> filter() const { return m_filter; }
+    void setFilter(const pf::Ref<PWSVGFilterGroup>& filter);
     // Whether the group draws other than as its members would one by one.
     bool isComposited() const;
 
@@ -70,10 +77,13 @@ protected:
 private:
     void adoptClip(const pf::Ref<PWDrawableObject>& clip);
     void drawClipped(PWStyle* style);
+    // The members' bounding box in the filter's user space.
+    QRectF filterBoundingBox() const;
 
     pf::Ref<PWDrawableObject> m_clip;
     int m_kind = ClipCoverage;
     double m_opacity = 1.0;
     int m_blendMode;
     bool m_isolated = false;
+    pf::Ref<PWSVGFilterGroup> m_filter;
 };

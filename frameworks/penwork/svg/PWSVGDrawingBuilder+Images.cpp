@@ -83,6 +83,21 @@ QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const
     return info.canonicalFilePath();
 }
 
+QByteArray PWSVGDrawingBuilder::imageDataForHref(const QString& href, QString* file)
+{
+    file->clear();
+    if (href.startsWith(u"data:", Qt::CaseInsensitive))
+        return dataOfURI(href).value_or(QByteArray());
+    *file = linkedImagePath(href);
+    if (file->isEmpty() || m_openPictures.contains(*file))
+        return {};
+    auto known = m_pictures->data.constFind(*file);
+    // Refused beyond the decode limit before a byte is read.
+    const QByteArray data = known != m_pictures->data.constEnd() ? *known : pf::ImageReader::fileData(*file);
+    m_pictures->data.insert(*file, data);
+    return data;
+}
+
 bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, const QTransform& ctm, Objects& out)
 {
     if (objects.size() == 0)
@@ -107,23 +122,8 @@ bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, co
 bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth,
                                      Objects& out)
 {
-    const QString href = element.href().trimmed();
-    QByteArray data;
     QString file;
-    if (href.startsWith(u"data:", Qt::CaseInsensitive)) {
-        auto decoded = dataOfURI(href);
-        if (!decoded)
-            return true;
-        data = *decoded;
-    } else {
-        file = linkedImagePath(href);
-        if (file.isEmpty() || m_openPictures.contains(file))
-            return true;
-        auto known = m_pictures->data.constFind(file);
-        // Refused beyond the decode limit before a byte is read.
-        data = known != m_pictures->data.constEnd() ? *known : pf::ImageReader::fileData(file);
-        m_pictures->data.insert(file, data);
-    }
+    const QByteArray data = imageDataForHref(element.href().trimmed(), &file);
     if (data.isEmpty())
         return true;
     const QByteArray format = pf::ImageReader::formatOf(data);

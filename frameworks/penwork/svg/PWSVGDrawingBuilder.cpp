@@ -25,7 +25,6 @@
 #include "platform/graphics/BezierPathGeom.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageReader.h"
-#include "platform/graphics/Shadow.h"
 
 #include <2geom/pathvector.h>
 
@@ -66,7 +65,9 @@ const QSet<QString>& propertyNames()
         QStringLiteral("paint-order"), QStringLiteral("marker-start"), QStringLiteral("marker-mid"),
         QStringLiteral("marker-end"), QStringLiteral("marker"), QStringLiteral("mix-blend-mode"),
         QStringLiteral("isolation"), QStringLiteral("transform-origin"), QStringLiteral("overflow"),
-        QStringLiteral("clip"), QStringLiteral("image-rendering")};
+        QStringLiteral("clip"), QStringLiteral("image-rendering"), QStringLiteral("flood-color"),
+        QStringLiteral("flood-opacity"), QStringLiteral("lighting-color"),
+        QStringLiteral("color-interpolation-filters")};
     return names;
 }
 
@@ -296,7 +297,7 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     Style style = parent;
     style.opacity = 1.0;
     style.displayNone = false;
-    style.filterId.clear();
+    style.filter.clear();
     style.clipId.clear();
     style.clipShape.clear();
     style.maskId.clear();
@@ -451,7 +452,7 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     if (has("display"))
         style.displayNone = value("display").trimmed() == u"none";
     if (has("filter"))
-        style.filterId = pwsvg::urlReference(value("filter"));
+        style.filter = value("filter").trimmed();
     if (has("transform"))
         style.cssTransform = value("transform");
     if (has("mix-blend-mode"))
@@ -510,57 +511,6 @@ namespace {
 constexpr int kX = int(LengthAxis::Horizontal);
 constexpr int kY = int(LengthAxis::Vertical);
 constexpr int kOther = int(LengthAxis::Other);
-
-// The shadow a filter stands for: a drop shadow (feDropShadow, or an offset blur of the
-// source) becomes the style's shadow; other filters give none.
-pf::Ref<pf::Shadow> shadowForFilter(const PWSVGElement* filter, const QTransform& ctm)
-{
-    if (!filter || filter->name != u"filter")
-        return nullptr;
-    std::optional<QPointF> offset;
-    double deviation = 0.0;
-    QColor colour(0, 0, 0);
-    for (const auto& child : filter->children) {
-        const auto number = [&](const char* key, double fallback) {
-            return pwsvg::parseNumber(child->attribute(QLatin1String(key))).value_or(fallback);
-        };
-        auto deviationOf = [&]() {
-            const QList<double> values = pwsvg::parseNumberList(child->attribute(QStringLiteral("stdDeviation")));
-            return values.isEmpty() ? 0.0 : std::max(0.0, values.first());
-        };
-        if (child->name == u"feDropShadow") {
-            offset = QPointF(number("dx", 2.0), number("dy", 2.0));
-            deviation = child->hasAttribute(QStringLiteral("stdDeviation")) ? deviationOf() : 2.0;
-        } else if (child->name == u"feOffset") {
-            offset = QPointF(number("dx", 0.0), number("dy", 0.0));
-        } else if (child->name == u"feGaussianBlur") {
-            deviation = deviationOf();
-        } else {
-            continue;
-        }
-        if (child->hasAttribute(QStringLiteral("flood-color")))
-            if (auto parsed = pwsvg::parseColour(child->attribute(QStringLiteral("flood-color"))))
-                colour = *parsed;
-        if (child->hasAttribute(QStringLiteral("flood-opacity")))
-            colour = withAlpha(colour, opacityValue(child->attribute(QStringLiteral("flood-opacity")), 1.0));
-    }
-    for (const auto& child : filter->children)
-        if (child->name == u"feFlood") {
-            if (auto parsed = pwsvg::parseColour(child->attribute(QStringLiteral("flood-color"))))
-                colour = *parsed;
-            colour = withAlpha(colour, opacityValue(child->attribute(QStringLiteral("flood-opacity")), 1.0));
-        }
-    if (!offset)
-        return nullptr;
-    const QPointF mapped = ctm.map(*offset) - ctm.map(QPointF());
-    auto shadow = std::make_shared<pf::Shadow>();
-    // Shadows measure their offset upwards.
-    shadow->setShadowOffset(QSizeF(mapped.x(), -mapped.y()));
-    // A Gaussian of deviation s looks like a blur of about twice that radius.
-    shadow->setShadowBlurRadius(2.0 * deviation * pwsvg::lengthScale(ctm));
-    shadow->setShadowColor(pf::Color(colour));
-    return shadow;
-}
 
 } // namespace
 
@@ -784,8 +734,18 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         return;
     // The root's own clip path or mask takes in all it draws.
     const bool clipped = !rootStyle.clipId.isEmpty() || !rootStyle.clipShape.isEmpty() || !rootStyle.maskId.isEmpty();
+    // And its filter, read before the children that hold the filter elements are let go.
+    std::optional<pf::svgfilter::Chain> chain;
+    QMap<int, pf::svgfilter::PlacedImage> filterImages;
+    if (!rootStyle.filter.isEmpty() && !PWStyle::ignoresFilterElements()) {
+        chain = filterChain(rootStyle.filter, rootStyle, filterImages);
+        if (!chain)
+            return;
+        if (chain->isEmpty())
+            chain.reset();
+    }
     Objects content;
-    Objects& drawn = clipped ? content : objects;
+    Objects& drawn = clipped || chain ? content : objects;
     for (auto& child : m_document->children) {
         if (!child || child->isText() || !renderedElements().contains(child->name))
             continue;
@@ -795,6 +755,12 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         // children are not visited again, unless a style rule matches by what comes before.
         if (!m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
             child.reset();
+    }
+    if (chain) {
+        Objects filtered;
+        if (!appendFiltered(*chain, filterImages, rootStyle, ctm, content, clipped ? filtered : objects))
+            return;
+        content = filtered;
     }
     if (clipped)
         appendClipped(m_root, rootStyle, ctm, content, objects);
@@ -889,7 +855,7 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
         style.stroke = Paint();
         style.evenOdd = style.clipEvenOdd;
         style.opacity = 1.0;
-        style.filterId.clear();
+        style.filter.clear();
         style.maskId.clear();
         style.markerStart.clear();
         style.markerMid.clear();
@@ -902,11 +868,27 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     const bool composited = groupOpacity || (m_clipContent == 0 && (style.blendMode != kNormalBlend || style.isolated));
     const double opacity = groupOpacity ? opacityAbove : opacityAbove * style.opacity;
     const bool clipped = !style.clipId.isEmpty() || !style.clipShape.isEmpty() || !style.maskId.isEmpty();
-    if (!clipped && !composited)
+    // A filter works on what the element draws before it is clipped, masked and faded.
+    std::optional<pf::svgfilter::Chain> chain;
+    QMap<int, pf::svgfilter::PlacedImage> filterImages;
+    if (m_clipContent == 0 && !style.filter.isEmpty() && !PWStyle::ignoresFilterElements()) {
+        chain = filterChain(style.filter, style, filterImages);
+        if (!chain)
+            return true;
+        if (chain->isEmpty())
+            chain.reset();
+    }
+    if (!clipped && !composited && !chain)
         return buildElementContent(element, style, ctm, opacity, out);
     Objects content;
     if (!buildElementContent(element, style, ctm, opacity, content))
         return false;
+    if (chain) {
+        Objects filtered;
+        if (!appendFiltered(*chain, filterImages, style, ctm, content, filtered))
+            return false;
+        content = filtered;
+    }
     if (clipped) {
         Objects clipped;
         if (!appendClipped(element, style, ctm, content, clipped))
@@ -1256,15 +1238,6 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
             }
         }
     }
-    if (!style.filterId.isEmpty() && !PWStyle::ignoresFilterElements()) {
-        if (auto shadow = shadowForFilter(m_ids.value(style.filterId), ctm)) {
-            if (fill)
-                fill->setShadow(shadow);
-            else if (stroke)
-                stroke->setShadow(shadow);
-        }
-    }
-
     // The object painting `renderers` in their order; the shape's kind is kept.
     auto objectWith = [&](const QList<pf::Ref<PWRasterizer>>& renderers) -> pf::Ref<PWDrawableObject> {
         auto pwStyle = std::make_shared<PWStyle>();

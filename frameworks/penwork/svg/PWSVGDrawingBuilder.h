@@ -5,6 +5,7 @@
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/graphics/svgfilter/SvgFilter.h"
 #include "platform/foundation/Object.h"
 
 #include <QColor>
@@ -149,6 +150,9 @@ private:
     // The regular file on this machine that an href names, relative to the base folder; empty
     // for other links, and for any without a base folder.
     QString linkedImagePath(const QString& href) const;
+    // The bytes of the picture an href names (a data: URI, or a file linkedImagePath allows,
+    // read once per build); empty for none. `file` is the file's path, empty for a data: URI.
+    QByteArray imageDataForHref(const QString& href, QString* file);
     // The objects of the SVG document `data` placed in `viewport` (user space through `ctm`);
     // false only once a bound of this build is passed.
     // `file` is the picture's own, empty for one written into the document.
@@ -194,6 +198,23 @@ private:
     static std::optional<pwsvg::ContextSpace> contextSpaceOf(const Objects& objects, const QTransform& ctm);
     pf::Ref<PWFill> patternFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
                                 const QRectF& area);
+    // Filters (PWSVGDrawingBuilder+Filters.cpp): the chain the `filter` property value of an
+    // element of `style` asks for, with the feImage pictures it needs; empty for no filter,
+    // nullopt when the element is not drawn at all (it refers to nothing that filters).
+    std::optional<pf::svgfilter::Chain> filterChain(const QString& value, const pwsvg::Style& style,
+                                                    QMap<int, pf::svgfilter::PlacedImage>& images);
+    // A <filter> element, with what it takes from those its href names, as the engine reads it;
+    // its feImage pictures go to `images` from index `firstIndex` on.
+    pf::svgfilter::Element filterElement(const PWSVGElement& filter, int firstIndex,
+                                         QMap<int, pf::svgfilter::PlacedImage>& images);
+    pf::svgfilter::Element primitiveElement(const PWSVGElement& primitive, bool boundingBoxUnits, double fontSize,
+                                            int index, QMap<int, pf::svgfilter::PlacedImage>& images);
+    // The picture feImage shows for `href`: a file's, or the element it names drawn in the
+    // filtered element's user space; null for none.
+    std::optional<pf::svgfilter::PlacedImage> feImagePicture(const PWSVGElement& feImage);
+    // `content` drawn through `chain` (user space through `ctm`) goes to `out`.
+    bool appendFiltered(const pf::svgfilter::Chain& chain, const QMap<int, pf::svgfilter::PlacedImage>& images,
+                        const pwsvg::Style& style, const QTransform& ctm, Objects& content, Objects& out);
     // The computed style of `element` where it stands in the document.
     pwsvg::Style inheritedStyle(const PWSVGElement& element) const;
     // The element `id` names when it is a `name` element that is not in use already; else null.

@@ -20,8 +20,10 @@ class PWDrawing;
 // hold; marker objects at path vertices; pattern fills. Every transform is applied to the
 // geometry. Fills, strokes, dashes, gradients (as gradient fills), paint order and opacity
 // come from attributes, style="" and the document's style sheets; group opacity goes into the
-// opacity of each member's style. With PWStyle::ignoresFilterElements() off, a drop-shadow
-// filter becomes the style's shadow.
+// opacity of each member's style. With PWStyle::ignoresFilterElements() off, filters (the
+// `filter` property: references to <filter> elements and filter functions) become SVG filter
+// groups: around the renderers of a lone shape's style, or carried by a group of what the
+// element draws.
 //
 // Nothing outside the data is read but the pictures on this machine that a file links to (by a
 // relative or absolute path, or a file URL), bounded by the image reader's decode limit:

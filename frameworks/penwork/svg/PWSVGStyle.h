@@ -52,7 +52,8 @@ struct Style {
 
     double opacity = 1.0;
     bool displayNone = false;
-    QString filterId;
+    // The `filter` property as written (url(#id) references and filter functions).
+    QString filter;
     QString clipId;
     // A CSS basic shape (circle(), inset(), ...) given for clip-path in place of a reference.
     QString clipShape;

@@ -11,6 +11,7 @@
 #include "frameworks/penwork/renderers/PWFillPattern.h"
 #include "frameworks/penwork/renderers/PWImageAdornment.h"
 #include "frameworks/penwork/renderers/PWPathDecorator.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/renderers/PWTilingFill.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWStroke.h"
@@ -31,7 +32,7 @@ const QStringList kComponentClasses = {
     "PWTextAdornment", "PWHatching",      "PWArrowStroke",        "PWPathDecorator",  "PWFillPattern",
     "PWBlendGroup",    "PWZigZagStroke",  "PWZigZagFill",         "PWRoughStroke",    "PWGradientFill",
     "PWRepeatTransformGroup", "PWCIFilterTypeBlurGroup", "PWGloomGroup", "PWTilingFill",
-    "PWQuartzBlendRastGroup"};
+    "PWQuartzBlendRastGroup", "PWSVGFilterGroup"};
 
 QImage motif()
 {
@@ -62,6 +63,8 @@ pf::Ref<PWRasterizer> componentNamed(const QString& name)
     }
     if (auto filter = std::dynamic_pointer_cast<PWCIFilterRastGroup>(renderer))
         filter->setFilterName(QStringLiteral("CIColorInvert"));
+    if (auto svgFilter = std::dynamic_pointer_cast<PWSVGFilterGroup>(renderer))
+        svgFilter->setChain({pf::svgfilter::Element{"filter", {}, {{"feOffset", {{"dx", "3"}}, {}}}}});
     if (auto group = std::dynamic_pointer_cast<PWRastGroup>(renderer))
         group->addRenderer(std::make_shared<PWStroke>(3.0, pf::Color::blue()));
     return renderer;
@@ -118,10 +121,10 @@ TEST(GroupsComponents, StyleOfEveryComponentRoundTripsAndDrawsTheSame)
     }
     ASSERT_GE(made, kComponentClasses.size() - 1);
     EXPECT_EQ(style->renderersOfClass(*pf::Class::named("PWGloomGroup")).size(), 1);
-    // The nest and seven groups within it, each of those holding a stroke, and four strokes
+    // The nest and eight groups within it, each of those holding a stroke, and four strokes
     // of the table's own.
-    EXPECT_EQ(style->renderersOfClass<PWRastGroup>().size(), 8);
-    EXPECT_EQ(style->renderersOfClass<PWStroke>().size(), 11);
+    EXPECT_EQ(style->renderersOfClass<PWRastGroup>().size(), 9);
+    EXPECT_EQ(style->renderersOfClass<PWStroke>().size(), 12);
 
     pf::Error error;
     const QByteArray data = pf::KeyedArchiver::archivedData(style);

@@ -14,6 +14,7 @@
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -421,7 +422,7 @@ TEST(SVGImportModel, LinkedPicturesAreReadButNotEntitiesOtherDocumentsOrImports)
     EXPECT_EQ(objects[2]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor(Qt::red));
 }
 
-TEST(SVGImportModel, FiltersBecomeShadowsUnlessIgnored)
+TEST(SVGImportModel, FiltersBecomeFilterGroupsUnlessIgnored)
 {
     const QByteArray data = svg("<filter id=\"f\"><feDropShadow dx=\"3\" dy=\"4\" stdDeviation=\"1\"/></filter>"
                                 "<rect width=\"20\" height=\"20\" filter=\"url(#f)\"/>");
@@ -432,11 +433,16 @@ TEST(SVGImportModel, FiltersBecomeShadowsUnlessIgnored)
     auto withoutFilters = PWSVGImporter::drawingWithSVGData(data);
     PWStyle::setIgnoresFilterElements(ignored);
     ASSERT_TRUE(withFilters && withoutFilters);
-    auto shadow = objectsOf(withFilters)[0]->style()->renderersOfClass<PWFill>().first()->shadow();
-    ASSERT_TRUE(shadow);
-    // Shadows measure upwards: down 4 is -4.
-    EXPECT_EQ(shadow->shadowOffset(), QSizeF(3, -4));
-    EXPECT_FALSE(objectsOf(withoutFilters)[0]->style()->renderersOfClass<PWFill>().first()->shadow());
+    // The filter wraps the rect's fill in its style; the fill keeps no shadow of its own.
+    const auto groups = objectsOf(withFilters)[0]->style()->renderersOfClass<PWSVGFilterGroup>();
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups[0]->chain().size(), 1);
+    ASSERT_EQ(groups[0]->chain()[0].children.size(), 1);
+    EXPECT_EQ(groups[0]->chain()[0].children[0].name, QStringLiteral("feDropShadow"));
+    EXPECT_EQ(groups[0]->chain()[0].children[0].attributes.value("dy"), QStringLiteral("4"));
+    EXPECT_EQ(groups[0]->renderersOfClass<PWFill>().size(), 1);
+    EXPECT_FALSE(groups[0]->renderersOfClass<PWFill>().first()->shadow());
+    EXPECT_TRUE(objectsOf(withoutFilters)[0]->style()->renderersOfClass<PWSVGFilterGroup>().isEmpty());
 }
 
 struct BadInput {

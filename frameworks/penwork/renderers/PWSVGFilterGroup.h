@@ -1,0 +1,97 @@
+#pragma once
+
+#include "frameworks/penwork/styles/PWRastGroup.h"
+
+#include "platform/graphics/svgfilter/SvgFilter.h"
+
+#include <QColor>
+#include <QTransform>
+
+#include <functional>
+#include <optional>
+
+namespace pf {
+class BezierPath;
+class GraphicsContext;
+}
+
+// Draws its members through an SVG filter chain: their rendering is made in a picture of the
+// filter's region, in the filter's user space at the resolution of the output (so that a blur
+// keeps its size relative to the drawing at every zoom and export size), filtered there and
+// drawn in place, turned and skewed as the output is.
+//
+// The filter's user space is the space of the element the filter was written for; the user
+// transform takes it to the coordinates the members draw in. The element's bounding box (for
+// regions and lengths relative to it) is measured at drawing time from the object's path in
+// that space. An empty chain draws the members unchanged; a chain whose region is empty draws
+// nothing, as SVG has it.
+//
+// The chain is archived as nested dictionaries and arrays of strings; a damaged one is dropped
+// whole (the members then draw unfiltered), never half read.
+class PWSVGFilterGroup : public PWRastGroup {
+    PF_CLASS(PWSVGFilterGroup)
+public:
+    static inline const QString kChainKey = QStringLiteral("chain");
+    static inline const QString kUserTransformKey = QStringLiteral("userTransform");
+
+    // Bounds on what a chain may hold, for damaged or hostile archives.
+    static constexpr int kMaxElements = 10000;
+    static constexpr int kMaxDepth = 4;
+    static constexpr int kMaxImages = 256;
+
+    PWSVGFilterGroup();
+    PWSVGFilterGroup(const PWSVGFilterGroup& other) = default;
+
+    const pf::svgfilter::Chain& chain() const { return m_chain; }
+    // A chain beyond the bounds is refused.
+    void setChain(const pf::svgfilter::Chain& chain);
+    QTransform userTransform() const { return m_userTransform; }
+    // Transforms that cannot be inverted are refused.
+    void setUserTransform(const QTransform& transform);
+    // FillPaint and StrokePaint: the element's flat paints (transparent for none).
+    QColor fillPaint() const { return m_fillPaint; }
+    QColor strokePaint() const { return m_strokePaint; }
+    void setPaints(const QColor& fill, const QColor& stroke);
+    // feImage pictures by the feImage's index among the primitives of the whole chain; an
+    // empty user rectangle stands for a picture file fitted into its primitive's subregion.
+    const QMap<int, pf::svgfilter::PlacedImage>& images() const { return m_images; }
+    void setImages(const QMap<int, pf::svgfilter::PlacedImage>& images);
+
+    static bool isValidChain(const pf::svgfilter::Chain& chain);
+
+    // The element's bounding box in the filter's user space for members that draw `path`
+    // (in the members' coordinates).
+    QRectF userBoundingBox(const pf::BezierPath& path) const;
+    // The area the filter can draw into, in the members' coordinates, for an element of
+    // user-space bounding box `box`; nullopt when it draws nothing.
+    std::optional<QRectF> regionForBoundingBox(const QRectF& box) const;
+    // Runs `draw` (which draws the members in the current context's space) through the chain,
+    // for an element of user-space bounding box `box`, into `context`.
+    void drawFiltered(pf::GraphicsContext& context, const QRectF& box, const std::function<void()>& draw) const;
+
+    void render(const PWRenderable& object) override;
+    // The filter's region, which bounds whatever it draws.
+    QRectF boundsNeededForObject(const PWRenderable& object) const override;
+    QString displayName() const override;
+    QStringList observableKeyPaths() const override;
+
+    pf::Ref<pf::Object> copy() const override;
+    bool isEqual(const pf::Reflective* other) const override;
+
+    void encodeWithCoder(pf::KeyedArchiver& coder) const override;
+    void initWithCoder(pf::KeyedUnarchiver& coder) override;
+
+    // The chain as the archive holds it, and back (nullopt for a damaged one).
+    static QVariantList chainToPropertyList(const pf::svgfilter::Chain& chain);
+    static std::optional<pf::svgfilter::Chain> chainFromPropertyList(const QVariant& value);
+
+protected:
+    void registerActionNames() const override;
+
+private:
+    pf::svgfilter::Chain m_chain;
+    QTransform m_userTransform;
+    QColor m_fillPaint = Qt::transparent;
+    QColor m_strokePaint = Qt::transparent;
+    QMap<int, pf::svgfilter::PlacedImage> m_images;
+};

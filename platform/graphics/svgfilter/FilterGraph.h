@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/graphics/svgfilter/SvgFilter.h"
+
+namespace pf::svgfilter {
+
+// Runs one <filter> element's primitives over a picture: wires in/in2/result, works out each
+// primitive's subregion, moves pictures between sRGB and linearRGB as each primitive asks,
+// and answers the last result in sRGB, cut to the filter region.
+class FilterGraph {
+public:
+    // `graphic` is the SourceGraphic (the source's picture, or the previous filter's result);
+    // `firstPrimitive` is the chain-wide index of this filter's first child (feImage pictures
+    // are keyed by it: every child of every filter counts) and is moved past its children.
+    static QImage run(const Element& filter, const QImage& graphic, const Source& source, int& firstPrimitive);
+};
+
+} // namespace pf::svgfilter
