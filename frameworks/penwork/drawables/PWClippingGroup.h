@@ -67,6 +67,9 @@ public:
     void replaceStyles(const QHash<const PWStyle*, pf::Ref<PWStyle>>& replacements) override;
     void setContainer(PWDrawableContainer* container) override;
 
+    // The members' bounding box in the filter's user space.
+    QRectF filterBoundingBox() const;
+
     pf::Ref<pf::Object> copy() const override;
     void encodeWithCoder(pf::KeyedArchiver& coder) const override;
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
@@ -77,8 +80,6 @@ protected:
 private:
     void adoptClip(const pf::Ref<PWDrawableObject>& clip);
     void drawClipped(PWStyle* style);
-    // The members' bounding box in the filter's user space.
-    QRectF filterBoundingBox() const;
 
     pf::Ref<PWDrawableObject> m_clip;
     int m_kind = ClipCoverage;

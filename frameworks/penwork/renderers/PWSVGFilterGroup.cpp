@@ -22,6 +22,7 @@ const QString kTransformArchiveKey = QStringLiteral("pw_svgFilterGroup_userTrans
 const QString kFillPaintArchiveKey = QStringLiteral("pw_svgFilterGroup_fillPaint");
 const QString kStrokePaintArchiveKey = QStringLiteral("pw_svgFilterGroup_strokePaint");
 const QString kImagesArchiveKey = QStringLiteral("pw_svgFilterGroup_images");
+const QString kPlacedBoxArchiveKey = QStringLiteral("pw_svgFilterGroup_placedBox");
 
 const QString kNameField = QStringLiteral("name");
 const QString kAttributesField = QStringLiteral("attributes");
@@ -207,12 +208,37 @@ QRectF PWSVGFilterGroup::userBoundingBox(const pf::BezierPath& path) const
     return path.transformed(toUser)->bounds();
 }
 
+void PWSVGFilterGroup::setPlacedBoundingBox(const QRectF& box)
+{
+    const bool usable = std::isfinite(box.x()) && std::isfinite(box.y()) && std::isfinite(box.width())
+                        && std::isfinite(box.height()) && box.width() >= 0.0 && box.height() >= 0.0;
+    m_placedBoundingBox = usable ? box : QRectF();
+}
+
+QTransform PWSVGFilterGroup::followingTransform(const QRectF& box) const
+{
+    if (m_placedBoundingBox.isNull() || box.isNull() || box == m_placedBoundingBox)
+        return m_userTransform;
+    // A side that had no extent cannot say how it was stretched: it only moves.
+    const QRectF& placed = m_placedBoundingBox;
+    const double sx = placed.width() > 0.0 && box.width() > 0.0 ? box.width() / placed.width() : 1.0;
+    const double sy = placed.height() > 0.0 && box.height() > 0.0 ? box.height() / placed.height() : 1.0;
+    const QTransform placedToNow = QTransform::fromTranslate(-placed.x(), -placed.y())
+                                   * QTransform::fromScale(sx, sy) * QTransform::fromTranslate(box.x(), box.y());
+    return placedToNow * m_userTransform;
+}
+
+QRectF PWSVGFilterGroup::measuredBox(const QRectF& box) const
+{
+    return m_placedBoundingBox.isNull() || box.isNull() ? box : m_placedBoundingBox;
+}
+
 std::optional<QRectF> PWSVGFilterGroup::regionForBoundingBox(const QRectF& box) const
 {
-    const std::optional<QRectF> region = pf::svgfilter::chainRegion(m_chain, box);
+    const std::optional<QRectF> region = pf::svgfilter::chainRegion(m_chain, measuredBox(box));
     if (!region || !(region->width() > 0.0) || !(region->height() > 0.0))
         return std::nullopt;
-    return m_userTransform.mapRect(*region);
+    return followingTransform(box).mapRect(*region);
 }
 
 void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& box,
@@ -222,13 +248,15 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         draw();
         return;
     }
-    const std::optional<QRectF> region = pf::svgfilter::chainRegion(m_chain, box);
+    const QRectF measured = measuredBox(box);
+    const QTransform userTransform = followingTransform(box);
+    const std::optional<QRectF> region = pf::svgfilter::chainRegion(m_chain, measured);
     if (!region || !(region->width() > 0.0) || !(region->height() > 0.0))
         return;
     QPainter& painter = context.painter();
     // Filter space: the element's user space at the output's scale along each of its axes;
     // what turns or skews the output is applied when the result is drawn.
-    const QTransform toDevice = m_userTransform * painter.deviceTransform();
+    const QTransform toDevice = userTransform * painter.deviceTransform();
     bool invertible = false;
     const QTransform toUser = toDevice.inverted(&invertible);
     double sx = std::hypot(toDevice.m11(), toDevice.m12());
@@ -280,14 +308,14 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     {
         QPainter offscreen(&graphic);
         offscreen.setRenderHints(painter.renderHints());
-        offscreen.setTransform(m_userTransform.inverted() * pixelsToUser.inverted());
+        offscreen.setTransform(userTransform.inverted() * pixelsToUser.inverted());
         pf::GraphicsContextScope scope(offscreen, context.isFlipped(), context.isDrawingToScreen());
         draw();
     }
     pf::svgfilter::Source source;
     source.graphic = std::move(graphic);
     source.userRect = userRect;
-    source.boundingBox = box;
+    source.boundingBox = measured;
     source.scaleX = sx;
     source.scaleY = sy;
     source.fillPaint = m_fillPaint;
@@ -297,7 +325,7 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     if (result.isNull())
         return;
     painter.save();
-    painter.setWorldTransform(pixelsToUser * m_userTransform * painter.worldTransform());
+    painter.setWorldTransform(pixelsToUser * userTransform * painter.worldTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QPointF(0, 0), result);
     painter.restore();
@@ -354,7 +382,8 @@ bool PWSVGFilterGroup::isEqual(const pf::Reflective* other) const
         return false;
     const auto* group = static_cast<const PWSVGFilterGroup*>(other);
     if (!sameElements(group->m_chain, m_chain) || group->m_userTransform != m_userTransform || group->m_fillPaint != m_fillPaint
-        || group->m_strokePaint != m_strokePaint || group->m_images.keys() != m_images.keys())
+        || group->m_strokePaint != m_strokePaint || group->m_images.keys() != m_images.keys()
+        || group->m_placedBoundingBox != m_placedBoundingBox)
         return false;
     for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
         const pf::svgfilter::PlacedImage& theirs = group->m_images.value(it.key());
@@ -401,6 +430,10 @@ void PWSVGFilterGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
                                   {kRectField, QVariantList{rect.x(), rect.y(), rect.width(), rect.height()}}});
     }
     coder.encodePropertyListValue(images, kImagesArchiveKey);
+    if (!m_placedBoundingBox.isNull())
+        coder.encodePropertyListValue(QVariantList{m_placedBoundingBox.x(), m_placedBoundingBox.y(),
+                                                   m_placedBoundingBox.width(), m_placedBoundingBox.height()},
+                                      kPlacedBoxArchiveKey);
 }
 
 void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
@@ -418,6 +451,10 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
         m_userTransform = QTransform();
     m_fillPaint = colourFromArchive(coder.decodeString(kFillPaintArchiveKey));
     m_strokePaint = colourFromArchive(coder.decodeString(kStrokePaintArchiveKey));
+    m_placedBoundingBox = QRectF();
+    const QVariantList placed = coder.decodePropertyListValue(kPlacedBoxArchiveKey).toList();
+    if (placed.size() == 4 && std::all_of(placed.cbegin(), placed.cend(), isReal))
+        setPlacedBoundingBox(QRectF(placed[0].toDouble(), placed[1].toDouble(), placed[2].toDouble(), placed[3].toDouble()));
     m_images.clear();
     const QVariant images = coder.decodePropertyListValue(kImagesArchiveKey);
     if (images.typeId() != QMetaType::QVariantList)

@@ -57,6 +57,12 @@ public:
     const QMap<int, pf::svgfilter::PlacedImage>& images() const { return m_images; }
     void setImages(const QMap<int, pf::svgfilter::PlacedImage>& images);
 
+    // The element's user-space bounding box when the filter was set up. When the element has
+    // since been moved or resized, its user space follows it: regions, offsets and pictures
+    // given in user units keep their place relative to the element. Null for none.
+    QRectF placedBoundingBox() const { return m_placedBoundingBox; }
+    void setPlacedBoundingBox(const QRectF& box);
+
     static bool isValidChain(const pf::svgfilter::Chain& chain);
 
     // The element's bounding box in the filter's user space for members that draw `path`
@@ -89,7 +95,13 @@ protected:
     void registerActionNames() const override;
 
 private:
+    // The user transform that follows the element from its placed box to `box`.
+    QTransform followingTransform(const QRectF& box) const;
+    // The box the chain measures against: the placed one, where there is one.
+    QRectF measuredBox(const QRectF& box) const;
+
     pf::svgfilter::Chain m_chain;
+    QRectF m_placedBoundingBox;
     QTransform m_userTransform;
     QColor m_fillPaint = Qt::transparent;
     QColor m_strokePaint = Qt::transparent;

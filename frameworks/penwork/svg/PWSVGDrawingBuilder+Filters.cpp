@@ -366,11 +366,14 @@ bool PWSVGDrawingBuilder::appendFiltered(const Chain& chain, const QMap<int, Pla
             objectStyle->removeAllRenderers();
             filter->setRenderList(renderers);
             objectStyle->addRenderer(filter);
+            if (const pf::Ref<pf::BezierPath> path = only->renderingPath())
+                filter->setPlacedBoundingBox(filter->userBoundingBox(*path));
             out.append(only, content.logicalBounds.first());
             return true;
         }
     }
     auto group = PWClippingGroup::clippingGroupWithObjects(content.objects, nullptr, PWClippingGroup::ClipCoverage);
     group->setFilter(filter);
+    filter->setPlacedBoundingBox(group->filterBoundingBox());
     return addObject(group, out);
 }

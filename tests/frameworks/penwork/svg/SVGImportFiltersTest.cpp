@@ -250,3 +250,33 @@ TEST_F(SVGImportFilters, FilterElementsAreResolvedForTheEngine)
     EXPECT_EQ(box.children[0].attributes.value("flood-color"), QStringLiteral("#000000"));
     EXPECT_EQ(box.children[0].attributes.value("color-interpolation-filters"), QStringLiteral("linearRGB"));
 }
+
+// A region written in user units (as exporters write drop shadows) belongs to the element: when
+// the user moves the element, the blur goes with it, uncut, and stays so after saving.
+TEST_F(SVGImportFilters, UserSpaceRegionFollowsItsElementWhenMoved)
+{
+    const auto drawing = imported(QStringLiteral(
+        "<filter id=\"b\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"50\" height=\"100\">"
+        "<feGaussianBlur stdDeviation=\"3\"/></filter>"
+        "<rect x=\"10\" y=\"30\" width=\"30\" height=\"40\" fill=\"blue\" filter=\"url(#b)\"/>"));
+    ASSERT_TRUE(drawing);
+    const auto objects = objectsOf(drawing);
+    ASSERT_EQ(objects.size(), 1);
+    // Before the move: soft edges on both sides of the rect, nothing past the region's right side.
+    EXPECT_LT(exported(drawing).pixelColor(7, 50).red(), 240);
+    objects.first()->moveBy(45, 0);
+    const QImage moved = exported(drawing);
+    // The region moved with the rect (x 45..95): the blur shows on both of the moved rect's
+    // sides, and nothing is left at its old place.
+    EXPECT_LT(moved.pixelColor(52, 50).red(), 240);
+    EXPECT_LT(moved.pixelColor(88, 50).red(), 240);
+    EXPECT_EQ(moved.pixelColor(70, 50), QColor(0, 0, 255));
+    EXPECT_EQ(moved.pixelColor(25, 50), QColor(Qt::white));
+
+    pf::Error error;
+    const QByteArray data = PWDrawingArchiving::dataWithDrawing(drawing, pf::PropertyListFormat::Binary, &error);
+    ASSERT_FALSE(data.isEmpty()) << error.description().toStdString();
+    const auto reopened = PWDrawingArchiving::drawingWithData(data, &error);
+    ASSERT_TRUE(reopened) << error.description().toStdString();
+    EXPECT_EQ(exported(reopened), moved);
+}
