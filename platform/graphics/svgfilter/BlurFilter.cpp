@@ -190,9 +190,10 @@ int boxSize(double deviation)
     return int(std::floor(deviation * 3.0 * std::sqrt(2.0 * M_PI) / 4.0 + 0.5));
 }
 
-// Blurs a width x height buffer down its columns. Threads take bands of columns, each copied
-// into a small buffer of its own so that the passes stay in the cache.
-void blurColumns(std::vector<quint32>& pixels, int width, int height, double deviation)
+// Blurs a width x height picture (rows `stride` pixels apart) down its columns. Threads take
+// bands of columns, each copied into a small buffer of its own so that the passes stay in
+// the cache.
+void blurColumns(quint32* pixels, qsizetype stride, int width, int height, double deviation)
 {
     if (deviation <= 0 || width <= 0 || height <= 0)
         return;
@@ -210,8 +211,7 @@ void blurColumns(std::vector<quint32>& pixels, int width, int height, double dev
             const int x0 = index * kBand, x1 = std::min(width, x0 + kBand);
             const int w = x1 - x0;
             for (int y = 0; y < height; ++y)
-                std::copy(pixels.data() + size_t(y) * size_t(width) + x0,
-                          pixels.data() + size_t(y) * size_t(width) + x1, band.data() + size_t(y) * size_t(w));
+                std::copy(pixels + y * stride + x0, pixels + y * stride + x1, band.data() + size_t(y) * size_t(w));
             if (boxes) {
                 const int r = d / 2;
                 if (d % 2 == 1) {
@@ -229,13 +229,13 @@ void blurColumns(std::vector<quint32>& pixels, int width, int height, double dev
             }
             for (int y = 0; y < height; ++y)
                 std::copy(band.data() + size_t(y) * size_t(w), band.data() + size_t(y + 1) * size_t(w),
-                          pixels.data() + size_t(y) * size_t(width) + x0);
+                          pixels + y * stride + x0);
         }
     });
 }
 
-// Blurs every row of a width x height buffer along the row.
-void blurRows(std::vector<quint32>& pixels, int width, int height, double deviation)
+// Blurs every row of a width x height picture (rows `stride` pixels apart) along the row.
+void blurRows(quint32* pixels, qsizetype stride, int width, int height, double deviation)
 {
     if (deviation <= 0 || width <= 0 || height <= 0)
         return;
@@ -246,7 +246,7 @@ void blurRows(std::vector<quint32>& pixels, int width, int height, double deviat
         parallelRows(height, 3LL * width, [&](int first, int last) {
             std::vector<quint32> a(static_cast<size_t>(width)), b(static_cast<size_t>(width));
             for (int y = first; y < last; ++y) {
-                quint32* row = pixels.data() + size_t(y) * size_t(width);
+                quint32* row = pixels + y * stride;
                 if (d % 2 == 1) {
                     const int r = d / 2;
                     boxRow(row, a.data(), width, r, r);
@@ -266,7 +266,7 @@ void blurRows(std::vector<quint32>& pixels, int width, int height, double deviat
     parallelRows(height, 8LL * width, [&](int first, int last) {
         std::vector<quint32> a(static_cast<size_t>(width));
         for (int y = first; y < last; ++y) {
-            quint32* row = pixels.data() + size_t(y) * size_t(width);
+            quint32* row = pixels + y * stride;
             kernelRow(row, a.data(), width, kernel);
             std::copy(a.begin(), a.end(), row);
         }
@@ -311,18 +311,11 @@ void BlurFilter::blur(QImage& image, double deviationX, double deviationY, const
         return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = rect.width(), h = rect.height();
-    std::vector<quint32> pixels(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(rect.top() + y)) + rect.left();
-        std::copy(row, row + w, pixels.data() + size_t(y) * size_t(w));
-    }
-    blurRows(pixels, w, h, deviationX);
-    blurColumns(pixels, w, h, deviationY);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(rect.top() + y)) + rect.left();
-        std::copy(pixels.data() + size_t(y) * size_t(w), pixels.data() + size_t(y + 1) * size_t(w), row);
-    }
+    // The passes work on the picture's own rows.
+    auto* pixels = reinterpret_cast<quint32*>(image.scanLine(rect.top())) + rect.left();
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
+    blurRows(pixels, stride, rect.width(), rect.height(), deviationX);
+    blurColumns(pixels, stride, rect.width(), rect.height(), deviationY);
 }
 
 QImage BlurFilter::gaussianBlur(const Element& primitive, const QImage& input, const PrimitiveContext& context)

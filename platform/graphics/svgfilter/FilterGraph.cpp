@@ -24,18 +24,25 @@ struct Result {
     QRectF userSubregion;
 };
 
-QImage clipped(const QImage& image, const QRect& area)
+// Makes everything outside `area` transparent (a picture shared with others is copied first).
+void clip(QImage& image, const QRect& area)
 {
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    if (area.isEmpty())
-        return out;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        std::copy(from + area.left(), from + area.right() + 1, to + area.left());
+    const QRect inside = area.intersected(image.rect());
+    if (inside == image.rect())
+        return;
+    if (inside.isEmpty()) {
+        image.fill(Qt::transparent);
+        return;
     }
-    return out;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (y < inside.top() || y > inside.bottom()) {
+            std::fill(row, row + image.width(), 0u);
+            continue;
+        }
+        std::fill(row, row + inside.left(), 0u);
+        std::fill(row + inside.right() + 1, row + image.width(), 0u);
+    }
 }
 
 QImage alphaOnly(const QImage& image)
@@ -70,7 +77,9 @@ public:
         FilterAttributes attributes(filter);
         objectBoundingBoxUnits_ = attributes.text(QStringLiteral("primitiveUnits")) == u"objectBoundingBox";
         pixelRegion_ = toPixels(region);
-        sourceGraphic_ = {clipped(graphic, pixelRegion_), false, region};
+        QImage picture = graphic;
+        clip(picture, pixelRegion_);
+        sourceGraphic_ = {picture, false, region};
     }
 
     QRect toPixels(const QRectF& user) const
@@ -161,7 +170,7 @@ public:
             result.image = context.blank();
         } else {
             result.image = apply(primitive, index, in1, context, result.linear);
-            result.image = clipped(result.image, context.subregion);
+            clip(result.image, context.subregion);
         }
         if (!subregion)
             result.userSubregion = QRectF();
@@ -183,7 +192,8 @@ public:
         if (!hasPrevious_)
             return sourceGraphic_.image;
         QImage image = inSpace(previous_, false);
-        return clipped(image, pixelRegion_);
+        clip(image, pixelRegion_);
+        return image;
     }
 
 private:

@@ -86,12 +86,16 @@ std::optional<QRectF> FilterRegion::primitiveSubregion(const Element& primitive,
         const double y = attributes.fraction(QStringLiteral("y")).value_or(0);
         const double w = attributes.fraction(QStringLiteral("width")).value_or(1);
         const double h = attributes.fraction(QStringLiteral("height")).value_or(1);
-        // Sources of their own (flood, image) are placed on the bounding box; the others take
-        // their fractions of the region they would cover by default.
+        // Sources of their own (flood, image) are placed on the bounding box. The others scale
+        // the region they would cover by default, corner included, by the fractions and move
+        // it by x/y: that is how the reference renderers draw these subregions.
         const bool ownSource = primitive.name == u"feFlood" || primitive.name == u"feImage";
-        const QRectF reference = ownSource && hasArea(boundingBox) ? boundingBox : defaultRegion;
-        region = QRectF(reference.x() + x * reference.width(), reference.y() + y * reference.height(),
-                        w * reference.width(), h * reference.height());
+        if (ownSource && hasArea(boundingBox))
+            region = QRectF(boundingBox.x() + x * boundingBox.width(), boundingBox.y() + y * boundingBox.height(),
+                            w * boundingBox.width(), h * boundingBox.height());
+        else
+            region = QRectF(defaultRegion.x() * w + x, defaultRegion.y() * h + y, defaultRegion.width() * w,
+                            defaultRegion.height() * h);
     } else {
         region = QRectF(
             userLength(attributes, QStringLiteral("x"), defaultRegion.x(), defaultRegion.width())

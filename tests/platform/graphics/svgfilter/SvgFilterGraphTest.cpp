@@ -59,8 +59,11 @@ TEST(SvgFilterRegion, PrimitiveSubregionTable)
         {"defaults to the region", element("feGaussianBlur"), false, region},
         {"user space values", element("feFlood", {{"x", "5"}, {"width", "10"}}), false, QRectF(5, 15, 10, 60)},
         {"flood on the bounding box", element("feFlood", {{"x", "0.5"}, {"width", "0.5"}}), true, QRectF(60, 20, 50, 50)},
-        {"others take fractions of their default", element("feGaussianBlur", {{"width", "50%"}, {"height", "50%"}}), true,
-         QRectF(0, 15, 60, 30)},
+        // Region 0,15 120x60 scaled by a half, corner included: 0,7.5 60x30.
+        {"others scale their default", element("feGaussianBlur", {{"width", "50%"}, {"height", "50%"}}), true,
+         QRectF(0, 7.5, 60, 30)},
+        {"others move by x", element("feGaussianBlur", {{"x", "0.25"}, {"width", "0.5"}}), true,
+         QRectF(0.25, 15, 60, 60)},
         {"zero width", element("feFlood", {{"width", "0"}}), false, std::nullopt},
         {"negative width", element("feFlood", {{"width", "-50"}}), false, std::nullopt},
     };
