@@ -1,8 +1,9 @@
 #include "platform/graphics/svgfilter/ParallelRows.h"
 
+#include "platform/foundation/ParallelRanges.h"
+
 #include <algorithm>
 #include <thread>
-#include <vector>
 
 namespace pf::svgfilter {
 
@@ -10,23 +11,14 @@ void parallelRows(int rows, long long cost, const std::function<void(int, int)>&
 {
     if (rows <= 0)
         return;
+    // A band is at least a thread's worth of work, and there are no more bands than cores, so a
+    // small picture stays on the calling thread.
     constexpr long long kWorthAThread = 200'000;
-    const long long total = cost * rows;
-    int threads = int(std::min<long long>(std::max(1u, std::thread::hardware_concurrency()),
-                                          total / kWorthAThread));
-    threads = std::clamp(threads, 1, rows);
-    if (threads == 1) {
-        work(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    const int band = (rows + threads - 1) / threads;
-    for (int first = band; first < rows; first += band)
-        pool.emplace_back(work, first, std::min(rows, first + band));
-    work(0, std::min(rows, band));
-    for (auto& thread : pool)
-        thread.join();
+    const long long rowsWorthAThread = std::max<long long>(1, kWorthAThread / std::max<long long>(1, cost));
+    const long long cores = std::max(1u, std::thread::hardware_concurrency());
+    const long long band = std::max(rowsWorthAThread, (rows + cores - 1) / cores);
+    ParallelRanges::run(size_t(rows), size_t(band),
+                        [&](size_t first, size_t last, size_t) { work(int(first), int(last)); });
 }
 
 } // namespace pf::svgfilter
