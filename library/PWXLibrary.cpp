@@ -638,7 +638,7 @@ bool PWXLibrary::createOnDisk()
             return false;
         }
     }
-    const QString file = categoryFilePath();
+    const QString file = prepareCategoryFile();
     if (file.isEmpty())
         return false;
     if (files.fileExists(file)) {
@@ -674,9 +674,8 @@ bool PWXLibrary::createOnDisk()
     return true;
 }
 
-QVariantMap PWXLibrary::categoryFileInfo() const
+QVariantMap PWXLibrary::readCategoryFile(const QString& file)
 {
-    const QString file = categoryFilePath();
     if (file.isEmpty() || !pf::FileManager::defaultManager().fileExists(file))
         return {};
     pf::Error error;
@@ -693,7 +692,7 @@ void PWXLibrary::load()
 {
     if (m_damaged)
         return;
-    const QVariantMap info = categoryFileInfo();
+    const QVariantMap info = readCategoryFile(prepareCategoryFile());
     if (info.isEmpty()) {
         RVLog(kFileEvent, "category index file not found - need to load items by scanning disk (not implemented)");
         return;
@@ -779,7 +778,7 @@ bool PWXLibrary::writeCategoryFile()
 {
     if (!m_needsUpdateOnDisk || m_noDisk || m_damaged)
         return false;
-    const QString file = categoryFilePath();
+    const QString file = prepareCategoryFile();
     if (file.isEmpty())
         return false;
     m_needsUpdateOnDisk = false;
@@ -803,22 +802,30 @@ QString PWXLibrary::categoryFilePath() const
         return QDir(path()).filePath(fileName);
     // A factory library is never written: the user's working copy stands in for its file.
     const QString folder = userLibraryFolder();
-    const QString working = QDir(folder).filePath(fileName);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(fileName);
+}
+
+QString PWXLibrary::prepareCategoryFile()
+{
+    const QString file = categoryFilePath();
+    if (file.isEmpty() || !isFactoryLibrary())
+        return file;
     pf::FileManager& files = pf::FileManager::defaultManager();
-    if (files.fileExists(working))
-        return working;
+    if (files.fileExists(file))
+        return file;
+    const QString folder = QFileInfo(file).path();
     pf::Error error;
     if (!files.createDirectory(folder, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("unable to user symbol libraries folder '%1', error = %2")
+        RVLog(kFileEvent, QStringLiteral("unable to create the user symbol libraries folder '%1', error = %2")
                               .arg(folder, error.localizedDescription()));
         return {};
     }
-    if (!files.copyItem(originalCategoryFilePath(), working, &error)) {
+    if (!files.copyItem(originalCategoryFilePath(), file, &error)) {
         RVLog(kFileEvent, QStringLiteral("unable to install category file for library '%1', error = %2")
                               .arg(name(), error.localizedDescription()));
         return originalCategoryFilePath();
     }
-    return working;
+    return file;
 }
 
 QString PWXLibrary::originalCategoryFilePath() const

@@ -177,9 +177,9 @@ public:
     bool createOnDisk();
     void load();
     QVariantMap libraryInfo() const;
-    // The category file as a dictionary; empty (logged) when missing or unreadable.
-    QVariantMap categoryFileInfo() const;
     bool writeCategoryFile();
+    // The category file this library reads and writes: a factory library's is the working copy
+    // in the user library folder, present or not. Computed only: nothing is made on disk.
     QString categoryFilePath() const;
     QString originalCategoryFilePath() const;
     bool updateOnDisk() { return updateOnDiskUnloadingItems(false); }
@@ -300,6 +300,12 @@ public:
 
 private:
     void initWithPath(const QString& path, bool addingStandardCategories);
+    // Puts the category file in place before it is read or written: a factory library's working
+    // copy is installed from the bundle when missing. Answers the file to use (the bundle's own
+    // when no copy could be made), or empty when there is none.
+    QString prepareCategoryFile();
+    // The category file at `file` as a dictionary; empty (logged) when missing or unreadable.
+    static QVariantMap readCategoryFile(const QString& file);
     void loadItems(const QVariantList& infos);
     void markDirty() { m_needsUpdateOnDisk = true; }
     // The smart categories follow items coming and going.
