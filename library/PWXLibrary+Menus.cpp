@@ -89,11 +89,7 @@ void PWXLibrary::initWithCoder(pf::KeyedUnarchiver& coder)
     m_allowsContentChanges = false;
     m_allowsCategoryChanges = false;
     if (coder.decodeBool(kArchiveOnDiskKey)) {
-        QString folder = coder.decodeString(kArchivePathKey);
-        const QString suffix = QLatin1Char('.') + libraryExtension();
-        if (folder.endsWith(suffix))
-            folder.chop(suffix.size());
-        m_path = folder;
+        m_storage = PWXLibraryStorage(coder.decodeString(kArchivePathKey));
     } else {
         setElementName(coder.decodeString(kArchiveNameKey));
     }
@@ -102,7 +98,7 @@ void PWXLibrary::initWithCoder(pf::KeyedUnarchiver& coder)
 
 pf::Ref<pf::Object> PWXLibrary::awakeAfterUsingCoder(pf::KeyedUnarchiver&)
 {
-    const QString name = m_path.isEmpty() ? PWXLibraryElement::name() : internalName();
+    const QString name = m_storage.isNull() ? PWXLibraryElement::name() : internalName();
     if (pf::Ref<PWXLibrary> registered = registeredLibraryWithName(name))
         return registered;
     pf::logWarning(QStringLiteral("library '%1' could not be found in libraries after decoding").arg(name));

@@ -51,12 +51,6 @@ Registry& registry()
 
 // Folders and names ------------------------------------------------------------------------------------
 
-QString PWXLibrary::userLibraryFolder()
-{
-    const QUrl support = thisApplicationsSupportFolderURL();
-    return support.isEmpty() ? QString() : QDir(support.toLocalFile()).filePath(QStringLiteral("Symbol Libraries"));
-}
-
 QString PWXLibrary::documentLibraryFolder()
 {
     const QString folder = userLibraryFolder();

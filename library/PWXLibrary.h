@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/styles/PWStyleNameProvider.h"
 #include "library/PWXLibraryElementContainer.h"
+#include "library/PWXLibraryStorage.h"
 #include "platform/foundation/Coding.h"
 #include "platform/ui/Menu.h"
 
@@ -220,10 +221,10 @@ public:
     static QString safeFolderName(const QString& name);
 
     // Class side: the registry -------------------------------------------------------------------
-    static QString libraryExtension() { return QStringLiteral("symlibrary"); }
-    static QString categoryFileExtension() { return QStringLiteral("categories"); }
+    static QString libraryExtension() { return PWXLibraryStorage::folderExtension(); }
+    static QString categoryFileExtension() { return PWXLibraryStorage::categoryFileExtension(); }
     static int libraryVersion() { return 2; }
-    static QString userLibraryFolder();
+    static QString userLibraryFolder() { return PWXLibraryStorage::userCollectionsFolder(); }
     static QString documentLibraryFolder();
     static QString registeredUserName();
     static QString localizedAllItemsCategoryName();
@@ -300,12 +301,6 @@ public:
 
 private:
     void initWithPath(const QString& path, bool addingStandardCategories);
-    // Puts the category file in place before it is read or written: a factory library's working
-    // copy is installed from the bundle when missing. Answers the file to use (the bundle's own
-    // when no copy could be made), or empty when there is none.
-    QString prepareCategoryFile();
-    // The category file at `file` as a dictionary; empty (logged) when missing or unreadable.
-    static QVariantMap readCategoryFile(const QString& file);
     void loadItems(const QVariantList& infos);
     void markDirty() { m_needsUpdateOnDisk = true; }
     // The smart categories follow items coming and going.
@@ -323,7 +318,8 @@ private:
     void unindexItemName(const PWXLibraryItem* item, const QString& name);
 
     QString m_group;
-    QString m_path; // without the extension
+    // The folder, its category file and the item packages; null without presence on disk.
+    PWXLibraryStorage m_storage;
     // Hashed, not ordered: a document's library takes an item for each of its styles in one go.
     QHash<QString, pf::Ref<PWXLibraryItem>> m_itemsByID;
     // Case-folded item name -> items of that name, for name lookups without a search. Made on
