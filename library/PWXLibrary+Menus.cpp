@@ -42,23 +42,17 @@ pf::Ref<pf::Menu> PWXLibrary::categoriesMenuWithOptions(qint32 options, pf::Refl
 
 void PWXLibrary::addMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([](const pf::Weak<pf::Menu>& weak) { return weak.expired(); });
-    if (menu && !menus().contains(menu))
-        m_menus.append(menu);
+    m_menus.add(menu);
 }
 
 void PWXLibrary::removeMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([&](const pf::Weak<pf::Menu>& weak) { return weak.expired() || weak.lock() == menu; });
+    m_menus.remove(menu);
 }
 
 QList<pf::Ref<pf::Menu>> PWXLibrary::menus() const
 {
-    QList<pf::Ref<pf::Menu>> out;
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock())
-            out.append(menu);
-    return out;
+    return m_menus.menus();
 }
 
 int PWXLibrary::numberOfItemsInMenu(pf::Menu&) { return int(countOfSubContainers()); }

@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/styles/PWStyleNameProvider.h"
 #include "library/PWXLibraryElementContainer.h"
+#include "library/PWXLibraryMenuList.h"
 #include "library/PWXLibraryStorage.h"
 #include "platform/foundation/Coding.h"
 #include "platform/ui/Menu.h"
@@ -327,7 +328,7 @@ private:
     void buildNameIndex() const;
     mutable QMultiHash<QString, PWXLibraryItem*> m_itemsByName;
     mutable bool m_nameIndexBuilt = false;
-    QList<pf::Weak<pf::Menu>> m_menus;
+    PWXLibraryMenuList m_menus{this};
     mutable QString m_displayName;
     bool m_loadingFromDisk = false;
     // Items added in the batch under way, for the recently-added list once it ends.
