@@ -229,6 +229,32 @@ PWXLibraryStorage::Renaming PWXLibraryStorage::renameFolder(const QString& name)
     return Renaming::Done;
 }
 
+PWXLibraryStorage PWXLibraryStorage::copyCollectionInto(const QString& source, const QString& folder)
+{
+    pf::FileManager& files = pf::FileManager::defaultManager();
+    pf::Error error;
+    if (!QFileInfo(folder).isDir() && !files.createDirectory(folder, true, &error)) {
+        RVLog(kFileEvent, QStringLiteral("attempt to create user symbol directory failed, error: %1").arg(error.localizedDescription()));
+        return {};
+    }
+    const QString destination = QDir(folder).filePath(uniqueFilenameForFilename(QFileInfo(source).fileName(), folder));
+    if (!files.copyItem(source, destination, &error)) {
+        RVLog(kFileEvent, QStringLiteral("import copy failed, error: %1").arg(error.localizedDescription()));
+        return {};
+    }
+    PWXLibraryStorage copy(destination);
+    const QString oldName = PWXLibraryStorage(source).internalName();
+    if (copy.internalName() != oldName) {
+        const QString from = QDir(destination).filePath(oldName + QLatin1Char('.') + categoryFileExtension());
+        if (!files.moveItem(from, copy.originalCategoryFilePath(), &error)) {
+            RVLog(kFileEvent, QStringLiteral("unable to rename categories file, error: %1").arg(error.localizedDescription()));
+            files.removeItem(destination);
+            return {};
+        }
+    }
+    return copy;
+}
+
 bool PWXLibraryStorage::removeFolder(QString* reason)
 {
     pf::Error error;

@@ -85,6 +85,10 @@ public:
     // Moves the folder to "<name>.symlibrary" beside it and its category file to
     // "<name>.categories" in it.
     Renaming renameFolder(const QString& name);
+    // Writes a copy of the collection folder `source` into `folder` (made when missing) under
+    // a name no entry there has, its category file renamed to match; null (logged, and no
+    // partial copy left) when it cannot.
+    static PWXLibraryStorage copyCollectionInto(const QString& source, const QString& folder);
     // Removes the folder and everything in it; `reason` says why it could not.
     bool removeFolder(QString* reason);
     // Moves the folder to the trash; false (logged) when it is still there.

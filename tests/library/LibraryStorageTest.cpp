@@ -191,3 +191,29 @@ TEST_F(LibraryStorage, PackagesComeInAndUnknownOnesAreFound)
     EXPECT_EQ(roads.packagesNotKnown([](const QString& key) { return key != "key-1"; }), QStringList{"Path.libitem"});
     EXPECT_EQ(roads.packagesNotKnown([](const QString& key) { return key == "key-1"; }), QStringList());
 }
+
+TEST_F(LibraryStorage, ACopiedCollectionTakesAFreeNameAndItsCategoryFileFollows)
+{
+    PWXLibraryStorage roads = user("Roads");
+    ASSERT_TRUE(roads.makeFolder());
+    ASSERT_TRUE(roads.writeCategoryFile(roads.categoryFilePath(), {{"checksum", 0}}));
+    const QByteArray file = bytesOf(roads.categoryFilePath());
+
+    // Into a folder not there yet: made, and the name kept.
+    const QString fresh = QDir(root.path()).filePath("elsewhere/deeper");
+    const PWXLibraryStorage first = PWXLibraryStorage::copyCollectionInto(roads.folderPath(), fresh);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.folderPath(), fresh + "/Roads.symlibrary");
+    EXPECT_EQ(bytesOf(first.categoryFilePath()), file);
+
+    // Beside the same name: a numbered name, and the category file renamed to match.
+    const PWXLibraryStorage second = PWXLibraryStorage::copyCollectionInto(roads.folderPath(), fresh);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second.folderPath(), fresh + "/Roads 1.symlibrary");
+    EXPECT_EQ(QDir(second.folderPath()).entryList(QDir::Files), QStringList{"Roads 1.categories"});
+    EXPECT_EQ(bytesOf(second.categoryFilePath()), file);
+    EXPECT_EQ(bytesOf(roads.categoryFilePath()), file) << "the source changed";
+
+    EXPECT_TRUE(PWXLibraryStorage::copyCollectionInto(root.path() + "/none.symlibrary", fresh).isNull());
+    EXPECT_EQ(QDir(fresh).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"Roads 1.symlibrary", "Roads.symlibrary"}));
+}
