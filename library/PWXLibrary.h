@@ -35,8 +35,9 @@ inline const QString kPWXDocumentLibraryWasAddedOrRemoved = QStringLiteral("kPWX
 
 // One named collection of library items, kept as a folder "<name>.symlibrary" holding the
 // category file "<name>.categories" (a binary property list) and one "<item>.libitem" package
-// per item. Items are keyed by their unique keys; categories file them. A library without a
-// folder (an open document's) lives in memory only.
+// per item; PWXLibraryStorage reads and writes that folder. Items are keyed by their unique
+// keys; categories file them. A library without a folder (an open document's) lives in memory
+// only.
 //
 // The class side is the registry of every library: the first use loads the factory, user and
 // document libraries into their groups, on the main thread.
@@ -176,7 +177,11 @@ public:
     QString nameForCopyOfStyle(const PWStyle& style) override;
 
     // Disk -------------------------------------------------------------------------------------
+    // Makes the folder and category file when missing and reads the one there: a file that
+    // cannot be read leaves the library damaged; a factory library's outdated working copy is
+    // replaced by the bundle's.
     bool createOnDisk();
+    // Reads the items, categories and settings of the category file.
     void load();
     QVariantMap libraryInfo() const;
     bool writeCategoryFile();
