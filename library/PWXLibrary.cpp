@@ -607,7 +607,8 @@ bool PWXLibrary::createOnDisk()
         break;
     case PWXLibraryStorage::Reading::Unreadable:
         // Left exactly as it is: the items it lists are still on disk.
-        RVLog(kFileEvent, QStringLiteral("library '%1' refused: its category file '%2' could not be read").arg(path(), file));
+        RVLog(kFileEvent,
+              QStringLiteral("library '%1' refused: its category file '%2' could not be read").arg(path(), file));
         // Shown empty and read-only, never written: its files stay as they are for the user
         // (or a backup) to mend.
         m_damaged = true;
@@ -618,7 +619,8 @@ bool PWXLibrary::createOnDisk()
         break;
     case PWXLibraryStorage::Reading::Readable:
         if (file != originalCategoryFilePath() && present.value(kVersionKey).toLongLong() < versionNumber()) {
-            RVLog(kFileEvent, QStringLiteral("categories file will be replaced (library: %1) - old version").arg(name()));
+            RVLog(kFileEvent,
+                  QStringLiteral("categories file will be replaced (library: %1) - old version").arg(name()));
             m_storage.replaceWorkingCopyWithOriginal(file);
         }
         break;

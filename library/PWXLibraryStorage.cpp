@@ -26,7 +26,8 @@ QString withoutFolderExtension(const QString& path)
 PWXLibraryStorage::PWXLibraryStorage(const QString& folder) : PWXLibraryStorage(folder, Places()) {}
 
 PWXLibraryStorage::PWXLibraryStorage(const QString& folder, Places places)
-    : m_base(folder.isEmpty() ? QString() : withoutFolderExtension(QDir::cleanPath(folder))), m_places(std::move(places))
+    : m_base(folder.isEmpty() ? QString() : withoutFolderExtension(QDir::cleanPath(folder))),
+      m_places(std::move(places))
 {
 }
 
@@ -62,7 +63,8 @@ bool PWXLibraryStorage::isShipped() const
     // The folder must be the bundle's own: a user's collection that happens to share a
     // shipped collection's name is still the user's.
     const QString resource = shippedBundle().pathForResource(internalName(), folderExtension());
-    return !resource.isEmpty() && QFileInfo(resource).canonicalFilePath() == QFileInfo(folderPath()).canonicalFilePath();
+    return !resource.isEmpty()
+           && QFileInfo(resource).canonicalFilePath() == QFileInfo(folderPath()).canonicalFilePath();
 }
 
 QString PWXLibraryStorage::categoryFilePath() const { return categoryFilePath(isShipped()); }
@@ -91,11 +93,15 @@ QString PWXLibraryStorage::packagePath(const QString& itemName) const
         .filePath(PWXLibraryItem::cleanedName(itemName) + QLatin1Char('.') + PWXLibraryItem::libraryItemExtension());
 }
 
-bool PWXLibraryStorage::hasPackageNamed(const QString& itemName) const { return QFileInfo::exists(packagePath(itemName)); }
+bool PWXLibraryStorage::hasPackageNamed(const QString& itemName) const
+{
+    return QFileInfo::exists(packagePath(itemName));
+}
 
 // Reading ---------------------------------------------------------------------------------------
 
-PWXLibraryStorage::Reading PWXLibraryStorage::readCategoryFile(const QString& file, QVariantMap* info, QString* reason) const
+PWXLibraryStorage::Reading PWXLibraryStorage::readCategoryFile(const QString& file, QVariantMap* info,
+                                                               QString* reason) const
 {
     if (file.isEmpty() || !pf::FileManager::defaultManager().fileExists(file)) {
         if (reason)
@@ -216,7 +222,8 @@ PWXLibraryStorage::Renaming PWXLibraryStorage::renameFolder(const QString& name)
     }
     pf::Error error;
     if (!files.moveItem(folderPath(), newFolder, &error)) {
-        RVLog(kFileEvent, QStringLiteral("Library rename operation failed, error = %1").arg(error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("Library rename operation failed, error = %1").arg(error.localizedDescription()));
         return Renaming::Failed;
     }
     const QString oldName = internalName();
@@ -225,7 +232,8 @@ PWXLibraryStorage::Renaming PWXLibraryStorage::renameFolder(const QString& name)
     const QString newFile = QDir(folderPath()).filePath(name + QLatin1Char('.') + categoryFileExtension());
     RVLog(kFileEvent, QStringLiteral("will attempt to change name of '%1' to '%2'").arg(oldFile, newFile));
     if (!files.moveItem(oldFile, newFile, &error))
-        RVLog(kFileEvent, QStringLiteral("category file couldn't be renamed, error = %1").arg(error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("category file couldn't be renamed, error = %1").arg(error.localizedDescription()));
     return Renaming::Done;
 }
 
@@ -234,7 +242,8 @@ PWXLibraryStorage PWXLibraryStorage::copyCollectionInto(const QString& source, c
     pf::FileManager& files = pf::FileManager::defaultManager();
     pf::Error error;
     if (!QFileInfo(folder).isDir() && !files.createDirectory(folder, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("attempt to create user symbol directory failed, error: %1").arg(error.localizedDescription()));
+        RVLog(kFileEvent, QStringLiteral("attempt to create user symbol directory failed, error: %1")
+                              .arg(error.localizedDescription()));
         return {};
     }
     const QString destination = QDir(folder).filePath(uniqueFilenameForFilename(QFileInfo(source).fileName(), folder));
@@ -247,7 +256,8 @@ PWXLibraryStorage PWXLibraryStorage::copyCollectionInto(const QString& source, c
     if (copy.internalName() != oldName) {
         const QString from = QDir(destination).filePath(oldName + QLatin1Char('.') + categoryFileExtension());
         if (!files.moveItem(from, copy.originalCategoryFilePath(), &error)) {
-            RVLog(kFileEvent, QStringLiteral("unable to rename categories file, error: %1").arg(error.localizedDescription()));
+            RVLog(kFileEvent,
+                  QStringLiteral("unable to rename categories file, error: %1").arg(error.localizedDescription()));
             files.removeItem(destination);
             return {};
         }
@@ -281,7 +291,8 @@ bool PWXLibraryStorage::copyPackageIn(const QString& package, const QString& ite
     RVLog(kFileEvent, QStringLiteral("will attempt to copy file, src = '%1', dest = '%2'").arg(package, destination));
     pf::Error error;
     if (!pf::FileManager::defaultManager().copyItem(package, destination, &error)) {
-        RVLog(kFileEvent, QStringLiteral("failed to copy item: %1, error = %2").arg(itemName, error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("failed to copy item: %1, error = %2").arg(itemName, error.localizedDescription()));
         return false;
     }
     return true;

@@ -181,7 +181,8 @@ TEST_F(LibraryStorage, PackagesComeInAndUnknownOnesAreFound)
     // A package elsewhere, copied in under another name.
     const QString elsewhere = QDir(root.path()).filePath("Lane.libitem");
     ASSERT_TRUE(QDir().mkpath(elsewhere));
-    ASSERT_TRUE(pf::PropertyList::write(QVariantMap{{"id", "key-1"}}, elsewhere + "/__info", pf::PropertyListFormat::Binary));
+    ASSERT_TRUE(
+        pf::PropertyList::write(QVariantMap{{"id", "key-1"}}, elsewhere + "/__info", pf::PropertyListFormat::Binary));
     ASSERT_TRUE(roads.copyPackageIn(elsewhere, "Path"));
     EXPECT_TRUE(roads.hasPackageNamed("Path"));
     EXPECT_FALSE(roads.hasPackageNamed("Lane"));
@@ -215,5 +216,6 @@ TEST_F(LibraryStorage, ACopiedCollectionTakesAFreeNameAndItsCategoryFileFollows)
     EXPECT_EQ(bytesOf(roads.categoryFilePath()), file) << "the source changed";
 
     EXPECT_TRUE(PWXLibraryStorage::copyCollectionInto(root.path() + "/none.symlibrary", fresh).isNull());
-    EXPECT_EQ(QDir(fresh).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"Roads 1.symlibrary", "Roads.symlibrary"}));
+    EXPECT_EQ(QDir(fresh).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"Roads 1.symlibrary", "Roads.symlibrary"}));
 }
