@@ -42,23 +42,17 @@ pf::Ref<pf::Menu> PWXLibrary::categoriesMenuWithOptions(qint32 options, pf::Refl
 
 void PWXLibrary::addMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([](const pf::Weak<pf::Menu>& weak) { return weak.expired(); });
-    if (menu && !menus().contains(menu))
-        m_menus.append(menu);
+    m_menus.add(menu);
 }
 
 void PWXLibrary::removeMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([&](const pf::Weak<pf::Menu>& weak) { return weak.expired() || weak.lock() == menu; });
+    m_menus.remove(menu);
 }
 
 QList<pf::Ref<pf::Menu>> PWXLibrary::menus() const
 {
-    QList<pf::Ref<pf::Menu>> out;
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock())
-            out.append(menu);
-    return out;
+    return m_menus.menus();
 }
 
 int PWXLibrary::numberOfItemsInMenu(pf::Menu&) { return int(countOfSubContainers()); }
@@ -89,11 +83,7 @@ void PWXLibrary::initWithCoder(pf::KeyedUnarchiver& coder)
     m_allowsContentChanges = false;
     m_allowsCategoryChanges = false;
     if (coder.decodeBool(kArchiveOnDiskKey)) {
-        QString folder = coder.decodeString(kArchivePathKey);
-        const QString suffix = QLatin1Char('.') + libraryExtension();
-        if (folder.endsWith(suffix))
-            folder.chop(suffix.size());
-        m_path = folder;
+        m_storage = PWXLibraryStorage(coder.decodeString(kArchivePathKey));
     } else {
         setElementName(coder.decodeString(kArchiveNameKey));
     }
@@ -102,7 +92,7 @@ void PWXLibrary::initWithCoder(pf::KeyedUnarchiver& coder)
 
 pf::Ref<pf::Object> PWXLibrary::awakeAfterUsingCoder(pf::KeyedUnarchiver&)
 {
-    const QString name = m_path.isEmpty() ? PWXLibraryElement::name() : internalName();
+    const QString name = m_storage.isNull() ? PWXLibraryElement::name() : internalName();
     if (pf::Ref<PWXLibrary> registered = registeredLibraryWithName(name))
         return registered;
     pf::logWarning(QStringLiteral("library '%1' could not be found in libraries after decoding").arg(name));

@@ -12,7 +12,6 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformNotifications.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Bundle.h"
@@ -50,12 +49,6 @@ Registry& registry()
 } // namespace
 
 // Folders and names ------------------------------------------------------------------------------------
-
-QString PWXLibrary::userLibraryFolder()
-{
-    const QUrl support = thisApplicationsSupportFolderURL();
-    return support.isEmpty() ? QString() : QDir(support.toLocalFile()).filePath(QStringLiteral("Symbol Libraries"));
-}
 
 QString PWXLibrary::documentLibraryFolder()
 {
@@ -335,7 +328,6 @@ pf::Ref<PWXLibrary> PWXLibrary::importLibraryAtPath(const QString& path)
     if (folder.isEmpty())
         return nullptr;
     const QFileInfo source(path);
-    pf::FileManager& files = pf::FileManager::defaultManager();
     if (QFileInfo(source.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()) {
         const QString name = source.completeBaseName();
         if (pf::Ref<PWXLibrary> existing = libraryWithName(name, PWXLibraryGroup::kUserGroupName)) {
@@ -348,29 +340,10 @@ pf::Ref<PWXLibrary> PWXLibrary::importLibraryAtPath(const QString& path)
         addLibraryToGroup(library, library->group().isEmpty() ? PWXLibraryGroup::kUserGroupName : library->group(), false);
         return library;
     }
-    pf::Error error;
-    if (!QFileInfo(folder).isDir() && !files.createDirectory(folder, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("attempt to create user symbol directory failed, error: %1").arg(error.localizedDescription()));
+    const PWXLibraryStorage copy = PWXLibraryStorage::copyCollectionInto(source.absoluteFilePath(), folder);
+    if (copy.isNull())
         return nullptr;
-    }
-    const QString fileName = uniqueFilenameForFilename(source.fileName(), folder);
-    const QString destination = QDir(folder).filePath(fileName);
-    if (!files.copyItem(source.absoluteFilePath(), destination, &error)) {
-        RVLog(kFileEvent, QStringLiteral("import copy failed, error: %1").arg(error.localizedDescription()));
-        return nullptr;
-    }
-    const QString oldName = source.completeBaseName();
-    const QString newName = QFileInfo(destination).completeBaseName();
-    if (newName != oldName) {
-        const QString from = QDir(destination).filePath(oldName + QLatin1Char('.') + categoryFileExtension());
-        const QString to = QDir(destination).filePath(newName + QLatin1Char('.') + categoryFileExtension());
-        if (!files.moveItem(from, to, &error)) {
-            RVLog(kFileEvent, QStringLiteral("unable to rename categories file, error: %1").arg(error.localizedDescription()));
-            files.removeItem(destination);
-            return nullptr;
-        }
-    }
-    pf::Ref<PWXLibrary> library = libraryWithPath(destination, false);
+    pf::Ref<PWXLibrary> library = libraryWithPath(copy.folderPath(), false);
     if (library->isDamaged() || !library->hasPresenceOnDisk())
         return nullptr;
     addLibraryToGroup(library, library->group().isEmpty() ? PWXLibraryGroup::kUserGroupName : library->group(), false);
@@ -475,11 +448,10 @@ bool PWXLibrary::isValidLibraryAtPath(const QString& path)
     const QFileInfo folder(path);
     if (!folder.isDir() || folder.suffix() != libraryExtension())
         return false;
-    const QString file = QDir(path).filePath(folder.completeBaseName() + QLatin1Char('.') + categoryFileExtension());
-    const QVariant info = pf::PropertyList::read(file);
-    if (info.typeId() != QMetaType::QVariantMap)
+    const PWXLibraryStorage storage(path);
+    QVariantMap map;
+    if (storage.readCategoryFile(storage.originalCategoryFilePath(), &map) != PWXLibraryStorage::Reading::Readable)
         return false;
-    const QVariantMap map = info.toMap();
     return map.contains(kCategoriesKey)
            && qulonglong(map.value(kAllItemsKey).toList().size()) == map.value(kChecksumKey).toULongLong();
 }
@@ -518,10 +490,9 @@ pf::Ref<PWXLibrary> PWXLibrary::documentLibraryWithName(const QString& name, con
                 RVLog(kFileEvent, QStringLiteral("Failed to create library - a (bogus?) file exists at '%1'").arg(path));
                 return nullptr;
             }
-            pf::Error error;
-            if (!files.removeItem(path, &error)) {
-                RVLog(kFileEvent, QStringLiteral("Failed to remove old library '%1', error = %2")
-                                      .arg(path, error.localizedDescription()));
+            QString reason;
+            if (!PWXLibraryStorage(path).removeFolder(&reason)) {
+                RVLog(kFileEvent, QStringLiteral("Failed to remove old library '%1', error = %2").arg(path, reason));
                 return nullptr;
             }
         }

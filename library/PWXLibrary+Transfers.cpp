@@ -6,15 +6,9 @@
 #include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryItem.h"
 #include "library/PWXLibraryObjectProtocol.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PropertyList.h"
-#include "platform/ui/Workspace.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 // Items moving between libraries, to the trash and out of the library folder; whole
 // collections going to the trash or into zip archives.
@@ -44,16 +38,8 @@ pf::Ref<PWXLibraryItem> PWXLibrary::transferItem(const pf::Ref<PWXLibraryItem>& 
             return nullptr;
     }
     // The package goes first, under the new name: when it cannot, nothing has changed.
-    if (item->hasValidPath() && !m_noDisk) {
-        const QString destination =
-            QDir(path()).filePath(PWXLibraryItem::cleanedName(newName) + QLatin1Char('.') + PWXLibraryItem::libraryItemExtension());
-        RVLog(kFileEvent, QStringLiteral("will attempt to copy file, src = '%1', dest = '%2'").arg(item->path(), destination));
-        pf::Error error;
-        if (!pf::FileManager::defaultManager().copyItem(item->path(), destination, &error)) {
-            RVLog(kFileEvent, QStringLiteral("failed to copy item: %1, error = %2").arg(item->name(), error.localizedDescription()));
-            return nullptr;
-        }
-    }
+    if (item->hasValidPath() && !m_noDisk && !m_storage.copyPackageIn(item->path(), newName))
+        return nullptr;
     if (!copying && source)
         source->removeItem(moving);
     moving->setLibrary(this);
@@ -79,22 +65,12 @@ bool PWXLibrary::trashItems(const QList<pf::Ref<PWXLibraryItem>>& items)
 {
     if (items.isEmpty() || !m_allowsContentChanges || m_damaged || m_noDisk)
         return false;
-    QList<QUrl> urls;
+    QStringList packages;
     for (const pf::Ref<PWXLibraryItem>& item : items)
         if (item && item->library() == this && item->hasValidPath())
-            urls.append(QUrl::fromLocalFile(item->path()));
-    QStringList left;
-    pf::Workspace::shared().recycleURLs(urls, nullptr);
-    for (const QUrl& url : urls)
-        if (QFileInfo::exists(url.toLocalFile()))
-            left.append(QFileInfo(url.toLocalFile()).fileName());
-    if (!left.isEmpty()) {
-        RVLog(kFileEvent, QStringLiteral("deletion of items {%1} failed, result = %2, path = %3")
-                              .arg(left.join(QStringLiteral(", ")))
-                              .arg(left.size())
-                              .arg(path()));
+            packages.append(item->path());
+    if (!m_storage.movePackagesToTrash(packages).isEmpty())
         return false;
-    }
     for (const pf::Ref<PWXLibraryItem>& item : items) {
         if (!item || item->library() != this)
             continue;
@@ -120,21 +96,11 @@ bool PWXLibrary::trashItems(const QList<pf::Ref<PWXLibraryItem>>& items)
 
 std::optional<QStringList> PWXLibrary::orphanedItems() const
 {
-    const QDir folder(path());
-    if (m_noDisk || !folder.exists()) {
+    std::optional<QStringList> orphans;
+    if (!m_noDisk)
+        orphans = m_storage.packagesNotKnown([this](const QString& key) { return containsUniqueID(key); });
+    if (!orphans)
         pf::logWarning(QStringLiteral("scan for orphaned items failed: %1 cannot be listed").arg(path()));
-        return std::nullopt;
-    }
-    // Every package is looked at: a count that happens to match says nothing about which
-    // packages the category file names.
-    QStringList orphans;
-    const QString pattern = QStringLiteral("*.") + PWXLibraryItem::libraryItemExtension();
-    for (const QString& entry : folder.entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QVariant info = pf::PropertyList::read(QDir(folder.filePath(entry)).filePath(PWXLibraryItem::kInfoEntry));
-        const QString key = info.toMap().value(PWXLibraryItem::kInfoIDKey).toString();
-        if (!key.isEmpty() && !containsUniqueID(key))
-            orphans.append(entry);
-    }
     return orphans;
 }
 
@@ -143,12 +109,8 @@ bool PWXLibrary::moveToTrash()
     if (isFactoryLibrary() || m_noDisk || m_damaged)
         return false;
     updateOnDisk();
-    const QUrl url = QUrl::fromLocalFile(path());
-    pf::Workspace::shared().recycleURLs({url}, nullptr);
-    if (QFileInfo::exists(path())) {
-        RVLog(kFileEvent, QStringLiteral("failed to move %1 to trash, tag = %2").arg(path()).arg(-1));
+    if (!m_storage.moveFolderToTrash())
         return false;
-    }
     removeLibraryFromGroup(ref<PWXLibrary>(), m_group);
     m_needsUpdateOnDisk = false;
     return true;
@@ -156,16 +118,9 @@ bool PWXLibrary::moveToTrash()
 
 bool PWXLibrary::needsCategoryFileMerge() const
 {
-    if (!isFactoryLibrary() || !m_allowsCategoryChanges)
+    if (m_noDisk || !m_allowsCategoryChanges)
         return false;
-    const QString working = categoryFilePath();
-    const QString original = originalCategoryFilePath();
-    if (working.isEmpty() || working == original)
-        return false;
-    QFile a(working), b(original);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
-        return false;
-    return a.readAll() != b.readAll();
+    return m_storage.workingCopyDiffersFromOriginal();
 }
 
 bool PWXLibrary::mergeCategoryFile()
@@ -173,14 +128,13 @@ bool PWXLibrary::mergeCategoryFile()
     if (!needsCategoryFileMerge())
         return false;
     const QString original = originalCategoryFilePath();
-    pf::Error error;
-    const QVariant parsed = pf::PropertyList::read(original, nullptr, &error);
-    if (parsed.typeId() != QMetaType::QVariantMap) {
-        RVLog(kFileEvent, QStringLiteral("an error occurred when reading the category list file '%1': %2")
-                              .arg(original, error.localizedDescription()));
+    QVariantMap info;
+    QString reason;
+    if (m_storage.readCategoryFile(original, &info, &reason) != PWXLibraryStorage::Reading::Readable) {
+        RVLog(kFileEvent,
+              QStringLiteral("an error occurred when reading the category list file '%1': %2").arg(original, reason));
         return false;
     }
-    const QVariantMap info = parsed.toMap();
     setLoadingFromDisk(true);
     loadItems(info.value(kAllItemsKey).toList());
     for (const QVariant& entry : info.value(kCategoriesKey).toList()) {

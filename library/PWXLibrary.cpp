@@ -9,20 +9,14 @@
 #include "library/PWXLibraryObjectProtocol.h"
 #include "library/PWXLibrarySmartCategory.h"
 #include "platform/foundation/Exception.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformNotifications.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Bundle.h"
-#include "platform/ui/Workspace.h"
-#include "widgets/FileManager+FindFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -31,12 +25,6 @@
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("PWXLibrary", text); }
-
-QString withoutLibraryExtension(const QString& path)
-{
-    const QString suffix = QLatin1Char('.') + PWXLibrary::libraryExtension();
-    return path.endsWith(suffix) ? path.chopped(suffix.size()) : path;
-}
 
 } // namespace
 
@@ -60,7 +48,8 @@ PWXLibrary::~PWXLibrary()
 {
     if (PWStyle::nameProvider() == static_cast<PWStyleNameProvider*>(this))
         PWStyle::setNameProvider(nullptr);
-    RVLog(kLifeEvent, QStringLiteral("deallocating library: %1").arg(m_path.isEmpty() ? PWXLibraryElement::name() : m_path));
+    RVLog(kLifeEvent, QStringLiteral("deallocating library: %1")
+                          .arg(m_storage.isNull() ? PWXLibraryElement::name() : m_storage.basePath()));
 }
 
 pf::Ref<PWXLibrary> PWXLibrary::libraryWithPath(const QString& path, bool addingStandardCategories)
@@ -72,7 +61,7 @@ pf::Ref<PWXLibrary> PWXLibrary::libraryWithPath(const QString& path, bool adding
 
 void PWXLibrary::initWithPath(const QString& path, bool addingStandardCategories)
 {
-    m_path = path.isEmpty() ? QString() : withoutLibraryExtension(QDir::cleanPath(path));
+    m_storage = PWXLibraryStorage(path);
     m_creator = registeredUserName();
     if (addingStandardCategories) {
         for (pf::Ref<PWXFixedLengthLibraryCategory>* managed : {&m_recentlyUsed, &m_recentlyAdded}) {
@@ -100,7 +89,7 @@ void PWXLibrary::initWithPath(const QString& path, bool addingStandardCategories
     m_allItems->setAllowsNameChange(false);
     m_allItems->setReadOnly(true);
     m_needsUpdateOnDisk = false;
-    if (!m_path.isEmpty()) {
+    if (!m_storage.isNull()) {
         m_noDisk = false;
         createOnDisk();
         load();
@@ -112,17 +101,14 @@ void PWXLibrary::initWithPath(const QString& path, bool addingStandardCategories
 
 // Names -----------------------------------------------------------------------------------------
 
-QString PWXLibrary::path() const
-{
-    return m_path.isEmpty() ? QString() : m_path + QLatin1Char('.') + libraryExtension();
-}
+QString PWXLibrary::path() const { return m_storage.folderPath(); }
 
-QString PWXLibrary::internalName() const { return QFileInfo(m_path).fileName(); }
+QString PWXLibrary::internalName() const { return m_storage.internalName(); }
 
 QString PWXLibrary::displayName() const
 {
     if (m_displayName.isEmpty())
-        m_displayName = m_path.isEmpty() ? PWXLibraryElement::name() : internalName();
+        m_displayName = m_storage.isNull() ? PWXLibraryElement::name() : internalName();
     return m_displayName;
 }
 
@@ -138,27 +124,16 @@ void PWXLibrary::setName(const QString& proposed)
     const QString name = safeFolderName(proposed);
     if (name == internalName() || isFactoryLibrary() || m_damaged)
         return;
-    const QString parent = QFileInfo(m_path).path();
-    const QString newFolder = QDir(parent).filePath(name + QLatin1Char('.') + libraryExtension());
-    pf::FileManager& files = pf::FileManager::defaultManager();
-    if (files.fileExists(newFolder)) {
-        RVLog(kFileEvent, QStringLiteral("name '%1' already in use - will not be changed").arg(name));
+    switch (m_storage.renameFolder(name)) {
+    case PWXLibraryStorage::Renaming::NameTaken:
         pf::Application::beep();
         return;
-    }
-    pf::Error error;
-    if (!files.moveItem(path(), newFolder, &error)) {
-        RVLog(kFileEvent, QStringLiteral("Library rename operation failed, error = %1").arg(error.localizedDescription()));
+    case PWXLibraryStorage::Renaming::Failed:
         return;
+    case PWXLibraryStorage::Renaming::Done:
+        break;
     }
-    const QString oldName = internalName();
-    m_path = QDir(parent).filePath(name);
     m_displayName.clear();
-    const QString oldFile = QDir(path()).filePath(oldName + QLatin1Char('.') + categoryFileExtension());
-    const QString newFile = QDir(path()).filePath(name + QLatin1Char('.') + categoryFileExtension());
-    RVLog(kFileEvent, QStringLiteral("will attempt to change name of '%1' to '%2'").arg(oldFile, newFile));
-    if (!files.moveItem(oldFile, newFile, &error))
-        RVLog(kFileEvent, QStringLiteral("category file couldn't be renamed, error = %1").arg(error.localizedDescription()));
     if (PWXLibraryElementContainer* group = container())
         group->invalidateElementsCache();
     markDirty();
@@ -187,29 +162,22 @@ void PWXLibrary::setUserDescription(const QString& description)
     markDirty();
 }
 
-bool PWXLibrary::isFactoryLibrary() const
-{
-    if (m_path.isEmpty())
-        return false;
-    // The library must be the bundle's own folder: a user's library that happens to share a
-    // factory library's name is still the user's.
-    const QString resource = pf::Bundle::main().pathForResource(internalName(), libraryExtension());
-    return !resource.isEmpty() && QFileInfo(resource).canonicalFilePath() == QFileInfo(path()).canonicalFilePath();
-}
+bool PWXLibrary::isFactoryLibrary() const { return m_storage.isShipped(); }
 
 void PWXLibrary::setHasPresenceOnDisk(bool present)
 {
     m_noDisk = !present;
     if (!present)
-        m_path.clear();
+        m_storage = PWXLibraryStorage();
 }
 
 int PWXLibrary::versionNumber() const
 {
     if (m_version != 0)
         return m_version;
-    const QVariant info = pf::PropertyList::read(originalCategoryFilePath());
-    m_version = int(info.toMap().value(kVersionKey).toLongLong());
+    QVariantMap info;
+    m_storage.readCategoryFile(originalCategoryFilePath(), &info);
+    m_version = int(info.value(kVersionKey).toLongLong());
     if (m_version == 0)
         m_version = libraryVersion();
     return m_version;
@@ -317,11 +285,7 @@ void PWXLibrary::giveItemAFreePackageName(PWXLibraryItem& item)
     const QString base = item.name();
     if (base.isEmpty())
         return;
-    auto taken = [&](const QString& name) {
-        const QString package =
-            QDir(path()).filePath(PWXLibraryItem::cleanedName(name) + QLatin1Char('.') + PWXLibraryItem::libraryItemExtension());
-        return itemWithName(name) != nullptr || QFileInfo::exists(package);
-    };
+    auto taken = [&](const QString& name) { return itemWithName(name) != nullptr || m_storage.hasPackageNamed(name); };
     QString candidate = base;
     for (qint64 n = 1; taken(candidate); ++n)
         candidate = QStringLiteral("%1-%2").arg(base).arg(n);
@@ -628,72 +592,52 @@ bool PWXLibrary::createOnDisk()
 {
     if (m_noDisk)
         return false;
-    pf::FileManager& files = pf::FileManager::defaultManager();
-    if (!isFactoryLibrary()) {
-        pf::Error error;
-        if (!files.createDirectory(path(), true, &error)) {
-            RVLog(kFileEvent, QStringLiteral("Library directory could not be created at path '%1'. Error = %2")
-                                  .arg(path(), error.localizedDescription()));
-            setHasPresenceOnDisk(false);
-            return false;
-        }
+    if (!isFactoryLibrary() && !m_storage.makeFolder()) {
+        setHasPresenceOnDisk(false);
+        return false;
     }
-    const QString file = categoryFilePath();
+    const QString file = m_storage.installCategoryFile();
     if (file.isEmpty())
         return false;
-    if (files.fileExists(file)) {
-        pf::Error error;
-        const QVariant present = pf::PropertyList::read(file, nullptr, &error);
-        if (present.typeId() != QMetaType::QVariantMap) {
-            // Left exactly as it is: the items it lists are still on disk.
-            RVLog(kFileEvent, QStringLiteral("library '%1' refused: its category file '%2' could not be read")
-                                  .arg(path(), file));
-            // Shown empty and read-only, never written: its files stay as they are for the user
-            // (or a backup) to mend.
-            m_damaged = true;
-            m_damageReason = tr("“%1” could not be read: the collection is shown empty and its files are left as they are.")
-                                 .arg(QFileInfo(file).fileName());
-            m_allowsContentChanges = false;
-            m_allowsCategoryChanges = false;
-            return true;
-        }
-        const QString original = originalCategoryFilePath();
-        if (original != file && present.toMap().value(kVersionKey).toLongLong() < versionNumber()) {
-            RVLog(kFileEvent, QStringLiteral("categories file will be replaced (library: %1) - old version").arg(name()));
-            QFile source(original);
-            if (source.open(QIODevice::ReadOnly)) {
-                const QVariant replacement = pf::PropertyList::value(source.readAll());
-                if (replacement.typeId() == QMetaType::QVariantMap)
-                    pf::PropertyList::write(replacement, file, pf::PropertyListFormat::Binary);
-            }
-        }
-    } else {
+    QVariantMap present;
+    switch (m_storage.readCategoryFile(file, &present)) {
+    case PWXLibraryStorage::Reading::Missing:
         markDirty();
         writeCategoryFile();
+        break;
+    case PWXLibraryStorage::Reading::Unreadable:
+        // Left exactly as it is: the items it lists are still on disk.
+        RVLog(kFileEvent,
+              QStringLiteral("library '%1' refused: its category file '%2' could not be read").arg(path(), file));
+        // Shown empty and read-only, never written: its files stay as they are for the user
+        // (or a backup) to mend.
+        m_damaged = true;
+        m_damageReason = tr("“%1” could not be read: the collection is shown empty and its files are left as they are.")
+                             .arg(QFileInfo(file).fileName());
+        m_allowsContentChanges = false;
+        m_allowsCategoryChanges = false;
+        break;
+    case PWXLibraryStorage::Reading::Readable:
+        if (file != originalCategoryFilePath() && present.value(kVersionKey).toLongLong() < versionNumber()) {
+            RVLog(kFileEvent,
+                  QStringLiteral("categories file will be replaced (library: %1) - old version").arg(name()));
+            m_storage.replaceWorkingCopyWithOriginal(file);
+        }
+        break;
     }
     return true;
-}
-
-QVariantMap PWXLibrary::categoryFileInfo() const
-{
-    const QString file = categoryFilePath();
-    if (file.isEmpty() || !pf::FileManager::defaultManager().fileExists(file))
-        return {};
-    pf::Error error;
-    const QVariant info = pf::PropertyList::read(file, nullptr, &error);
-    if (!error.isNull() || info.typeId() != QMetaType::QVariantMap) {
-        RVLog(kFileEvent, QStringLiteral("an error occurred when reading the category list file '%1': %2")
-                              .arg(file, error.localizedDescription()));
-        return {};
-    }
-    return info.toMap();
 }
 
 void PWXLibrary::load()
 {
     if (m_damaged)
         return;
-    const QVariantMap info = categoryFileInfo();
+    const QString file = m_storage.installCategoryFile();
+    QVariantMap info;
+    QString reason;
+    if (m_storage.readCategoryFile(file, &info, &reason) == PWXLibraryStorage::Reading::Unreadable)
+        RVLog(kFileEvent,
+              QStringLiteral("an error occurred when reading the category list file '%1': %2").arg(file, reason));
     if (info.isEmpty()) {
         RVLog(kFileEvent, "category index file not found - need to load items by scanning disk (not implemented)");
         return;
@@ -779,54 +723,20 @@ bool PWXLibrary::writeCategoryFile()
 {
     if (!m_needsUpdateOnDisk || m_noDisk || m_damaged)
         return false;
-    const QString file = categoryFilePath();
+    const QString file = m_storage.installCategoryFile();
     if (file.isEmpty())
         return false;
     m_needsUpdateOnDisk = false;
-    RVLog(kFileEvent, QStringLiteral("writing category file: %1").arg(file));
-    pf::Error error;
-    if (!pf::PropertyList::write(libraryInfo(), file, pf::PropertyListFormat::Binary, &error)) {
-        RVLog(kFileEvent, QStringLiteral("an error occurred when serializing categories list: %1")
-                              .arg(error.localizedDescription()));
+    if (!m_storage.writeCategoryFile(file, libraryInfo())) {
         m_needsUpdateOnDisk = true;
         return false;
     }
     return true;
 }
 
-QString PWXLibrary::categoryFilePath() const
-{
-    if (m_noDisk)
-        return {};
-    const QString fileName = internalName() + QLatin1Char('.') + categoryFileExtension();
-    if (!isFactoryLibrary())
-        return QDir(path()).filePath(fileName);
-    // A factory library is never written: the user's working copy stands in for its file.
-    const QString folder = userLibraryFolder();
-    const QString working = QDir(folder).filePath(fileName);
-    pf::FileManager& files = pf::FileManager::defaultManager();
-    if (files.fileExists(working))
-        return working;
-    pf::Error error;
-    if (!files.createDirectory(folder, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("unable to user symbol libraries folder '%1', error = %2")
-                              .arg(folder, error.localizedDescription()));
-        return {};
-    }
-    if (!files.copyItem(originalCategoryFilePath(), working, &error)) {
-        RVLog(kFileEvent, QStringLiteral("unable to install category file for library '%1', error = %2")
-                              .arg(name(), error.localizedDescription()));
-        return originalCategoryFilePath();
-    }
-    return working;
-}
+QString PWXLibrary::categoryFilePath() const { return m_noDisk ? QString() : m_storage.categoryFilePath(); }
 
-QString PWXLibrary::originalCategoryFilePath() const
-{
-    if (m_path.isEmpty())
-        return {};
-    return QDir(path()).filePath(internalName() + QLatin1Char('.') + categoryFileExtension());
-}
+QString PWXLibrary::originalCategoryFilePath() const { return m_storage.originalCategoryFilePath(); }
 
 bool PWXLibrary::updateOnDiskUnloadingItems(bool unloading)
 {
@@ -843,9 +753,9 @@ bool PWXLibrary::deleteOnDisk()
 {
     if (isFactoryLibrary() || m_noDisk)
         return false;
-    pf::Error error;
-    if (!pf::FileManager::defaultManager().removeItem(path(), &error)) {
-        RVLog(kFileEvent, QStringLiteral("unable to delete library %1, error = %2").arg(name(), error.localizedDescription()));
+    QString reason;
+    if (!m_storage.removeFolder(&reason)) {
+        RVLog(kFileEvent, QStringLiteral("unable to delete library %1, error = %2").arg(name(), reason));
         return false;
     }
     removeLibraryFromGroup(ref<PWXLibrary>(), m_group);

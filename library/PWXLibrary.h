@@ -2,6 +2,8 @@
 
 #include "frameworks/penwork/styles/PWStyleNameProvider.h"
 #include "library/PWXLibraryElementContainer.h"
+#include "library/PWXLibraryMenuList.h"
+#include "library/PWXLibraryStorage.h"
 #include "platform/foundation/Coding.h"
 #include "platform/ui/Menu.h"
 
@@ -33,8 +35,9 @@ inline const QString kPWXDocumentLibraryWasAddedOrRemoved = QStringLiteral("kPWX
 
 // One named collection of library items, kept as a folder "<name>.symlibrary" holding the
 // category file "<name>.categories" (a binary property list) and one "<item>.libitem" package
-// per item. Items are keyed by their unique keys; categories file them. A library without a
-// folder (an open document's) lives in memory only.
+// per item; PWXLibraryStorage reads and writes that folder. Items are keyed by their unique
+// keys; categories file them. A library without a folder (an open document's) lives in memory
+// only.
 //
 // The class side is the registry of every library: the first use loads the factory, user and
 // document libraries into their groups, on the main thread.
@@ -174,12 +177,16 @@ public:
     QString nameForCopyOfStyle(const PWStyle& style) override;
 
     // Disk -------------------------------------------------------------------------------------
+    // Makes the folder and category file when missing and reads the one there: a file that
+    // cannot be read leaves the library damaged; a factory library's outdated working copy is
+    // replaced by the bundle's.
     bool createOnDisk();
+    // Reads the items, categories and settings of the category file.
     void load();
     QVariantMap libraryInfo() const;
-    // The category file as a dictionary; empty (logged) when missing or unreadable.
-    QVariantMap categoryFileInfo() const;
     bool writeCategoryFile();
+    // The category file this library reads and writes: a factory library's is the working copy
+    // in the user library folder, present or not. Computed only: nothing is made on disk.
     QString categoryFilePath() const;
     QString originalCategoryFilePath() const;
     bool updateOnDisk() { return updateOnDiskUnloadingItems(false); }
@@ -220,10 +227,10 @@ public:
     static QString safeFolderName(const QString& name);
 
     // Class side: the registry -------------------------------------------------------------------
-    static QString libraryExtension() { return QStringLiteral("symlibrary"); }
-    static QString categoryFileExtension() { return QStringLiteral("categories"); }
+    static QString libraryExtension() { return PWXLibraryStorage::folderExtension(); }
+    static QString categoryFileExtension() { return PWXLibraryStorage::categoryFileExtension(); }
     static int libraryVersion() { return 2; }
-    static QString userLibraryFolder();
+    static QString userLibraryFolder() { return PWXLibraryStorage::userCollectionsFolder(); }
     static QString documentLibraryFolder();
     static QString registeredUserName();
     static QString localizedAllItemsCategoryName();
@@ -317,7 +324,8 @@ private:
     void unindexItemName(const PWXLibraryItem* item, const QString& name);
 
     QString m_group;
-    QString m_path; // without the extension
+    // The folder, its category file and the item packages; null without presence on disk.
+    PWXLibraryStorage m_storage;
     // Hashed, not ordered: a document's library takes an item for each of its styles in one go.
     QHash<QString, pf::Ref<PWXLibraryItem>> m_itemsByID;
     // Case-folded item name -> items of that name, for name lookups without a search. Made on
@@ -325,7 +333,7 @@ private:
     void buildNameIndex() const;
     mutable QMultiHash<QString, PWXLibraryItem*> m_itemsByName;
     mutable bool m_nameIndexBuilt = false;
-    QList<pf::Weak<pf::Menu>> m_menus;
+    PWXLibraryMenuList m_menus{this};
     mutable QString m_displayName;
     bool m_loadingFromDisk = false;
     // Items added in the batch under way, for the recently-added list once it ends.

@@ -12,13 +12,6 @@
 
 PF_DEFINE_CLASS(PWXLibraryCategory, PWXLibraryElementContainer) {}
 
-PWXLibraryCategory::~PWXLibraryCategory()
-{
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock(); menu && menu->delegate() == this)
-            menu->setDelegate(nullptr);
-}
-
 pf::Ref<PWXLibraryCategory> PWXLibraryCategory::categoryWithName(const QString& name, PWXLibrary* library)
 {
     auto category = std::make_shared<PWXLibraryCategory>(name);
@@ -323,23 +316,17 @@ pf::Ref<pf::Menu> PWXLibraryCategory::subcategoriesMenuWithOptions(qint32 option
 
 void PWXLibraryCategory::addMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([](const pf::Weak<pf::Menu>& weak) { return weak.expired(); });
-    if (menu && !menus().contains(menu))
-        m_menus.append(menu);
+    m_menus.add(menu);
 }
 
 void PWXLibraryCategory::removeMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([&](const pf::Weak<pf::Menu>& weak) { return weak.expired() || weak.lock() == menu; });
+    m_menus.remove(menu);
 }
 
 QList<pf::Ref<pf::Menu>> PWXLibraryCategory::menus() const
 {
-    QList<pf::Ref<pf::Menu>> out;
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock())
-            out.append(menu);
-    return out;
+    return m_menus.menus();
 }
 
 int PWXLibraryCategory::numberOfItemsInMenu(pf::Menu&) { return int(countOfSubContainers()); }

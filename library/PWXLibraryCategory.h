@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/PWXLibraryElementContainer.h"
+#include "library/PWXLibraryMenuList.h"
 #include "platform/ui/Menu.h"
 
 #include <QStringList>
@@ -33,7 +34,6 @@ public:
 
     PWXLibraryCategory() = default;
     explicit PWXLibraryCategory(const QString& name) : PWXLibraryElementContainer(name) {}
-    ~PWXLibraryCategory() override;
 
     // A category made by name: writable, deletable, renameable.
     static pf::Ref<PWXLibraryCategory> categoryWithName(const QString& name, PWXLibrary* library);
@@ -103,7 +103,7 @@ protected:
     void post(const QString& name, const QVariantMap& userInfo = {});
 
 private:
-    QList<pf::Weak<pf::Menu>> m_menus;
+    PWXLibraryMenuList m_menus{this};
     bool m_readOnly = false;
     bool m_deletable = true;
     bool m_renameable = true;

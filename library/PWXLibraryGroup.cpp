@@ -43,13 +43,6 @@ PWXLibraryGroup::PWXLibraryGroup(const QString& name, const QString& sourcePath)
 {
 }
 
-PWXLibraryGroup::~PWXLibraryGroup()
-{
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock(); menu && menu->delegate() == this)
-            menu->setDelegate(nullptr);
-}
-
 void PWXLibraryGroup::loadLibraries()
 {
     QList<pf::Ref<PWXLibrary>> found;
@@ -268,23 +261,17 @@ pf::Ref<pf::Menu> PWXLibraryGroup::librariesMenuWithOptions(qint32 options, pf::
 
 void PWXLibraryGroup::addMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([](const pf::Weak<pf::Menu>& weak) { return weak.expired(); });
-    if (menu && !menus().contains(menu))
-        m_menus.append(menu);
+    m_menus.add(menu);
 }
 
 void PWXLibraryGroup::removeMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([&](const pf::Weak<pf::Menu>& weak) { return weak.expired() || weak.lock() == menu; });
+    m_menus.remove(menu);
 }
 
 QList<pf::Ref<pf::Menu>> PWXLibraryGroup::menus() const
 {
-    QList<pf::Ref<pf::Menu>> out;
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock())
-            out.append(menu);
-    return out;
+    return m_menus.menus();
 }
 
 void PWXLibraryGroup::prepareGroupHeaderMenuItem(pf::MenuItem* item) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/PWXLibraryElementContainer.h"
+#include "library/PWXLibraryMenuList.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 
@@ -29,7 +30,6 @@ public:
 
     PWXLibraryGroup() = default;
     explicit PWXLibraryGroup(const QString& name) : PWXLibraryElementContainer(name) {}
-    ~PWXLibraryGroup() override;
     // A group of the libraries of every folder with the library extension in `sourcePath`,
     // once loadLibraries has run.
     PWXLibraryGroup(const QString& name, const QString& sourcePath);
@@ -88,7 +88,7 @@ public:
     static pf::MenuItemTitleAttributes groupHeaderItemAttributes();
 
 private:
-    QList<pf::Weak<pf::Menu>> m_menus;
+    PWXLibraryMenuList m_menus{this};
     QString m_sourcePath;
     bool m_librariesLoaded = false;
 };

@@ -10,13 +10,6 @@
 
 PF_DEFINE_CLASS(PWXLibraryGroupMenuHandler, pf::Object) {}
 
-PWXLibraryGroupMenuHandler::~PWXLibraryGroupMenuHandler()
-{
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock(); menu && menu->delegate() == this)
-            menu->setDelegate(nullptr);
-}
-
 pf::Ref<PWXLibraryGroupMenuHandler> PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()
 {
     static pf::Ref<PWXLibraryGroupMenuHandler> shared;
@@ -59,25 +52,19 @@ void PWXLibraryGroupMenuHandler::renewMenu(const pf::Ref<pf::Menu>& menu, qint32
 
 void PWXLibraryGroupMenuHandler::addMenu(const pf::Ref<pf::Menu>& menu)
 {
-    m_menus.removeIf([](const pf::Weak<pf::Menu>& weak) { return weak.expired(); });
-    if (menu && !menus().contains(menu))
-        m_menus.append(menu);
+    m_menus.add(menu);
 }
 
 void PWXLibraryGroupMenuHandler::removeMenu(const pf::Ref<pf::Menu>& menu)
 {
     if (menu && menu->delegate() == this)
         menu->setDelegate(nullptr);
-    m_menus.removeIf([&](const pf::Weak<pf::Menu>& weak) { return weak.expired() || weak.lock() == menu; });
+    m_menus.remove(menu);
 }
 
 QList<pf::Ref<pf::Menu>> PWXLibraryGroupMenuHandler::menus() const
 {
-    QList<pf::Ref<pf::Menu>> out;
-    for (const pf::Weak<pf::Menu>& weak : m_menus)
-        if (pf::Ref<pf::Menu> menu = weak.lock())
-            out.append(menu);
-    return out;
+    return m_menus.menus();
 }
 
 void PWXLibraryGroupMenuHandler::setBoldTitlingForMenuTrail(pf::MenuItem* item, const QString& identifier) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/PWXLibraryMenuList.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -13,7 +14,6 @@ class PWXLibraryGroupMenuHandler : public pf::Object, public pf::MenuDelegate {
     PF_CLASS(PWXLibraryGroupMenuHandler)
 public:
     PWXLibraryGroupMenuHandler() = default;
-    ~PWXLibraryGroupMenuHandler() override;
 
     // Made on first use, after every library has been loaded.
     static pf::Ref<PWXLibraryGroupMenuHandler> sharedGroupMenuHandler();
@@ -37,5 +37,5 @@ public:
     bool updateItem(pf::Menu& menu, pf::MenuItem& item, int index, bool shouldCancel) override;
 
 private:
-    QList<pf::Weak<pf::Menu>> m_menus;
+    PWXLibraryMenuList m_menus{this};
 };
