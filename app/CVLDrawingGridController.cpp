@@ -1,6 +1,6 @@
 #include "app/CVLDrawingGridController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 
 #include "app/CVLDrawingGridControllerDelegate.h"
 #include "app/PWXMapScale.h"
@@ -1006,10 +1006,10 @@ QString CVLDrawingGridController::currentBackgroundTextureName() const
 
 void CVLDrawingGridController::drawingSetupHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("Setting_Up_a_New_Drawing"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("Setting_Up_a_New_Drawing"));
 }
 
 void CVLDrawingGridController::graphPaperHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("graph-paper"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("graph-paper"));
 }

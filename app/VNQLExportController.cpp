@@ -1,7 +1,7 @@
 #include "app/VNQLExportController.h"
 
 #include "app/PWDrawing+VNQLExportHelper.h"
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "app/VNQLExportControllerDelegate.h"
 #include "app/VNQLExportOperation.h"
 #include "app/VNQLExportOperationController.h"
@@ -1016,5 +1016,5 @@ void VNQLExportController::activeLayerChanged()
 
 void VNQLExportController::exportHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("export"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("export"));
 }

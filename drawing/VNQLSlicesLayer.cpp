@@ -1,6 +1,6 @@
 #include "drawing/VNQLSlicesLayer.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLSlicesToolPaletteController.h"
 
 #include "app/RVCartavelDocument.h"
@@ -896,7 +896,7 @@ pf::Ref<pf::Menu> VNQLSlicesLayer::menuForEvent(const QPointF& point, QWidget* v
 
 void VNQLSlicesLayer::slicesHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("slices-layer"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("slices-layer"));
 }
 
 bool VNQLSlicesLayer::editCopy()

@@ -1,6 +1,6 @@
 #include "inspectors/VNQLGeometryController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 
 #include "inspectors/VNQLPaneControls.h"
 #include "inspectors/VNQL_AlignDistributeController.h"
@@ -719,5 +719,5 @@ qint64 VNQLGeometryController::wantsCountOfSelectedObjectsForController(pf::View
 
 void VNQLGeometryController::geometryControllerHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("the-geometry-tab"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("the-geometry-tab"));
 }

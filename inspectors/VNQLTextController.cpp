@@ -1,6 +1,6 @@
 #include "inspectors/VNQLTextController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLFontManagerTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "inspectors/VNQL_PWTextShapeController.h"
@@ -221,5 +221,5 @@ pf::UndoManager* VNQLTextController::undoManager() const
 
 void VNQLTextController::textControllerHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("the-text-tab"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("the-text-tab"));
 }

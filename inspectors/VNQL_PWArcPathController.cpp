@@ -1,6 +1,6 @@
 #include "inspectors/VNQL_PWArcPathController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWArcPath.h"
@@ -135,5 +135,5 @@ QString VNQL_PWArcPathController::anglesLine() const
 
 void VNQL_PWArcPathController::arcPathHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("arc"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("arc"));
 }

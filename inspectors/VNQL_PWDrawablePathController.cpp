@@ -1,6 +1,6 @@
 #include "inspectors/VNQL_PWDrawablePathController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
@@ -73,5 +73,5 @@ void VNQL_PWDrawablePathController::setMixedValueForLength()
 
 void VNQL_PWDrawablePathController::drawablePathHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("line"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("line"));
 }

@@ -1,6 +1,6 @@
 #include "inspectors/VNQL_PWImageShapeController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWImageShape.h"
@@ -243,5 +243,5 @@ void VNQL_PWImageShapeController::setMixedValueForCompositingOperation()
 
 void VNQL_PWImageShapeController::imageShapeHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("edit-images"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("edit-images"));
 }

@@ -1,6 +1,6 @@
 #include "inspectors/VNQL_PWRegularPolygonPathController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
@@ -168,5 +168,5 @@ void VNQL_PWRegularPolygonPathController::setMixedValueForIsStar()
 
 void VNQL_PWRegularPolygonPathController::regularPolygonHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("star"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("star"));
 }

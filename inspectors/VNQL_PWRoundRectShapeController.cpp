@@ -1,6 +1,6 @@
 #include "inspectors/VNQL_PWRoundRectShapeController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWRoundRectShape.h"
@@ -95,5 +95,5 @@ void VNQL_PWRoundRectShapeController::setMixedValueForCornerRadius() { showNumbe
 
 void VNQL_PWRoundRectShapeController::roundRectHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("round-corner-rect"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("round-corner-rect"));
 }

@@ -1,6 +1,6 @@
 #include "inspectors/VNQL_PWXSliceController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLGeometryController.h"
 #include "inspectors/VNQLPaneControls.h"
 
@@ -166,5 +166,5 @@ void VNQL_PWXSliceController::setMixedValueForColour()
 
 void VNQL_PWXSliceController::slicesHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("slices-layer"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("slices-layer"));
 }

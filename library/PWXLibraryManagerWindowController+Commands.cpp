@@ -1,6 +1,6 @@
 #include "library/PWXLibraryManagerWindowController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibrary.h"
@@ -596,8 +596,7 @@ bool PWXLibraryManagerWindowController::minusSegmentDeletesItems()
 
 void PWXLibraryManagerWindowController::helpButtonAction(const QVariant&)
 {
-    if (pf::Ref<VNQLHelpTrampoline> help = VNQLHelpTrampoline::sharedHelpTrampoline())
-        help->showHelpForIdentifier(kHelpIdentifier);
+    pf::HelpManager::showHelpForIdentifier(kHelpIdentifier);
 }
 
 // --- Printing ------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "styleeditor/VNQLStyleComponentController.h"
 
-#include "app/VNQLHelpTrampoline.h"
+#include "platform/ui/HelpManager.h"
 
 #include "styleeditor/VNQLStyleEditorController.h"
 
@@ -133,8 +133,7 @@ void VNQLStyleComponentController::deleteComponentAction(const QVariant& sender)
 
 void VNQLStyleComponentController::componentHelpAction(const QVariant&)
 {
-    if (pf::Ref<VNQLHelpTrampoline> help = VNQLHelpTrampoline::sharedHelpTrampoline())
-        help->showHelpForIdentifier(helpIdentifier());
+    pf::HelpManager::showHelpForIdentifier(helpIdentifier());
 }
 
 QWidget* VNQLStyleComponentController::windowForSheet()

@@ -6,6 +6,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/HelpManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST_F(DelegateCommandsTest, AnyDelegateAnswersTheHelpPreferencesAndWelcomeComma
                                "showWelcomeToQuillory:"})
         EXPECT_TRUE(delegate->respondsTo(QString::fromLatin1(action))) << action;
 
-    EXPECT_TRUE(VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("export")));
+    EXPECT_TRUE(pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("export")));
     ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
     EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
     delegate->perform(QStringLiteral("showHelp:"), {QVariant()});

@@ -3,6 +3,7 @@
 #include "app/VNQLWebViewWindowController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/HelpManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,20 @@ TEST_F(HelpTrampolineTest, ShowsThePageInTheHelpWindowWithItsTitleAndHome)
     EXPECT_EQ(window->URL().fileName(), QStringLiteral("export.html"));
     window->homeAction();
     EXPECT_EQ(window->URL().fileName(), QStringLiteral("index.html"));
+}
+
+// The help buttons outside the application's own folder ask through the platform's help
+// manager, which the program hands to the shared trampoline.
+TEST_F(HelpTrampolineTest, HelpRequestsThroughThePlatformReachTheSharedTrampoline)
+{
+    ASSERT_TRUE(pf::HelpManager::hasHandler());
+    ASSERT_TRUE(pf::HelpManager::showHelpForIdentifier(QStringLiteral("export")));
+    ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
+    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
+    // A trampoline put in place later is the one asked.
+    VNQLHelpTrampoline::setSharedHelpTrampoline(std::make_shared<VNQLHelpTrampoline>());
+    EXPECT_FALSE(pf::HelpManager::showHelpForIdentifier(QStringLiteral("star")));
+    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
 }
 
 TEST_F(HelpTrampolineTest, AFailedLoadLowersTheBusyCount)
