@@ -16,9 +16,11 @@
 
 namespace {
 
-// A shape kind whose class table refuses conversion and has its own icon.
+// A shape kind that refuses conversion and whose class table has its own icon.
 class StubbornShape : public PWDrawableShape {
     PF_CLASS(StubbornShape)
+public:
+    bool shouldConvertToClass(const pf::Class&) override { return false; }
 };
 
 // An object layer kind whose class table takes every file drop itself.
@@ -39,8 +41,6 @@ QImage redIcon()
 
 PF_DEFINE_CLASS(StubbornShape, PWDrawableShape)
 {
-    b.method("shouldConvertToClass:", std::function<QVariant(StubbornShape&, const QVariantList&)>(
-                                          [](StubbornShape&, const QVariantList&) { return QVariant(false); }));
     b.classMethod("icon", [](const pf::Class&, const QVariantList&) { return QVariant(redIcon()); });
 }
 
@@ -61,7 +61,7 @@ struct SeamsTest : ::testing::Test {
     pf::Ref<PWObjectDrawingLayer> layer;
 };
 
-TEST_F(SeamsTest, TheConversionAsksThroughTheClassTable)
+TEST_F(SeamsTest, TheConversionAsksTheObjectAndItsConfirmer)
 {
     auto stubborn = std::make_shared<StubbornShape>();
     stubborn->setSize(QSizeF(40, 20));
@@ -72,6 +72,17 @@ TEST_F(SeamsTest, TheConversionAsksThroughTheClassTable)
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 40, 20));
     layer->addObject(shape);
     EXPECT_TRUE(shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
+
+    // The confirmer is asked with the object and the class it would become.
+    QStringList asked;
+    PWDrawableObject::setConversionConfirmer([&asked](PWDrawableObject& object, const pf::Class& cls) {
+        asked << object.objClass().name() + QLatin1String(" > ") + cls.name();
+        return false;
+    });
+    EXPECT_FALSE(shape->convertForDoubleClick());
+    EXPECT_FALSE(shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
+    PWDrawableObject::setConversionConfirmer({});
+    EXPECT_EQ(asked.value(0), PWDrawableShape::staticClass().name() + QLatin1String(" > ") + PWDrawablePath::staticClass().name());
     EXPECT_TRUE(shape->convertForDoubleClick());
 }
 
