@@ -24,6 +24,8 @@
 class VNQLHelpTrampoline : public pf::Object {
     PF_CLASS(VNQLHelpTrampoline)
 public:
+    // The guide's contents page (the Help menu's main item).
+    static inline const QString kContentsIdentifier = QStringLiteral("quillory-help");
     static inline const QString kIndexResourceName = QStringLiteral("VNQLQuilloryHelpIndex");
     static inline const QString kOpensInExternalBrowserDefault = QStringLiteral("kVNQLHelpOpensInExternalBrowser");
     static inline const QString kRootURLKey = QStringLiteral("root_url");

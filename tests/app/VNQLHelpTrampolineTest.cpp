@@ -1,4 +1,3 @@
-#include "app/ApplicationDelegate+QuilloryActions.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "app/VNQLWebViewWindowController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -272,7 +271,7 @@ TEST_F(HelpTrampolineTest, EveryHelpIdentifierTheProgramUsesHasAPage)
     const QUrl fallback = help->urlForIdentifier(QStringLiteral("\x01 nobody"));
     for (const QString& identifier : std::as_const(identifiers)) {
         const QUrl url = help->urlForIdentifier(identifier);
-        if (identifier != ApplicationDelegateQuilloryActions::kContentsIdentifier)
+        if (identifier != VNQLHelpTrampoline::kContentsIdentifier)
             EXPECT_NE(url, fallback) << qPrintable(identifier) << " falls back to the contents";
         QFile page(url.toLocalFile());
         ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << qPrintable(identifier) << " has no page file";
