@@ -1,7 +1,6 @@
 #include "SymbolsTestSupport.h"
 
 #include "drawing/PWLayerGroup+Symbols.h"
-#include "drawing/PWShapeGroup+SymbolsSupport.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 
@@ -48,7 +47,6 @@ TEST_F(LayerGroupSymbols, InstancesOfNestedLayersAreCollectedOnce)
 
 TEST_F(LayerGroupSymbols, InstancesInsideShapeGroupsAreFoundThroughTheGroups)
 {
-    PWShapeGroupSymbolsSupport::install();
     auto drawing = std::make_shared<PWDrawing>();
     auto layer = std::make_shared<PWObjectDrawingLayer>();
     drawing->addLayer(layer);
