@@ -57,6 +57,14 @@ TEST_F(LayerGroupSymbols, InstancesInsideShapeGroupsAreFoundThroughTheGroups)
     const QList<pf::Ref<PWXSymbol>> found = allSymbols(*drawing);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first()->master()->name(), "Tree");
+
+    // An instance three groups deep.
+    auto deep = rectMaster("Bush")->symbolWithLocation({});
+    layer->addObject(PWShapeGroup::groupWithObjects({PWShapeGroup::groupWithObjects(
+        {PWShapeGroup::groupWithObjects({deep}), PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 5, 5))})}));
+    const QList<pf::Ref<PWXSymbol>> all = allSymbols(*drawing);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.last(), deep);
 }
 
 TEST_F(LayerGroupSymbols, TheMapScaleIsTheOwners)
