@@ -1,7 +1,5 @@
 #include "app/CVLDrawingGridController.h"
 
-#include "platform/ui/HelpManager.h"
-
 #include "app/CVLDrawingGridControllerDelegate.h"
 #include "app/PWXMapScale.h"
 #include "app/RVCartavelDocument.h"
@@ -16,6 +14,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ColorWell.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/PageLayout.h"
 #include "platform/ui/PrintInfo.h"

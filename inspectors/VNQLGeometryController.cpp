@@ -1,7 +1,5 @@
 #include "inspectors/VNQLGeometryController.h"
 
-#include "platform/ui/HelpManager.h"
-
 #include "inspectors/VNQLPaneControls.h"
 #include "inspectors/VNQL_AlignDistributeController.h"
 #include "inspectors/VNQL_BooleanOpsViewController.h"
@@ -32,6 +30,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"

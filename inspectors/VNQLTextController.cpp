@@ -1,6 +1,5 @@
 #include "inspectors/VNQLTextController.h"
 
-#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLFontManagerTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "inspectors/VNQL_PWTextShapeController.h"
@@ -12,6 +11,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HelpManager.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

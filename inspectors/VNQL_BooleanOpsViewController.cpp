@@ -1,9 +1,9 @@
 #include "inspectors/VNQL_BooleanOpsViewController.h"
 
-#include "platform/ui/HelpManager.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/TextField.h"
 
 #include <QCoreApplication>

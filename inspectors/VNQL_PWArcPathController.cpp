@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_PWArcPathController.h"
 
-#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWArcPath.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 

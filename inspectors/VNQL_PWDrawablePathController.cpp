@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_PWDrawablePathController.h"
 
-#include "platform/ui/HelpManager.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 

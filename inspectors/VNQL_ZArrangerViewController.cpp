@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_ZArrangerViewController.h"
 
-#include "platform/ui/HelpManager.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/TextField.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/ui/Application.h"

@@ -1,7 +1,5 @@
 #include "styleeditor/VNQLStyleComponentController.h"
 
-#include "platform/ui/HelpManager.h"
-
 #include "styleeditor/VNQLStyleEditorController.h"
 
 #include "frameworks/penwork/archiving/PWRasterizerPasteboard.h"
@@ -14,6 +12,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/ImageView.h"
