@@ -1,7 +1,5 @@
 #include "app/CVLDrawingGridController.h"
 
-#include "app/VNQLHelpTrampoline.h"
-
 #include "app/CVLDrawingGridControllerDelegate.h"
 #include "app/PWXMapScale.h"
 #include "app/RVCartavelDocument.h"
@@ -16,6 +14,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ColorWell.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/PageLayout.h"
 #include "platform/ui/PrintInfo.h"
@@ -1006,10 +1005,10 @@ QString CVLDrawingGridController::currentBackgroundTextureName() const
 
 void CVLDrawingGridController::drawingSetupHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("Setting_Up_a_New_Drawing"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("Setting_Up_a_New_Drawing"));
 }
 
 void CVLDrawingGridController::graphPaperHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("graph-paper"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("graph-paper"));
 }

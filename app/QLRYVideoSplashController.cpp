@@ -1,7 +1,5 @@
 #include "app/QLRYVideoSplashController.h"
 
-#include "app/ApplicationDelegate+QuilloryActions.h"
-
 #include "app/VNQLHelpTrampoline.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -223,7 +221,7 @@ void QLRYVideoSplashController::webResourceActionWithTagOfSender(RVSimpleHoverBu
         return;
     // The user guide ships with the program: it opens in the help window, also offline.
     if (sender->tag() == kUserGuideTag) {
-        VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(ApplicationDelegateQuilloryActions::kContentsIdentifier);
+        VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(VNQLHelpTrampoline::kContentsIdentifier);
         return;
     }
     const QVariant object = sender->representedObject();

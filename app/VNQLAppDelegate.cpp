@@ -1,6 +1,7 @@
 #include "app/VNQLAppDelegate.h"
 
 #include "app/CVLDearchivingHelper.h"
+#include "app/CVLPrefsController.h"
 #include "app/CartavelDocumentController.h"
 #include "app/QuilloryDocumentMenus.h"
 #include "app/QuilloryFileMenu.h"
@@ -9,6 +10,7 @@
 #include "app/QLRYVideoSplashController.h"
 #include "app/VNQLApplication.h"
 #include "app/VNQLApplicationMigrator.h"
+#include "app/VNQLHelpTrampoline.h"
 #include "drawing/PWXPathCuttingTool.h"
 #include "drawing/PWXStylePickUpTool.h"
 #include "drawing/PWXSymbolMaster.h"
@@ -131,6 +133,19 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
     });
     b.method("showHelpItemNamed:", [](D& self, const QVariantList& args) {
         self.showHelpItemNamed(args.value(0).toString());
+        return QVariant();
+    });
+    // The Help menu's main item: the guide's contents.
+    b.method("showHelp:", [](D& self, const QVariantList&) {
+        self.showHelpItemNamed(VNQLHelpTrampoline::kContentsIdentifier);
+        return QVariant();
+    });
+    b.method("openPreferences:", [](D&, const QVariantList& args) {
+        CVLPrefsController::sharedPrefsController()->showWindow(args.value(0));
+        return QVariant();
+    });
+    b.method("showWelcomeToQuillory:", [](D&, const QVariantList& args) {
+        QLRYVideoSplashController::sharedVideoSplashController()->showWindow(args.value(0));
         return QVariant();
     });
     b.method("resetPreferences:", &D::resetPreferences);

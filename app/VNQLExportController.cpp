@@ -1,7 +1,6 @@
 #include "app/VNQLExportController.h"
 
 #include "app/PWDrawing+VNQLExportHelper.h"
-#include "app/VNQLHelpTrampoline.h"
 #include "app/VNQLExportControllerDelegate.h"
 #include "app/VNQLExportOperation.h"
 #include "app/VNQLExportOperationController.h"
@@ -23,6 +22,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/ColorSpace.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Workspace.h"
@@ -1016,5 +1016,5 @@ void VNQLExportController::activeLayerChanged()
 
 void VNQLExportController::exportHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("export"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("export"));
 }

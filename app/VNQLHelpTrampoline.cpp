@@ -6,8 +6,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Workspace.h"
 
 #include <QDir>
@@ -51,6 +51,14 @@ QUrl appending(const QUrl& folder, const QString& name)
     url.setPath(path + name);
     return url;
 }
+
+// Every help button of the program reaches the shared trampoline, from the first event on.
+const bool g_handlesHelp = [] {
+    pf::HelpManager::setHandler([](const QString& identifier) {
+        return VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(identifier);
+    });
+    return true;
+}();
 
 } // namespace
 
@@ -192,16 +200,6 @@ bool VNQLHelpTrampoline::showHelpForIdentifier(const QString& identifier)
         return false;
     }
     return showURL(url, true);
-}
-
-bool VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(const QString& identifier)
-{
-    pf::Application* application = pf::Application::shared();
-    pf::ApplicationDelegate* delegate = application ? application->delegate() : nullptr;
-    if (!delegate || !delegate->respondsTo(QStringLiteral("showHelpItemNamed:")))
-        return false;
-    delegate->perform(QStringLiteral("showHelpItemNamed:"), {identifier});
-    return true;
 }
 
 bool VNQLHelpTrampoline::showHelpForURLString(const QString& urlString)

@@ -18,9 +18,14 @@
 // window's title, optional) and "pages", an array of {"page", "anchors", "aliases"}. A name is
 // looked up among the aliases, then the anchors (which become the URL's fragment), then the
 // page names; when two pages claim one name the later page wins.
+//
+// The shared trampoline answers every help request of the program (pf::HelpManager's handler,
+// set as the program loads).
 class VNQLHelpTrampoline : public pf::Object {
     PF_CLASS(VNQLHelpTrampoline)
 public:
+    // The guide's contents page (the Help menu's main item).
+    static inline const QString kContentsIdentifier = QStringLiteral("quillory-help");
     static inline const QString kIndexResourceName = QStringLiteral("VNQLQuilloryHelpIndex");
     static inline const QString kOpensInExternalBrowserDefault = QStringLiteral("kVNQLHelpOpensInExternalBrowser");
     static inline const QString kRootURLKey = QStringLiteral("root_url");
@@ -62,9 +67,6 @@ public:
     // Shows the page for `identifier`. With no page to show (no index, or a local page that is
     // not there) nothing opens: a log line and a beep. Answers whether a page was shown.
     bool showHelpForIdentifier(const QString& identifier);
-    // Asks the application delegate for the help page `identifier` ("showHelpItemNamed:"), as
-    // the tabs and sheets do; answers whether the delegate took it.
-    static bool showHelpItemNamedByApplicationDelegate(const QString& identifier);
     // Shows a page given by its address (the welcome window's web pages, for instance).
     bool showHelpForURLString(const QString& urlString);
 

@@ -1,6 +1,8 @@
 #include "drawing/PWDrawableObject+CartavelExtensions.h"
 
+#include "drawing/PWShapeGroup+SymbolsSupport.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "platform/foundation/Class.h"
 #include "platform/graphics/BezierPath.h"
 
@@ -25,42 +27,25 @@ double distanceToSegment(const QPointF& point, const QPointF& from, const QPoint
 
 void PWDrawableObjectCartavelExtensions::install()
 {
-    pf::Class& drawable = PWDrawableObject::staticClass();
-    drawable.addClassMethod(QStringLiteral("canBeConvertedToSymbol"),
-                            [](const pf::Class&, const QVariantList&) { return QVariant(true); });
-    drawable.addMethod(QStringLiteral("canBeConvertedToSymbol"), [](pf::Reflective& self, const QVariantList&) {
-        return self.objClass().performClassMethod(QStringLiteral("canBeConvertedToSymbol"));
-    });
-    drawable.addMethod(QStringLiteral("isWithinDistance:ofPoint:"), [](pf::Reflective& self, const QVariantList& args) {
-        return QVariant(isWithinDistance(static_cast<PWDrawableObject&>(self), args.value(0).toDouble(),
-                                         args.value(1).toPointF()));
-    });
-    drawable.addMethod(QStringLiteral("recompose"), [](pf::Reflective&, const QVariantList&) { return QVariant(); });
-    // Ordinary drawables have no grid reference.
-    drawable.addMethod(QStringLiteral("locationAsGridReferenceWithPrecision:"),
-                       [](pf::Reflective&, const QVariantList&) { return QVariant(); });
-    drawable.addMethod(QStringLiteral("locationAsGridReference"), [](pf::Reflective& self, const QVariantList&) {
-        return self.perform(QStringLiteral("locationAsGridReferenceWithPrecision:"), {6});
-    });
-    drawable.addMethod(QStringLiteral("locationAsGridReferenceString"), [](pf::Reflective& self, const QVariantList&) {
-        const QVariant reference = self.perform(QStringLiteral("locationAsGridReference"));
-        if (pf::Ref<pf::Object> object = pf::objectFromVariant(reference); object && object->respondsTo("string"))
-            return object->perform(QStringLiteral("string"));
-        return reference.isValid() ? QVariant(reference.toString()) : QVariant();
-    });
+    // Asked of the class, so that a kind (the symbol instances) may refuse for all its objects.
+    PWDrawableObject::staticClass().addClassMethod(QStringLiteral("canBeConvertedToSymbol"),
+                                                   [](const pf::Class&, const QVariantList&) { return QVariant(true); });
+}
 
-    pf::Class& path = PWDrawablePath::staticClass();
-    path.addMethod(QStringLiteral("isWithinDistance:ofPoint:"), [](pf::Reflective& self, const QVariantList& args) {
-        return QVariant(isWithinDistance(static_cast<PWDrawablePath&>(self), args.value(0).toDouble(),
-                                         args.value(1).toPointF()));
-    });
-    path.addMethod(QStringLiteral("convertToTrack:"), [](pf::Reflective&, const QVariantList&) { return QVariant(); });
-    path.addMethod(QStringLiteral("canConvertToTrack"), [](pf::Reflective&, const QVariantList&) { return QVariant(false); });
+bool PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(const PWDrawableObject& object)
+{
+    if (const auto* group = dynamic_cast<const PWShapeGroup*>(&object))
+        return PWShapeGroupSymbolsSupport::canBeConvertedToSymbol(*group);
+    const pf::Class& cls = object.objClass();
+    return cls.respondsToClassMethod(QStringLiteral("canBeConvertedToSymbol"))
+           && cls.performClassMethod(QStringLiteral("canBeConvertedToSymbol")).toBool();
 }
 
 bool PWDrawableObjectCartavelExtensions::isWithinDistance(const PWDrawableObject& object, double distance,
                                                           const QPointF& point)
 {
+    if (const auto* path = dynamic_cast<const PWDrawablePath*>(&object))
+        return isWithinDistance(*path, distance, point);
     return QLineF(object.location(), point).length() <= distance;
 }
 

@@ -46,19 +46,7 @@ void PWDrawableObjectQuilloryExtensions::install()
     convertsTo(PWShapeGroup::staticClass(), nullptr);
     convertsTo(PWImageShape::staticClass(), nullptr);
 
-    pf::Class& drawable = PWDrawableObject::staticClass();
-    drawable.addClassMethod(QStringLiteral("confirmObjectConversion:toClass:"),
-                            [](const pf::Class&, const QVariantList& args) {
-                                pf::Ref<PWDrawableObject> object = pf::objectCast<PWDrawableObject>(args.value(0));
-                                const pf::Class* cls = pf::Class::named(args.value(1).toString());
-                                return QVariant(object && cls && confirmObjectConversion(*object, *cls));
-                            });
-    drawable.addMethod(QStringLiteral("shouldConvertToClass:"), [](pf::Reflective& self, const QVariantList& args) {
-        auto& object = static_cast<PWDrawableObject&>(self);
-        // Asked of the object's own class, so a subclass may confirm its own way.
-        return object.objClass().performClassMethod(QStringLiteral("confirmObjectConversion:toClass:"),
-                                                    {pf::toVariant(object.ref<pf::Object>()), args.value(0)});
-    });
+    PWDrawableObject::setConversionConfirmer(&confirmObjectConversion);
 }
 
 bool PWDrawableObjectQuilloryExtensions::confirmObjectConversion(PWDrawableObject& object, const pf::Class&)

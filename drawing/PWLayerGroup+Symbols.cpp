@@ -1,6 +1,8 @@
 #include "drawing/PWLayerGroup+Symbols.h"
 
+#include "drawing/PWShapeGroup+SymbolsSupport.h"
 #include "drawing/PWXSymbol.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 #include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
@@ -18,10 +20,10 @@ void collect(const pf::Ref<pf::Object>& object, QList<pf::Ref<PWXSymbol>>& out, 
         }
         return;
     }
-    // Objects that hold instances of their own (shape groups, by extension) list them.
-    if (object && object->respondsTo(QStringLiteral("allSymbols")))
-        for (const QVariant& item : object->perform(QStringLiteral("allSymbols")).toList())
-            collect(pf::objectFromVariant(item), out, seen);
+    // Shape groups hold instances of their own.
+    if (const auto* group = dynamic_cast<const PWShapeGroup*>(object.get()))
+        for (const pf::Ref<pf::Object>& held : PWShapeGroupSymbolsSupport::allSymbols(*group))
+            collect(held, out, seen);
 }
 
 void collectLayers(const PWLayerGroup& group, QList<pf::Ref<PWXSymbol>>& out, QSet<const PWXSymbol*>& seen)

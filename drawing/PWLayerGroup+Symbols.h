@@ -9,7 +9,7 @@ class PWLayerGroup;
 class PWXSymbol;
 
 // Every symbol instance of a layer group: each object layer's instances (top-level objects and,
-// through a shape group's "allSymbols", those inside groups) and those of nested layer groups,
+// those inside shape groups at any depth) and those of nested layer groups,
 // each once.
 QList<pf::Ref<PWXSymbol>> allSymbols(const PWLayerGroup& group);
 

@@ -57,11 +57,7 @@ QList<pf::Ref<PWDrawableObject>> takeImportedObjects(const pf::Ref<PWDrawing>& d
 
 void PWObjectDrawingLayerSVGSupport::install()
 {
-    PWObjectDrawingLayer::staticClass().addMethod(
-        QStringLiteral("performFileDropOperation:"), [](pf::Reflective& self, const QVariantList& args) {
-            const auto* info = args.value(0).value<const pf::DraggingInfo*>();
-            return QVariant(info && performFileDropOperation(static_cast<PWObjectDrawingLayer&>(self), *info));
-        });
+    PWObjectDrawingLayer::setFileDropHandler(&performFileDropOperation);
 }
 
 bool PWObjectDrawingLayerSVGSupport::performFileDropOperation(PWObjectDrawingLayer& layer, const pf::DraggingInfo& info)

@@ -10,7 +10,7 @@ class DraggingInfo;
 
 // SVG files dropped on an object layer become one object of the layer (a group when the file
 // holds several), placed where they were dropped and shrunk to fit the drawing. Installed as
-// the layer's file-drop operation; drops of other files are left to the framework.
+// the layers' file drop handler; drops of other files are left to the framework.
 struct PWObjectDrawingLayerSVGSupport {
     static void install();
 

@@ -1,5 +1,6 @@
 #include "drawing/PWShapeGroup+SymbolsSupport.h"
 
+#include "drawing/PWDrawableObject+CartavelExtensions.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "platform/foundation/Class.h"
 
@@ -7,27 +8,11 @@
 
 const QString PWShapeGroupSymbolsSupport::kSymbolClassName = QStringLiteral("PWXSymbol");
 
-void PWShapeGroupSymbolsSupport::install()
-{
-    pf::Class& group = PWShapeGroup::staticClass();
-    group.addMethod(QStringLiteral("canBeConvertedToSymbol"), [](pf::Reflective& self, const QVariantList&) {
-        return QVariant(canBeConvertedToSymbol(static_cast<PWShapeGroup&>(self)));
-    });
-    group.addMethod(QStringLiteral("allSymbols"), [](pf::Reflective& self, const QVariantList&) {
-        QVariantList out;
-        for (const auto& symbol : allSymbols(static_cast<PWShapeGroup&>(self)))
-            out.append(pf::toVariant(symbol));
-        return QVariant(out);
-    });
-}
-
 bool PWShapeGroupSymbolsSupport::canBeConvertedToSymbol(const PWShapeGroup& group)
 {
-    for (const pf::Ref<PWDrawableObject>& member : group.members()) {
-        if (!member->respondsTo(QStringLiteral("canBeConvertedToSymbol")) ||
-            !member->perform(QStringLiteral("canBeConvertedToSymbol")).toBool())
+    for (const pf::Ref<PWDrawableObject>& member : group.members())
+        if (!PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*member))
             return false;
-    }
     return true;
 }
 
@@ -45,10 +30,9 @@ QList<pf::Ref<pf::Object>> PWShapeGroupSymbolsSupport::allSymbols(const PWShapeG
     for (const pf::Ref<PWDrawableObject>& member : group.members()) {
         if (symbolClass && member->objClass().isSubclassOf(*symbolClass))
             add(member);
-        if (member->respondsTo(QStringLiteral("allSymbols"))) {
-            for (const QVariant& nested : member->perform(QStringLiteral("allSymbols")).toList())
-                add(pf::objectFromVariant(nested));
-        }
+        if (const auto* nested = dynamic_cast<const PWShapeGroup*>(member.get()))
+            for (const pf::Ref<pf::Object>& symbol : allSymbols(*nested))
+                add(symbol);
     }
     return found;
 }

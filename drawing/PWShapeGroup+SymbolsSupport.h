@@ -12,11 +12,8 @@ class PWShapeGroup;
 struct PWShapeGroupSymbolsSupport {
     static const QString kSymbolClassName;
 
-    static void install();
-
     // True only when every member may become a symbol (true for an empty group).
     static bool canBeConvertedToSymbol(const PWShapeGroup& group);
-    // Every symbol instance among the members and in the members that answer "allSymbols",
-    // each once.
+    // Every symbol instance among the members and in the groups among them, each once.
     static QList<pf::Ref<pf::Object>> allSymbols(const PWShapeGroup& group);
 };

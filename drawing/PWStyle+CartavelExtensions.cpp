@@ -13,30 +13,6 @@
 #include <QColor>
 #include <QImage>
 
-void PWStyleCartavelExtensions::install()
-{
-    pf::Class& cls = PWStyle::staticClass();
-    cls.addClassMethod(QStringLiteral("styleWithObject:"), [](const pf::Class&, const QVariantList& args) {
-        return pf::toVariant(styleWithObject(args.value(0)));
-    });
-    cls.addClassMethod(QStringLiteral("libraryObjectWithFileData:"), [](const pf::Class&, const QVariantList& args) {
-        return pf::toVariant(libraryObjectWithFileData(args.value(0).toByteArray()));
-    });
-    cls.addMethod(QStringLiteral("addOrSetComponentForObject:"), [](pf::Reflective& self, const QVariantList& args) {
-        addOrSetComponentForObject(static_cast<PWStyle&>(self), args.value(0));
-        return QVariant();
-    });
-    cls.addMethod(QStringLiteral("identifiers"), [](pf::Reflective& self, const QVariantList&) {
-        return QVariant(identifiers(static_cast<PWStyle&>(self)));
-    });
-    cls.addMethod(QStringLiteral("library"), [](pf::Reflective& self, const QVariantList&) {
-        return pf::toVariant(library(static_cast<PWStyle&>(self)));
-    });
-    cls.addMethod(QStringLiteral("fileData"), [](pf::Reflective& self, const QVariantList&) {
-        return QVariant(fileData(static_cast<PWStyle&>(self).ref<PWStyle>()));
-    });
-}
-
 pf::Ref<PWStyle> PWStyleCartavelExtensions::styleWithObject(const QVariant& object)
 {
     if (pf::Ref<PWStyle> style = pf::objectCast<PWStyle>(object))

@@ -13,8 +13,6 @@ class PWXLibrary;
 // Styles made from dropped values, their searchable text, and styles as library items
 // (kept as archived data).
 struct PWStyleCartavelExtensions {
-    static void install();
-
     // `object` itself when it is a style, else a new style given it as a component.
     static pf::Ref<PWStyle> styleWithObject(const QVariant& object);
     // A colour becomes the fill colour, an image the image component, a string the label, a

@@ -12,7 +12,6 @@
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/tools/PWDrawingTool.h"
 #include "frameworks/penwork/StringAdditions.h"
-#include "library/PWXLibraryManagerWindowController.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Exception.h"
@@ -748,13 +747,25 @@ void PWXSymbol::scaleSymbolWithTag(int tag)
     asUndoStep(undoManager(), tr("Change Symbol Scale"), [&] { setScaleFactor(tag / 10.0); });
 }
 
+namespace {
+
+PWXSymbol::MasterRevealer& masterRevealer()
+{
+    static PWXSymbol::MasterRevealer revealer;
+    return revealer;
+}
+
+} // namespace
+
+void PWXSymbol::setMasterRevealer(MasterRevealer revealer)
+{
+    masterRevealer() = std::move(revealer);
+}
+
 void PWXSymbol::revealMasterSymbol() const
 {
-    if (!m_master)
-        return;
-    pf::Ref<PWXLibraryManagerWindowController> manager = PWXLibraryManagerWindowController::sharedLibraryManager();
-    manager->showWindow({});
-    manager->showItemWithUniqueID(m_master->uniqueKey(), true);
+    if (m_master && masterRevealer())
+        masterRevealer()(m_master->uniqueKey());
 }
 
 void PWXSymbol::copySymbolMaster() const

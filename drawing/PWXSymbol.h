@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <functional>
+
 class PWXSymbolMaster;
 class PWXSymbolSequence;
 
@@ -112,8 +114,12 @@ public:
     bool pickUpSymbol(bool keepInstance);
     void scaleSymbolWithTag(int tag);
     void copySymbolMaster() const;
-    // Shows the library manager with the master's item selected.
+    // Asks the program to show the master's item in the library manager, selected.
     void revealMasterSymbol() const;
+    // What shows a master's item, given its unique key: the library sets it at start-up. Without
+    // it "Show Master In Library" does nothing.
+    using MasterRevealer = std::function<void(const QString& uniqueKey)>;
+    static void setMasterRevealer(MasterRevealer revealer);
     bool pasteSymbolMaster();
     void selectMatchingStyle();
     void symbolInstanceWasPlaced(PWDrawableContainer*) {}

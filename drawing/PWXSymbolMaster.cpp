@@ -1,5 +1,6 @@
 #include "drawing/PWXSymbolMaster.h"
 
+#include "drawing/PWDrawableObject+CartavelExtensions.h"
 #include "drawing/PWXSymbol.h"
 #include "drawing/PWXSymbolManager.h"
 #include "drawing/PWXSymbolMasterClient.h"
@@ -173,10 +174,15 @@ pf::Ref<PWDrawableObject> PWXSymbolMaster::invalidSymbolObject()
 QList<pf::Ref<pf::Object>> PWXSymbolMaster::validSymbolDonorObjectsFromArray(const QList<pf::Ref<pf::Object>>& objects)
 {
     QList<pf::Ref<pf::Object>> out;
-    for (const auto& object : objects)
-        if (object && object->objClass().respondsToClassMethod("canBeConvertedToSymbol")
-            && pf::variantToBool(object->objClass().performClassMethod("canBeConvertedToSymbol")))
+    for (const auto& object : objects) {
+        // A drawable answers for itself: a group only when every member may become a symbol.
+        const auto* drawable = dynamic_cast<const PWDrawableObject*>(object.get());
+        const bool may = drawable ? PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*drawable)
+                                  : object && object->objClass().respondsToClassMethod("canBeConvertedToSymbol")
+                                        && pf::variantToBool(object->objClass().performClassMethod("canBeConvertedToSymbol"));
+        if (may)
             out.append(object);
+    }
     return out;
 }
 

@@ -63,7 +63,8 @@ public:
     static pf::Ref<PWXSymbolMaster> defaultSymbolMasterForPointObjectImport();
     // A small red circle standing for an object that cannot be drawn.
     static pf::Ref<PWDrawableObject> invalidSymbolObject();
-    // The objects that answer "canBeConvertedToSymbol" with YES.
+    // The objects that may become a symbol ("canBeConvertedToSymbol"): a group only when every
+    // member may, so no instance ends up inside a master.
     static QList<pf::Ref<pf::Object>> validSymbolDonorObjectsFromArray(const QList<pf::Ref<pf::Object>>& objects);
 
     // Instances ---------------------------------------------------------------------------------

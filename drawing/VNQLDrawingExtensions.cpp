@@ -9,8 +9,6 @@
 #include "drawing/PWDrawingTool+LibraryItemKind.h"
 #include "drawing/PWObjectDrawingLayer+SVGSupport.h"
 #include "drawing/PWRasterizer+CartavelExtensions.h"
-#include "drawing/PWShapeGroup+SymbolsSupport.h"
-#include "drawing/PWStyle+CartavelExtensions.h"
 #include "drawing/VNQLPWDrawableNameProvider.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 
@@ -22,9 +20,7 @@ void VNQLDrawingExtensions::install()
     PWDrawableObjectVNQLObjectNaming::install();
     PWDrawableObjectDisplayName::install();
     PWDrawableObjectCartavelExtensions::install();
-    PWShapeGroupSymbolsSupport::install();
     PWRasterizerCartavelExtensions::install();
-    PWStyleCartavelExtensions::install();
     PWDrawingToolLibraryItemKind::install();
     PWObjectDrawingLayerSVGSupport::install();
     PWDrawableObject::setNameProvider(VNQLPWDrawableNameProvider::sharedNameProvider());

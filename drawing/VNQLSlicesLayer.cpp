@@ -1,10 +1,6 @@
 #include "drawing/VNQLSlicesLayer.h"
 
-#include "app/VNQLHelpTrampoline.h"
-#include "inspectors/VNQLSlicesToolPaletteController.h"
-
-#include "app/RVCartavelDocument.h"
-
+#include "drawing/VNQLSlicesLayerHost.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
@@ -16,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
@@ -177,8 +174,8 @@ void VNQLSlicesLayer::setToolMode(int mode)
         finishGesture();
     setObservedValue(m_toolMode, mode, QStringLiteral("toolMode"));
     pf::NotificationCenter::defaultCenter().post(kVNQLSlicesLayerToolModeDidChange, this);
-    if (VNQLSlicesToolPaletteController::sharedSlicesToolPaletteAvailable())
-        VNQLSlicesToolPaletteController::sharedSlicesToolPalette()->selectToolMode(mode);
+    if (VNQLSlicesLayerHost* host = VNQLSlicesLayerHost::shared())
+        host->toolModeDidChange(mode);
     if (PWDrawing* drawing = this->drawing())
         drawing->invalidateCursors();
 }
@@ -625,12 +622,9 @@ pf::Ref<PWDrawing> VNQLSlicesLayer::extractDrawingAction(const QVariant&)
     pf::Ref<PWDrawing> extracted = extractDrawingFromSelection();
     if (!extracted)
         return nullptr;
-    PWDrawing* drawing = this->drawing();
-    auto owner = drawing ? std::dynamic_pointer_cast<RVCartavelDocument>(drawing->owner()) : nullptr;
-    const pf::Ref<RVCartavelDocument> document =
-        owner ? RVCartavelDocument::documentWithDrawing(extracted, true, owner.get(), m_selectedSlices.first()->bounds())
-              : RVCartavelDocument::documentWithDrawing(extracted, true);
-    return document ? extracted : nullptr;
+    VNQLSlicesLayerHost* host = VNQLSlicesLayerHost::shared();
+    const bool opened = host && host->openExtractedDrawing(extracted, drawing(), m_selectedSlices.first()->bounds());
+    return opened ? extracted : nullptr;
 }
 
 bool VNQLSlicesLayer::validateUserInterfaceItem(pf::UserInterfaceItem& item) const
@@ -686,15 +680,13 @@ void VNQLSlicesLayer::layerDidBecomeActiveLayer()
 
 void VNQLSlicesLayer::showToolPalette(bool show)
 {
-    if (!show) {
-        if (VNQLSlicesToolPaletteController::sharedSlicesToolPaletteAvailable())
-            VNQLSlicesToolPaletteController::sharedSlicesToolPalette()->close();
+    VNQLSlicesLayerHost* host = VNQLSlicesLayerHost::shared();
+    if (!host)
         return;
-    }
-    const pf::Ref<VNQLSlicesToolPaletteController> palette = VNQLSlicesToolPaletteController::sharedSlicesToolPalette();
-    palette->setDelegate(ref<pf::Object>());
-    palette->showWindow({});
-    palette->selectToolMode(m_toolMode);
+    if (show)
+        host->showToolPalette(*this);
+    else
+        host->closeToolPalette();
 }
 
 void VNQLSlicesLayer::layerDidResignActiveLayer()
@@ -896,7 +888,7 @@ pf::Ref<pf::Menu> VNQLSlicesLayer::menuForEvent(const QPointF& point, QWidget* v
 
 void VNQLSlicesLayer::slicesHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("slices-layer"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("slices-layer"));
 }
 
 bool VNQLSlicesLayer::editCopy()

@@ -152,8 +152,8 @@ public:
     void paste(const QVariant& sender);
     void deleteAction(const QVariant& sender);
     void selectAllAction(const QVariant& sender);
-    // Opens the extracted drawing (see extractDrawingFromSelection) as a new untitled document
-    // and answers it; null when nothing was extracted or no document could be made.
+    // Has the host open the extracted drawing (see extractDrawingFromSelection) as a new
+    // untitled document and answers it; null when nothing was extracted or no document opened.
     pf::Ref<PWDrawing> extractDrawingAction(const QVariant& sender);
     bool validateUserInterfaceItem(pf::UserInterfaceItem& item) const;
 

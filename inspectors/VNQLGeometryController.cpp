@@ -1,7 +1,5 @@
 #include "inspectors/VNQLGeometryController.h"
 
-#include "app/VNQLHelpTrampoline.h"
-
 #include "inspectors/VNQLPaneControls.h"
 #include "inspectors/VNQL_AlignDistributeController.h"
 #include "inspectors/VNQL_BooleanOpsViewController.h"
@@ -32,6 +30,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
@@ -719,5 +718,5 @@ qint64 VNQLGeometryController::wantsCountOfSelectedObjectsForController(pf::View
 
 void VNQLGeometryController::geometryControllerHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::showHelpItemNamedByApplicationDelegate(QStringLiteral("the-geometry-tab"));
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("the-geometry-tab"));
 }

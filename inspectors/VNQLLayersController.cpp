@@ -32,6 +32,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Popover.h"
@@ -1385,10 +1386,7 @@ void VNQLLayersController::showPanelMenuAction(const QVariant&)
 
 void VNQLLayersController::layersEditorHelpAction(const QVariant&)
 {
-    pf::Application* application = pf::Application::shared();
-    pf::ApplicationDelegate* delegate = application ? application->delegate() : nullptr;
-    if (delegate && delegate->respondsTo(QStringLiteral("showHelpItemNamed:")))
-        delegate->perform(QStringLiteral("showHelpItemNamed:"), {QStringLiteral("the-layers-tab")});
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("the-layers-tab"));
 }
 
 bool VNQLLayersController::validateUserInterfaceItem(pf::UserInterfaceItem& item)

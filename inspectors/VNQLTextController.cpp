@@ -1,6 +1,5 @@
 #include "inspectors/VNQLTextController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLFontManagerTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "inspectors/VNQL_PWTextShapeController.h"
@@ -12,6 +11,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HelpManager.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -221,5 +221,5 @@ pf::UndoManager* VNQLTextController::undoManager() const
 
 void VNQLTextController::textControllerHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("the-text-tab"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("the-text-tab"));
 }

@@ -1,9 +1,9 @@
 #include "inspectors/VNQL_AlignDistributeController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Button.h"
 
@@ -95,5 +95,5 @@ VNQL_ALIGN_ACTION(distributeHorizontalSpace, "Distribute Horizontal Space", dist
 
 void VNQL_AlignDistributeController::alignDistributeHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("align-and-distribute-objects"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("align-and-distribute-objects"));
 }

@@ -1,9 +1,9 @@
 #include "inspectors/VNQL_BooleanOpsViewController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/TextField.h"
 
 #include <QCoreApplication>
@@ -61,5 +61,5 @@ VNQL_BOOLEAN_ACTION(cookieCutterAction, "Divide", cookieCutterSelectedObjects)
 
 void VNQL_BooleanOpsViewController::booleanOpsHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("combine-and-clip-shapes"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("combine-and-clip-shapes"));
 }

@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_PWArcPathController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWArcPath.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 
@@ -135,5 +135,5 @@ QString VNQL_PWArcPathController::anglesLine() const
 
 void VNQL_PWArcPathController::arcPathHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("arc"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("arc"));
 }

@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_PWDrawablePathController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 
@@ -73,5 +73,5 @@ void VNQL_PWDrawablePathController::setMixedValueForLength()
 
 void VNQL_PWDrawablePathController::drawablePathHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("line"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("line"));
 }

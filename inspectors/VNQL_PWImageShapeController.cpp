@@ -1,6 +1,5 @@
 #include "inspectors/VNQL_PWImageShapeController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWImageShape.h"
@@ -9,6 +8,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
@@ -243,5 +243,5 @@ void VNQL_PWImageShapeController::setMixedValueForCompositingOperation()
 
 void VNQL_PWImageShapeController::imageShapeHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("edit-images"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("edit-images"));
 }

@@ -1,11 +1,11 @@
 #include "inspectors/VNQL_PWRegularPolygonPathController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Variant.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
@@ -168,5 +168,5 @@ void VNQL_PWRegularPolygonPathController::setMixedValueForIsStar()
 
 void VNQL_PWRegularPolygonPathController::regularPolygonHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("star"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("star"));
 }

@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_PWRoundRectShapeController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLPaneControls.h"
 
 #include "frameworks/penwork/drawables/PWRoundRectShape.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 #include "widgets/RVRoundRectSelectorControl.h"
@@ -95,5 +95,5 @@ void VNQL_PWRoundRectShapeController::setMixedValueForCornerRadius() { showNumbe
 
 void VNQL_PWRoundRectShapeController::roundRectHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("round-corner-rect"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("round-corner-rect"));
 }

@@ -1,6 +1,5 @@
 #include "inspectors/VNQL_PWXSliceController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "inspectors/VNQLGeometryController.h"
 #include "inspectors/VNQLPaneControls.h"
 
@@ -14,6 +13,7 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 
@@ -166,5 +166,5 @@ void VNQL_PWXSliceController::setMixedValueForColour()
 
 void VNQL_PWXSliceController::slicesHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("slices-layer"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("slices-layer"));
 }

@@ -1,10 +1,10 @@
 #include "inspectors/VNQL_ZArrangerViewController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/TextField.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/ui/Application.h"
@@ -223,5 +223,5 @@ void VNQL_ZArrangerViewController::convertToTextPath(const QVariant&)
 
 void VNQL_ZArrangerViewController::arrangeFlipConvertHelpAction(const QVariant&)
 {
-    VNQLHelpTrampoline::sharedHelpTrampoline()->showHelpForIdentifier(QStringLiteral("arrange-duplicate-and-convert-objects"));
+    pf::HelpManager::showHelpForIdentifier(QStringLiteral("arrange-duplicate-and-convert-objects"));
 }

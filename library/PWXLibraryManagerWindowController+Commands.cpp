@@ -1,6 +1,5 @@
 #include "library/PWXLibraryManagerWindowController.h"
 
-#include "app/VNQLHelpTrampoline.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibrary.h"
@@ -20,6 +19,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PageLayout.h"
 #include "platform/ui/PrintInfo.h"
@@ -596,8 +596,7 @@ bool PWXLibraryManagerWindowController::minusSegmentDeletesItems()
 
 void PWXLibraryManagerWindowController::helpButtonAction(const QVariant&)
 {
-    if (pf::Ref<VNQLHelpTrampoline> help = VNQLHelpTrampoline::sharedHelpTrampoline())
-        help->showHelpForIdentifier(kHelpIdentifier);
+    pf::HelpManager::showHelpForIdentifier(kHelpIdentifier);
 }
 
 // --- Printing ------------------------------------------------------------------------------------------

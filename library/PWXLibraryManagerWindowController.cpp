@@ -1,5 +1,6 @@
 #include "library/PWXLibraryManagerWindowController.h"
 
+#include "drawing/PWXSymbol.h"
 #include "frameworks/penwork/archiving/PWDrawableObjectPasteboard.h"
 #include "frameworks/penwork/layers/PWLayer.h"
 #include "frameworks/penwork/registries/PWStyleHistory.h"
@@ -61,6 +62,16 @@ public:
 private:
     std::function<void()> m_activated;
 };
+
+// "Show Master In Library" on a symbol: the manager shows the master's item, selected.
+const bool g_revealsSymbolMasters = [] {
+    PWXSymbol::setMasterRevealer([](const QString& uniqueKey) {
+        pf::Ref<PWXLibraryManagerWindowController> manager = PWXLibraryManagerWindowController::sharedLibraryManager();
+        manager->showWindow({});
+        manager->showItemWithUniqueID(uniqueKey, true);
+    });
+    return true;
+}();
 
 } // namespace
 

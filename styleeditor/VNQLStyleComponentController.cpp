@@ -1,7 +1,5 @@
 #include "styleeditor/VNQLStyleComponentController.h"
 
-#include "app/VNQLHelpTrampoline.h"
-
 #include "styleeditor/VNQLStyleEditorController.h"
 
 #include "frameworks/penwork/archiving/PWRasterizerPasteboard.h"
@@ -14,6 +12,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/ImageView.h"
@@ -133,8 +132,7 @@ void VNQLStyleComponentController::deleteComponentAction(const QVariant& sender)
 
 void VNQLStyleComponentController::componentHelpAction(const QVariant&)
 {
-    if (pf::Ref<VNQLHelpTrampoline> help = VNQLHelpTrampoline::sharedHelpTrampoline())
-        help->showHelpForIdentifier(helpIdentifier());
+    pf::HelpManager::showHelpForIdentifier(helpIdentifier());
 }
 
 QWidget* VNQLStyleComponentController::windowForSheet()

@@ -21,6 +21,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PopUpButton.h"
@@ -301,10 +302,7 @@ void VNQLStyleEditorController::toggleDrawingUnitsDisplayAction(const QVariant&)
 
 void VNQLStyleEditorController::styleEditorHelpAction(const QVariant&)
 {
-    pf::Application* application = pf::Application::shared();
-    pf::ApplicationDelegate* delegate = application ? application->delegate() : nullptr;
-    if (delegate && delegate->respondsTo(QStringLiteral("showHelpItemNamed:")))
-        delegate->perform(QStringLiteral("showHelpItemNamed:"), {QStringLiteral("the-styles-tab")});
+    pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("the-styles-tab"));
 }
 
 // --- Deleting and reordering through the stack ---------------------------------------------------

@@ -1,5 +1,4 @@
 #include "app/QLRYVideoSplashController.h"
-#include "app/ApplicationDelegate+QuilloryActions.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "app/VNQLWebViewWindowController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -126,7 +125,7 @@ TEST_F(VideoSplashTest, TheUserGuideButtonOpensTheGuideThatComesWithTheProgram)
     ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
     const Ref<VNQLWebViewWindowController> window = VNQLWebViewWindowController::sharedWebWindowController();
     EXPECT_TRUE(window->URL().isLocalFile());
-    EXPECT_EQ(window->URL(), help->urlForIdentifier(ApplicationDelegateQuilloryActions::kContentsIdentifier));
+    EXPECT_EQ(window->URL(), help->urlForIdentifier(VNQLHelpTrampoline::kContentsIdentifier));
     VNQLWebViewWindowController::releaseSharedWebWindowController();
 }
 

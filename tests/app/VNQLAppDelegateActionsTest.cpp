@@ -1,10 +1,12 @@
 #include "DocumentTestSupport.h"
 
 #include "app/PWXAboutBox.h"
+#include "app/QLRYVideoSplashController.h"
 #include "app/QuilloryDocumentMenus.h"
 #include "app/VNQLAppDelegate.h"
 #include "frameworks/penwork/registries/PWDefaultStyleRegistry.h"
 #include "app/VNQLTemplateDocumentOpener.h"
+#include "app/VNQLWebViewWindowController.h"
 #include "frameworks/feedback/DMFeedbackController.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
@@ -23,6 +25,7 @@
 #include "platform/graphics/ColorList.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -219,6 +222,36 @@ TEST_F(AppDelegateMenusTest, ValidationAndTheApplicationItems)
                                "showMediaBrowser:", "showLibraryManager:", "showToolOptionsPalette:",
                                "openURLItemWithTagOfSender:", "showHelp:", "showWelcomeToQuillory:"})
         EXPECT_TRUE(actions.contains(QString::fromLatin1(action))) << action;
+}
+
+// The help, preferences and welcome commands of the Help and Edit menus and of the help buttons
+// that ask the application for a page.
+TEST_F(AppDelegateMenusTest, HelpPreferencesAndWelcomeCommandsOpenTheirWindows)
+{
+    VNQLWebViewWindowController::releaseSharedWebWindowController();
+    QLRYVideoSplashController::releaseSharedVideoSplashController();
+    EXPECT_TRUE(pf::HelpManager::showHelpItemNamedByApplicationDelegate(QStringLiteral("export")));
+    ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
+    const pf::Ref<VNQLWebViewWindowController> help = VNQLWebViewWindowController::sharedWebWindowController();
+    EXPECT_EQ(help->URL().fileName(), QStringLiteral("export.html"));
+    delegate->perform(QStringLiteral("showHelp:"), {QVariant()});
+    EXPECT_EQ(help->URL().fileName(), QStringLiteral("index.html"));
+    const pf::Ref<pf::MenuItem> titled = pf::MenuItem::make(QStringLiteral("graph-paper"), QStringLiteral("showHelpItemWithTitleOfSender:"));
+    delegate->perform(QStringLiteral("showHelpItemWithTitleOfSender:"), {titled->senderValue()});
+    EXPECT_EQ(help->URL().fragment(), QStringLiteral("graph-paper"));
+
+    delegate->perform(QStringLiteral("openPreferences:"), {QVariant()});
+    EXPECT_TRUE(CVLPrefsController::sharedPrefsController()->window()->isVisible());
+    delegate->perform(QStringLiteral("showWelcomeToQuillory:"), {QVariant()});
+    ASSERT_TRUE(QLRYVideoSplashController::sharedVideoSplashControllerAvailable());
+    EXPECT_TRUE(QLRYVideoSplashController::sharedVideoSplashController()->window()->isVisible());
+    // The delegate base has none of them: they are the program's own.
+    for (const char* action : {"showHelp:", "openPreferences:", "showWelcomeToQuillory:", "showHelpItemNamed:"})
+        EXPECT_FALSE(pf::ApplicationDelegate::staticClass().instancesRespondTo(QString::fromLatin1(action))) << action;
+
+    QLRYVideoSplashController::releaseSharedVideoSplashController();
+    CVLPrefsController::releaseSharedPrefsController();
+    VNQLWebViewWindowController::releaseSharedWebWindowController();
 }
 
 // The item of `bar` whose action is `action`, checked as its menu does when it opens.

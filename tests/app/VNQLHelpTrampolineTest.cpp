@@ -1,8 +1,8 @@
-#include "app/ApplicationDelegate+QuilloryActions.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "app/VNQLWebViewWindowController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/HelpManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +191,20 @@ TEST_F(HelpTrampolineTest, ShowsThePageInTheHelpWindowWithItsTitleAndHome)
     EXPECT_EQ(window->URL().fileName(), QStringLiteral("index.html"));
 }
 
+// The help buttons outside the application's own folder ask through the platform's help
+// manager, which the program hands to the shared trampoline.
+TEST_F(HelpTrampolineTest, HelpRequestsThroughThePlatformReachTheSharedTrampoline)
+{
+    ASSERT_TRUE(pf::HelpManager::hasHandler());
+    ASSERT_TRUE(pf::HelpManager::showHelpForIdentifier(QStringLiteral("export")));
+    ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
+    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
+    // A trampoline put in place later is the one asked.
+    VNQLHelpTrampoline::setSharedHelpTrampoline(std::make_shared<VNQLHelpTrampoline>());
+    EXPECT_FALSE(pf::HelpManager::showHelpForIdentifier(QStringLiteral("star")));
+    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
+}
+
 TEST_F(HelpTrampolineTest, AFailedLoadLowersTheBusyCount)
 {
     const Ref<VNQLWebViewWindowController> window = VNQLWebViewWindowController::sharedWebWindowController();
@@ -257,7 +271,7 @@ TEST_F(HelpTrampolineTest, EveryHelpIdentifierTheProgramUsesHasAPage)
     const QUrl fallback = help->urlForIdentifier(QStringLiteral("\x01 nobody"));
     for (const QString& identifier : std::as_const(identifiers)) {
         const QUrl url = help->urlForIdentifier(identifier);
-        if (identifier != ApplicationDelegateQuilloryActions::kContentsIdentifier)
+        if (identifier != VNQLHelpTrampoline::kContentsIdentifier)
             EXPECT_NE(url, fallback) << qPrintable(identifier) << " falls back to the contents";
         QFile page(url.toLocalFile());
         ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << qPrintable(identifier) << " has no page file";

@@ -1,7 +1,6 @@
 #include "SymbolsTestSupport.h"
 
 #include "drawing/PWLayerGroup+Symbols.h"
-#include "drawing/PWShapeGroup+SymbolsSupport.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 
@@ -48,7 +47,6 @@ TEST_F(LayerGroupSymbols, InstancesOfNestedLayersAreCollectedOnce)
 
 TEST_F(LayerGroupSymbols, InstancesInsideShapeGroupsAreFoundThroughTheGroups)
 {
-    PWShapeGroupSymbolsSupport::install();
     auto drawing = std::make_shared<PWDrawing>();
     auto layer = std::make_shared<PWObjectDrawingLayer>();
     drawing->addLayer(layer);
@@ -59,6 +57,14 @@ TEST_F(LayerGroupSymbols, InstancesInsideShapeGroupsAreFoundThroughTheGroups)
     const QList<pf::Ref<PWXSymbol>> found = allSymbols(*drawing);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first()->master()->name(), "Tree");
+
+    // An instance three groups deep.
+    auto deep = rectMaster("Bush")->symbolWithLocation({});
+    layer->addObject(PWShapeGroup::groupWithObjects({PWShapeGroup::groupWithObjects(
+        {PWShapeGroup::groupWithObjects({deep}), PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 5, 5))})}));
+    const QList<pf::Ref<PWXSymbol>> all = allSymbols(*drawing);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.last(), deep);
 }
 
 TEST_F(LayerGroupSymbols, TheMapScaleIsTheOwners)

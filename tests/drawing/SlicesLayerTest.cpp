@@ -1,6 +1,8 @@
 #include "SlicesTestSupport.h"
 
+#include "app/VNQLSlicesLayerWindowHost.h"
 #include "drawing/PWDrawing+SlicesLayer.h"
+#include "drawing/VNQLSlicesLayerHost.h"
 
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
@@ -461,4 +463,62 @@ TEST(SlicesLayerArchive, DamagedSliceListsAreSkippedNotTrusted)
     ASSERT_EQ(layer->countOfSlices(), 1);
     EXPECT_EQ(layer->slices().first()->bounds(), QRectF(1, 2, 3, 4));
     EXPECT_EQ(layer->slices().first()->slicesLayer(), layer.get());
+}
+
+namespace {
+
+// Keeps what a slices layer asks of the windows around it.
+class RecordingSlicesHost : public VNQLSlicesLayerHost {
+public:
+    QStringList calls;
+    void showToolPalette(VNQLSlicesLayer& layer) override { calls << QStringLiteral("show %1").arg(layer.toolMode()); }
+    void closeToolPalette() override { calls << QStringLiteral("close"); }
+    void toolModeDidChange(int mode) override { calls << QStringLiteral("mode %1").arg(mode); }
+    bool openExtractedDrawing(const pf::Ref<PWDrawing>&, PWDrawing* source, const QRectF& bounds) override
+    {
+        calls << QStringLiteral("open %1 %2").arg(source ? 1 : 0).arg(bounds.width());
+        return false;
+    }
+};
+
+// Puts the program's host back when the test ends.
+struct SlicesHostSwap {
+    VNQLSlicesLayerHost* recording = nullptr;
+    explicit SlicesHostSwap(std::unique_ptr<VNQLSlicesLayerHost> host)
+        : recording(host.get())
+    {
+        VNQLSlicesLayerHost::setShared(std::move(host));
+    }
+    ~SlicesHostSwap() { VNQLSlicesLayerHost::setShared(std::make_unique<VNQLSlicesLayerWindowHost>()); }
+};
+
+} // namespace
+
+TEST(SlicesLayerHost, TheLayerTellsItsHostAndWorksAloneWithoutOne)
+{
+    SlicesFixture f;
+    f.layer->setToolMode(VNQLSlicesLayer::SelectMode);
+    auto* host = new RecordingSlicesHost;
+    {
+        SlicesHostSwap swap{std::unique_ptr<VNQLSlicesLayerHost>(host)};
+        f.layer->setToolMode(VNQLSlicesLayer::DrawMode);
+        f.layer->showToolPalette(true);
+        f.layer->showToolPalette(false);
+        auto slice = std::make_shared<PWXSlice>();
+        slice->setBounds(QRectF(0, 0, 40, 30));
+        f.layer->addSlice(slice);
+        f.layer->selectSlice(slice, false);
+        // The host opened no document: nothing was extracted.
+        EXPECT_EQ(f.layer->extractDrawingAction({}), nullptr);
+        EXPECT_EQ(host->calls, (QStringList{QStringLiteral("mode %1").arg(int(VNQLSlicesLayer::DrawMode)),
+                                            QStringLiteral("show %1").arg(int(VNQLSlicesLayer::DrawMode)),
+                                            QStringLiteral("close"), QStringLiteral("open 1 40")}));
+    }
+    VNQLSlicesLayerHost::setShared(nullptr);
+    f.layer->setToolMode(VNQLSlicesLayer::SelectMode);
+    f.layer->selectSlice(f.layer->slices().first(), false);
+    f.layer->showToolPalette(true);
+    EXPECT_EQ(f.layer->toolMode(), int(VNQLSlicesLayer::SelectMode));
+    EXPECT_EQ(f.layer->extractDrawingAction({}), nullptr);
+    VNQLSlicesLayerHost::setShared(std::make_unique<VNQLSlicesLayerWindowHost>());
 }

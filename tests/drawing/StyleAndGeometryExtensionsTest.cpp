@@ -101,7 +101,10 @@ TEST_F(ExtensionsTest, APathIsNearAPointAlongItsSegmentsNotOnlyAtItsPoints)
     EXPECT_TRUE(PWDrawableObjectCartavelExtensions::isWithinDistance(*path, 5.0, QPointF(100, 5)));
     EXPECT_FALSE(PWDrawableObjectCartavelExtensions::isWithinDistance(*path, 5.0, QPointF(100, 6)));
     EXPECT_FALSE(PWDrawableObjectCartavelExtensions::isWithinDistance(*path, 5.0, QPointF(206, 0)));
-    EXPECT_TRUE(path->perform(QStringLiteral("isWithinDistance:ofPoint:"), {5.0, QPointF(0, 3)}).toBool());
+    // Asked as any drawable, a path is measured as a path.
+    const PWDrawableObject& drawable = *path;
+    EXPECT_TRUE(PWDrawableObjectCartavelExtensions::isWithinDistance(drawable, 5.0, QPointF(0, 3)));
+    EXPECT_TRUE(PWDrawableObjectCartavelExtensions::isWithinDistance(drawable, 5.0, QPointF(150, 5)));
     // The model's path is left as it was.
     EXPECT_EQ(path->path()->elements(), before->elements());
     EXPECT_EQ(path->path()->flatness(), flatness);
@@ -120,25 +123,23 @@ TEST_F(ExtensionsTest, APathIsNearAPointAlongItsSegmentsNotOnlyAtItsPoints)
 TEST_F(ExtensionsTest, OtherObjectsAreNearByTheirLocation)
 {
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 100, 100));
-    EXPECT_TRUE(shape->perform(QStringLiteral("isWithinDistance:ofPoint:"), {10.0, QPointF(56, 58)}).toBool());
-    EXPECT_FALSE(shape->perform(QStringLiteral("isWithinDistance:ofPoint:"), {10.0, QPointF(0, 0)}).toBool());
-    EXPECT_FALSE(shape->perform(QStringLiteral("locationAsGridReferenceString")).isValid());
-    EXPECT_FALSE(PWDrawablePath().perform(QStringLiteral("canConvertToTrack")).toBool());
+    EXPECT_TRUE(PWDrawableObjectCartavelExtensions::isWithinDistance(*shape, 10.0, QPointF(56, 58)));
+    EXPECT_FALSE(PWDrawableObjectCartavelExtensions::isWithinDistance(*shape, 10.0, QPointF(0, 0)));
 }
 
 TEST_F(ExtensionsTest, AGroupBecomesASymbolOnlyWhenEveryMemberMay)
 {
     auto empty = std::make_shared<PWShapeGroup>();
-    EXPECT_TRUE(empty->perform(QStringLiteral("canBeConvertedToSymbol")).toBool());
+    EXPECT_TRUE(PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*empty));
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10));
     auto inner = PWShapeGroup::groupWithObjects({shape});
     auto outer = PWShapeGroup::groupWithObjects({inner, PWDrawableShape::drawableShapeWithRect(QRectF(20, 0, 10, 10))});
-    EXPECT_TRUE(outer->perform(QStringLiteral("canBeConvertedToSymbol")).toBool());
+    EXPECT_TRUE(PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*outer));
     auto pinned = std::make_shared<PinnedShape>();
     auto withPinned = PWShapeGroup::groupWithObjects(
         {PWShapeGroup::groupWithObjects({pinned}), PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 5, 5))});
-    EXPECT_FALSE(pinned->perform(QStringLiteral("canBeConvertedToSymbol")).toBool());
-    EXPECT_FALSE(withPinned->perform(QStringLiteral("canBeConvertedToSymbol")).toBool());
+    EXPECT_FALSE(PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*pinned));
+    EXPECT_FALSE(PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*withPinned));
     EXPECT_TRUE(PWShapeGroupSymbolsSupport::allSymbols(*outer).isEmpty());
 }
 

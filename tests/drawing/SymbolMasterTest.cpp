@@ -1,5 +1,7 @@
 #include "SymbolsTestSupport.h"
 
+#include "drawing/PWDrawableObject+CartavelExtensions.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/renderers/PWTextAdornment.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -295,3 +297,23 @@ TEST_F(SymbolMaster, AnInstanceReadOnAWorkerThreadJoinsItsMasterOnTheMainThread)
     QCoreApplication::processEvents();
     EXPECT_TRUE(master->symbols().contains(static_cast<PWXSymbolMasterClient*>(read.get())));
 }
+
+namespace {
+
+// Symbols are made of plain drawings: neither an instance nor a group holding one, at any
+// depth, may give its objects to a new master.
+TEST_F(SymbolMaster, DonorsLeaveOutInstancesAndTheGroupsThatHoldThem)
+{
+    PWDrawableObjectCartavelExtensions::install();
+    auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10));
+    auto instance = rectMaster("Tree")->symbolWithLocation({});
+    auto holding = PWShapeGroup::groupWithObjects(
+        {PWShapeGroup::groupWithObjects({rectMaster("Bush")->symbolWithLocation({})}),
+         PWDrawableShape::drawableShapeWithRect(QRectF(20, 0, 5, 5))});
+    auto plain = PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect(QRectF(40, 0, 5, 5))});
+    const QList<pf::Ref<pf::Object>> donors =
+        PWXSymbolMaster::validSymbolDonorObjectsFromArray({shape, instance, holding, plain});
+    EXPECT_EQ(donors, (QList<pf::Ref<pf::Object>>{shape, plain}));
+}
+
+} // namespace

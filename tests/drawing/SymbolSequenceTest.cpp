@@ -49,24 +49,22 @@ public:
     int renumbered = 0;
 };
 
-// A layer whose class table answers "sequenceForSymbolMaster:", as an extension would add it.
+// A layer that numbers the instances of every master in one sequence.
 class SequencingLayer : public PWObjectDrawingLayer {
     PF_CLASS(SequencingLayer)
 public:
     pf::Ref<CountingSequence> sequence = std::make_shared<CountingSequence>();
+    pf::Ref<pf::Object> sequenceForSymbolMaster(const pf::Ref<pf::Object>& master) override
+    {
+        return master ? std::static_pointer_cast<pf::Object>(sequence) : nullptr;
+    }
 };
 
 class SymbolSequence : public SymbolsTest {};
 
 } // namespace
 
-PF_DEFINE_CLASS(SequencingLayer, PWObjectDrawingLayer)
-{
-    b.method("sequenceForSymbolMaster:", std::function<QVariant(SequencingLayer&, const QVariantList&)>(
-                                             [](SequencingLayer& layer, const QVariantList&) {
-                                                 return pf::toVariant(std::static_pointer_cast<pf::Object>(layer.sequence));
-                                             }));
-}
+PF_DEFINE_CLASS(SequencingLayer, PWObjectDrawingLayer) {}
 
 TEST_F(SymbolSequence, InstancesOnALayerThatNumbersThemCarryTheirNumber)
 {
@@ -139,7 +137,6 @@ TEST_F(SymbolSequence, ALayerThatAnswersNothingGivesNoSequence)
 {
     auto layer = std::make_shared<PWObjectDrawingLayer>();
     EXPECT_FALSE(layer->sequenceForSymbolMaster(rectMaster("Post")));
-    EXPECT_FALSE(layer->respondsTo("sequenceForSymbolMaster:"));
 }
 
 TEST_F(SymbolSequence, TheLayerAppliesAMasterToTheSelectedInstancesAsOneStep)

@@ -1129,9 +1129,25 @@ bool PWDrawableObject::zoomViewToObject(PWDrawingView* view)
     return true;
 }
 
-bool PWDrawableObject::shouldConvertToClass(const pf::Class&)
+namespace {
+
+PWDrawableObject::ConversionConfirmer& conversionConfirmer()
 {
-    return true;
+    static PWDrawableObject::ConversionConfirmer confirmer;
+    return confirmer;
+}
+
+} // namespace
+
+void PWDrawableObject::setConversionConfirmer(ConversionConfirmer confirmer)
+{
+    conversionConfirmer() = std::move(confirmer);
+}
+
+bool PWDrawableObject::shouldConvertToClass(const pf::Class& cls)
+{
+    const ConversionConfirmer& confirmer = conversionConfirmer();
+    return !confirmer || confirmer(*this, cls);
 }
 
 bool PWDrawableObject::performDragOperation(const pf::Pasteboard& pasteboard, const QPointF& point)
@@ -1205,7 +1221,7 @@ pf::Ref<PWDrawableObject> PWDrawableObject::convertForDoubleClick()
     if (!cls || locked() || !layer || layer->indexOfObject(this) < 0)
         return nullptr;
     pf::Ref<PWDrawableObject> converted = PWObjectConversion::toClass(*this, *cls);
-    if (!converted || !perform(QStringLiteral("shouldConvertToClass:"), {cls->name()}).toBool())
+    if (!converted || !shouldConvertToClass(*cls))
         return nullptr;
     const QString name = QCoreApplication::translate("PWDrawableObject", "Convert To %1").arg(displayNameForClass(*cls));
     pf::Ref<PWDrawableObject> self = ref<PWDrawableObject>();

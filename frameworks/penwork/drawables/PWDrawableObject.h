@@ -290,10 +290,13 @@ public:
     // a style (validated first) or a colour for the fill. One undo step; answers whether the
     // object took the drop.
     virtual bool performDragOperation(const pf::Pasteboard& pasteboard, const QPointF& point);
-    // Asked before a double-click conversion into `cls`; the base agrees. The conversion asks
-    // through the class table ("shouldConvertToClass:", given the class name), where an
-    // extension may answer instead.
+    // Asked before a double-click conversion into `cls`: the base asks the conversion
+    // confirmer, and agrees when there is none.
     virtual bool shouldConvertToClass(const pf::Class& cls);
+    // What confirms a double-click conversion (it may ask the user); the program sets it at
+    // start-up.
+    using ConversionConfirmer = std::function<bool(PWDrawableObject& object, const pf::Class& cls)>;
+    static void setConversionConfirmer(ConversionConfirmer confirmer);
     // Validation of the menu items targeted at the object (class table "validateMenuItem:"):
     // the conversion item only while the object can be converted; others are enabled.
     virtual bool validateMenuItem(pf::MenuItem& item);

@@ -667,10 +667,24 @@ bool PWObjectDrawingLayer::performFileDropOperation(const QMimeData& data, const
     return true;
 }
 
+namespace {
+
+PWObjectDrawingLayer::FileDropHandler& fileDropHandler()
+{
+    static PWObjectDrawingLayer::FileDropHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void PWObjectDrawingLayer::setFileDropHandler(FileDropHandler handler)
+{
+    fileDropHandler() = std::move(handler);
+}
+
 bool PWObjectDrawingLayer::performFileDrop(const pf::DraggingInfo& info, const QPointF& point)
 {
-    const QString selector = QStringLiteral("performFileDropOperation:");
-    if (objClass().instancesRespondTo(selector) && perform(selector, {QVariant::fromValue(&info)}).toBool())
+    if (const FileDropHandler& handler = fileDropHandler(); handler && handler(*this, info))
         return true;
     pf::Ref<pf::Pasteboard> pasteboard = info.draggingPasteboard();
     if (!pasteboard)

@@ -107,10 +107,14 @@ public:
     // The same for dropped data: file urls, else image data, else drawables of the framework's
     // pasteboard form.
     bool performFileDropOperation(const QMimeData& data, const QPointF& point);
-    // A file drop from a view at `point`: an operation "performFileDropOperation:" of the class
-    // table (given a const pf::DraggingInfo*) is asked first, so an extension may take the
-    // drop; when there is none or it answers false, the drop's data is dropped as above.
+    // A file drop from a view at `point`: the file drop handler is asked first, so the program
+    // may take the drop; when there is none or it answers false, the drop's data is dropped as
+    // above.
     bool performFileDrop(const pf::DraggingInfo& info, const QPointF& point);
+    // What takes file drops before the layers do (answers whether it took the drop); the
+    // program sets it at start-up.
+    using FileDropHandler = std::function<bool(PWObjectDrawingLayer& layer, const pf::DraggingInfo& info)>;
+    static void setFileDropHandler(FileDropHandler handler);
 
     // The standard edit actions and the arrange, group and conversion actions by selector
     // ("cut:", "copy:", "paste:", "delete:", "selectAll:", "duplicate:", "group:", "ungroup:",

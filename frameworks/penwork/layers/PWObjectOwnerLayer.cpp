@@ -741,9 +741,7 @@ void PWObjectOwnerLayer::initWithCoder(pf::KeyedUnarchiver& coder)
     m_allowsSnapToObjects = coder.decodeBool(kSnapToObjectsKey);
 }
 
-pf::Ref<pf::Object> PWObjectOwnerLayer::sequenceForSymbolMaster(const pf::Ref<pf::Object>& master)
+pf::Ref<pf::Object> PWObjectOwnerLayer::sequenceForSymbolMaster(const pf::Ref<pf::Object>&)
 {
-    if (!master || !respondsTo(QStringLiteral("sequenceForSymbolMaster:")))
-        return nullptr;
-    return pf::objectCast<pf::Object>(perform(QStringLiteral("sequenceForSymbolMaster:"), {pf::toVariant(master)}));
+    return nullptr;
 }

@@ -16,17 +16,13 @@
 
 namespace {
 
-// A shape kind whose class table refuses conversion and has its own icon.
+// A shape kind that refuses conversion and whose class table has its own icon.
 class StubbornShape : public PWDrawableShape {
     PF_CLASS(StubbornShape)
+public:
+    bool shouldConvertToClass(const pf::Class&) override { return false; }
 };
 
-// An object layer kind whose class table takes every file drop itself.
-class GreedyLayer : public PWObjectDrawingLayer {
-    PF_CLASS(GreedyLayer)
-public:
-    int drops = 0;
-};
 
 QImage redIcon()
 {
@@ -39,19 +35,9 @@ QImage redIcon()
 
 PF_DEFINE_CLASS(StubbornShape, PWDrawableShape)
 {
-    b.method("shouldConvertToClass:", std::function<QVariant(StubbornShape&, const QVariantList&)>(
-                                          [](StubbornShape&, const QVariantList&) { return QVariant(false); }));
     b.classMethod("icon", [](const pf::Class&, const QVariantList&) { return QVariant(redIcon()); });
 }
 
-PF_DEFINE_CLASS(GreedyLayer, PWObjectDrawingLayer)
-{
-    b.method("performFileDropOperation:", std::function<QVariant(GreedyLayer&, const QVariantList&)>(
-                                              [](GreedyLayer& layer, const QVariantList& args) {
-                                                  ++layer.drops;
-                                                  return QVariant(args.value(0).value<const pf::DraggingInfo*>() != nullptr);
-                                              }));
-}
 
 namespace {
 
@@ -61,7 +47,7 @@ struct SeamsTest : ::testing::Test {
     pf::Ref<PWObjectDrawingLayer> layer;
 };
 
-TEST_F(SeamsTest, TheConversionAsksThroughTheClassTable)
+TEST_F(SeamsTest, TheConversionAsksTheObjectAndItsConfirmer)
 {
     auto stubborn = std::make_shared<StubbornShape>();
     stubborn->setSize(QSizeF(40, 20));
@@ -72,6 +58,17 @@ TEST_F(SeamsTest, TheConversionAsksThroughTheClassTable)
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 40, 20));
     layer->addObject(shape);
     EXPECT_TRUE(shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
+
+    // The confirmer is asked with the object and the class it would become.
+    QStringList asked;
+    PWDrawableObject::setConversionConfirmer([&asked](PWDrawableObject& object, const pf::Class& cls) {
+        asked << object.objClass().name() + QLatin1String(" > ") + cls.name();
+        return false;
+    });
+    EXPECT_FALSE(shape->convertForDoubleClick());
+    EXPECT_FALSE(shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
+    PWDrawableObject::setConversionConfirmer({});
+    EXPECT_EQ(asked.value(0), PWDrawableShape::staticClass().name() + QLatin1String(" > ") + PWDrawablePath::staticClass().name());
     EXPECT_TRUE(shape->convertForDoubleClick());
 }
 
@@ -104,18 +101,27 @@ TEST_F(SeamsTest, MenuValidationAndRenamingAreReachableByName)
     EXPECT_FALSE(shape->assignUserName(QStringLiteral(" \t"), false));
 }
 
-TEST_F(SeamsTest, AFileDropGoesToTheTableOperationFirst)
+TEST_F(SeamsTest, AFileDropGoesToTheHandlerFirst)
 {
-    auto greedy = std::make_shared<GreedyLayer>();
+    auto greedy = std::make_shared<PWObjectDrawingLayer>();
     drawing->addLayer(greedy);
     auto pasteboard = std::make_shared<pf::Pasteboard>();
     pasteboard->writeURLs({QUrl::fromLocalFile(QStringLiteral("/nowhere/at/all.png"))});
     const pf::DraggingInfo info(pasteboard, nullptr, pf::DragOperationCopy, QPointF(10, 10), nullptr, 1);
+    // The handler takes the drops on one layer only.
+    QList<const PWObjectDrawingLayer*> asked;
+    PWObjectDrawingLayer::setFileDropHandler([&](PWObjectDrawingLayer& target, const pf::DraggingInfo& given) {
+        asked << &target;
+        return &target == greedy.get() && &given == &info;
+    });
     EXPECT_TRUE(greedy->performFileDrop(info, QPointF(10, 10)));
-    EXPECT_EQ(greedy->drops, 1);
-    // Without such an operation the framework drops the files itself: this one cannot be read.
+    // Refused by the handler, the drop is the framework's: this file cannot be read.
     EXPECT_FALSE(layer->performFileDrop(info, QPointF(10, 10)));
+    PWObjectDrawingLayer::setFileDropHandler({});
+    EXPECT_EQ(asked, (QList<const PWObjectDrawingLayer*>{greedy.get(), layer.get()}));
+    EXPECT_FALSE(greedy->performFileDrop(info, QPointF(10, 10)));
     EXPECT_TRUE(layer->objects().empty());
+    EXPECT_TRUE(greedy->objects().empty());
 }
 
 } // namespace
