@@ -15,5 +15,4 @@ public:
     virtual ~RVAugmentedButtonDelegate() = default;
     virtual pf::Ref<pf::Popover> popoverForAugmentedButton(RVAugmentedButton& button) = 0;
     virtual void augmentedButtonWillShowPopover(RVAugmentedButton&) {}
-    virtual void augmentedButtonDidClosePopover(RVAugmentedButton&) {}
 };
