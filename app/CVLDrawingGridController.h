@@ -59,7 +59,6 @@ public:
     void selectPage(unsigned page);
     int selectedPage() const;
     bool hasGraphPaperPage() const;
-    bool hasDrawingGrid() const { return m_hasDrawingGrid; }
     // The map scale of the working copy; after loading it never holds one.
     QVariant mapScale() const;
     void mapScaleChanged(const QVariant&) { conditionallyPreview(); }
@@ -126,8 +125,6 @@ public:
     pf::ColorWell* spanWell() const { return m_spanWell; }
     pf::ColorWell* divisionsWell() const { return m_divisionsWell; }
     pf::ColorWell* majorsWell() const { return m_majorsWell; }
-    pf::ColorWell* paperWell() const { return m_paperWell; }
-    RVDocumentPreviewView* pagePreview() const { return m_pagePreview; }
 
     void loadWindow() override;
 

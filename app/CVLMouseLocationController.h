@@ -27,8 +27,6 @@ public:
 
     PWDrawingView* view() const;
     void setView(PWDrawingView* view);
-    pf::ToolbarItem* toolbarItem() const { return m_toolbarItem.lock().get(); }
-    void setToolbarItem(const pf::Ref<pf::ToolbarItem>& item) { m_toolbarItem = item; }
 
     // Starts observing the view's mouse-moved and mouse-dragged locations.
     void awakeFromNib();

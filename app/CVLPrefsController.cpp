@@ -148,11 +148,6 @@ pf::Ref<CVLPrefsController> CVLPrefsController::sharedPrefsController()
     return shared;
 }
 
-bool CVLPrefsController::sharedPrefsControllerAvailable()
-{
-    return sharedSlot() != nullptr;
-}
-
 void CVLPrefsController::releaseSharedPrefsController()
 {
     if (pf::Ref<CVLPrefsController> shared = sharedSlot()) {

@@ -34,7 +34,6 @@ public:
     static inline const QString kToolStyleBindingDefault = QStringLiteral("kCartavelToolStyleBindingEnabled");
 
     static pf::Ref<CVLPrefsController> sharedPrefsController();
-    static bool sharedPrefsControllerAvailable();
     // Tests: closes and forgets the shared window.
     static void releaseSharedPrefsController();
 

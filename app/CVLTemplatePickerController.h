@@ -93,7 +93,6 @@ public:
     QLineEdit* searchField() const { return m_searchField; }
     QPushButton* okButton() const { return m_okButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
-    QCheckBox* showAtStartupCheckBox() const { return m_showAtStartup; }
     pf::Ref<RVFolderBrowserController> folderBrowser() const { return m_folderBrowser; }
 
 private:

@@ -76,9 +76,6 @@ CVLVectorizingPreviewView* CVLVectorizingOptionsController::originalImageView() 
 CVLVectorizingPreviewView* CVLVectorizingOptionsController::vectorImageView() const { return m_vectorImageView; }
 QLabel* CVLVectorizingOptionsController::levelsLabel() const { return m_levelsLabel; }
 QRadioButton* CVLVectorizingOptionsController::colourButton() const { return m_colourButton; }
-QRadioButton* CVLVectorizingOptionsController::greyscaleButton() const { return m_greyscaleButton; }
-pf::Slider* CVLVectorizingOptionsController::levelsSlider() const { return m_levelsSlider; }
-pf::Slider* CVLVectorizingOptionsController::scaleSlider() const { return m_scaleSlider; }
 
 CVLVectorizingOptionsController::CVLVectorizingOptionsController()
 {

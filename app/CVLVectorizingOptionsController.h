@@ -76,9 +76,6 @@ public:
     CVLVectorizingPreviewView* vectorImageView() const;
     QLabel* levelsLabel() const;
     QRadioButton* colourButton() const;
-    QRadioButton* greyscaleButton() const;
-    pf::Slider* levelsSlider() const;
-    pf::Slider* scaleSlider() const;
 
 private:
     void buildWindow();

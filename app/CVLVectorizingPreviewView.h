@@ -34,7 +34,6 @@ public:
     CVLVectorizingPreviewView* linkedView() const { return m_linkedView; }
     // Not retained.
     void setLinkedView(CVLVectorizingPreviewView* view) { m_linkedView = view; }
-    pf::Slider* scaleSlider() const { return m_scaleSlider; }
     void setScaleSlider(pf::Slider* slider);
 
     QPointF imageOffset() const { return m_imageOrigin; }

@@ -63,7 +63,6 @@ public:
     pf::Button* fitToPageCheckbox() const { return mFitToPageCheckbox; }
     pf::Button* printGraphPaperCheckbox() const { return mPrintGraphPaperCheckbox; }
     pf::PopUpButton* cropmarksPopUpButton() const { return mCropmarksPopUpButton; }
-    pf::Button* printPaperBackgroundCheckbox() const { return mPrintPaperBackgroundCheckbox; }
 
 private:
     PWDrawingView* printView() const;

@@ -25,7 +25,6 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayer.h"
 #include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
-#include "frameworks/penwork/registries/PWStyleHistory.h"
 #include "frameworks/penwork/registries/PWStyleRegistry.h"
 #include "frameworks/penwork/styles/PWStrokeDash.h"
 #include "frameworks/penwork/styles/PWStyle.h"
@@ -186,11 +185,9 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
                               .arg(PWDrawing::penworkVersionString(), path.isEmpty() ? QStringLiteral("not found") : path));
         return QVariant();
     });
-    b.method("debug_testMisc:", [](D&, const QVariantList&) { return QVariant(); });
-    // Kept for menus and palettes that send them; the sidebars took their place.
-    for (const char* nothing : {"showStyleInspector:", "showObjectInspector:", "showObjectInspectorAndSelectAttributes:",
-                                "showObjectInspectorAndSelectFeatures:", "manageSymbolsAction:", "symbolLibraryAvailable:"})
-        b.method(QString::fromLatin1(nothing), [](D&, const QVariantList&) { return QVariant(); });
+    // The symbol menus' "Manage Symbols..." item is sent here with no target; answering it
+    // keeps the item enabled, though the sidebars took over what it once opened.
+    b.method("manageSymbolsAction:", [](D&, const QVariantList&) { return QVariant(); });
 }
 
 VNQLAppDelegate::VNQLAppDelegate() = default;
@@ -249,13 +246,12 @@ void VNQLAppDelegate::registerApplicationDefaults()
 
 void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
 {
-    // 1. The first document controller made is the shared one.
+    // The first document controller made is the shared one.
     if (!pf::DocumentController::sharedIfMade()) {
         m_documentController = std::make_shared<CartavelDocumentController>();
         RVCartavelDocument::registerDocumentTypes(*m_documentController);
     }
     RVLog(kInfoEvent, QStringLiteral("\n####################           Starting up....            #########################"));
-    // 3. The photo-library sources: this platform has none to prepare.
     guardedStep("class aliases", [] {
         // Documents of earlier versions name these classes by their old names.
         const std::pair<const char*, const char*> aliases[] = {
@@ -297,7 +293,7 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
         VNQLDrawingExtensions::install();
         PWDrawableObject::setNameProvider(VNQLPWDrawableNameProvider::sharedNameProvider());
     });
-    // 7. The size read-out is off unless the user turned it on in the preferences.
+    // The size read-out is off unless the user turned it on in the preferences.
     pf::UserDefaults::standard().registerDefaults({{PWDrawableObject::kDisplaysSizeInfoWhenDraggingDefaultsKey, false}});
     registerApplicationDefaults();
     // Before anything loads the item library: collections copied later would only be found at
@@ -313,7 +309,7 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
     PWTextPath::setAllowsGraphicStyle(false);
     PWDrawing::setDearchivingHelperClass(CVLDearchivingHelper::staticClass().name());
     PWDrawingView::setShouldCreateAutomaticDrawing(false);
-    // 13. Tools find a layer they can work on, unless the user chose otherwise.
+    // Tools find a layer they can work on, unless the user chose otherwise.
     pf::UserDefaults::standard().registerDefaults({{PWToolController::kAutoActivateValidLayerDefaultsKey, true}});
     RVCartavelDocument::setDefaultQualityModulation(pf::UserDefaults::standard().boolForKey(kQualityModulationFlagKey));
     PWStyleRegistry::installFromApplicationDelegate();
@@ -429,8 +425,6 @@ void VNQLAppDelegate::applicationDidFinishLaunching(const pf::Notification&)
     PWStyle::disableNameProvider();
     guardedStep("tools", [this] { registerCartavelTools(); });
     guardedStep("inspector states", [this] { restoreInspectorStates(); });
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, [](const pf::Notification&) {}, kStyleHistoryNewStyleNotification, PWStyleHistory::defaultHistory().get());
     guardedStep("tools palette", [] { CVLToolsController::sharedToolsController()->setEnabled(true); });
     std::srand(unsigned(std::time(nullptr)));
     if (willDisplayWelcomeVideoAtLaunch()) {
@@ -612,7 +606,6 @@ void VNQLAppDelegate::loadMainMenu(pf::Application& application)
     pf::Ref<pf::Menu> debug = pf::Menu::make(kDebugMenuTitle);
     debug->addItem(menuItem(QObject::tr("Make Factory Libraries Writable"), "debug_makeFactoryLibrariesWritableAction:"));
     debug->addItem(menuItem(QObject::tr("Log Penwork Version"), "debug_logPenworkVersion:"));
-    debug->addItem(menuItem(QObject::tr("Miscellaneous Test"), "debug_testMisc:"));
     menu->addMenu(debug);
 
     auto delegate = std::make_shared<VNQLAppDelegate>();

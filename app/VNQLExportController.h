@@ -48,15 +48,12 @@ public:
     pf::Ref<VNQLExportOperation> exportOperation() const { return m_operation; }
     // Keeps a copy of `operation`.
     void setExportOperation(const pf::Ref<VNQLExportOperation>& operation);
-    VNQLExportOperationController* objectController() const { return m_tramp.get(); }
 
     // Shows the sheet on `parent` (or as a modal window without one); the controller keeps
     // itself alive until the sheet's completion has run.
     void beginSheetExportOperation(const pf::Ref<VNQLExportOperation>& operation, QWidget* parent);
     // The end of the sheet: 1 exports, 0 cancels. Answers whether files were written.
     bool sheetDidEnd(int returnCode);
-    // The last export failure shown in the alert.
-    pf::Error lastError() const { return m_lastError; }
     // The texts the failure alert shows for `error`.
     static QString informativeTextForError(const pf::Error& error);
 
@@ -120,12 +117,9 @@ public:
     QDoubleSpinBox* qualityField() const { return m_quality; }
     QDoubleSpinBox* scaleField() const { return m_scale; }
     QCheckBox* transparentCheckbox() const { return m_transparent; }
-    QLineEdit* fileNameRootField() const { return m_fileNameRoot; }
     QSpinBox* firstIndexField() const { return m_firstIndex; }
     QTableWidget* sourcesTable() const { return m_table; }
     QPushButton* exportButton() const { return m_export; }
-    QCheckBox* showInFinderCheckbox() const { return m_showInFinder; }
-    QCheckBox* overwriteCheckbox() const { return m_overwrite; }
 
     void loadWindow() override;
     void windowDidLoad() override;

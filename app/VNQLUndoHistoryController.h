@@ -40,7 +40,6 @@ public:
     // The list's selected row, when exactly one is selected.
     void goToSelectedHistoryAction();
     bool isStepping() const { return m_timer.isActive(); }
-    int stepInterval() const { return m_timer.interval(); }
     void setStepInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
 
     QListWidget* listWidget() const { return m_list; }

@@ -74,11 +74,6 @@ RVFolderBrowserController::~RVFolderBrowserController()
     }
 }
 
-void RVFolderBrowserController::setDeleteFolderButton(QAbstractButton* button)
-{
-    m_deleteButton = button;
-}
-
 // --- Roots ------------------------------------------------------------------------------------
 
 void RVFolderBrowserController::sortRoots()

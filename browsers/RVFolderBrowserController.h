@@ -43,7 +43,6 @@ public:
     ~RVFolderBrowserController() override;
 
     pf::OutlineView* outlineView() const { return m_outline; }
-    void setDeleteFolderButton(QAbstractButton* button);
 
     RVFolderBrowserDelegate* delegate() const { return m_delegate; }
     // Not retained.

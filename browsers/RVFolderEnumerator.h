@@ -38,8 +38,6 @@ public:
     // Full paths, in the order the scan found them.
     QStringList files();
     QList<QUrl> fileURLs();
-    // The old name of files(), kept for callers that sort the paths themselves.
-    QStringList filePaths() { return files(); }
     // Forgets both listings, so the next request scans again.
     void reset();
 

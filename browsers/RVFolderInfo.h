@@ -49,13 +49,6 @@ public:
     // A root from bookmark data, or null (logged) when it cannot be resolved or is stale. Empty
     // data is a programming error.
     static pf::Ref<RVFolderInfo> folderInfoRootItemWithBookmark(const QByteArray& bookmark);
-    template <class T>
-    static pf::Ref<T> rootItemWithBookmark(const QByteArray& bookmark)
-    {
-        return std::dynamic_pointer_cast<T>(resolveBookmark(bookmark, [](const QUrl& url) -> pf::Ref<RVFolderInfo> {
-            return std::make_shared<T>(url);
-        }));
-    }
 
     static int bookmarkCreationOptions() { return 0; }
     static int bookmarkResolutionOptions() { return 768; }

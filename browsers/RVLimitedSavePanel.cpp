@@ -149,11 +149,8 @@ void RVLimitedSavePanel::buildWindow()
 }
 
 QPushButton* RVLimitedSavePanel::saveButton() const { return m_saveButton; }
-QPushButton* RVLimitedSavePanel::newFolderButton() const { return m_newFolderButton; }
 QLineEdit* RVLimitedSavePanel::fileNameField() const { return m_fileNameField; }
 QComboBox* RVLimitedSavePanel::parentPopUp() const { return m_parentPopUp; }
-QLabel* RVLimitedSavePanel::promptField() const { return m_promptField; }
-QDialog* RVLimitedSavePanel::createFolderPanel() const { return m_createFolderPanel; }
 QLineEdit* RVLimitedSavePanel::folderNameField() const { return m_folderNameField; }
 QLabel* RVLimitedSavePanel::folderNameInUseField() const { return m_folderNameInUseField; }
 QPushButton* RVLimitedSavePanel::folderDialogCreateButton() const { return m_folderCreateButton; }

@@ -83,11 +83,8 @@ public:
     void loadWindow() override;
     RVFolderBrowserController* browserController() const { return m_browser.get(); }
     QPushButton* saveButton() const;
-    QPushButton* newFolderButton() const;
     QLineEdit* fileNameField() const;
     QComboBox* parentPopUp() const;
-    QLabel* promptField() const;
-    QDialog* createFolderPanel() const;
     QLineEdit* folderNameField() const;
     QLabel* folderNameInUseField() const;
     QPushButton* folderDialogCreateButton() const;

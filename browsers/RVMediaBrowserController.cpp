@@ -135,21 +135,6 @@ QLineEdit* RVMediaBrowserController::searchField() const
     return m_searchField;
 }
 
-QSlider* RVMediaBrowserController::zoomSlider() const
-{
-    return m_zoomSlider;
-}
-
-QToolButton* RVMediaBrowserController::removeButton() const
-{
-    return m_removeButton;
-}
-
-QMenu* RVMediaBrowserController::itemMenu() const
-{
-    return m_itemMenu;
-}
-
 // --- Window ----------------------------------------------------------------------------------------
 
 void RVMediaBrowserController::loadWindow()

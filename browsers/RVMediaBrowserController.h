@@ -108,9 +108,6 @@ public:
     RVFolderBrowserController* folderController() const { return m_folderController.get(); }
     RVImageBrowserView* imageBrowserView() const { return m_grid; }
     QLineEdit* searchField() const;
-    QSlider* zoomSlider() const;
-    QToolButton* removeButton() const;
-    QMenu* itemMenu() const;
 
     // RVFolderBrowserDelegate
     void folderBrowserDidSelectFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>& folder) override;

@@ -23,7 +23,6 @@ public:
     QUrl url() const { return m_url; }
     // Null when none was given at registration.
     QVariantMap extraInfo() const { return m_extraInfo; }
-    bool hasExtraInfo() const { return m_hasExtraInfo; }
 
     // Calls the observer's operation with a notification named
     // "kRVFolderWatcherFolderDidChangeNotification" whose user info is `userInfo` plus "path",

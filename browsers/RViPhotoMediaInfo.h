@@ -34,7 +34,6 @@ public:
     bool existsOnDisk() const override { return false; }
     QList<pf::Ref<RVFolderInfo>> subFolders() override;
     QSet<QUrl> fileURLsOfTypes(const QStringList& types) override;
-    QList<pf::Ref<RVURLWithThumb>> imagesWithThumbnails() const { return {}; }
     QSet<QUrl> thumbnailURLs() const { return {}; }
     // Empties the children and announces the change; from any thread, done on the main one.
     void rebuildAndNotify();

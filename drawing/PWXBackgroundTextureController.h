@@ -41,7 +41,6 @@ public:
 
     // The pop-up button run by the controller: it gets the menu, and the selection is
     // brought in line with the delegate on the next turn of the event loop.
-    QPushButton* popUpButton() const { return m_popUp; }
     void setPopUpButton(QPushButton* button);
     pf::Reflective* delegate() const { return m_delegate.get(); }
     void setDelegate(pf::Reflective* delegate) { m_delegate = pf::ActionTarget(delegate); }

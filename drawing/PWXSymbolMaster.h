@@ -76,7 +76,6 @@ public:
     void removeSymbolMasterClient(PWXSymbolMasterClient* client);
     // The live clients.
     QList<PWXSymbolMasterClient*> symbols() const;
-    int clientSlotCount() const { return int(m_symbols.size()); }
     // Draws the master's drawable through `instance`'s transform and, when it has one, style.
     void drawSymbolInstance(PWXSymbol* instance);
     // Selects every instance on the object layer of the first instance found on one.

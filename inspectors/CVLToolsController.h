@@ -121,7 +121,6 @@ public:
     pf::Matrix* drawingTools() const { return mDrawingTools; }
     pf::Matrix* cartographyTools() const { return mCartographyTools; }
     PWXStyleImageView* stylePreview() const { return mStylePreview; }
-    RVMultiSectionView* multiView() const { return mMultiView; }
     // The button of a tag in the first matrix that holds it, or null.
     RVStyleButtonCell* cellForTag(int tag) const;
     // The smart-select button's menu: sets what the Smart Select tool takes as alike and

@@ -93,7 +93,6 @@ public:
     std::shared_ptr<pf::NumberFormatter> drawingUnitsFormatter() const { return m_drawingUnitsFormatter; }
     // Stores the formatter and posts kVNQLGeometryControllerFormatterDidChange.
     void setDrawingUnitsFormatter(const std::shared_ptr<pf::NumberFormatter>& formatter);
-    bool percentDisplay() const { return m_percentDisplay; }
     void setPercentDisplay(bool percentages);
 
     // Renaming.

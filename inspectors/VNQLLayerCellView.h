@@ -39,7 +39,6 @@ public:
     pf::ImageView* iconView() const { return mIconView; }
     pf::Button* lockCheckbox() const { return mLockCheckbox; }
     RVAugmentedButton* visibleCheckbox() const { return mVisibleCheckbox; }
-    pf::ColorWell* selectionColourWell() const { return mSelectionColourWell; }
     pf::Button* deleteButton() const { return mDeleteButton; }
 
     // Shown values (each re-read from the layer when it announces a change).

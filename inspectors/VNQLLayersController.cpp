@@ -485,11 +485,6 @@ QVariant VNQLLayersController::objectValueForTableColumn(pf::OutlineView&, pf::T
     return item;
 }
 
-QVariant VNQLLayersController::itemForObject(const pf::Ref<pf::Object>& object) const
-{
-    return object ? pf::toVariant(object) : QVariant();
-}
-
 // --- Outline delegate -------------------------------------------------------------------------------
 
 pf::View* VNQLLayersController::viewForTableColumn(pf::OutlineView& outline, pf::TableColumn* column,

@@ -122,8 +122,6 @@ public:
     void activateLayerWithRowView(pf::View* view);
     void reloadOutlineViewForView(pf::View* layerCellView);
     pf::View* layerCellViewForItem(const QVariant& item);
-    // The item shown for the nil item: the drawing when the root is shown.
-    QVariant itemForObject(const pf::Ref<pf::Object>& object) const;
 
     // Keeping the outline in step ----------------------------------------------------------------
     void selectionChangedInDrawingLayer(PWLayer* layer);

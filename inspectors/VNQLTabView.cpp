@@ -374,11 +374,6 @@ void VNQLTabView::setMenu(const pf::Ref<pf::Menu>& menu)
     m_titleView->setMenu(menu);
 }
 
-pf::Ref<pf::Menu> VNQLTabView::stripMenu() const
-{
-    return m_titleView->menu();
-}
-
 pf::Ref<pf::Menu> VNQLTabView::makeStandardMenu()
 {
     auto menu = pf::Menu::make();

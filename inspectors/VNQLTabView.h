@@ -99,7 +99,6 @@ public:
     bool isRestoring() const { return m_isRestoring; }
     // The strip's context menu (icon and text, icon only, text only, alignments).
     void setMenu(const pf::Ref<pf::Menu>& menu);
-    pf::Ref<pf::Menu> stripMenu() const;
     // The standard context menu of a sidebar's strip.
     static pf::Ref<pf::Menu> makeStandardMenu();
 
@@ -127,7 +126,6 @@ public:
     void mouseDragged(const pf::Event& event) override;
     void mouseUp(const pf::Event& event) override;
     void beginTabDrag(const pf::Event& event);
-    TabIndex trackingIndex() const { return m_trackingIndex; }
     // Moves the current tab to the slot under `point` (this view's coordinates) while dragging.
     void moveCurrentTabWithPoint(QPointF point);
 

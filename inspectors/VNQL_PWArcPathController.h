@@ -28,7 +28,6 @@ public:
 
     QString anglesLine() const;
     pf::TextField* radiusField() const { return mRadiusTextField; }
-    pf::TextField* includedAngleField() const { return mIncludedAngleTextField; }
 
     void loadView() override;
 

@@ -96,10 +96,8 @@ public:
     pf::TextField* widthField() const { return mSizeWidthTextField; }
     pf::TextField* heightField() const { return mSizeHeightTextField; }
     pf::TextField* angleField() const { return mAngleTextField; }
-    pf::TextField* styleInfoField() const { return mStyleInfoTextField; }
     pf::Button* lockCheckbox() const { return mGeneralLockCheckbox; }
     pf::Button* visibleCheckbox() const { return mVisibleCheckbox; }
-    pf::Button* aspectLockCheckbox() const { return mSizeAspectLockCheckbox; }
     pf::Button* percentageCheckbox() const { return mSizePercentageCheckbox; }
 
 protected:

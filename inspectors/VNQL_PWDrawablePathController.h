@@ -21,7 +21,6 @@ public:
     void setMixedValueForLength();
 
     pf::TextField* lengthField() const { return mLengthTextField; }
-    pf::Stepper* lengthStepper() const { return mLengthStepper; }
 
     void loadView() override;
 

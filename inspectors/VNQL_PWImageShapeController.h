@@ -43,7 +43,6 @@ public:
     void setMixedValueForImageSmoothing();
     void setMixedValueForCompositingOperation();
 
-    pf::PopUpButton* compositingPopUp() const { return mCompositingPopUpButton; }
     pf::Button* editButton() const { return mEditButton; }
     pf::Button* smoothingCheckbox() const { return mSmoothingCheckbox; }
 

@@ -42,7 +42,6 @@ public:
     pf::SegmentedControl* starSegments() const { return mStarSegments; }
     pf::TextField* innerRadiusField() const { return mInnerRadiusTextField; }
     pf::TextField* valleyField() const { return mValleyTextField; }
-    pf::TextField* sidesField() const { return mSidesTextField; }
 
     void loadView() override;
 

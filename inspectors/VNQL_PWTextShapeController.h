@@ -147,19 +147,13 @@ public:
     pf::PopUpButton* facesPopUp() const { return mFacesPopUpButton; }
     pf::Menu* fontsMenu() const { return mFontsMenu.get(); }
     RVAugmentedTextField* fontSizeField() const { return mFontSizeTextField; }
-    pf::ColorWell* textColourWell() const { return mTextColourWell; }
     pf::SegmentedControl* alignmentSelector() const { return mAlignmentSelector; }
     pf::SegmentedControl* verticalAlignmentSelector() const { return mVerticalAlignmentSelector; }
     pf::SegmentedControl* textStyleSelector() const { return mTextStyleSelector; }
     pf::PopUpButton* layoutModePopUp() const { return mLayoutModePopUpButon; }
-    pf::PopUpButton* capitalizationPopUp() const { return mCapitalizationPopUpButton; }
     pf::TextField* outlineSizeField() const { return mOutlineSizeTextField; }
-    pf::TextField* baselineField() const { return mBaselineTextField; }
-    pf::Button* wrapsLinesCheckbox() const { return mWrapsLinesCheckbox; }
-    pf::Button* clipsCheckbox() const { return mClipsCheckbox; }
     pf::Button* shadowCheckbox() const { return mTextShadowEnableCheckbox; }
     VNQLStyleEditSub_NSShadow* shadowController() const { return mTextShadowController.get(); }
-    RVTextPreviewView* fontPreview() const { return mFontPreview; }
 
     void loadView() override;
     void viewWillAppear();

@@ -41,7 +41,6 @@ public:
     QRectF calcTargetRect() const;
     QRectF headAdjustmentTarget() const { return mHeadAdjustmentTarget; }
     bool showsHeadDragOnRight() const { return mShowHeadDragOnRight; }
-    bool isDraggingHead() const { return mDraggingHead; }
     // The head size a drag to `point` (view coordinates) gives.
     QSizeF headSizeForPoint(QPointF point) const;
 

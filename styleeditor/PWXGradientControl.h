@@ -112,7 +112,6 @@ public:
     unsigned draggingEntered(const pf::DraggingInfo& info) override;
     void draggingExited(const pf::DraggingInfo* info) override;
     bool performDragOperation(const pf::DraggingInfo& info) override;
-    bool isDragHighlighted() const { return mDragHilite; }
 
     // The mouse handling at a point in view coordinates (the events' road; tests use it).
     void mouseDownAt(QPointF point);
@@ -120,9 +119,6 @@ public:
     void mouseUpAt(QPointF point);
     // The colour drop at a point: answers whether a colour was taken.
     bool dropColour(const std::optional<pf::Color>& colour, QPointF point);
-
-    // How often the swatch boxes were worked out (tests).
-    int swatchComputations() const { return m_swatchComputations; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -53,7 +53,6 @@ public:
     QRectF phaseHandle() const { return mPhaseHandle; }
     // The index of the handle under `point`, kPhaseHandle, or kNoHandle.
     qint64 mouseInHandle(QPointF point) const;
-    qint64 selectedHandle() const { return mSelected; }
     void setSelectedHandle(qint64 handle) { mSelected = handle; }
     // Moves the selected handle's element end (or the phase) to `point`.
     void calcDashForPoint(QPointF point);

@@ -38,7 +38,6 @@ public:
     // A copy of the dash being edited, no longer marked as being edited: what a stroke or a
     // saved list is given (null without a dash).
     pf::Ref<PWStrokeDash> finishedDash() const;
-    pf::Ref<PWStrokeDash> originalDash() const { return mOriginalDash; }
     void updateForDash();
     // Makes the working copy `count` long (new elements are 1) and shows it.
     void setDashCount(int count);
@@ -65,9 +64,7 @@ public:
     // Views (tests).
     pf::TextField* patternField(int index) const { return mEF.value(index); }
     pf::Matrix* countMatrix() const { return mDashCountButtonMatrix; }
-    pf::Button* scaleCheckbox() const { return mDashScaleCheckbox; }
     pf::Slider* phaseSlider() const { return mPhaseSlider; }
-    RVDashEditView* previewView() const { return mDashPreviewEditView; }
 
 private:
     QWidget* makeWindow();

@@ -94,7 +94,6 @@ protected:
     // Lays the common top row (enable checkbox) into a new pane view.
     pf::View* makeComponentView();
     PWRasterizer* renderer() const;
-    void setEnabledCheckbox(pf::Button* box) { mEnabledCheckbox = box; }
 
     // Controls that follow "enabled and not locked", and fields that show lengths.
     void addLockControl(QWidget* control) { m_lockControls.append(control); }

@@ -55,7 +55,6 @@ public:
     void setShadowColor(const QVariant& value);
     void setShadowControlsEnabled(bool enabled);
     void setShadowInverted(bool inverted) { mInverted = inverted; }
-    bool shadowInverted() const { return mInverted; }
 
     bool shouldSetValue(QVariant* value, pf::Object* object, const QString& keyPath) override;
     void observedValueForKeyDidChangeTo(const QString& keyPath, const QVariant& value) override;

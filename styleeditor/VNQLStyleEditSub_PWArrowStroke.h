@@ -38,8 +38,6 @@ public:
     void setStatesForLock(bool locked, bool enabled) override;
 
     PWXArrowView* arrowView() const { return mArrowView; }
-    pf::PopUpButton* headKindPopUp() const { return mArrowHeadKindPopUpButton; }
-    pf::PopUpButton* tailKindPopUp() const { return mArrowTailKindPopUpButton; }
 
     void loadView() override;
 

@@ -40,7 +40,6 @@ public:
     pf::Ref<pf::Menu> componentMenu() override;
 
     pf::TextField* blurAngleTextField() const { return mBlurAngleTextField; }
-    pf::PopUpButton* blurTypePopUp() const { return mBlurTypePopUpButon; }
 
     void loadView() override;
 

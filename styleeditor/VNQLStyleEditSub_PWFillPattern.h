@@ -33,8 +33,6 @@ public:
 
     void setStatesForLock(bool locked, bool enabled) override;
 
-    pf::Button* autoTileCheckbox() const { return mAutoTileCheckbox; }
-
     void loadView() override;
 
 private:

@@ -36,9 +36,6 @@ public:
     bool validateUserInterfaceItem(pf::UserInterfaceItem& item) override;
     pf::Ref<pf::Menu> componentMenu() override;
 
-    pf::TextField* radiusTextField() const { return mRadiusTextField; }
-    pf::PopUpButton* typePopUp() const { return mTypePopUpButton; }
-
     void loadView() override;
 
 private:

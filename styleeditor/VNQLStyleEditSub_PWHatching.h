@@ -63,7 +63,6 @@ public:
 
     pf::PopUpButton* widthPopUp() const { return mWidthPopUpButton; }
     pf::PopUpButton* dashPopUp() const { return mDashPopUpButton; }
-    pf::TextField* angleTextField() const { return mAngleTextField; }
     pf::Button* relativeAngleCheckbox() const { return mRelAngleCheckbox; }
 
     void loadView() override;

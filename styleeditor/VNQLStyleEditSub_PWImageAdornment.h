@@ -42,7 +42,6 @@ public:
     pf::Button* clipCheckbox() const { return mClipToPathCheckbox; }
     pf::Button* fittingRadioButton(int option) const;
     pf::TextField* scaleTextField() const { return mScaleTextField; }
-    pf::PopUpButton* compositionPopUp() const { return mCompositionModePopUpButton; }
 
     void loadView() override;
 

@@ -51,9 +51,6 @@ public:
     bool validateUserInterfaceItem(pf::UserInterfaceItem& item) override;
     pf::Ref<pf::Menu> componentMenu() override;
 
-    pf::TextField* repeatsTextField() const { return mRepeatsTextField; }
-    pf::TextField* rotationTextField() const { return mRotationTextField; }
-    pf::Button* blendEnableCheckbox() const { return mBlendEnableCheckbox; }
     pf::ColorWell* blendColourWell() const { return mBlendColourWell; }
 
     void loadView() override;

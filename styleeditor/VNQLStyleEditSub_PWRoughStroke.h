@@ -19,8 +19,6 @@ public:
 
     void loadView() override;
 
-    pf::TextField* roughnessTextField() const { return mRoughnessTextField; }
-
 private:
     QPointer<pf::TextField> mRoughnessTextField;
     QPointer<pf::Stepper> mRoughnessStepper;

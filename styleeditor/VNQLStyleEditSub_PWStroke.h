@@ -87,9 +87,6 @@ public:
     pf::PopUpButton* widthPopUp() const { return mStrokeWidthPopUpButton; }
     pf::ColorWell* colourWell() const { return mStrokeColourWell; }
     pf::PopUpButton* dashPopUp() const { return mDashPopUpButton; }
-    pf::SegmentedControl* capControl() const { return mLineCapSegmentedButton; }
-    pf::SegmentedControl* joinControl() const { return mLineJoinSegmentedButton; }
-    pf::TextField* lateralOffsetField() const { return mLateralOffsetTextField; }
     pf::Button* shadowCheckbox() const { return mShadowEnableCheckbox; }
     pf::PopUpButton* clippingPopUp() const { return mClippingPopUpButton; }
 

@@ -31,8 +31,6 @@ public:
     void setStatesForLock(bool locked, bool enabled) override;
 
     pf::ImageView* imageView() const { return mImageView; }
-    pf::TextField* opacityTextField() const { return mOpacityTextField; }
-    pf::Button* pasteButton() const { return mPasteButton; }
 
     void loadView() override;
 

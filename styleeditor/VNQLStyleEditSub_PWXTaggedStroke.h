@@ -49,19 +49,7 @@ public:
 
     void loadView() override;
 
-    pf::TextField* tagLengthTextField() const { return mTagLengthTextField; }
-    pf::TextField* tagWidthTextField() const { return mTagWidthTextField; }
-    pf::TextField* tagSpacingTextField() const { return mTagSpacingTextField; }
     pf::TextField* tagAngleTextField() const { return mTagAngleTextField; }
-    pf::TextField* tagPhaseTextField() const { return mTagPhaseTextField; }
-    pf::TextField* tagTaperTextField() const { return mTagTaperTextField; }
-    pf::Button* tagsAlternateCheckbox() const { return mTagsAlternateCheckbox; }
-    pf::Button* mainStrokeEnabledCheckbox() const { return mMainStrokeEnabledCheckbox; }
-    pf::Button* leftTagTaperEnabledCheckbox() const { return mLeftTagTaperEnabledCheckbox; }
-    pf::Button* rightTagTaperEnabledCheckbox() const { return mRightTagTaperEnabledCheckbox; }
-    pf::PopUpButton* tagTypePopUpButton() const { return mTagTypePopUpButton; }
-    pf::PopUpButton* tagTaperKindPopUpButton() const { return mTagTaperKindPopUpButton; }
-    pf::PopUpButton* tagCapStylePopUpButton() const { return mTagCapStylePopUpButton; }
 
 private:
     QPointer<pf::Button> mSyncToDashButton;

@@ -27,12 +27,6 @@ public:
     bool controlsEditable() const { return enabled() && !locked(); }
     void loadView() override;
 
-    pf::TextField* leftTaperTextField() const { return mLeftTaperTextField; }
-    pf::TextField* rightTaperTextField() const { return mRightTaperTextField; }
-    pf::Button* leftTaperEnabledCheckbox() const { return mLeftTaperEnabledCheckbox; }
-    pf::Button* rightTaperEnabledCheckbox() const { return mRightTaperEnabledCheckbox; }
-    pf::PopUpButton* taperKindPopUpBUtton() const { return mTaperKindPopUpBUtton; }
-
 private:
     QPointer<pf::TextField> mLeftTaperTextField;
     QPointer<pf::Stepper> mLeftTaperStepper;

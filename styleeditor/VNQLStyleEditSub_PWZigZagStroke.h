@@ -28,8 +28,6 @@ public:
     void loadView() override;
 
     pf::TextField* amplitudeTextField() const { return mAmplitudeTextField; }
-    pf::TextField* wavelengthTextField() const { return mWavelengthTextField; }
-    pf::TextField* spreadTextField() const { return mSpreadTextField; }
     pf::Button* closeCheckbox() const { return mCloseCheckbox; }
 
 private:

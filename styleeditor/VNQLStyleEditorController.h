@@ -94,7 +94,6 @@ public:
     // The shown style's own lock (false without one).
     bool styleIsLocked() const;
     bool isInMainWindow() const;
-    QVariantMap stackCollapseStates() const { return mStackCollapseStates; }
 
     // --- Notifications
     void selectionChanged(const pf::Notification& notification);
@@ -180,20 +179,11 @@ public:
 
     // --- Views (tests)
     pf::TextField* nameField() const { return mStyleNameTextView; }
-    pf::TextField* libraryInfoField() const { return mLibraryInfoTextView; }
     pf::PopUpButton* componentPopUp() const { return mComponentMenuPopUp; }
-    pf::PopUpButton* actionPopUp() const { return mActionMenuPopUp; }
-    pf::Button* editableCheckbox() const { return mEditableCheckbox; }
-    pf::Button* sharedCheckbox() const { return mSharedCheckbox; }
-    pf::Button* resetButton() const { return mResetButton; }
-    pf::Button* cloneButton() const { return mCloneButton; }
     pf::TextField* opacityField() const { return mMasterOpacityTextField; }
     pf::ImageView* lockedLibraryIcon() const { return mLockedLibraryIconView; }
-    PWXStyleImageView* previewWell() const { return mStylePreviewImageWell; }
     QString editableIconName() const { return m_editableIconName; }
-    QString sharedIconName() const { return m_sharedIconName; }
     RVCollapsibleContainerView* stackView() const { return mStyleComponentStackView; }
-    pf::Menu* userLibrariesMenu() const { return mUserLibrariesListMenu.get(); }
 
     void loadView() override;
 

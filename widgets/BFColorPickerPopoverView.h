@@ -22,8 +22,6 @@ public:
     void setFrameSize(QSizeF size) override;
 
     bool isDragging() const { return mDragging; }
-    QPointF originalWindowOrigin() const { return mOriginalWindowOrigin; }
-    QPointF originalMouseOffset() const { return mOriginalMouseOffset; }
 
     void mouseDown(const pf::Event& event) override;
     void mouseDragged(const pf::Event& event) override;

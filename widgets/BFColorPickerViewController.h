@@ -25,7 +25,6 @@ public:
 
     pf::ColorPanel* colorPanel() const { return mColorPanel; }
     BFIconTabBar* tabBar() const { return mTabbar; }
-    QWidget* colorPanelView() const { return mColorPanelView; }
 
 private:
     QPointer<pf::ColorPanel> mColorPanel;

@@ -51,8 +51,6 @@ public:
     void setPrimaryItemValue();
     void windowDidLoad() override;
 
-    bool isRunningAsSheet() const { return mRunningAsSheet; }
-
 private:
     RVBasicDialogControllerDelegate* delegateObject() const;
     void endWithCode(int code);

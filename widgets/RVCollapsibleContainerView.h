@@ -167,7 +167,6 @@ public:
     void dragContainerSubview(RVCollapsibleContainerView* view, const pf::Event& event);
     bool canAcceptDragFrom(const pf::DraggingInfo& info) const;
     quint64 arrangeSubviewsForDraggingLocation(QPointF point, double gap, bool isForeignView);
-    quint64 insertionIndex() const { return mInsertionIndex; }
     void setAnimatedFrame(const QRectF& frame);
     bool isMoveAnimating() const { return mMoveTimer != nullptr; }
     // Leaves the pane where the slide has got to.

@@ -39,7 +39,6 @@ public:
     // Also takes the colour's brightness. A colour with no components (none, or a pattern)
     // stands as grey.
     void setColorForUndefinedSelection(const pf::Color& colour);
-    bool showsInfo() const { return mShowsInfo; }
     void setShowsInfo(bool shows) { mShowsInfo = shows; }
     QPointF selection() const { return mSel; }
 

@@ -56,8 +56,6 @@ public:
     virtual void setBounds(const QRectF& bounds) { m_bounds = bounds; }
 
     virtual void draw() {}
-    bool appliesShadow() const { return m_applyShadow; }
-    void setAppliesShadow(bool applies) { m_applyShadow = applies; }
     // Sets the controls' drop shadow in the current graphics state.
     void applyShadow() const;
 
@@ -71,7 +69,6 @@ public:
     virtual void flagsChanged(unsigned modifierFlags) { Q_UNUSED(modifierFlags) }
 
     // --- Read-out
-    qint64 infoWindowMode() const { return m_infoWMode; }
     void setInfoWindowMode(qint64 mode) { m_infoWMode = mode; }
     // Shows the read-out (when the mode asks for one) with `format` when one is given.
     void setupInfoWindowAtPoint(QPointF point, double value, const QString& format = {});

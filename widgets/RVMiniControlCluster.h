@@ -60,7 +60,6 @@ public:
     void flagsChanged(unsigned modifierFlags) override;
 
     void setLinkControlPart(qint64 part, qint64 modifierKeyMask);
-    qint64 linkPart() const { return m_linkPart; }
     RVMiniControl* hitTarget() const { return m_hitTarget; }
     qint64 hitPart() const { return m_hitPart; }
 

@@ -34,7 +34,6 @@ public:
     // The drawn ring's radius: the stored one times the scale.
     float ringRadius() const { return m_ringRadius * m_ringScale; }
     void setRingRadius(float radius);
-    float ringRadiusScale() const { return m_ringScale; }
     void setRingRadiusScale(float scale);
     // At the cluster's alpha.
     pf::Color tabColor() const;

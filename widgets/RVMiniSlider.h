@@ -22,7 +22,6 @@ public:
     bool showTickMarks() const { return m_ticks; }
     void setShowTickMarks(bool show);
 
-    pf::Image* knobImage() const { return m_knobImage.get(); }
     virtual QRectF knobRect() const;
 
     qint64 hitTestPoint(QPointF point) override;

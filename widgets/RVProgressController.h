@@ -80,14 +80,12 @@ public:
     void setDefersDisplay(bool defers) { m_deferDisplay.store(defers); }
     bool requiresModalSession() const { return m_requiresModal.load(); }
     void setRequiresModalSession(bool modal) { m_requiresModal.store(modal); }
-    bool shouldCancelOrStop() const { return m_shouldCancelOrStop.load(); }
 
     // The window and its host view, made on first use (main thread).
     pf::Panel* window();
     QWidget* hostView();
     bool isWindowVisible() const { return m_windowVisible.load(); }
     bool isPolling() const;
-    bool isModalSessionRunning() const { return m_modalSession != nullptr; }
 
     // The largest estimate of all views; -1 when there are none.
     double estimatedTimeRemaining() const;

@@ -40,7 +40,6 @@ public:
     // Answers whether the work should stop: the user cancelled a cancellable view. Asserts
     // when the view has no controller.
     bool setProgressFraction(double fraction);
-    double progressFraction() const { return m_fraction.load(); }
     void setPromptString(const QString& prompt);
     QString promptString() const;
     void setAuxiliaryString(const QString& text);
@@ -82,8 +81,6 @@ public:
     // Main thread: the widgets, for tests and the controller's layout.
     QProgressBar* progressBar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancelButton; }
-    QLabel* timeRemainingField() const { return m_timeField; }
-    QLabel* promptField() const { return m_promptField; }
 
 private:
     // Runs `change` on the main thread (queued) while this view lives.

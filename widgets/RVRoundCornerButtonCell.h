@@ -15,7 +15,6 @@ public:
 
     // Stored for the owner; the cell does not act on them.
     bool hasRadioBehaviour() const { return m_radioBehaviour; }
-    void setRadioBehaviour(bool radio) { m_radioBehaviour = radio; }
     qint64 radioGroupID() const { return m_radioGroupID; }
     void setRadioGroupID(qint64 group) { m_radioGroupID = group; }
 

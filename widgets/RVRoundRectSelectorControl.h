@@ -30,9 +30,6 @@ public:
     QRectF segmentRectForCorner(unsigned corner) const;
     // The corner whose quadrant holds `point` (bounds coordinates).
     unsigned cornerAtPoint(QPointF point) const;
-    // While the mouse is down: the corner tracked and whether the pointer is on its segment.
-    unsigned trackedCorner() const { return mMouseTrackingCorner; }
-    bool isMouseInSegment() const { return mMouseInSegment; }
 
     void drawRect(const QRectF& dirtyRect) override;
     void drawSegmentInRect(const QRectF& rect, unsigned corner, bool highlighted);

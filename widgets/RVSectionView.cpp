@@ -46,13 +46,6 @@ const pf::Gradient& RVSectionView::titleBarGradient()
     return gradient;
 }
 
-const QVariantMap& RVSectionView::classTitleAttributes()
-{
-    static const QVariantMap attributes =
-        oneLineTitleAttributes(pf::Font::systemFont(11.0), pf::Color::rgbGrey(0.25), true);
-    return attributes;
-}
-
 pf::Color RVSectionView::disabledTitleColour()
 {
     // The platform's disabled text, unless it fades into the grey bar (as a light desktop

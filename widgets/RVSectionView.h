@@ -26,8 +26,7 @@ public:
     static double titleBarHeight() { return kTitleBarHeight; }
     static pf::Color titleBarColour();
     static const pf::Gradient& titleBarGradient();
-    static const QVariantMap& classTitleAttributes();
-    // The class attributes with the colour of the enabled state.
+    // The title's text attributes (11-point system font, centred), coloured for the enabled state.
     QVariantMap titleAttributes() const;
     // The grey of a disabled section's title bar, and a title colour that reads on it.
     static constexpr double kDisabledBarGrey = 0.8;

@@ -53,8 +53,6 @@ public:
     // 3 scales up or down to fit; anything else only scales down.
     unsigned imageScaling() const { return m_imageScaling; }
     void setImageScaling(unsigned scaling) { m_imageScaling = scaling; }
-    unsigned textLines() const { return m_textLines; }
-    void setTextLines(unsigned lines) { m_textLines = lines; }
     quint32 flags() const { return m_flags; }
     void setHighlighted(bool highlighted) override;
     bool isFlipped() const { return m_flags & Flipped; }

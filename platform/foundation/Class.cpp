@@ -301,12 +301,6 @@ Class* Class::named(const QString& name)
     return registry().value(name);
 }
 
-QList<Class*> Class::allClasses()
-{
-    QReadLocker lock(&tablesLock());
-    return registry().values();
-}
-
 void Class::registerClass(Class* cls)
 {
     QWriteLocker lock(&tablesLock());

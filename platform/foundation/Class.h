@@ -85,7 +85,6 @@ public:
 
     // Registry by name.
     static Class* named(const QString& name);
-    static QList<Class*> allClasses();
     static void registerClass(Class* cls);
 
 private:

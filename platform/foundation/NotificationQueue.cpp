@@ -123,18 +123,6 @@ void NotificationQueue::Private::flush(PostingStyle style)
     }
 }
 
-NotificationQueue& NotificationQueue::defaultQueue()
-{
-    static NotificationQueue* queue = [] {
-        QCoreApplication* app = QCoreApplication::instance();
-        PF_ASSERT(app, "The default notification queue needs the application object");
-        auto* made = new NotificationQueue(NotificationCenter::defaultCenter());
-        made->d->context.moveToThread(app->thread()); // may be reached first from a worker thread
-        return made;
-    }();
-    return *queue;
-}
-
 NotificationQueue::NotificationQueue(NotificationCenter& center) : d(std::make_unique<Private>(center)) {}
 
 NotificationQueue::~NotificationQueue() = default;

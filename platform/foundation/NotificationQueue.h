@@ -24,9 +24,6 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(CoalescingFlags)
 // change become one notification.
 class NotificationQueue {
 public:
-    // The main thread's queue, posting to the default centre.
-    static NotificationQueue& defaultQueue();
-
     // A queue on the calling thread, which must run a Qt event loop.
     explicit NotificationQueue(NotificationCenter& center = NotificationCenter::defaultCenter());
     ~NotificationQueue();

@@ -47,14 +47,6 @@ Ref<ValueTransformer> ValueTransformer::valueTransformerForName(const QString& n
     return registry().value(name);
 }
 
-QStringList ValueTransformer::valueTransformerNames()
-{
-    QMutexLocker lock(&registryMutex());
-    QStringList names = registry().keys();
-    names.sort();
-    return names;
-}
-
 QVariant MultiplierValueTransformer::transformedValue(const QVariant& value) const
 {
     if (isNilOrNull(value) || isMarker(value))

@@ -19,7 +19,6 @@ public:
 
     static void setValueTransformer(const Ref<ValueTransformer>& transformer, const QString& name);
     static Ref<ValueTransformer> valueTransformerForName(const QString& name);
-    static QStringList valueTransformerNames();
 };
 
 // A transformer that multiplies numbers by a factor and divides them back, for showing a

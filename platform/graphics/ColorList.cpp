@@ -180,17 +180,6 @@ Ref<ColorList> ColorList::named(const QString& name)
     return nullptr;
 }
 
-QList<Ref<ColorList>> ColorList::availableColorLists()
-{
-    QList<Ref<ColorList>> lists = registered();
-    // A registered list of a built-in's name stands in for it.
-    for (const Ref<ColorList>& builtIn : {webSafeColors(), crayons()}) {
-        if (named(builtIn->name()) == builtIn)
-            lists.append(builtIn);
-    }
-    return lists;
-}
-
 void ColorList::registerColorList(const Ref<ColorList>& list)
 {
     if (!list)

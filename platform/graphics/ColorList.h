@@ -40,7 +40,6 @@ public:
     // The lists every program has, by name: those registered, then the built-in "Web Safe
     // Colors" (216 colours) and "Crayons" (48).
     static Ref<ColorList> named(const QString& name);
-    static QList<Ref<ColorList>> availableColorLists();
     static void registerColorList(const Ref<ColorList>& list);
 
     QString name() const { return m_name; }

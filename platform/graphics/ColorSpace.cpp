@@ -90,16 +90,6 @@ ColorSpaceModel ColorSpace::colorSpaceModel() const
     return space ? space->model : UnknownColorSpaceModel;
 }
 
-int ColorSpace::numberOfColorComponents() const
-{
-    switch (colorSpaceModel()) {
-    case GrayColorSpaceModel: return 1;
-    case RGBColorSpaceModel: return 3;
-    case CMYKColorSpaceModel: return 4;
-    default: return 0;
-    }
-}
-
 ImageColorModel ColorSpace::imageColorModel() const
 {
     switch (colorSpaceModel()) {

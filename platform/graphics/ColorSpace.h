@@ -38,7 +38,6 @@ public:
     QString identifier() const { return m_identifier; }
     QString localizedName() const;
     ColorSpaceModel colorSpaceModel() const;
-    int numberOfColorComponents() const;
 
     // How the image writer produces this space: its colour model, and for RGB spaces the
     // space images are converted into first.

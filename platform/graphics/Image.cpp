@@ -222,11 +222,6 @@ void Image::addRepresentation(const ImageRepRef& rep)
         m_reps.append(rep);
 }
 
-void Image::removeRepresentation(const ImageRepRef& rep)
-{
-    m_reps.removeAll(rep);
-}
-
 ImageRepRef Image::bestRepresentation(QSizeF devicePixels) const
 {
     ImageRepRef largest;

@@ -73,7 +73,6 @@ public:
 
     const QList<ImageRepRef>& representations() const { return m_reps; }
     void addRepresentation(const ImageRepRef& rep);
-    void removeRepresentation(const ImageRepRef& rep);
     // The representation to draw at `devicePixels`: a vector one when there is one, else the
     // smallest bitmap at least that large, else the largest bitmap.
     ImageRepRef bestRepresentation(QSizeF devicePixels) const;

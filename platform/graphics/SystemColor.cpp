@@ -82,11 +82,6 @@ Color SystemColor::knob() { return role(QPalette::Dark); }
 Color SystemColor::highlight() { return role(QPalette::Light); }
 Color SystemColor::shadow() { return role(QPalette::Shadow); }
 
-QList<Color> SystemColor::alternatingContentBackgrounds()
-{
-    return {role(QPalette::Base), role(QPalette::AlternateBase)};
-}
-
 Color SystemColor::named(const QString& name)
 {
     for (const Entry& entry : entries()) {

@@ -38,8 +38,6 @@ public:
     static Color knob();
     static Color highlight();
     static Color shadow();
-    // Row backgrounds of tables that alternate them.
-    static QList<Color> alternatingContentBackgrounds();
 
     // A system colour by its platform name ("windowBackgroundColor", "gridColor", ...);
     // invalid for a name that is none.

@@ -29,10 +29,6 @@ Box::Box(const QRectF& frame, QWidget* parent)
 }
 
 void Box::setTitle(const QString& title) { m_title = title; layoutContent(); }
-void Box::setTitlePosition(TitlePosition position) { m_titlePosition = position; layoutContent(); }
-void Box::setBoxType(BoxType type) { m_boxType = type; layoutContent(); }
-void Box::setBorderType(BorderType type) { m_borderType = type; layoutContent(); }
-void Box::setContentViewMargins(QSizeF margins) { m_margins = margins; layoutContent(); }
 
 void Box::setContentView(View* view)
 {

@@ -21,20 +21,10 @@ public:
 
     QString title() const { return m_title; }
     void setTitle(const QString& title);
-    TitlePosition titlePosition() const { return m_titlePosition; }
-    void setTitlePosition(TitlePosition position);
-    BoxType boxType() const { return m_boxType; }
-    void setBoxType(BoxType type);
     BorderType borderType() const { return m_borderType; }
-    void setBorderType(BorderType type);
-    Color borderColor() const { return m_borderColor; }
-    void setBorderColor(const Color& colour) { m_borderColor = colour; setNeedsDisplay(true); }
-    Color fillColor() const { return m_fillColor; }
     void setFillColor(const Color& colour) { m_fillColor = colour; setNeedsDisplay(true); }
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius) { m_cornerRadius = radius; setNeedsDisplay(true); }
-    QSizeF contentViewMargins() const { return m_margins; }
-    void setContentViewMargins(QSizeF margins);
 
     View* contentView() const { return m_contentView; }
     // The box takes `view` as a subview sized to the content rectangle; the previous content

@@ -71,19 +71,6 @@ Button* Button::disclosureButton(QWidget* parent)
     return button;
 }
 
-Button* Button::imageButton(const Ref<Image>& image, QWidget* parent)
-{
-    auto* button = new Button(parent);
-    button->setButtonType(ButtonType::MomentaryChange);
-    button->setBordered(false);
-    button->setImage(image);
-    button->setImagePosition(CellImagePosition::ImageOnly);
-    button->setImageScaling(ImageScaling::ProportionallyDown);
-    if (image)
-        button->setFrameSize(image->size());
-    return button;
-}
-
 ButtonCell* Button::buttonCell() const
 {
     return static_cast<ButtonCell*>(cell());

@@ -23,8 +23,6 @@ public:
     static Button* checkBox(const QString& title, QWidget* parent = nullptr);
     static Button* radioButton(const QString& title, QWidget* parent = nullptr);
     static Button* disclosureButton(QWidget* parent = nullptr);
-    // Borderless, momentary-change, image only, scaled down proportionally.
-    static Button* imageButton(const Ref<Image>& image, QWidget* parent = nullptr);
 
     ButtonCell* buttonCell() const;
     void setCell(const Ref<Cell>& cell) override;

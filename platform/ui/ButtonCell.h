@@ -63,10 +63,7 @@ public:
     void setButtonType(ButtonType type);
     BezelStyle bezelStyle() const { return m_bezelStyle; }
     void setBezelStyle(BezelStyle style) { m_bezelStyle = style; }
-    unsigned highlightsBy() const { return m_highlightsBy; }
     void setHighlightsBy(unsigned mask) { m_highlightsBy = mask; }
-    unsigned showsStateBy() const { return m_showsStateBy; }
-    void setShowsStateBy(unsigned mask) { m_showsStateBy = mask; }
     // Whether a click moves the state on (types that show their state).
     bool changesStateOnClick() const;
 

@@ -253,15 +253,6 @@ void ColorPanel::attachColorList(const Ref<ColorList>& list)
     m_listChooser->addItem(list->name());
 }
 
-void ColorPanel::detachColorList(const Ref<ColorList>& list)
-{
-    const qsizetype index = m_lists.indexOf(list);
-    if (index < 0)
-        return;
-    m_lists.removeAt(index);
-    m_listChooser->removeItem(int(index));
-}
-
 QString ColorPanel::selectedItemIdentifier() const
 {
     const int page = m_pages->currentIndex();

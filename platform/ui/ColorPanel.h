@@ -49,7 +49,6 @@ public:
     void setShowsAlpha(bool shows);
 
     void attachColorList(const Ref<ColorList>& list);
-    void detachColorList(const Ref<ColorList>& list);
     QList<Ref<ColorList>> attachedColorLists() const { return m_lists; }
 
     // The mode bar: its items in order, and the one shown.
@@ -69,7 +68,6 @@ public:
 
     static void disablePanel() { s_enabled = false; }
     static void enablePanel() { s_enabled = true; }
-    static bool isPanelEnabled() { return s_enabled; }
 
     // The receiver of the user's colours while a colour well has taken the panel; cleared
     // when `owner` goes. A null owner clears it.

@@ -52,18 +52,6 @@ const Cursor& Cursor::closedHand()
     return c;
 }
 
-const Cursor& Cursor::pointingHand()
-{
-    static const Cursor c{QCursor(Qt::PointingHandCursor)};
-    return c;
-}
-
-const Cursor& Cursor::iBeam()
-{
-    static const Cursor c{QCursor(Qt::IBeamCursor)};
-    return c;
-}
-
 const Cursor& Cursor::disappearingItem()
 {
     static const Cursor c = [] {
@@ -73,19 +61,6 @@ const Cursor& Cursor::disappearingItem()
         return Cursor(image, QPointF(image.width() / 2.0, image.height() / 2.0));
     }();
     return c;
-}
-
-Cursor Cursor::disappearingItemWithImage(const QImage& dragImage)
-{
-    if (dragImage.isNull())
-        return disappearingItem();
-    const QImage badge = disappearingItem().image();
-    QImage composed = dragImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!badge.isNull()) {
-        QPainter painter(&composed);
-        painter.drawImage(QPointF(composed.width() - badge.width(), composed.height() - badge.height()), badge);
-    }
-    return Cursor(composed, QPointF(composed.width() / 2.0, composed.height() / 2.0));
 }
 
 QPointF Cursor::hotSpot() const

@@ -19,14 +19,9 @@ public:
     static const Cursor& crosshair();
     static const Cursor& openHand();
     static const Cursor& closedHand();
-    static const Cursor& pointingHand();
-    static const Cursor& iBeam();
     // The cursor that shows a dragged item will vanish when dropped: the bundled image
     // "DisappearingItem" when there is one, else the platform's forbidden cursor.
     static const Cursor& disappearingItem();
-    // A drag image with the disappearing-item cursor drawn over its bottom-right corner, hot
-    // spot at the image's centre.
-    static Cursor disappearingItemWithImage(const QImage& dragImage);
 
     const QCursor& qCursor() const { return m_cursor; }
     QPointF hotSpot() const;

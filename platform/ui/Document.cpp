@@ -122,11 +122,6 @@ QStringList Document::writableTypes() const
     return controller ? controller->writableTypes(className()) : QStringList();
 }
 
-bool Document::isNativeType(const QString& type) const
-{
-    return writableTypes().contains(type);
-}
-
 // --- Identity
 
 void Document::setFileURL(const QUrl& url)
@@ -736,13 +731,6 @@ void Document::setUndoManager(const Ref<UndoManager>& manager)
     m_undoManager = manager;
     m_hasUndoManager = manager != nullptr;
     observeUndoManager();
-}
-
-void Document::setHasUndoManager(bool has)
-{
-    m_hasUndoManager = has;
-    if (!has)
-        setUndoManager(nullptr);
 }
 
 void Document::observeUndoManager()

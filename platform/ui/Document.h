@@ -64,14 +64,12 @@ public:
     virtual bool canConcurrentlyReadDocumentsOfType(const QString& type) const { return false; }
     // Types this document can be written as (the controller's editor types for this class).
     virtual QStringList writableTypes() const;
-    virtual bool isNativeType(const QString& type) const;
 
     // --- Identity
     QUrl fileURL() const { return m_fileURL; }
     virtual void setFileURL(const QUrl& url);
     QString fileType() const { return m_fileType; }
     virtual void setFileType(const QString& type);
-    QDateTime fileModificationDate() const { return m_fileModificationDate; }
     void setFileModificationDate(const QDateTime& date) { m_fileModificationDate = date; }
     // The file name without its extension; "Untitled", "Untitled 2", ... for an untitled
     // document; the name set with setDisplayName wins over both.
@@ -160,8 +158,6 @@ public:
     // Replaces the undo manager (null removes it); the document follows its undo, redo and
     // group notifications to keep the change count.
     void setUndoManager(const Ref<UndoManager>& manager);
-    bool hasUndoManager() const { return bool(m_undoManager); }
-    void setHasUndoManager(bool has);
 
     // --- Windows
     virtual QString windowNibName() const { return {}; }

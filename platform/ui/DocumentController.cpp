@@ -276,15 +276,6 @@ Document* DocumentController::currentDocument() const
     return documentForWindow(application->keyWindow());
 }
 
-bool DocumentController::hasEditedDocuments() const
-{
-    for (const auto& document : m_documents) {
-        if (document->isDocumentEdited())
-            return true;
-    }
-    return false;
-}
-
 Ref<Document> DocumentController::makeUntitledDocumentOfType(const QString& type, Error* error)
 {
     const Class* cls = documentClassForType(type);
@@ -429,11 +420,6 @@ void DocumentController::finishOpening(const QUrl& url, const Ref<Document>& doc
 void DocumentController::reviewUnsavedDocuments(std::function<void(bool allClosed)> done)
 {
     reviewNext(m_documents, std::move(done), false);
-}
-
-void DocumentController::closeAllDocuments(std::function<void(bool allClosed)> done)
-{
-    reviewNext(m_documents, std::move(done), true);
 }
 
 void DocumentController::reviewNext(QList<Ref<Document>> remaining, std::function<void(bool)> done, bool closeAll)

@@ -77,7 +77,6 @@ public:
     Document* documentForWindow(const QWidget* window) const;
     // The document of the main window, else of the last active document window.
     Document* currentDocument() const;
-    bool hasEditedDocuments() const;
 
     virtual Ref<Document> makeUntitledDocumentOfType(const QString& type, Error* error);
     virtual Ref<Document> makeDocumentWithContentsOfURL(const QUrl& url, const QString& type, Error* error);
@@ -94,7 +93,6 @@ public:
     // Asks every edited document in turn whether it may close, then closes them all;
     // `done` gets false as soon as one refuses.
     void reviewUnsavedDocuments(std::function<void(bool allClosed)> done);
-    void closeAllDocuments(std::function<void(bool allClosed)> done);
 
     // --- Autosaves left by a run that ended without closing its documents
     // Offers each one back, one alert each: Restore opens the document with the changes (its

@@ -39,8 +39,6 @@ public:
     // Outside the process: the operations the other program offers.
     unsigned draggingSourceOperationMask() const { return m_mask; }
     QPointF draggingLocation() const { return m_location; } // window coordinates
-    QWidget* draggingDestinationWindow() const { return m_window; }
-    int draggingSequenceNumber() const { return m_sequence; }
 
 private:
     Ref<Pasteboard> m_pasteboard;

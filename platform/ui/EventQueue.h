@@ -40,7 +40,6 @@ public:
     bool dispatch(const Event& event);
 
     qsizetype count() const { return m_queue.size(); }
-    bool isTakingEvents() const { return m_depth > 0; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

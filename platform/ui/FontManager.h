@@ -45,7 +45,6 @@ public:
     Font selectedFont() const { return m_selectedFont; }
     bool isMultiple() const { return m_isMultiple; }
     virtual void setSelectedFont(const Font& font, bool isMultiple);
-    QVariantMap selectedAttributes() const { return m_selectedAttributes; }
     virtual void setSelectedAttributes(const QVariantMap& attributes, bool isMultiple);
 
     // --- Converting: the change being sent, applied to one font or attribute set

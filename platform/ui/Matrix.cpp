@@ -48,19 +48,6 @@ void Matrix::addRow()
     sizeToCells();
 }
 
-void Matrix::addColumn()
-{
-    for (int r = m_rows - 1; r >= 0; --r) {
-        auto cell = std::static_pointer_cast<ButtonCell>(m_prototype->copyCell());
-        cell->setControlView(this);
-        m_cells.insert((r + 1) * m_columns, cell);
-    }
-    ++m_columns;
-    if (m_selectedRow >= 0)
-        m_selectedColumn = std::min(m_selectedColumn, m_columns - 1);
-    sizeToCells();
-}
-
 void Matrix::setCellSize(QSizeF size)
 {
     m_cellSize = size;

@@ -31,12 +31,10 @@ public:
 
     int numberOfRows() const { return m_rows; }
     int numberOfColumns() const { return m_columns; }
-    // Adds a row or column of prototype copies.
+    // Adds a row of prototype copies.
     void addRow();
-    void addColumn();
     QSizeF cellSize() const { return m_cellSize; }
     void setCellSize(QSizeF size);
-    QSizeF intercellSpacing() const { return m_spacing; }
     void setIntercellSpacing(QSizeF spacing);
     // Makes the frame fit the cells.
     void sizeToCells();

@@ -75,7 +75,6 @@ public:
     void setKeyEquivalent(const QKeySequence& key);
     // Further keys that send the item's action (Ctrl+= beside Ctrl++); the menu shows only the
     // key equivalent.
-    QList<QKeySequence> alternateKeyEquivalents() const { return m_alternateKeys; }
     void setAlternateKeyEquivalents(const QList<QKeySequence>& keys);
 
     Menu* submenu() const { return m_submenu.get(); }

@@ -15,9 +15,7 @@ class OpenPanel : public SavePanel {
 public:
     OpenPanel();
 
-    bool canChooseFiles() const { return m_canChooseFiles; }
     void setCanChooseFiles(bool can);
-    bool canChooseDirectories() const { return m_canChooseDirectories; }
     void setCanChooseDirectories(bool can);
     bool allowsMultipleSelection() const { return m_multiple; }
     void setAllowsMultipleSelection(bool allows);

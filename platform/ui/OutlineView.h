@@ -55,9 +55,7 @@ public:
     void moveItemAtIndex(int from, const QVariant& oldParent, int to, const QVariant& newParent);
 
     // --- Autosaved expansion
-    QString autosaveName() const { return m_autosaveName; }
     void setAutosaveName(const QString& name);
-    bool autosaveExpandedItems() const { return m_autosaveExpanded; }
     void setAutosaveExpandedItems(bool autosave);
     static QString autosaveKey(const QString& name);
 

@@ -513,11 +513,6 @@ void Pasteboard::registerReadableClass(const Class& cls, const QStringList& read
     registry().readableTypes.insert(&cls, readableTypes);
 }
 
-QStringList Pasteboard::readableTypesForClass(const Class& cls)
-{
-    return registry().readableTypes.value(&cls);
-}
-
 QList<Ref<Object>> Pasteboard::readObjectsForClasses(const QList<const Class*>& classes) const
 {
     syncFromClipboard();

@@ -120,7 +120,6 @@ public:
     bool canReadObjectForClasses(const QList<const Class*>& classes) const;
 
     static void registerReadableClass(const Class& cls, const QStringList& readableTypes);
-    static QStringList readableTypesForClass(const Class& cls);
 
     // Items, for readers that walk them.
     int itemCount() const;

@@ -47,7 +47,6 @@ public:
     void setStringValue(const QString& value) { setURL(QUrl::fromEncoded(value.toUtf8())); }
 
     const QList<Ref<PathComponentCell>>& pathComponentCells() const { return m_cells; }
-    PathComponentCell* clickedPathComponentCell() const { return m_clicked; }
     // Told when a component is clicked.
     std::function<void(PathComponentCell*)> action;
 

@@ -77,7 +77,6 @@ QStringList PopUpButton::itemTitles() const
 
 MenuItem* PopUpButton::itemAtIndex(int index) const { return m_menu->itemAtIndex(index); }
 MenuItem* PopUpButton::itemWithTitle(const QString& title) const { return m_menu->itemWithTitle(title); }
-MenuItem* PopUpButton::lastItem() const { return m_menu->itemAtIndex(numberOfItems() - 1); }
 
 MenuItem* PopUpButton::addItemWithTitle(const QString& title)
 {
@@ -120,11 +119,6 @@ void PopUpButton::removeItemAtIndex(int index)
         --m_selected;
     ensureSelection();
     synchronizeTitleAndSelectedItem();
-}
-
-void PopUpButton::removeItemWithTitle(const QString& title)
-{
-    removeItemAtIndex(indexOfItemWithTitle(title));
 }
 
 void PopUpButton::removeAllItems()
@@ -173,8 +167,6 @@ bool PopUpButton::selectItemWithTag(int tag)
     selectIndex(index);
     return true;
 }
-
-void PopUpButton::selectItemWithTitle(const QString& title) { selectIndex(indexOfItemWithTitle(title)); }
 
 void PopUpButton::ensureSelection()
 {

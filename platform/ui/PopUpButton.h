@@ -23,7 +23,6 @@ public:
     void setPullsDown(bool pullsDown);
 
     Menu* menu() const { return m_menu.get(); }
-    const Ref<Menu>& menuRef() const { return m_menu; }
     // A null menu is taken as an empty one.
     void setMenu(const Ref<Menu>& menu);
     bool autoenablesItems() const;
@@ -35,12 +34,10 @@ public:
     QStringList itemTitles() const;
     MenuItem* itemAtIndex(int index) const;
     MenuItem* itemWithTitle(const QString& title) const;
-    MenuItem* lastItem() const;
     MenuItem* addItemWithTitle(const QString& title);
     void addItemsWithTitles(const QStringList& titles);
     MenuItem* insertItemWithTitle(const QString& title, int index);
     void removeItemAtIndex(int index);
-    void removeItemWithTitle(const QString& title);
     void removeAllItems();
     int indexOfItem(const MenuItem* item) const;
     int indexOfItemWithTag(int tag) const;
@@ -56,7 +53,6 @@ public:
     void selectItem(MenuItem* item);
     // False, leaving the selection, when no item has the tag.
     bool selectItemWithTag(int tag);
-    void selectItemWithTitle(const QString& title);
     // Makes the button show the selected item (or, pulling down, the first item) and marks
     // only the selected item on.
     void synchronizeTitleAndSelectedItem();

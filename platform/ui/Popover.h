@@ -65,8 +65,6 @@ public:
     bool isDetached() const { return m_detached; }
     QRectF positioningRect() const { return m_positioningRect; }
     int preferredEdge() const { return m_preferredEdge; }
-    // The edge the arrow sits on: the preferred one, or its opposite when the screen has no room.
-    int shownEdge() const { return m_shownEdge; }
 
     // Shows the popover at `edge` of `rect`, given in `view`'s coordinates (a pf::View's own,
     // or a plain widget's Qt coordinates). Showing it again moves it.

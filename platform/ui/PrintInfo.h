@@ -56,7 +56,6 @@ public:
     PrintingPagination verticalPagination() const { return m_verticalPagination; }
     void setVerticalPagination(PrintingPagination pagination) { m_verticalPagination = pagination; }
     bool isHorizontallyCentered() const { return m_horizontallyCentered; }
-    void setHorizontallyCentered(bool centered) { m_horizontallyCentered = centered; }
     bool isVerticallyCentered() const { return m_verticallyCentered; }
     void setVerticallyCentered(bool centered) { m_verticallyCentered = centered; }
     double scalingFactor() const { return m_scaling; }

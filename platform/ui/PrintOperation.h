@@ -42,7 +42,6 @@ public:
     Ref<PrintInfo> printInfo() const { return m_printInfo; }
     void setPrintInfo(const Ref<PrintInfo>& info);
 
-    bool showsPrintPanel() const { return m_showsPrintPanel; }
     void setShowsPrintPanel(bool shows) { m_showsPrintPanel = shows; }
     PrintPanel& printPanel() { return m_printPanel; }
 

@@ -64,26 +64,6 @@ void PrintPanel::addAccessoryController(PrintPanelAccessory* accessory)
     m_entries.append(entry);
 }
 
-void PrintPanel::removeAccessoryController(PrintPanelAccessory* accessory)
-{
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].accessory == accessory) {
-            stopObserving(m_entries[i]);
-            m_entries.removeAt(i);
-            return;
-        }
-    }
-}
-
-QList<PrintPanelAccessory*> PrintPanel::accessoryControllers() const
-{
-    QList<PrintPanelAccessory*> result;
-    for (const Entry& entry : m_entries)
-        if (isAlive(entry))
-            result.append(entry.accessory);
-    return result;
-}
-
 QString PrintPanel::summaryText(const PrintPanelAccessory& accessory)
 {
     QStringList lines;

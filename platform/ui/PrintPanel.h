@@ -28,8 +28,6 @@ public:
 
     // Not owned; an accessory that is a Reflective is dropped once it is destroyed.
     void addAccessoryController(PrintPanelAccessory* accessory);
-    void removeAccessoryController(PrintPanelAccessory* accessory);
-    QList<PrintPanelAccessory*> accessoryControllers() const;
 
     // Makes the dialog for `printer`, with the accessory tabs; the caller owns it.
     QPrintDialog* makeDialog(QPrinter& printer);

@@ -79,8 +79,6 @@ double ProgressIndicator::fraction() const
     return m_max > m_min ? (m_value - m_min) / (m_max - m_min) : 0.0;
 }
 
-void ProgressIndicator::setDisplayedWhenStopped(bool displayed) { m_displayedWhenStopped = displayed; setNeedsDisplay(true); }
-
 void ProgressIndicator::startAnimation(const QVariant&)
 {
     if (!m_timer.isActive())

@@ -33,10 +33,6 @@ public:
     // The filled part of the range, 0 to 1.
     double fraction() const;
 
-    bool isDisplayedWhenStopped() const { return m_displayedWhenStopped; }
-    void setDisplayedWhenStopped(bool displayed);
-    bool usesThreadedAnimation() const { return m_threaded; }
-    void setUsesThreadedAnimation(bool threaded) { m_threaded = threaded; }
     void startAnimation(const QVariant& sender = {});
     void stopAnimation(const QVariant& sender = {});
     bool isAnimating() const { return m_timer.isActive(); }

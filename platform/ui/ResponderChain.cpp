@@ -63,13 +63,6 @@ public:
 
 } // namespace
 
-QList<Reflective*> ResponderChain::fromWidget(QWidget* widget)
-{
-    ChainBuilder builder;
-    builder.addWidgetChain(widget);
-    return builder.chain;
-}
-
 QList<Reflective*> ResponderChain::forWindows(QWidget* keyWindow, QWidget* mainWindow)
 {
     ChainBuilder builder;

@@ -22,8 +22,6 @@ public:
     static QList<Reflective*> current();
     // The chain for the given windows (either may be null).
     static QList<Reflective*> forWindows(QWidget* keyWindow, QWidget* mainWindow);
-    // The part of the chain that starts at `widget` and ends with the document of its window.
-    static QList<Reflective*> fromWidget(QWidget* widget);
 
     // The object that would receive `action`: `target` itself when given (null when it does
     // not answer the action), else the first responder of the current chain that answers it.

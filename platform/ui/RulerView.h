@@ -19,7 +19,6 @@ public:
     explicit RulerView(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     Qt::Orientation orientation() const { return m_orientation; }
-    double ruleThickness() const { return m_ruleThickness; }
     // Negative or non-finite thicknesses are ignored. The scroll view lays out again.
     void setRuleThickness(double thickness);
     // The room the ruler takes across its scroll view's edge.

@@ -278,11 +278,6 @@ void SavePanel::setExtensionHidden(bool hidden)
         setNameFieldStringValue(name);
 }
 
-bool SavePanel::canCreateDirectories() const
-{
-    return !m_dialog->testOption(QFileDialog::ReadOnly);
-}
-
 void SavePanel::setCanCreateDirectories(bool can)
 {
     m_dialog->setOption(QFileDialog::ReadOnly, !can);

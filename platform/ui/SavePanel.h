@@ -46,15 +46,11 @@ public:
     // Extensions without dots ("png"); empty allows every type.
     QStringList allowedFileTypes() const { return m_allowedTypes; }
     void setAllowedFileTypes(const QStringList& types);
-    bool allowsOtherFileTypes() const { return m_allowsOtherTypes; }
     void setAllowsOtherFileTypes(bool allows);
-    bool isExtensionHidden() const { return m_extensionHidden; }
     void setExtensionHidden(bool hidden);
-    bool canCreateDirectories() const;
     void setCanCreateDirectories(bool can);
     // Whether packages (folders shown as documents) can be opened like folders.
     bool treatsFilePackagesAsDirectories() const { return m_packagesAsDirectories; }
-    void setTreatsFilePackagesAsDirectories(bool treats) { m_packagesAsDirectories = treats; }
 
     // A widget shown below the file list (check boxes whose actions reach the document).
     // The caller owns it and keeps it alive; the panel only borrows it, and gives it back

@@ -115,12 +115,6 @@ void ScrollView::setAutohidesScrollers(bool autohides)
     tile();
 }
 
-void ScrollView::setLineScroll(double points)
-{
-    if (std::isfinite(points) && points > 0)
-        m_lineScroll = points;
-}
-
 double ScrollView::scrollerThickness() const
 {
     return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_verticalScroller);
@@ -243,18 +237,6 @@ void ScrollView::setMagnification(double magnification, QPointF centeredAtPoint)
         clip->scrollToPoint(clip->constrainScrollPoint(origin));
     }
     reflectScrolledClipView(clip);
-}
-
-void ScrollView::setMinMagnification(double minimum)
-{
-    if (std::isfinite(minimum) && minimum > 0)
-        m_minMagnification = std::min(minimum, m_maxMagnification);
-}
-
-void ScrollView::setMaxMagnification(double maximum)
-{
-    if (std::isfinite(maximum) && maximum > 0)
-        m_maxMagnification = std::max(maximum, m_minMagnification);
 }
 
 // --- Background

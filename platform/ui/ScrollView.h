@@ -39,17 +39,11 @@ public:
 
     // Scrollers. A scroller that hides automatically shows only while the document is longer
     // than the clip view along its axis. Scrolling by wheel follows the axes that have one.
-    bool hasHorizontalScroller() const { return m_hasHorizontalScroller; }
     void setHasHorizontalScroller(bool has);
-    bool hasVerticalScroller() const { return m_hasVerticalScroller; }
     void setHasVerticalScroller(bool has);
-    bool autohidesScrollers() const { return m_autohidesScrollers; }
     void setAutohidesScrollers(bool autohides);
     QScrollBar* horizontalScroller() const { return m_horizontalScroller; }
     QScrollBar* verticalScroller() const { return m_verticalScroller; }
-    // Points one line (a wheel notch scrolls the desktop's number of lines); 10 by default.
-    double lineScroll() const { return m_lineScroll; }
-    void setLineScroll(double points);
 
     // Ruler slots: a ruler shows while its slot holds one, hasX is set and the rulers are
     // visible. The scroll view owns the ruler views; a ruler put in a slot replaces the one
@@ -58,9 +52,7 @@ public:
     void setHorizontalRulerView(RulerView* ruler);
     RulerView* verticalRulerView() const { return m_verticalRuler; }
     void setVerticalRulerView(RulerView* ruler);
-    bool hasHorizontalRuler() const { return m_hasHorizontalRuler; }
     void setHasHorizontalRuler(bool has);
-    bool hasVerticalRuler() const { return m_hasVerticalRuler; }
     void setHasVerticalRuler(bool has);
     bool rulersVisible() const { return m_rulersVisible; }
     void setRulersVisible(bool visible);
@@ -72,9 +64,7 @@ public:
     void setMagnification(double magnification);
     void setMagnification(double magnification, QPointF centeredAtPoint);
     double minMagnification() const { return m_minMagnification; }
-    void setMinMagnification(double minimum);
     double maxMagnification() const { return m_maxMagnification; }
-    void setMaxMagnification(double maximum);
 
     // The clip view's background.
     Color backgroundColor() const;

@@ -36,12 +36,6 @@ void SearchField::setRecentSearches(const QStringList& searches)
     m_recents = searches.mid(0, m_maximumRecents);
 }
 
-void SearchField::setMaximumRecents(int maximum)
-{
-    m_maximumRecents = std::max(0, maximum);
-    m_recents = m_recents.mid(0, m_maximumRecents);
-}
-
 void SearchField::noteRecentSearch(const QString& search)
 {
     if (search.isEmpty() || m_maximumRecents == 0)

@@ -24,12 +24,9 @@ class SearchField : public TextField {
 public:
     explicit SearchField(QWidget* parent = nullptr);
 
-    Ref<Menu> searchMenuTemplate() const { return m_template; }
     void setSearchMenuTemplate(const Ref<Menu>& menu) { m_template = menu; }
     QStringList recentSearches() const { return m_recents; }
     void setRecentSearches(const QStringList& searches);
-    int maximumRecents() const { return m_maximumRecents; }
-    void setMaximumRecents(int maximum);
     // Each search sent is remembered as a recent one.
     void noteRecentSearch(const QString& search);
 

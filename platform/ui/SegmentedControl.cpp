@@ -111,11 +111,6 @@ void SegmentedControl::setWidth(double width, int segment)
     setNeedsDisplay(true);
 }
 
-QString SegmentedControl::toolTipForSegment(int segment) const
-{
-    return valid(segment) ? m_segments.at(segment).toolTip : QString();
-}
-
 void SegmentedControl::setToolTip(const QString& toolTip, int segment)
 {
     if (!valid(segment))

@@ -31,7 +31,6 @@ public:
     void setImage(const Ref<Image>& image, int segment);
     double widthForSegment(int segment) const;
     void setWidth(double width, int segment);
-    QString toolTipForSegment(int segment) const;
     void setToolTip(const QString& toolTip, int segment);
     bool isEnabledForSegment(int segment) const;
     void setEnabled(bool enabled, int segment);
@@ -43,7 +42,6 @@ public:
     using Control::setTag;
     using Control::setToolTip;
 
-    SegmentSwitchTracking trackingMode() const { return m_tracking; }
     void setTrackingMode(SegmentSwitchTracking mode) { m_tracking = mode; }
     // The selected (last selected, for select-any) segment; -1 for none.
     int selectedSegment() const { return m_selected; }

@@ -29,8 +29,6 @@ public:
     void setNumberOfTickMarks(int count);
     bool allowsTickMarkValuesOnly() const { return m_tickValuesOnly; }
     void setAllowsTickMarkValuesOnly(bool only);
-    TickMarkPosition tickMarkPosition() const { return m_tickPosition; }
-    void setTickMarkPosition(TickMarkPosition position) { m_tickPosition = position; setNeedsDisplay(true); }
     double tickMarkValueAtIndex(int index) const;
     double closestTickMarkValueToValue(double value) const;
 

@@ -49,12 +49,6 @@ double SplitView::dividerThickness() const
     return 9.0;
 }
 
-void SplitView::setDividerColor(const QColor& color)
-{
-    m_dividerColor = color;
-    setNeedsDisplay(true);
-}
-
 SplitViewDelegate* SplitView::delegate() const
 {
     if (m_delegateIsReflective && m_delegateLiveness.expired())

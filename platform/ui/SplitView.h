@@ -31,13 +31,9 @@ public:
     // Vertical: the dividers are vertical and the panes side by side.
     bool isVertical() const { return m_vertical; }
     void setVertical(bool vertical);
-    SplitViewDividerStyle dividerStyle() const { return m_dividerStyle; }
     void setDividerStyle(SplitViewDividerStyle style);
     // 9 points for thick dividers, 1 for thin ones, 10 for pane splitters.
     virtual double dividerThickness() const;
-    // Thin dividers' colour; invalid stands for the style's.
-    QColor dividerColor() const { return m_dividerColor; }
-    void setDividerColor(const QColor& color);
 
     SplitViewDelegate* delegate() const;
     // Not owned. A delegate that is also a Reflective is dropped once it is destroyed.

@@ -58,22 +58,6 @@ void Stepper::step(bool up)
     setObjectValue(steppedValue(doubleValue(), m_increment, m_min, m_max, m_wraps, up));
 }
 
-void Stepper::stepUp()
-{
-    if (!isEnabled())
-        return;
-    step(true);
-    sendAction();
-}
-
-void Stepper::stepDown()
-{
-    if (!isEnabled())
-        return;
-    step(false);
-    sendAction();
-}
-
 bool Stepper::isUpperHalf(QPointF point) const
 {
     const double middle = bounds().center().y();

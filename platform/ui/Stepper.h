@@ -22,13 +22,9 @@ public:
     bool valueWraps() const { return m_wraps; }
     void setValueWraps(bool wraps) { m_wraps = wraps; }
     bool autorepeat() const { return m_autorepeat; }
-    void setAutorepeat(bool autorepeat) { m_autorepeat = autorepeat; }
 
     // Clamped to the range.
     void setObjectValue(const QVariant& value) override;
-    // One step up or down, then the action.
-    void stepUp();
-    void stepDown();
 
     // The rule: `value` moved by one increment (down when `up` is false), wrapping to the
     // other end past either end or stopping there.

@@ -33,14 +33,6 @@ void TableColumn::setTitle(const QString& title)
     changed();
 }
 
-void TableColumn::setHeaderCell(const Ref<TableHeaderCell>& cell)
-{
-    if (!cell)
-        return;
-    m_headerCell = cell;
-    changed();
-}
-
 void TableColumn::setDataCell(const Ref<Cell>& cell)
 {
     if (!cell)
@@ -58,12 +50,6 @@ Ref<Cell> TableColumn::dataCellForRow(int row) const
     return m_dataCell;
 }
 
-void TableColumn::setHeaderToolTip(const QString& toolTip)
-{
-    m_headerToolTip = toolTip;
-    changed();
-}
-
 void TableColumn::setWidth(double width)
 {
     width = std::clamp(width, m_minWidth, std::max(m_minWidth, m_maxWidth));
@@ -71,18 +57,6 @@ void TableColumn::setWidth(double width)
         return;
     m_width = width;
     changed();
-}
-
-void TableColumn::setMinWidth(double width)
-{
-    m_minWidth = std::max(0.0, width);
-    setWidth(m_width);
-}
-
-void TableColumn::setMaxWidth(double width)
-{
-    m_maxWidth = width;
-    setWidth(m_width);
 }
 
 void TableColumn::setHidden(bool hidden)

@@ -32,18 +32,14 @@ public:
     QString title() const { return m_headerCell->stringValue(); }
     void setTitle(const QString& title);
     TableHeaderCell* headerCell() const { return m_headerCell.get(); }
-    // A null cell is refused.
-    void setHeaderCell(const Ref<TableHeaderCell>& cell);
 
     // A text cell unless set otherwise.
     Cell* dataCell() const { return m_dataCell.get(); }
-    const Ref<Cell>& dataCellRef() const { return m_dataCell; }
     // A null cell is refused.
     void setDataCell(const Ref<Cell>& cell);
     // The cell for `row`: the table's delegate may answer one of its own, else the data cell.
     Ref<Cell> dataCellForRow(int row) const;
     QString headerToolTip() const { return m_headerToolTip; }
-    void setHeaderToolTip(const QString& toolTip);
 
     std::optional<SortDescriptor> sortDescriptorPrototype() const { return m_sortPrototype; }
     void setSortDescriptorPrototype(const std::optional<SortDescriptor>& prototype) { m_sortPrototype = prototype; }
@@ -54,10 +50,7 @@ public:
     double width() const { return m_width; }
     // Kept between the minimum and maximum width.
     void setWidth(double width);
-    double minWidth() const { return m_minWidth; }
-    void setMinWidth(double width);
     double maxWidth() const { return m_maxWidth; }
-    void setMaxWidth(double width);
 
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);

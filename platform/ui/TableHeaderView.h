@@ -31,8 +31,6 @@ public:
     QRectF headerRectOfColumn(int column) const;
     // -1 when no column is there.
     int columnAtPoint(QPointF point) const;
-    // The column being pressed, or -1.
-    int pressedColumn() const { return m_pressedColumn; }
 
     void drawRect(const QRectF& dirtyRect) override;
     void mouseDown(const Event& event) override;

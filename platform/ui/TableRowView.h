@@ -17,9 +17,7 @@ public:
 
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected);
-    bool isGroupRowStyle() const { return m_groupRowStyle; }
     void setGroupRowStyle(bool group);
-    bool isTargetForDropOperation() const { return m_dropTarget; }
     void setTargetForDropOperation(bool target);
 
     // The cell views, one per column (null where the delegate gave none).

@@ -287,11 +287,6 @@ void TableView::reloadDataForRowIndexes(const IndexSet& rows, const IndexSet& co
         m_rowViews->reloadCells(rows, columns);
 }
 
-void TableView::noteNumberOfRowsChanged()
-{
-    reloadData();
-}
-
 void TableView::noteHeightOfRowsWithIndexesChanged(const IndexSet& rows)
 {
     m_geometryValid = false;
@@ -618,13 +613,6 @@ void TableView::selectRowIndexes(const IndexSet& rows, bool extend)
     });
     if (!m_allowsMultiple && next.count() > 1)
         next = IndexSet(rows.lastIndex() < count ? rows.lastIndex() : next.lastIndex());
-    setSelectionInternal(next, next != m_selection);
-}
-
-void TableView::deselectRow(int row)
-{
-    IndexSet next = m_selection;
-    next.remove(row);
     setSelectionInternal(next, next != m_selection);
 }
 

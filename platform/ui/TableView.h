@@ -88,7 +88,6 @@ public:
     virtual void reloadData();
     // Redraws the cells of these rows and columns with fresh values.
     void reloadDataForRowIndexes(const IndexSet& rows, const IndexSet& columns);
-    void noteNumberOfRowsChanged();
     void noteHeightOfRowsWithIndexesChanged(const IndexSet& rows);
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height);
@@ -103,7 +102,6 @@ public:
     int columnAtPoint(QPointF point);
     void scrollRowToVisible(int row);
     double headerHeight() const;
-    bool hasHeader() const { return m_headerVisible; }
     void setHeaderVisible(bool visible);
     // The strip of column headers above cell-based rows; the table owns it. Replacing it
     // deletes the old one; null leaves the table without a header.
@@ -118,7 +116,6 @@ public:
     bool isRowSelected(int row) const { return m_selection.contains(row); }
     // Selection by code: the delegate is not asked, but group rows are left out.
     void selectRowIndexes(const IndexSet& rows, bool extend);
-    void deselectRow(int row);
     void deselectAll();
     bool allowsMultipleSelection() const { return m_allowsMultiple; }
     void setAllowsMultipleSelection(bool allows) { m_allowsMultiple = allows; }
@@ -126,7 +123,6 @@ public:
     void setAllowsEmptySelection(bool allows) { m_allowsEmpty = allows; }
     // The row and column of the last click, double click or context click; -1 outside.
     int clickedRow() const { return m_clickedRow; }
-    int clickedColumn() const { return m_clickedColumn; }
 
     // --- Sorting
     QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
@@ -152,7 +148,6 @@ public:
     // text back through the data source; Escape drops it. `event` places the caret.
     void editColumn(int column, int row, bool select, const Event* event = nullptr);
     int editedRow() const { return m_editedRow; }
-    int editedColumn() const { return m_editedColumn; }
     // The field editor while it edits one of the table's cells, else null.
     FieldEditor* currentEditor() const;
     // Ends editing without writing the text back.
@@ -179,7 +174,6 @@ public:
     // --- Dragging rows
     void setDraggingSourceOperationMask(unsigned mask, bool local);
     unsigned draggingSourceOperationMask(DraggingContext context) override;
-    bool verticalMotionCanBeginDrag() const { return m_verticalMotionDrags; }
     void setVerticalMotionCanBeginDrag(bool can) { m_verticalMotionDrags = can; }
     // Drags the rows with the data source's pasteboard contents; answers the operation.
     unsigned dragRows(const IndexSet& rows, const Event& event);
@@ -188,7 +182,6 @@ public:
     virtual QPixmap dragImageForRows(const IndexSet& rows, const Event& event, QPoint& offset);
     // During validateDrop: where the drop will land instead of where it was proposed.
     void setDropRow(int row, TableDropOperation operation);
-    int dropRow() const { return m_dropRow; }
     TableDropOperation dropOperation() const { return m_dropOperation; }
 
     unsigned draggingEntered(const DraggingInfo& info) override;

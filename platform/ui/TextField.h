@@ -73,7 +73,6 @@ public:
     // beep and the field goes back to its value (editing still ends, so the focus can move
     // on), and Escape puts the value back too. Off by default: the field then keeps editing
     // refused text so that nothing typed is lost, and Escape ends editing like Return.
-    bool revertsRefusedText() const { return m_revertsRefusedText; }
     void setRevertsRefusedText(bool reverts) { m_revertsRefusedText = reverts; }
 
     TextFieldDelegate* delegate() const;

@@ -44,7 +44,6 @@ public:
     void insertItemWithItemIdentifier(const QString& identifier, int index);
     void removeItemAtIndex(int index);
 
-    DisplayMode displayMode() const { return m_displayMode; }
     void setDisplayMode(DisplayMode mode);
     bool isVisible() const { return m_visible; }
     void setVisible(bool visible);

@@ -34,8 +34,6 @@ public:
 
     QString label() const { return m_label; }
     void setLabel(const QString& label);
-    QString paletteLabel() const { return m_paletteLabel.isEmpty() ? m_label : m_paletteLabel; }
-    void setPaletteLabel(const QString& label) { m_paletteLabel = label; }
     QString toolTip() const { return m_toolTip; }
     void setToolTip(const QString& toolTip);
 
@@ -49,7 +47,6 @@ public:
     void setTag(int tag) { m_tag = tag; }
     // Whether the toolbar validates the item on its own.
     bool autovalidates() const { return m_autovalidates; }
-    void setAutovalidates(bool autovalidates) { m_autovalidates = autovalidates; }
 
     // An item with a view: the view when it is an interface item (a control) is validated
     // by the responder that would take its action; otherwise the item itself is.

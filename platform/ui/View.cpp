@@ -534,11 +534,6 @@ QRectF View::convertRectToView(const QRectF& rect, const View* view) const
     return boundingRect(corners);
 }
 
-QSizeF View::convertSizeToView(QSizeF size, const View* view) const
-{
-    return convertRectToView(QRectF(QPointF(0, 0), size), view).size();
-}
-
 QPointF View::convertPointToScreen(QPointF point) const
 {
     QWidget* top = windowWidget();
@@ -1083,16 +1078,6 @@ void View::addTrackingArea(const std::shared_ptr<TrackingArea>& area)
 {
     if (area && !m_trackingAreas.contains(area))
         m_trackingAreas.append(area);
-}
-
-void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area)
-{
-    m_trackingAreas.removeAll(area);
-}
-
-QList<std::shared_ptr<TrackingArea>> View::trackingAreas() const
-{
-    return m_trackingAreas;
 }
 
 void View::updateTracking(const Event* event, bool leaving)

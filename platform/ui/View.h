@@ -111,7 +111,6 @@ public:
     QRectF visibleRect() const;
     bool postsFrameChangedNotifications() const { return m_postsFrameChanged; }
     void setPostsFrameChangedNotifications(bool posts) { m_postsFrameChanged = posts; }
-    bool postsBoundsChangedNotifications() const { return m_postsBoundsChanged; }
     void setPostsBoundsChangedNotifications(bool posts) { m_postsBoundsChanged = posts; }
     // Autoresizing (AutoresizingMask bits); a new view is not sizable and resizes its subviews.
     unsigned autoresizingMask() const { return m_autoresizingMask; }
@@ -134,7 +133,6 @@ public:
     QPointF convertPointToView(QPointF point, const View* view) const;
     QRectF convertRectFromView(const QRectF& rect, const View* view) const;
     QRectF convertRectToView(const QRectF& rect, const View* view) const;
-    QSizeF convertSizeToView(QSizeF size, const View* view) const;
     // Screen coordinates: origin bottom-left of the main screen, y up.
     QPointF convertPointToScreen(QPointF point) const;
     QPointF convertPointFromScreen(QPointF point) const;
@@ -203,7 +201,6 @@ public:
     virtual bool acceptsFirstMouse(const Event* event) const { return false; }
     // Mouse-moved events without a tracking area asking for them.
     void setAcceptsMouseMovedEvents(bool accepts);
-    bool acceptsMouseMovedEvents() const { return m_acceptsMouseMoved; }
     // The menu to show for a context click; null for none. The view owns what it answers.
     virtual QMenu* menuForEvent(const Event& event);
 
@@ -217,8 +214,6 @@ public:
 
     // Tracking areas.
     void addTrackingArea(const std::shared_ptr<TrackingArea>& area);
-    void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
-    QList<std::shared_ptr<TrackingArea>> trackingAreas() const;
     // Called when the tracking areas may need rebuilding (the view moved or resized).
     virtual void updateTrackingAreas() {}
 

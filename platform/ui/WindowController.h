@@ -66,7 +66,6 @@ public:
     Document* document() const;
     void setDocument(Document* document);
     // Whether closing this window closes the document even when it has other windows.
-    bool shouldCloseDocument() const { return m_shouldCloseDocument; }
     void setShouldCloseDocument(bool close) { m_shouldCloseDocument = close; }
 
     // "<name>" by default; the window's edited marker comes from the document.

@@ -13,8 +13,6 @@ public:
     // The same object for the same class, for the life of the process; safe from any thread.
     static PWClassObject* forClass(const pf::Class& cls);
 
-    // Null only for an instance made by the runtime's factory.
-    const pf::Class* representedClass() const { return m_class; }
     QString description() const override;
 
 private:

@@ -629,9 +629,6 @@ bool PWLayerEditing::autoPolarDuplicate(PWObjectDrawingLayer& layer, const QPoin
                      "Auto Polar Duplication");
 }
 
-bool PWLayerEditing::canLinearDuplicate(const PWObjectDrawingLayer& layer) { return canDuplicate(layer); }
-bool PWLayerEditing::canPolarDuplicate(const PWObjectDrawingLayer& layer) { return canDuplicate(layer); }
-
 bool PWLayerEditing::canAutoPolarDuplicate(const PWObjectDrawingLayer& layer)
 {
     return !layer.locked() && layer.countOfSelectedAvailableObjects() == 1;

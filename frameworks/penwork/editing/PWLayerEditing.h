@@ -117,8 +117,6 @@ public:
                                double incrementDegrees, bool rotateCopies, const QString& actionName = {});
     // Needs exactly one selected object.
     static bool autoPolarDuplicate(PWObjectDrawingLayer& layer, const QPointF& centre, const QString& actionName = {});
-    static bool canLinearDuplicate(const PWObjectDrawingLayer& layer);
-    static bool canPolarDuplicate(const PWObjectDrawingLayer& layer);
     static bool canAutoPolarDuplicate(const PWObjectDrawingLayer& layer);
 
     // Paths -------------------------------------------------------------------------------------

@@ -25,7 +25,6 @@ public:
     qint64 count() const { return qint64(m_objects.size()); }
     const std::vector<pf::Ref<PWDrawableObject>>& objects() const { return m_objects; }
     const pf::Ref<PWDrawableObject>& objectAtIndex(qint64 index) const { return m_objects[size_t(index)]; }
-    bool containsObject(const PWDrawableObject* object) const { return indexOfObject(object) != pf::kNotFound; }
     // pf::kNotFound for objects not held.
     qint64 indexOfObject(const PWDrawableObject* object) const;
 

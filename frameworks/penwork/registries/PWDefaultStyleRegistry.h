@@ -36,7 +36,6 @@ public:
     void addObject(const pf::Ref<pf::Object>& object, const QString& key, const QStringList& categories,
                    bool createCategories) override;
     void setRecentlyAddedListEnabled(bool enabled) override;
-    bool recentlyAddedListEnabled() const { return m_recentlyAddedListEnabled; }
     // Posts kPWStyleRegistryNeedsUIUpdateNotification.
     void setNeedsUIUpdate() override;
     // Also skips a style whose name `category` already has.

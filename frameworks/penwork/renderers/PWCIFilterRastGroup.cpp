@@ -100,14 +100,6 @@ void PWCIFilterRastGroup::setFilterName(const QString& name)
     changeProperty(m_filterName, name, kFilterNameKey);
 }
 
-QStringList PWCIFilterRastGroup::knownFilterNames()
-{
-    QStringList names;
-    for (const Filter& filter : kFilters)
-        names << QString::fromLatin1(filter.name);
-    return names;
-}
-
 bool PWCIFilterRastGroup::hasKnownFilter() const
 {
     return filterNamed(m_filterName).has_value();

@@ -25,9 +25,8 @@ public:
     QString filterName() const { return m_filterName; }
     void setFilterName(const QString& name);
 
-    // The filters drawn: "CIGaussianBlur" (radius 10), "CIBoxBlur" (10), "CIDiscBlur" (8),
+    // Whether the filter is one of those drawn: "CIGaussianBlur" (radius 10), "CIBoxBlur" (10), "CIDiscBlur" (8),
     // "CIMotionBlur" (20, along x), "CIColorInvert", "CIPhotoEffectMono".
-    static QStringList knownFilterNames();
     bool hasKnownFilter() const;
 
     void render(const PWRenderable& object) override;

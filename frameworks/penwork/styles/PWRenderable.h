@@ -27,10 +27,4 @@ public:
     virtual quint64 geometryChecksum() const = 0;
     // A hint to draw quickly (during a drag, say) rather than well.
     virtual bool useLowQualityDrawing() const { return false; }
-    // The area the path covers; the path's bounds unless the object knows better.
-    virtual QRectF renderingBounds() const
-    {
-        const pf::Ref<pf::BezierPath> path = renderingPath();
-        return path ? path->bounds() : QRectF();
-    }
 };

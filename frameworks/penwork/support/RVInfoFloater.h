@@ -37,7 +37,6 @@ public:
     QString text() const;
 
     // Distance from the point (positive: right and down).
-    QSizeF windowOffset() const { return m_offset; }
     void setWindowOffset(const QSizeF& offset) { m_offset = offset; }
     // Places the floater near `point` (in `view`'s widget coordinates), inside the view.
     void positionNearPoint(const QPointF& point, QWidget* view);

@@ -214,13 +214,6 @@ void PWSVGPreview::removeCachedSVGPreviewForURL(const QUrl& url)
     removeCacheFiles(svgThumbnailsCacheFolder(), pathPrefix(QFileInfo(url.toLocalFile()).absoluteFilePath()));
 }
 
-QString PWSVGPreview::cachedPreviewPathForURL(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        return {};
-    return cacheFilePath(svgThumbnailsCacheFolder(), QFileInfo(url.toLocalFile()));
-}
-
 PWSVGPreview::PWSVGPreview(const QUrl& url, PWSVGPreviewDelegate* delegate)
     : m_url(url)
     , m_delegate(delegate)

@@ -56,9 +56,6 @@ public:
     static std::shared_ptr<PWSVGPreview> svgPreviewWithSVGURL(const QUrl& url, PWSVGPreviewDelegate* delegate);
     // Removes the cached previews of the file at `url`, so that the next preview renders it.
     static void removeCachedSVGPreviewForURL(const QUrl& url);
-    // The cache file a preview of the file at `url` would have now; empty without a cache
-    // folder or for a file that does not exist.
-    static QString cachedPreviewPathForURL(const QUrl& url);
 
     ~PWSVGPreview();
 

@@ -180,11 +180,6 @@ void PWDimensionGuide::update(const QVariant& context)
     m_label = m_source->dimensionStringForLength(length());
 }
 
-QRectF PWDimensionGuide::displayRect(double scale) const
-{
-    return displayRectFor(m_start, m_end, m_label, scale);
-}
-
 QRectF PWDimensionGuide::displayRectFor(QPointF start, QPointF end, const QString& labelText, double scale)
 {
     if (!(scale > 0.0) || !std::isfinite(scale))

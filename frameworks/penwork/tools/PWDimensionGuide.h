@@ -71,8 +71,6 @@ public:
     QPointF endPoint() const { return m_end; }
     double length() const;
     QString label() const { return m_label; }
-    // The area the guide draws into at `scale`, with its label.
-    QRectF displayRect(double scale = 1.0) const;
     // The area that the guides described in a change notification's "guides" draw into.
     static QRectF displayRectOfStates(const QVariantList& states, double scale);
     void draw(QPainter& painter, double scale) const;

@@ -20,9 +20,6 @@ public:
                                                               const QList<pf::Ref<PWDrawableObject>>& objects,
                                                               double spacing);
 
-    // The line being drawn, or a null line.
-    QLineF selectionLine() const { return m_line; }
-
     QString defaultActionName() const override { return QStringLiteral("Select"); }
     QCursor cursor() const override { return QCursor(Qt::CrossCursor); }
     int mouseDownAtPoint(const QPointF& point, PWDrawableObject* target, PWLayer* layer, const PWToolEvent& event,

@@ -50,7 +50,6 @@ public:
     bool stylePickupEnabled() const { return m_stylePickupEnabled; }
     void setStylePickupEnabled(bool enabled) { m_stylePickupEnabled = enabled; }
 
-    CreationMode creationMode() const { return m_mode; }
     void setCreationMode(CreationMode mode) { m_mode = mode; }
 
     // The object being created during a gesture (in the layer's pending slot), or null.
@@ -84,8 +83,6 @@ protected:
     virtual bool typesIntoNewObject(const PWToolEvent& event) const { return false; }
 
     QPointF snappedPoint(PWObjectOwnerLayer& layer, const QPointF& point, const PWToolEvent& event) const;
-    // Whether the gesture has left the click tolerance.
-    bool hasDragged() const { return m_dragged; }
     QPointF anchor() const { return m_anchor; }
     // Runs `edit` with the layer's undo registration off (shaping a pending object is not
     // an edit of its own).

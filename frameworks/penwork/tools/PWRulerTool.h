@@ -13,8 +13,6 @@ class PWDrawing;
 class PWRulerTool : public PWDrawingTool {
     PF_CLASS(PWRulerTool)
 public:
-    // The measured line, or a null line before the first drag.
-    QLineF measuredLine() const { return m_line; }
     // The measured length in points, and in the drawing's own units.
     double lengthInPoints() const { return m_line.length(); }
     double lengthInDrawingUnits(const PWDrawing* drawing) const;

@@ -15,8 +15,6 @@ public:
 
     bool zoomsOut() const { return m_zoomsOut; }
     void setZoomsOut(bool zoomsOut) { m_zoomsOut = zoomsOut; }
-    // The rectangle being dragged, or a null rectangle.
-    QRectF zoomRect() const { return m_rect; }
 
     QString defaultActionName() const override { return QStringLiteral("Zoom"); }
     QCursor cursor() const override;

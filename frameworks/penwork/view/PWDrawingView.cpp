@@ -245,11 +245,6 @@ QPointF PWDrawingView::convertFromDrawing(QPointF drawingPoint) const
     return boundsToWidgetTransform().map(drawingPoint);
 }
 
-QRectF PWDrawingView::convertRectToDrawing(const QRectF& viewRect) const
-{
-    return boundsToWidgetTransform().inverted().mapRect(viewRect);
-}
-
 QRectF PWDrawingView::convertRectFromDrawing(const QRectF& drawingRect) const
 {
     return boundsToWidgetTransform().mapRect(drawingRect);
@@ -635,11 +630,6 @@ bool PWDrawingView::beginTextEditingOfNewObject(PWDrawableObject& object, const 
 void PWDrawingView::endTextEditing()
 {
     finishTextEditing(true);
-}
-
-void PWDrawingView::cancelTextEditing()
-{
-    finishTextEditing(false);
 }
 
 void PWDrawingView::finishTextEditing(bool commit)

@@ -85,7 +85,6 @@ public:
     // Widget (Qt, pixel) coordinates to drawing coordinates and back.
     QPointF convertToDrawing(QPointF viewPoint) const;
     QPointF convertFromDrawing(QPointF drawingPoint) const;
-    QRectF convertRectToDrawing(const QRectF& viewRect) const;
     QRectF convertRectFromDrawing(const QRectF& drawingRect) const;
     // Redraw a rectangle of the drawing; a null rectangle means everything.
     void setNeedsDisplayInDrawingRect(const QRectF& rect);
@@ -95,7 +94,6 @@ public:
     // Whether the view shows room round the page (a document window's view does; a printing
     // view does not): objects and handles past the paper's edge draw there and clicks there
     // reach the tools. Half the page's longer side on every side. Off at creation.
-    bool showsPasteboard() const { return m_showsPasteboard; }
     void setShowsPasteboard(bool shows);
 
     // Zooms so `rect` (drawing coordinates) fills the visible area, and scrolls to it.
@@ -146,8 +144,6 @@ public:
     bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName);
     // Commits the edited text (one undo step) and closes the editor.
     void endTextEditing();
-    // Closes the editor without changing the object.
-    void cancelTextEditing();
     bool isEditingText() const;
     PWDrawableObject* editedTextObject() const;
     QTextEdit* textEditor() const;

@@ -42,7 +42,6 @@ public:
     // Room round the content (content units, on every side) that the view also shows: its
     // bounds run from (-margin, -margin) to the content size plus the margin. With a margin the
     // view also fills its clip view when that is larger, the content centred. 0 at creation.
-    double contentMargin() const { return m_contentMargin; }
     void setContentMargin(double margin);
 
     // The clip view of the scroll view the view is the document of, or null.
