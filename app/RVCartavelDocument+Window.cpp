@@ -92,7 +92,6 @@ void RVCartavelDocument::connectWindowOutlets(const VNQLDocumentWindowOutlets& o
 VNQLTabView* RVCartavelDocument::sidebarTabView() const { return m_sidebarTabView; }
 VNQLTabView* RVCartavelDocument::rightHandSidebarTabView() const { return m_rightHandSidebarTabView; }
 pf::SegmentedControl* RVCartavelDocument::sidebarToolbarSegmentedControl() const { return m_sidebarToolbarSegmentedControl; }
-pf::SegmentedControl* RVCartavelDocument::snappingToolbarSegmentedControl() const { return m_snappingToolbarSegmentedControl; }
 pf::PopUpButton* RVCartavelDocument::zoomScaleInfo() const { return m_zoomScaleInfo; }
 RVShadowClipView* RVCartavelDocument::shadowClipView() const { return m_shadowClipView; }
 

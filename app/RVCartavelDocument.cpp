@@ -805,12 +805,6 @@ void RVCartavelDocument::endFileOpenProgress()
         progress->endProgress();
 }
 
-double RVCartavelDocument::timeToOpenFile() const
-{
-    std::lock_guard lock(m_openingMutex);
-    return m_timeToOpenFile;
-}
-
 bool RVCartavelDocument::readFromFileWrapper(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error)
 {
     // Only the decoding of a drawing archive runs on the calling thread (it makes new objects

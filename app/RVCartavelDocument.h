@@ -382,7 +382,6 @@ public:
     void parallelDuplicate(const QVariant& sender);
     pf::Ref<RVLinearDuplicateController> linearDuplicateController() const { return m_linearDuplicateController; }
     pf::Ref<RVPolarDuplicateController> polarDuplicateController() const { return m_polarDuplicateController; }
-    pf::Ref<CVLParallelDuplicateController> parallelDuplicateController() const { return m_parallelDuplicateController; }
 
     // The sender's represented layer becomes the active layer, when it may.
     void activateLayerByName(const QVariant& sender);
@@ -439,7 +438,6 @@ public:
     // Starts a set-up: the settings as above, remembered as the original settings (what undo
     // and cancel go back to), with the grid layer's lock state.
     QVariantMap beginDrawingSetUp();
-    QVariantMap drawingSetUpOriginalSettings() const { return m_drawingSetUpOriginal; }
     // Applies the sheet's settings while the user edits them (no undo).
     void performDrawingPreviewWithOptions(const QVariantMap& settings);
     // A real set-up (preview false) is one undo step "Drawing Setup" whose undo applies the
@@ -541,7 +539,6 @@ public:
     pf::Ref<RVSplitViewController> splitViewController() const { return m_splitViewController; }
     pf::Ref<CVLMouseLocationController> mouseLocationController() const { return m_mouser; }
     pf::SegmentedControl* sidebarToolbarSegmentedControl() const;
-    pf::SegmentedControl* snappingToolbarSegmentedControl() const;
     pf::PopUpButton* zoomScaleInfo() const;
     VNQLDocumentWindow* documentWindow() const { return m_window; }
     RVShadowClipView* shadowClipView() const;
@@ -605,7 +602,6 @@ public:
     // Makes the parameters the class-wide ones and replaces the image by its tracing (undoable
     // "Vectorize"); nothing without a single selected image shape.
     void vectorizeWithOptions(const QVariantMap& options) override;
-    pf::Ref<CVLVectorizingOptionsController> vectorizingController() const { return m_vectorizingController; }
 
     // File-opening progress --------------------------------------------------------------------------
     void setUpFileOpeningProgress(const QByteArray& data, const QString& name);
@@ -616,8 +612,6 @@ public:
     void setFileOpenProgress(const pf::Ref<RVProgressViewController>& progress);
     // Ends the file-opening progress view, if any; harmless when called again.
     void endFileOpenProgress();
-    // Seconds the last opening took to decode.
-    double timeToOpenFile() const;
 
 private:
     // Runs a step of reading: a pf::Exception becomes error 101 in `failure` (false), and ends

@@ -67,10 +67,8 @@ public:
     static bool defaultSymbolsScaleVisually();
     bool scalesVisually() const { return m_scaleVisually; }
     void setScalesVisually(bool visually) { m_scaleVisually = visually; }
-    bool showsSizeHandle() const { return m_showSizeHandle; }
     bool ignoresDataTransformers() const { return true; }
     void setIgnoresDataTransformers(bool) {}
-    bool labelsHidden() const { return m_labelsHidden; }
     QSizeF size() const override;
     void setSize(const QSizeF&) override {}
     void resizeWidthBy(double xFactor, double yFactor) override;

@@ -66,7 +66,6 @@ QString PWXLibrary::localizedAllItemsCategoryName() { return tr("All Items"); }
 QString PWXLibrary::localizedRecentlyUsedCategoryName() { return tr("Recently Used"); }
 QString PWXLibrary::localizedRecentlyAddedCategoryName() { return tr("Recently Added"); }
 
-bool PWXLibrary::registryIsLoaded() { return registry().loaded; }
 
 void PWXLibrary::initializeRegistry()
 {

@@ -239,8 +239,6 @@ public:
 
     // Loads every library once (main thread only); later calls do nothing.
     static void initializeRegistry();
-    // Whether the libraries have been loaded.
-    static bool registryIsLoaded();
     // Tests: forgets every library and group and the default user library.
     static void resetRegistryForTesting();
 

@@ -58,20 +58,6 @@ void PWXLibraryElementContainer::removeElement(const pf::Ref<PWXLibraryElement>&
     keep->wasRemovedFromContainer(this);
 }
 
-void PWXLibraryElementContainer::replaceMembers(const QList<pf::Ref<PWXLibraryElement>>& members)
-{
-    m_elements.clear();
-    m_index.clear();
-    for (const pf::Ref<PWXLibraryElement>& member : members)
-        if (member && !m_index.contains(member.get())) {
-            m_index.insert(member.get(), m_elements.size());
-            m_elements.append(member);
-        }
-    invalidateElementsCache();
-    invalidateAllElementsCache();
-    invalidateSubContainersCache();
-}
-
 QList<pf::Ref<PWXLibraryItem>> PWXLibraryElementContainer::allElements() const
 {
     QList<pf::Ref<PWXLibraryItem>> all;
@@ -157,13 +143,6 @@ QList<pf::Ref<PWXLibraryElementContainer>> PWXLibraryElementContainer::sortedSub
     return *m_sortedSubContainers;
 }
 
-QList<pf::Ref<PWXLibraryElementContainer>> PWXLibraryElementContainer::sortedSubContainers()
-{
-    static const QList<pf::SortDescriptor> byName{
-        pf::SortDescriptor(kNameKey, true, pf::SortDescriptor::Comparison::LocalizedStandardCompare)};
-    return sortedSubContainersUsingSortDescriptors(byName, 0);
-}
-
 void PWXLibraryElementContainer::invalidateAllElementsCache()
 {
     m_sortedAllElements.reset();
@@ -215,14 +194,4 @@ QVariantMap PWXLibraryElementContainer::elementInfo() const
         items.append(member->elementInfo());
     info.insert(kItemsKey, items);
     return info;
-}
-
-void PWXLibraryElementContainer::addElementsFromInfo(const QVariantMap& info, PWXLibrary* library)
-{
-    for (const QVariant& entry : info.value(kItemsKey).toList()) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            continue;
-        if (pf::Ref<PWXLibraryElement> element = libraryElementWithInfo(entry.toMap(), library))
-            addElement(element);
-    }
 }

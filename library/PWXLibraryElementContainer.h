@@ -51,8 +51,6 @@ public:
                                                                        quint64 cookie);
     QList<pf::Ref<PWXLibraryElementContainer>> sortedSubContainersUsingSortDescriptors(
         const QList<pf::SortDescriptor>& descriptors, quint64 cookie);
-    // The sub-containers sorted by name as the menus sort them.
-    QList<pf::Ref<PWXLibraryElementContainer>> sortedSubContainers();
     void invalidateElementsCache() { m_sortedElements.reset(); }
     // Also drops the all-elements cache of every container above.
     void invalidateAllElementsCache();
@@ -72,10 +70,6 @@ public:
     QVariantMap elementInfo() const override;
 
 protected:
-    // Rebuilds the members listed under "items" (those that cannot be rebuilt are skipped).
-    void addElementsFromInfo(const QVariantMap& info, PWXLibrary* library);
-    // Replaces the members in place (order and membership); the caches are dropped.
-    void replaceMembers(const QList<pf::Ref<PWXLibraryElement>>& members);
 
 private:
     template <class T>

@@ -63,7 +63,6 @@ void PWXLibraryItem::setIconForItem(const QImage& image, const PWXLibraryItem& i
         iconCache().insert(item.uniqueKey(), new QImage(image));
 }
 
-int PWXLibraryItem::iconCacheCount() { return int(iconCache().count()); }
 
 qint64 PWXLibraryItem::previewDecodeCount() { return g_previewDecodes.load(); }
 

@@ -99,7 +99,6 @@ public:
     // The process-wide preview cache (unique key -> image, at most 1000).
     static QImage iconForItem(const PWXLibraryItem& item);
     static void setIconForItem(const QImage& image, const PWXLibraryItem& item);
-    static int iconCacheCount();
     // How many preview files have been decoded since the program started (any thread).
     static qint64 previewDecodeCount();
     static void clearIconCache();

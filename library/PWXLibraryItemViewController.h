@@ -225,7 +225,6 @@ public:
     bool didSelectItemsAtIndexes(ZDDistributedView& view, const pf::IndexSet& selection) override;
     void cellDoubleClickedAtItemIndex(ZDDistributedView& view, int itemIndex) override;
     bool shouldEditItemAtIndex(ZDDistributedView& view, int itemIndex) override;
-    bool isDragDeleting() const { return m_flagDragDelete; }
     // RVPrintableZDDistributedViewDelegate: the owner's texts.
     QString headerStringForPage(RVPrintableZDDistributedView& view, int page) override;
     QString footerStringForPage(RVPrintableZDDistributedView& view, int page) override;

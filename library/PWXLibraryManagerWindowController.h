@@ -171,12 +171,10 @@ public:
     void setPrintInfo(const pf::Ref<pf::PrintInfo>& info);
     int sortMainListMode() const;
     void setSortMainListMode(int mode, bool forced);
-    quint64 categorySortCookie() const { return mCatSortChanges; }
 
     // --- Parts, for the program's tests
     pf::OutlineView* outlineView() const { return mLibraryOutlineView; }
     PWXLibraryItemViewController* itemViewController() const { return mItemViewController.get(); }
-    pf::SegmentedControl* bottomBarButtonsControl() const { return mBottomBarButtonsControl; }
     QString itemIdentifierText() const;
     pf::SearchField* searchField() const { return mFilterInputSearchField; }
     QDialog* libraryDeleteSheet() const { return mLibDeleteDialog; }
@@ -293,7 +291,6 @@ private:
     pf::Ref<PWXLibraryElement> elementOf(const QVariant& item) const;
     // Where paste: puts items: the last selected category, or none for a collection's row.
     pf::Ref<PWXLibraryCategory> pasteTargetCategory() const;
-    bool answersAllowsSubContainers(const pf::Ref<PWXLibraryElement>& element) const;
     void windowBecameMain();
 
     QPointer<pf::OutlineView> mLibraryOutlineView;

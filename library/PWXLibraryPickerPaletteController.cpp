@@ -195,7 +195,6 @@ void PWXLibraryPickerPaletteController::setHidesNonMatchingItems(bool hides)
 
 pf::PathControl* PWXLibraryPickerPaletteController::pathControl() const { return m_currentLibPathControl; }
 QPushButton* PWXLibraryPickerPaletteController::applyButton() const { return m_applyToSelectionButton; }
-pf::PopUpButton* PWXLibraryPickerPaletteController::libraryPopUp() const { return m_libraryPopUp; }
 
 void PWXLibraryPickerPaletteController::loadWindow()
 {

@@ -140,7 +140,6 @@ public:
     // The item browser showing the shown category's items.
     PWXLibraryItemViewController* itemView() const { return m_itemViewController.get(); }
     QPushButton* applyButton() const;
-    pf::PopUpButton* libraryPopUp() const;
 
     // History ------------------------------------------------------------------------------------
     const QList<pf::Ref<PWXLibraryPickerHistoryItem>>& backHistory() const { return m_backHistoryBuffer; }
@@ -191,7 +190,6 @@ private:
     QSizeF frameSizeSnappedToRows(pf::Window& window, const QSizeF& frameSize) const;
     pf::Ref<PWDrawingTool> mainDocumentTool() const;
     void observe();
-    void pickSilently(const pf::Ref<PWXLibraryItem>& item);
 
     QPointer<pf::PopUpButton> m_libraryPopUp;
     QPointer<pf::SearchField> m_filterSearchField;

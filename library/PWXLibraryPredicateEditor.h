@@ -39,7 +39,6 @@ public:
     QComboBox* keyPopUp(int row) const;
     QComboBox* operatorPopUp(int row) const;
     QWidget* valueControl(int row) const;
-    QComboBox* compoundPopUp() const { return m_compound; }
 
 private:
     struct Row {

@@ -47,7 +47,6 @@ public:
     // Shows the limit (0: none) and sets it on the category at once.
     void setCountLimit(unsigned limit);
     void loadCountLimit();
-    unsigned savedCountLimit() const { return m_savedCountLimit; }
 
     PWXLibraryPredicateEditor* predicateEditor() const;
     QCheckBox* limitCheckbox() const;

@@ -122,8 +122,6 @@ public:
     // --- Events and state
     const Event* currentEvent() const;
     static unsigned currentModifierFlags();
-    // The modifier keys held when the program started.
-    unsigned modifierFlagsAtLaunch() const { return m_launchModifierFlags; }
     static void beep();
     QIcon applicationIconImage() const;
     void setApplicationIconImage(const QIcon& icon);

@@ -136,7 +136,6 @@ public:
 
     // Relative edits through the setters (so they record undo and announce themselves).
     virtual void moveBy(double dx, double dy);
-    void moveToPoint(const QPointF& point) { setLocation(point); }
     // Scales the size by two factors; a factor that is not finite or not above zero is refused.
     virtual void resizeWidthBy(double xFactor, double yFactor);
     virtual void rotateByAngle(double radians);
@@ -178,7 +177,6 @@ public:
     void setMetadata(const QVariantMap& metadata);
     // Adds (or replaces) the entries of `metadata`.
     void addMetadata(const QVariantMap& metadata);
-    void removeAllMetadata() { setMetadata({}); }
     // The object's own value, else the container's; invalid when neither has one.
     QVariant metadataObjectForKey(const QString& key) const;
     // An invalid value removes the entry.

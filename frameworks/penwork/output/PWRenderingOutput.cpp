@@ -236,11 +236,6 @@ Source sourceForDrawing(PWDrawing& drawing)
 
 } // namespace
 
-void PWRenderingOutput::renderDrawing(PWDrawing& drawing, QPainter& painter, const QRectF& rect)
-{
-    drawDrawing(drawing, painter, rect, QRectF());
-}
-
 void PWRenderingOutput::renderLayer(PWLayer& layer, QPainter& painter, const QRectF& rect)
 {
     if (!layer.shouldDrawToPrinter() || layer.alpha() <= 0.0)

@@ -36,9 +36,6 @@ public:
     // Thumbnails fit this many pixels a side.
     static constexpr int kThumbnailSide = 256;
 
-    // Drawing into a painter whose transform maps drawing coordinates to the device; `rect` is
-    // the part of the drawing wanted (drawing coordinates).
-    static void renderDrawing(PWDrawing& drawing, QPainter& painter, const QRectF& rect);
     static void renderLayer(PWLayer& layer, QPainter& painter, const QRectF& rect);
     static void renderObject(PWDrawableObject& object, QPainter& painter, const QRectF& rect);
 
