@@ -286,7 +286,7 @@ public:
     bool exportControllerWillExportWithOperation(VNQLExportController& controller,
                                                  const pf::Ref<VNQLExportOperation>& operation) override;
 
-    // Printing (RVCartavelDocument+Printing.cpp) ----------------------------------------------------
+    // Printing (RVCartavelDocument-Printing.cpp) ----------------------------------------------------
     // A CVLPrintingView of the drawing's size for this document.
     QWidget* makePrintDrawingView() override;
     // Puts the shared print options into the job's print panel and hands them the job, which
@@ -318,7 +318,7 @@ public:
     // dictionaries and whose "splits", when present, is a dictionary.
     static bool isValidWindowState(const QVariant& state);
 
-    // Editing commands (RVCartavelDocument+Commands.cpp) -------------------------------------------
+    // Editing commands (RVCartavelDocument-Commands.cpp) -------------------------------------------
     // "Active object layer" is the drawing's active PWObjectDrawingLayer; "selection" its
     // selected available (visible, unlocked) objects.
 
@@ -422,7 +422,7 @@ public:
     bool validateMenuItem(pf::MenuItem& item) override;
     bool validateUserInterfaceItem(pf::UserInterfaceItem& item) override;
 
-    // Map scale, units and drawing set-up (RVCartavelDocument+DrawingSetup.cpp) --------------------
+    // Map scale, units and drawing set-up (RVCartavelDocument-DrawingSetup.cpp) --------------------
 
     // PWDrawingDelegate: lengths in the unit the unit display option chooses. Ground units
     // need a map scale: without one, lengths show in the drawing's units.
@@ -453,7 +453,7 @@ public:
     // The document's drawing setup sheet, made on first use.
     pf::Ref<CVLDrawingGridController> drawingGridController();
 
-    // Document window (RVCartavelDocument+Window.cpp) ----------------------------------------------
+    // Document window (RVCartavelDocument-Window.cpp) ----------------------------------------------
     static inline const QString kCentreDocumentViewDefaultState = QStringLiteral("kCentreDocumentViewDefaultState");
     static inline const QString kLeftSidebarIdentifier = QStringLiteral("left_sidebar");
     static inline const QString kRightSidebarIdentifier = QStringLiteral("right_sidebar");
@@ -592,7 +592,7 @@ public:
     void removeTemporaryDocumentLibrary();
     void close() override;
 
-    // Tracing the selected image (RVCartavelDocument+Vectorizing.cpp) ---------------------------------
+    // Tracing the selected image (RVCartavelDocument-Vectorizing.cpp) ---------------------------------
     // Shows the tracing options sheet (made once per document) on the document's window.
     void vectorizeImageSelection(const QVariant& sender);
     // The single selected object of the active object layer, when it is an image shape.
@@ -641,7 +641,7 @@ private:
     pf::Ref<VNQLExportOperation> m_exportOperation;
     QVariantMap m_windowRestorationState;
 
-    // The document window (RVCartavelDocument+Window.cpp).
+    // The document window (RVCartavelDocument-Window.cpp).
     // A sidebar state keeping only the tabs a sidebar can hold, with the selection, options and
     // alignment made usable; empty when no tab is left.
     static QVariantMap sanitisedSidebarState(const QVariant& state);

@@ -144,7 +144,7 @@ private:
                     Objects& out);
     bool buildText(const PWSVGElement& element, const pwsvg::Style& style, const QTransform& ctm, double opacity,
                    Objects& out);
-    // Images (PWSVGDrawingBuilder+Images.cpp): bitmaps as image shapes, SVG pictures as the
+    // Images (PWSVGDrawingBuilder-Images.cpp): bitmaps as image shapes, SVG pictures as the
     // objects they draw, each cut off at its viewport.
     bool buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth, Objects& out);
     // The regular file on this machine that an href names, relative to the base folder; empty
@@ -166,7 +166,7 @@ private:
     bool buildElementContent(const PWSVGElement& element, const pwsvg::Style& style, const QTransform& ctm,
                              double opacity, Objects& out);
 
-    // Clip paths and masks (PWSVGDrawingBuilder+Clipping.cpp). `content` is what `element`
+    // Clip paths and masks (PWSVGDrawingBuilder-Clipping.cpp). `content` is what `element`
     // draws; it goes to `out` shown through the element's clip path and mask.
     bool appendClipped(const PWSVGElement& element, const pwsvg::Style& style, const QTransform& ctm,
                        Objects& content, Objects& out);
@@ -176,20 +176,20 @@ private:
     // The same for a mask element, with the kind of clip it is (coverage or luminance).
     pf::Ref<PWDrawableObject> maskObject(const PWSVGElement& mask, const QRectF& bbox, const QTransform& ctm,
                                          int* kind);
-    // Markers (PWSVGDrawingBuilder+Markers.cpp): the marker objects at the vertices of
+    // Markers (PWSVGDrawingBuilder-Markers.cpp): the marker objects at the vertices of
     // `paths` (user space of an element drawn through `ctm`) as `style` asks for them.
     bool buildMarkers(const Geom::PathVector& paths, const pwsvg::Style& style, const QTransform& ctm,
                       double opacity, Objects& out);
     // One marker's content placed at `vertex`, turned by `angle` (radians).
     bool buildMarker(const PWSVGElement& marker, const QPointF& vertex, double angle, const pwsvg::Style& style,
                      const QTransform& ctm, double opacity, Objects& out);
-    // Gradients (PWSVGDrawingBuilder+PaintServers.cpp): the colour `paint` gives what carries one
+    // Gradients (PWSVGDrawingBuilder-PaintServers.cpp): the colour `paint` gives what carries one
     // colour only (a gradient's middle colour; invalid for none), and the fill it gives an
     // object of user-space bounds `bbox` drawn through `ctm` with drawing-space bounds `area`.
     QColor colourForPaint(const pwsvg::Paint& paint, double opacity) const;
     pf::Ref<PWFill> gradientFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
                                  const QRectF& area) const;
-    // Patterns (PWSVGDrawingBuilder+Patterns.cpp): whether `paint` refers to a pattern, and
+    // Patterns (PWSVGDrawingBuilder-Patterns.cpp): whether `paint` refers to a pattern, and
     // the fill it gives an object of user-space bounds `bbox` drawn through `ctm` with
     // drawing-space bounds `area` (the fallback, or null for none, when it cannot be used).
     bool isPatternPaint(const pwsvg::Paint& paint) const;
@@ -198,7 +198,7 @@ private:
     static std::optional<pwsvg::ContextSpace> contextSpaceOf(const Objects& objects, const QTransform& ctm);
     pf::Ref<PWFill> patternFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
                                 const QRectF& area);
-    // Filters (PWSVGDrawingBuilder+Filters.cpp): the chain the `filter` property value of an
+    // Filters (PWSVGDrawingBuilder-Filters.cpp): the chain the `filter` property value of an
     // element of `style` asks for, with the feImage pictures it needs; empty for no filter,
     // nullopt when the element is not drawn at all (it refers to nothing that filters).
     std::optional<pf::svgfilter::Chain> filterChain(const QString& value, const pwsvg::Style& style,
