@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/foundation/HugePages.h"
-#include "platform/foundation/PageWarmer.h"
-
-#include <sys/mman.h>
+#include "platform/foundation/memory/PageWarmer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,7 +107,7 @@ private:
     void setAside(size_t block)
     {
         const size_t bytes = sizeof(T) * blockSize(block);
-        if (bytes < PageWarmer::kSmallest || block >= std::size(m_blocks) || m_blocks[block])
+        if (bytes < memory::PageWarmer::kSmallest || block >= std::size(m_blocks) || m_blocks[block])
             return;
         m_blocks[block] = allocate(block);
         m_warmers[m_current ^ 1].begin(reinterpret_cast<char*>(m_blocks[block]), bytes);
@@ -119,7 +116,7 @@ private:
     T* m_blocks[48] = {};
     size_t m_size = 0;
     // The current block's, and the next one's once it is set aside.
-    PageWarmer m_warmers[2];
+    memory::PageWarmer m_warmers[2];
     int m_current = 0;
 };
 
@@ -171,60 +168,7 @@ private:
     char* m_at = nullptr;
     size_t m_left = 0;
     size_t m_nextChunk = kFirstChunk;
-    PageWarmer m_warmer; // for the last chunk
-};
-
-// Memory that reads as zero, for a table filled in no order: a large amount is fresh pages from
-// the system (huge pages where it can be), which need no clearing of their own.
-class ZeroedMemory {
-public:
-    ZeroedMemory() = default;
-    explicit ZeroedMemory(size_t bytes) : m_size(bytes)
-    {
-        if (bytes >= PageWarmer::kSmallest) {
-            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED)
-                throw std::bad_alloc();
-            m_data = static_cast<char*>(mapped);
-            m_mapped = true;
-            adviseHugePages(m_data, bytes);
-        } else {
-            m_data = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
-            if (!m_data)
-                throw std::bad_alloc();
-        }
-    }
-    ~ZeroedMemory() { release(); }
-    ZeroedMemory(ZeroedMemory&& other) noexcept { *this = std::move(other); }
-    ZeroedMemory& operator=(ZeroedMemory&& other) noexcept
-    {
-        if (this != &other) {
-            release();
-            m_data = std::exchange(other.m_data, nullptr);
-            m_size = std::exchange(other.m_size, 0);
-            m_mapped = std::exchange(other.m_mapped, false);
-        }
-        return *this;
-    }
-
-    char* data() const { return m_data; }
-    size_t size() const { return m_size; }
-
-private:
-    void release()
-    {
-        if (m_mapped)
-            munmap(m_data, m_size);
-        else
-            std::free(m_data);
-        m_data = nullptr;
-        m_size = 0;
-        m_mapped = false;
-    }
-
-    char* m_data = nullptr;
-    size_t m_size = 0;
-    bool m_mapped = false;
+    memory::PageWarmer m_warmer; // for the last chunk
 };
 
 } // namespace pf::archiving

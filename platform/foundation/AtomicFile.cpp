@@ -1,6 +1,6 @@
 #include "platform/foundation/AtomicFile.h"
 
-#include "platform/foundation/PageWarmer.h"
+#include "platform/foundation/memory/PageWarmer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,13 +172,13 @@ namespace {
 QByteArray readLargeFileAhead(QFile& file)
 {
     const qint64 size = file.size();
-    if (size < qint64(PageWarmer::kSmallest) || size >= std::numeric_limits<qsizetype>::max() / 2)
+    if (size < qint64(memory::PageWarmer::kSmallest) || size >= std::numeric_limits<qsizetype>::max() / 2)
         return {};
     QByteArray data(qsizetype(size), Qt::Uninitialized);
     constexpr qint64 kChunk = qint64(4) * 1024 * 1024;
     qint64 done = 0;
     {
-        PageWarmer warmer;
+        memory::PageWarmer warmer;
         warmer.begin(data.data(), size_t(size));
         while (done < size) {
             const qint64 got = file.read(data.data() + done, std::min(kChunk, size - done));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/PageWarmer.h"
+#include "platform/foundation/memory/PageWarmer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -125,8 +125,8 @@ private:
     QHash<std::pair<const QChar*, qsizetype>, quint64> m_sharedStrings;
     int m_maxDepth;
     // Last, so that it has waited before the buffers it warms go.
-    PageWarmer m_outWarmer;
-    PageWarmer m_objectsWarmer;
+    memory::PageWarmer m_outWarmer;
+    memory::PageWarmer m_objectsWarmer;
 };
 
 } // namespace pf

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/BinaryPropertyListReader.h"
 #include "platform/foundation/BinaryPropertyListWriter.h"
-#include "platform/foundation/HugePageAllocator.h"
+#include "platform/foundation/memory/HugePages.h"
 #include "platform/foundation/ParallelRanges.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ constexpr quint64 kMagicLength = 8; // "bplist00"
 // every thread, so they are asked for in huge pages.
 BinaryStructureProof::Words words(size_t count)
 {
-    return BinaryStructureProof::Words(HugePageAllocator<quint64>().allocate(std::max<size_t>(count, 1)));
+    return BinaryStructureProof::Words(memory::HugePageAllocator<quint64>().allocate(std::max<size_t>(count, 1)));
 }
 
 std::vector<quint64> joined(std::vector<std::vector<quint64>>& parts)

@@ -2,8 +2,6 @@
 
 #include "platform/foundation/KeyedArchiverState.h"
 #include "platform/foundation/Exception.h"
-#include "platform/foundation/HugePages.h"
-#include "platform/foundation/PageWarmer.h"
 #include "platform/foundation/RememberedCast.h"
 
 #include <QDateTime>

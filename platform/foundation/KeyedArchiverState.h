@@ -6,6 +6,8 @@
 #include "platform/foundation/EncodingProgress.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/memory/PageWarmer.h"
+#include "platform/foundation/memory/ZeroedBuffer.h"
 
 
 #include <initializer_list>
@@ -117,13 +119,13 @@ struct KeyedArchiver::State {
         quint32 tag;
     };
     Blocks<Known> knownObjects;
-    archiving::ZeroedMemory knownSlotMemory;
+    memory::ZeroedBuffer knownSlotMemory;
     KnownSlot* knownSlots = nullptr;
     size_t knownSlotCount = 0;
     // The next table, twice the size, set aside and faulted in on other threads once this one is
     // three eighths full, so that growing touches no fresh memory here.
-    archiving::ZeroedMemory nextSlotMemory;
-    PageWarmer nextSlotWarmer;
+    memory::ZeroedBuffer nextSlotMemory;
+    memory::PageWarmer nextSlotWarmer;
     QHash<std::pair<const Class*, QString>, quint64> classUids;
     // What a class was last written as: the name mapped for it (for as long as no mapping
     // changes), and the class entry of the name last written. Most objects of a drawing are of a
@@ -207,13 +209,13 @@ struct KeyedArchiver::State {
             if (nextSlotMemory.size() == slotCount * sizeof(KnownSlot))
                 knownSlotMemory = std::move(nextSlotMemory);
             else
-                knownSlotMemory = archiving::ZeroedMemory(slotCount * sizeof(KnownSlot));
+                knownSlotMemory = memory::ZeroedBuffer(slotCount * sizeof(KnownSlot), memory::ZeroedBuffer::Pages::Huge);
             knownSlots = reinterpret_cast<KnownSlot*>(knownSlotMemory.data());
             knownSlotCount = slotCount;
             for (size_t i = 0; i < knownObjects.size(); ++i)
                 placeKnown(knownObjects[i].object.get(), i);
         } else if (8 * (knownObjects.size() + 1) > 3 * knownSlotCount && nextSlotMemory.size() == 0) {
-            nextSlotMemory = archiving::ZeroedMemory(2 * knownSlotCount * sizeof(KnownSlot));
+            nextSlotMemory = memory::ZeroedBuffer(2 * knownSlotCount * sizeof(KnownSlot), memory::ZeroedBuffer::Pages::Huge);
             nextSlotWarmer.beginWhole(nextSlotMemory.data(), nextSlotMemory.size());
         }
         placeKnown(object.get(), knownObjects.size());

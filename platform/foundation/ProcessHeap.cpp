@@ -1,6 +1,7 @@
 #include "platform/foundation/ProcessHeap.h"
 
-#include "platform/foundation/PageWarmer.h"
+#include "platform/foundation/memory/MemoryTuning.h"
+#include "platform/foundation/memory/PageWarmer.h"
 
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -18,13 +19,6 @@
 
 namespace pf {
 
-void growHeapsInLargeSteps()
-{
-#ifdef __GLIBC__
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-#endif
-}
-
 namespace {
 
 // The end of the first thread's heap, asked of the system: glibc's own copy is the first
@@ -39,7 +33,7 @@ char* programBreak()
 HeapGrowthWarmer::HeapGrowthWarmer()
 {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    if (gettid() != getpid())
+    if (memory::isPlain() || gettid() != getpid())
         return;
     // From the start of the heap's unused top: below it lie pages malloc has handed out.
     char* const end = programBreak();
@@ -80,7 +74,7 @@ void HeapGrowthWarmer::run(char* from)
             warmed = end; // the heap gave memory back; what it takes again is fresh
         const uintptr_t target = std::min(end, m_reached.load(std::memory_order_relaxed) + kAhead);
         if (warmed < target) {
-            faultIn(reinterpret_cast<char*>(warmed), size_t(target - warmed));
+            memory::faultIn(reinterpret_cast<char*>(warmed), size_t(target - warmed));
             warmed = target;
         }
         std::unique_lock lock(m_mutex);

@@ -9,17 +9,6 @@
 
 namespace pf {
 
-// Sets up the process's heap as the program runs it; called once at start-up, before any thread
-// but the first is started.
-//
-// When a heap must grow, malloc takes 64 MB more than it lacks from the system rather than the
-// 128 KB it takes by default. Reading or writing a map's drawing of 100,000 objects grows a
-// thread's heap by hundreds of megabytes, and each step is a call into the system that waits on
-// the memory map, behind the threads faulting in memory beside it; opened in the window, such a
-// drawing shows about a tenth sooner. Pages are still only taken as they are used; the cost is
-// that a heap keeps as much freed memory at its top (up to 64 MB) rather than handing it back.
-void growHeapsInLargeSteps();
-
 // For as long as it lives, faults in on a thread of its own the memory the first thread's heap
 // has taken from the system and not used yet, a little ahead of where its owner has reached.
 // Reading a drawing of a million objects grows that heap by gigabytes, and each fresh page would
@@ -27,9 +16,9 @@ void growHeapsInLargeSteps();
 // as a virtual machine's balloon does, such pages are slow to touch first. Faulting in writes
 // nothing, so it never races malloc's own use of the pages.
 //
-// Only of use once growHeapsInLargeSteps has been called: a heap grown 128 KB at a time leaves
-// nothing ahead to fault in. Does nothing when made off the first thread (whose allocations
-// come from heaps of other kinds) or where no thread can be had.
+// Only of use once memory::setUpProcessHeap has been called: a heap grown 128 KB at a time
+// leaves nothing ahead to fault in. Does nothing with the memory tricks off, when made off the
+// first thread (whose allocations come from heaps of other kinds) or where no thread can be had.
 class HeapGrowthWarmer {
 public:
     // How far past the highest place reached memory is faulted in: enough for what a reading

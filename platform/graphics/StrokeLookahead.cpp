@@ -1,5 +1,6 @@
 #include "platform/graphics/StrokeLookahead.h"
 
+#include "platform/foundation/memory/MemoryTuning.h"
 #include "platform/graphics/GeomSharedState.h"
 #include "platform/graphics/StripStroker.h"
 
@@ -9,10 +10,6 @@
 #include <algorithm>
 #include <mutex>
 #include <system_error>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace pf {
 
@@ -86,12 +83,10 @@ void StrokeLookahead::stopWorkers()
 StrokeLookahead::~StrokeLookahead()
 {
     stopWorkers();
-#ifdef __GLIBC__
     // Each worker's heap keeps what its outlines took, some megabytes for lines across a page,
     // for as long as the program runs unless handed back; an export's image data comes next.
     if (m_pointsRecorded >= kTrimmedPoints)
-        malloc_trim(0);
-#endif
+        pf::memory::giveBackFreeMemory();
 }
 
 void StrokeLookahead::work()

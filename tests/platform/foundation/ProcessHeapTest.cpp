@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/ProcessHeap.h"
+#include "platform/foundation/memory/MemoryTuning.h"
 
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -44,7 +45,9 @@ size_t residentPages(char* begin, char* end, size_t* pages)
 // allocation that reaches it; the rest of the step stays untouched.
 TEST(ProcessHeapTest, TheHeapsGrowthIsFaultedInAStretchAheadOfItsOwner)
 {
-    pf::growHeapsInLargeSteps();
+    if (pf::memory::isPlain())
+        GTEST_SKIP() << "the memory tricks are off";
+    pf::memory::setUpProcessHeap();
     pf::HeapGrowthWarmer warmer;
     ASSERT_TRUE(warmer.isWarming()) << "tests run on the first thread";
 

@@ -4,7 +4,7 @@
 #include <future>
 #include <vector>
 
-namespace pf {
+namespace pf::memory {
 
 // Faults the pages of [begin, begin + bytes) in, as writing to each would, without writing: what
 // they hold stays as it is. Does nothing where the system cannot.
@@ -13,7 +13,8 @@ void faultIn(char* begin, size_t bytes);
 // Faults in fresh memory on other threads a stretch ahead of a thread that fills it from the
 // start, so that the kernel's clearing of new pages (a large part of writing a big archive)
 // runs beside the filling instead of inside it. The pages read as zero and are filled by their
-// owner alone: warming writes nothing anyone can see. Only worth it for large regions.
+// owner alone: warming writes nothing anyone can see. Only worth it for large regions; does
+// nothing with the memory tricks off (see MemoryTuning.h).
 //
 // The region must stay where it is until wait() returns (the destructor waits): wait before
 // freeing, growing or moving it.
@@ -58,4 +59,4 @@ private:
     std::vector<std::future<void>> m_pending;
 };
 
-} // namespace pf
+} // namespace pf::memory

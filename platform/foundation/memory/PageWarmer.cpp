@@ -1,15 +1,18 @@
-#include "platform/foundation/PageWarmer.h"
+#include "platform/foundation/memory/PageWarmer.h"
+
+#include "platform/foundation/memory/MemoryTuning.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <system_error>
+#include <thread>
 
-namespace pf {
+namespace pf::memory {
 
 void faultIn(char* begin, size_t bytes)
 {
@@ -35,18 +38,29 @@ void faultIn(char* begin, size_t bytes)
 
 namespace {
 
-// Threads that fault memory in for every warmer, kept for the life of the process. Starting a
-// thread for each stretch would map its stack on the filling thread, and mapping waits for the
-// faulting already under way: the very wait warming is meant to take off the filling thread.
+// Threads that fault memory in for every warmer, started the first time one is needed and
+// stopped and joined when the program exits. Starting a thread for each stretch would map its
+// stack on the filling thread, and mapping waits for the faulting already under way: the very
+// wait warming is meant to take off the filling thread.
 class WarmingThreads {
 public:
     static constexpr int kThreads = 3;
 
     static WarmingThreads& shared()
     {
-        // Never destroyed: its threads may still be waiting when the process exits.
-        static WarmingThreads* const threads = new WarmingThreads;
-        return *threads;
+        static WarmingThreads threads;
+        return threads;
+    }
+
+    ~WarmingThreads()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_posted.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
     }
 
     // False when no thread could be had.
@@ -55,7 +69,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_started)
             start();
-        if (m_running == 0)
+        if (m_threads.empty() || m_stopping)
             return false;
         m_tasks.push_back(Task{std::move(done), begin, bytes});
         m_posted.notify_one();
@@ -69,25 +83,30 @@ private:
         size_t bytes;
     };
 
+    WarmingThreads() = default;
+
     void start()
     {
         m_started = true;
         for (int i = 0; i < kThreads; ++i) {
             try {
-                std::thread([this] { run(); }).detach();
-                ++m_running;
+                m_threads.emplace_back([this] { run(); });
             } catch (const std::system_error&) {
                 break;
             }
         }
     }
+    // Until the program exits; a stretch posted before is faulted in first, since its owner
+    // may be waiting on it.
     void run()
     {
         for (;;) {
             Task task;
             {
                 std::unique_lock lock(m_mutex);
-                m_posted.wait(lock, [&] { return !m_tasks.empty(); });
+                m_posted.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
                 task = std::move(m_tasks.front());
                 m_tasks.pop_front();
             }
@@ -99,8 +118,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_posted;
     std::deque<Task> m_tasks;
+    std::vector<std::thread> m_threads;
     bool m_started = false;
-    int m_running = 0;
+    bool m_stopping = false;
 };
 
 } // namespace
@@ -111,7 +131,7 @@ void PageWarmer::begin(char* base, size_t size, size_t filled)
     m_size = size;
     m_warmed = std::min(filled, size);
     m_next = kNever;
-    if (size >= kSmallest)
+    if (size >= kSmallest && !isPlain())
         warmNext();
 }
 
@@ -138,4 +158,4 @@ void PageWarmer::wait()
     m_pending.clear();
 }
 
-} // namespace pf
+} // namespace pf::memory
