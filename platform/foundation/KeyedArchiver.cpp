@@ -504,8 +504,6 @@ bool KeyedArchiver::State::finish()
     knownSlots = nullptr;
     knownSlotCount = 0;
     knownSlotMemory = {};
-    nextSlotWarmer.wait();
-    nextSlotMemory = {};
     if (progress.isStarted()) {
         progress.join();
         archive = std::move(writtenAlong);

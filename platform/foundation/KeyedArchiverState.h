@@ -6,7 +6,6 @@
 #include "platform/foundation/EncodingProgress.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/memory/PageWarmer.h"
 #include "platform/foundation/memory/ZeroedBuffer.h"
 
 
@@ -122,10 +121,6 @@ struct KeyedArchiver::State {
     memory::ZeroedBuffer knownSlotMemory;
     KnownSlot* knownSlots = nullptr;
     size_t knownSlotCount = 0;
-    // The next table, twice the size, set aside and faulted in on other threads once this one is
-    // three eighths full, so that growing touches no fresh memory here.
-    memory::ZeroedBuffer nextSlotMemory;
-    memory::PageWarmer nextSlotWarmer;
     QHash<std::pair<const Class*, QString>, quint64> classUids;
     // What a class was last written as: the name mapped for it (for as long as no mapping
     // changes), and the class entry of the name last written. Most objects of a drawing are of a
@@ -205,18 +200,11 @@ struct KeyedArchiver::State {
     {
         if (2 * (knownObjects.size() + 1) > knownSlotCount) {
             const size_t slotCount = std::max<size_t>(1024, 2 * knownSlotCount);
-            nextSlotWarmer.wait();
-            if (nextSlotMemory.size() == slotCount * sizeof(KnownSlot))
-                knownSlotMemory = std::move(nextSlotMemory);
-            else
-                knownSlotMemory = memory::ZeroedBuffer(slotCount * sizeof(KnownSlot), memory::ZeroedBuffer::Pages::Huge);
+            knownSlotMemory = memory::ZeroedBuffer(slotCount * sizeof(KnownSlot), memory::ZeroedBuffer::Pages::Huge);
             knownSlots = reinterpret_cast<KnownSlot*>(knownSlotMemory.data());
             knownSlotCount = slotCount;
             for (size_t i = 0; i < knownObjects.size(); ++i)
                 placeKnown(knownObjects[i].object.get(), i);
-        } else if (8 * (knownObjects.size() + 1) > 3 * knownSlotCount && nextSlotMemory.size() == 0) {
-            nextSlotMemory = memory::ZeroedBuffer(2 * knownSlotCount * sizeof(KnownSlot), memory::ZeroedBuffer::Pages::Huge);
-            nextSlotWarmer.beginWhole(nextSlotMemory.data(), nextSlotMemory.size());
         }
         placeKnown(object.get(), knownObjects.size());
         Known known;

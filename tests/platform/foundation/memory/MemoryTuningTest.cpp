@@ -2,7 +2,6 @@
 
 #include "platform/foundation/memory/HugePages.h"
 #include "platform/foundation/memory/MemoryTuning.h"
-#include "platform/foundation/memory/PageWarmer.h"
 #include "platform/foundation/memory/ZeroedBuffer.h"
 
 #include <cstdint>
