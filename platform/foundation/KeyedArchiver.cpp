@@ -503,7 +503,7 @@ bool KeyedArchiver::State::finish()
     knownObjects.clear();
     knownSlots = nullptr;
     knownSlotCount = 0;
-    knownSlotMemory = {};
+    knownSlotMemory = std::vector<KnownSlot>(); // its memory, not only its slots
     if (progress.isStarted()) {
         progress.join();
         archive = std::move(writtenAlong);

@@ -6,7 +6,6 @@
 #include "platform/foundation/EncodingProgress.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/memory/ZeroedBuffer.h"
 
 
 #include <initializer_list>
@@ -118,7 +117,7 @@ struct KeyedArchiver::State {
         quint32 tag;
     };
     Blocks<Known> knownObjects;
-    memory::ZeroedBuffer knownSlotMemory;
+    std::vector<KnownSlot> knownSlotMemory; // empty slots are all zero
     KnownSlot* knownSlots = nullptr;
     size_t knownSlotCount = 0;
     QHash<std::pair<const Class*, QString>, quint64> classUids;
@@ -200,8 +199,8 @@ struct KeyedArchiver::State {
     {
         if (2 * (knownObjects.size() + 1) > knownSlotCount) {
             const size_t slotCount = std::max<size_t>(1024, 2 * knownSlotCount);
-            knownSlotMemory = memory::ZeroedBuffer(slotCount * sizeof(KnownSlot), memory::ZeroedBuffer::Pages::Huge);
-            knownSlots = reinterpret_cast<KnownSlot*>(knownSlotMemory.data());
+            knownSlotMemory = std::vector<KnownSlot>(slotCount);
+            knownSlots = knownSlotMemory.data();
             knownSlotCount = slotCount;
             for (size_t i = 0; i < knownObjects.size(); ++i)
                 placeKnown(knownObjects[i].object.get(), i);

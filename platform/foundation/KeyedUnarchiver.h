@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/memory/HugePages.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -186,7 +185,7 @@ private:
     QVariantList m_objects;
     std::unique_ptr<InPlace> m_inPlace; // set when the archive is read in place
     // Sized to the archive's objects up front: millions in a large drawing.
-    std::vector<Entry, memory::HugePageAllocator<Entry>> m_entries;
+    std::vector<Entry> m_entries;
     std::vector<Frame> m_frames; // objects being decoded, innermost last
     // Objects that were handed an object still being decoded.
     std::vector<Ref<Object>> m_cycleHolders;

@@ -8,8 +8,6 @@
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "platform/foundation/UndoManager.h"
-#include "platform/foundation/memory/MemoryTuning.h"
-#include "platform/foundation/memory/ZeroedBuffer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageReader.h"
 
@@ -25,8 +23,6 @@
 #include <cmath>
 #include <deque>
 #include <functional>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -132,32 +128,12 @@ QByteArray writePdf(const QRectF& area, const Draw& draw)
     return data;
 }
 
-// A transparent image of `size`. A large one takes its pixels zeroed (transparent) already from
-// a ZeroedBuffer in huge pages: clearing and drawing into tens of megabytes a 4 KB page at a
-// time costs thousands of page faults, a good part of the time a big but simple picture takes.
+// A transparent image of `size`; null when its pixels cannot be had.
 QImage transparentImage(const QSize& size)
 {
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    if (bytes < 2 * pf::memory::ZeroedBuffer::kMappedFrom || pf::memory::isPlain()) {
-        QImage image(size, format);
-        if (!image.isNull())
-            image.fill(Qt::transparent);
-        return image;
-    }
-    std::unique_ptr<pf::memory::ZeroedBuffer> pixels;
-    try {
-        pixels = std::make_unique<pf::memory::ZeroedBuffer>(bytes, pf::memory::ZeroedBuffer::Pages::Huge);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    uchar* const data = reinterpret_cast<uchar*>(pixels->data());
-    QImage image(
-        data, size.width(), size.height(), bytesPerLine, format,
-        [](void* buffer) { delete static_cast<pf::memory::ZeroedBuffer*>(buffer); }, pixels.get());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull())
-        pixels.release(); // the image's now
+        image.fill(Qt::transparent);
     return image;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-// The program's memory tuning, in one place: how the process's heap is set up, when freed heap
-// memory is handed back to the system, and how large buffers are had (ZeroedBuffer). Every such
-// trick can be turned off at once, so that the same program can be measured both ways:
+// The program's memory tuning, in one place: how the process's heap is set up and when freed
+// heap memory is handed back to the system. Every such trick can be turned off at once, so that
+// the same program can be measured both ways:
 //
 //     QUILLORY_PLAIN_MEMORY=1 quillory
 //
-// runs with malloc's own settings, never hands memory back by itself, and takes large buffers
-// from calloc like any other.
+// runs with malloc's own settings and never hands memory back by itself.
 namespace pf::memory {
 
 // The name of the environment variable that turns every trick off ("1" does; unset, empty or
