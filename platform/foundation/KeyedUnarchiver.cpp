@@ -5,6 +5,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/memory/BackgroundRelease.h"
 
 #include <QMap>
 #include <QReadWriteLock>
@@ -13,8 +14,6 @@
 #include <optional>
 #include <typeinfo>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include <pthread.h>
@@ -444,14 +443,11 @@ KeyedUnarchiver::~KeyedUnarchiver()
     // What is left holds no objects, only memory: a large archive's tables are handed back on
     // another thread, so that the caller has its objects sooner.
     if (m_inPlace && m_entries.size() >= kLargeArchive) {
-        try {
-            std::thread([inPlace = std::move(m_inPlace), entries = std::move(m_entries)]() mutable {
-                inPlace.reset();
-                decltype(entries)().swap(entries);
-            }).detach();
-        } catch (const std::system_error&) {
-            // Freed here after all.
-        }
+        struct Tables {
+            std::unique_ptr<InPlace> inPlace;
+            std::vector<Entry> entries;
+        };
+        memory::releaseInBackground(std::make_shared<Tables>(Tables{std::move(m_inPlace), std::move(m_entries)}));
     }
 }
 
