@@ -2,7 +2,6 @@
 
 #include "frameworks/penwork/svg/PWSVGElement.h"
 
-#include "platform/foundation/memory/MemoryTuning.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GeomSharedState.h"
 
@@ -67,9 +66,6 @@ void PWSVGPathsAhead::readAhead(const PWSVGElement& root, qsizetype mostChars, c
     for (Job& job : jobs)
         if (job.path)
             m_paths.insert(job.element, std::move(job.path));
-    // The readers' scratch went back to heaps of their threads' own, which keep it: handed
-    // back to the system, it is not held on top of the drawing about to be made.
-    pf::memory::giveBackFreeMemory();
 }
 
 pf::Ref<pf::BezierPath> PWSVGPathsAhead::take(const PWSVGElement& element)

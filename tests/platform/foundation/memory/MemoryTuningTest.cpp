@@ -2,11 +2,6 @@
 
 #include "platform/foundation/memory/MemoryTuning.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
-
 namespace {
 
 TEST(MemoryTuningTest, TheSwitchIsOnlyTurnedByAValueOtherThanZero)
