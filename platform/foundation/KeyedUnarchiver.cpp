@@ -5,6 +5,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/memory/BackgroundRelease.h"
 
 #include <QMap>
 #include <QReadWriteLock>
@@ -438,6 +439,15 @@ KeyedUnarchiver::~KeyedUnarchiver()
                 __builtin_prefetch(ahead, 1);
             }
         m_entries[i].object.reset();
+    }
+    // What is left holds no objects, only memory: a large archive's tables are handed back on
+    // another thread, so that the caller has its objects sooner.
+    if (m_inPlace && m_entries.size() >= kLargeArchive) {
+        struct Tables {
+            std::unique_ptr<InPlace> inPlace;
+            std::vector<Entry> entries;
+        };
+        memory::releaseInBackground(std::make_shared<Tables>(Tables{std::move(m_inPlace), std::move(m_entries)}));
     }
 }
 

@@ -197,6 +197,8 @@ private:
         std::ptrdiff_t offset;
     };
     static constexpr size_t kKeptCodingParts = 32;
+    // Archives of this many objects or more are large: their tables are freed on another thread.
+    static constexpr size_t kLargeArchive = 65536;
     std::vector<CodingPart> m_codingParts;
     std::atomic<qint64> m_decodedCount{0};
     std::atomic<bool> m_cancelled{false};
