@@ -11,6 +11,7 @@
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/foundation/memory/MemoryTuning.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,7 +148,7 @@ BENCHMARK(BM_RenderToExportBitmap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(ben
 namespace {
 
 // Saving and opening as a user meets them: once, in a process of its own (nothing cached, no
-// memory already taken from the system).
+// memory already taken from the system), its heap set up as the program's.
 //   bench_drawing_files --save COUNT FILE   makes a drawing of COUNT objects and saves it
 //   bench_drawing_files --open FILE         opens a saved drawing
 //   bench_drawing_files --libplist FILE     reads a saved drawing's property list with libplist
@@ -215,6 +216,9 @@ int saveOrOpenOnce(const QStringList& arguments)
 int main(int argc, char** argv)
 {
     const bool savesOrOpens = argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0);
+    // Saving and opening run in a process set up as the program's.
+    if (savesOrOpens)
+        pf::memory::setUpProcessHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (savesOrOpens || (argc > 1 && qstrcmp(argv[1], "--libplist") == 0))

@@ -6,6 +6,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/memory/BackgroundRelease.h"
+#include "platform/foundation/memory/HeapGrowthWarmer.h"
 
 #include <QMap>
 #include <QReadWriteLock>
@@ -404,6 +405,8 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, Error* error)
     if (m_inPlace) {
         // One entry per object the data holds, so memory stays proportional to the input.
         m_entries.resize(size_t(m_inPlace->objectCount));
+        if (m_entries.size() >= kLargeArchive)
+            m_heapWarmer = std::make_unique<memory::HeapGrowthWarmer>();
         m_valid = true;
         return;
     }
@@ -738,6 +741,8 @@ Ref<Object> KeyedUnarchiver::objectForUid(quint64 uid, const Class* required)
 Ref<Object> KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& fields, quint64 record, Class* cls)
 {
     const Ref<Object> object = cls->create();
+    if (m_heapWarmer)
+        m_heapWarmer->reached(object.get());
     Coding* coding = codingOf(object.get());
     if (!coding) {
         m_entries[uid].state = State::Failed;
@@ -933,6 +938,7 @@ void KeyedUnarchiver::finishDecoding()
     if (m_finished)
         return;
     m_finished = true;
+    m_heapWarmer.reset();
     if (m_delegate)
         m_delegate->unarchiverDidFinish(*this);
 }

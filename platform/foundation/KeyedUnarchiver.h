@@ -21,6 +21,10 @@
 
 namespace pf {
 
+namespace memory {
+class HeapGrowthWarmer;
+}
+
 // Reads an archive written by KeyedArchiver (binary or XML) back into objects.
 //
 // Decoding trusts nothing in the data. Damage to the archive's structure (not a property list,
@@ -197,9 +201,12 @@ private:
         std::ptrdiff_t offset;
     };
     static constexpr size_t kKeptCodingParts = 32;
-    // Archives of this many objects or more are large: their tables are freed on another thread.
+    // Archives of this many objects or more are large: the heap their objects grow is warmed
+    // ahead, and their tables are freed on another thread.
     static constexpr size_t kLargeArchive = 65536;
     std::vector<CodingPart> m_codingParts;
+    // Set while a large archive is decoded: its objects grow the heap by as much as it holds.
+    std::unique_ptr<memory::HeapGrowthWarmer> m_heapWarmer;
     std::atomic<qint64> m_decodedCount{0};
     std::atomic<bool> m_cancelled{false};
 };
