@@ -10,8 +10,8 @@
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/foundation/FileWrapper.h"
-#include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/foundation/memory/MemoryTuning.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     const bool savesOrOpens = argc > 1 && (qstrcmp(argv[1], "--save") == 0 || qstrcmp(argv[1], "--open") == 0);
     // Saving and opening run in a process set up as the program's.
     if (savesOrOpens)
-        pf::growHeapsInLargeSteps();
+        pf::memory::setUpProcessHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (savesOrOpens || (argc > 1 && qstrcmp(argv[1], "--libplist") == 0))

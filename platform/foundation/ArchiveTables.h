@@ -1,14 +1,10 @@
 #pragma once
 
-#include "platform/foundation/HugePages.h"
-#include "platform/foundation/PageWarmer.h"
-
-#include <sys/mman.h>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -18,12 +14,8 @@ namespace pf::archiving {
 
 // A growing list kept in blocks, each twice the size of the one before, so that growing never
 // copies what it holds, nor touches fresh memory twice; large archives hold millions of fields.
-// Blocks are plain pages, filled once from the start and faulted in ahead on other threads:
-// huge pages gain a list read in order little, and where the system hands its free memory back
-// to a host (a virtual machine's balloon does, in huge-page units) a fresh huge page is nearly
-// always one handed back, several times as slow to touch first. Items stay where they are once
-// added, so another thread may read those it has been told of (through a lock) while more are
-// added; size() is the adding thread's alone.
+// Items stay where they are once added, so another thread may read those it has been told of
+// (through a lock) while more are added; size() is the adding thread's alone.
 template <class T>
 class Blocks {
 public:
@@ -48,13 +40,8 @@ public:
     T& emplace_back(Arguments&&... arguments)
     {
         const Place place = placeOf(m_size);
-        if (place.offset == 0) {
-            enter(place.block);
-        } else {
-            m_warmers[m_current].reached(place.offset * sizeof(T));
-            if (place.offset == blockSize(place.block) / 2)
-                setAside(place.block + 1);
-        }
+        if (place.offset == 0 && !m_blocks[place.block]) // kept when an item failed to be made
+            m_blocks[place.block] = allocate(place.block);
         T* item = new (m_blocks[place.block] + place.offset) T(std::forward<Arguments>(arguments)...);
         ++m_size;
         return *item;
@@ -62,9 +49,6 @@ public:
     void push_back(T item) { emplace_back(std::move(item)); }
     void clear()
     {
-        m_warmers[0].wait();
-        m_warmers[1].wait();
-        m_current = 0;
         if constexpr (!std::is_trivially_destructible_v<T>) {
             for (size_t i = 0; i < m_size; ++i)
                 (*this)[i].~T();
@@ -96,31 +80,9 @@ private:
             throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void enter(size_t block)
-    {
-        if (m_blocks[block]) {
-            m_current ^= 1; // set aside, and warming, on the other warmer
-            return;
-        }
-        m_blocks[block] = allocate(block);
-        m_warmers[m_current].begin(reinterpret_cast<char*>(m_blocks[block]), sizeof(T) * blockSize(block));
-    }
-    // A large block is asked for, and its start faulted in, once the one before is half full:
-    // the adding thread would otherwise meet its first pages fresh.
-    void setAside(size_t block)
-    {
-        const size_t bytes = sizeof(T) * blockSize(block);
-        if (bytes < PageWarmer::kSmallest || block >= std::size(m_blocks) || m_blocks[block])
-            return;
-        m_blocks[block] = allocate(block);
-        m_warmers[m_current ^ 1].begin(reinterpret_cast<char*>(m_blocks[block]), bytes);
-    }
 
     T* m_blocks[48] = {};
     size_t m_size = 0;
-    // The current block's, and the next one's once it is set aside.
-    PageWarmer m_warmers[2];
-    int m_current = 0;
 };
 
 // Copies of small runs of bytes, one after the other in large chunks, so that each costs no
@@ -137,26 +99,22 @@ public:
         if (size > m_left) {
             const size_t chunk = std::max(size, m_nextChunk);
             m_nextChunk = std::min(2 * m_nextChunk, size_t(64) * 1024 * 1024);
-            char* fresh = static_cast<char*>(std::malloc(chunk)); // plain pages, as Blocks' are
+            char* fresh = static_cast<char*>(std::malloc(chunk));
             if (!fresh)
                 throw std::bad_alloc();
             m_chunks.push_back(fresh);
             m_at = fresh;
             m_left = chunk;
-            m_warmer.begin(m_at, chunk);
         }
         char* copied = m_at;
         if (size > 0)
             std::memcpy(copied, bytes, size);
         m_at += size;
         m_left -= size;
-        if (size > 0) // there is a chunk
-            m_warmer.reached(size_t(m_at - m_chunks.back()));
         return copied;
     }
     void clear()
     {
-        m_warmer.wait();
         for (char* chunk : m_chunks)
             std::free(chunk);
         m_chunks.clear();
@@ -171,60 +129,6 @@ private:
     char* m_at = nullptr;
     size_t m_left = 0;
     size_t m_nextChunk = kFirstChunk;
-    PageWarmer m_warmer; // for the last chunk
-};
-
-// Memory that reads as zero, for a table filled in no order: a large amount is fresh pages from
-// the system (huge pages where it can be), which need no clearing of their own.
-class ZeroedMemory {
-public:
-    ZeroedMemory() = default;
-    explicit ZeroedMemory(size_t bytes) : m_size(bytes)
-    {
-        if (bytes >= PageWarmer::kSmallest) {
-            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED)
-                throw std::bad_alloc();
-            m_data = static_cast<char*>(mapped);
-            m_mapped = true;
-            adviseHugePages(m_data, bytes);
-        } else {
-            m_data = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
-            if (!m_data)
-                throw std::bad_alloc();
-        }
-    }
-    ~ZeroedMemory() { release(); }
-    ZeroedMemory(ZeroedMemory&& other) noexcept { *this = std::move(other); }
-    ZeroedMemory& operator=(ZeroedMemory&& other) noexcept
-    {
-        if (this != &other) {
-            release();
-            m_data = std::exchange(other.m_data, nullptr);
-            m_size = std::exchange(other.m_size, 0);
-            m_mapped = std::exchange(other.m_mapped, false);
-        }
-        return *this;
-    }
-
-    char* data() const { return m_data; }
-    size_t size() const { return m_size; }
-
-private:
-    void release()
-    {
-        if (m_mapped)
-            munmap(m_data, m_size);
-        else
-            std::free(m_data);
-        m_data = nullptr;
-        m_size = 0;
-        m_mapped = false;
-    }
-
-    char* m_data = nullptr;
-    size_t m_size = 0;
-    bool m_mapped = false;
 };
 
 } // namespace pf::archiving

@@ -1,14 +1,10 @@
 #include "platform/foundation/AtomicFile.h"
 
-#include "platform/foundation/PageWarmer.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <filesystem>
 #include <cstring>
 #include <fcntl.h>
@@ -163,37 +159,6 @@ QByteArray readData(const QString& path, bool mapped, Error* error)
     return detail::readRegularFileAt(AT_FDCWD, QFile::encodeName(path), true, path, error);
 }
 
-namespace {
-
-// A large file read into memory faulted in ahead of the reading, so the kernel clears the
-// buffer's fresh pages on other threads rather than inside each read. Answers what could be
-// read of the file's size when it was opened (less when it shrank, nothing for a small file),
-// leaving the file at the end of that.
-QByteArray readLargeFileAhead(QFile& file)
-{
-    const qint64 size = file.size();
-    if (size < qint64(PageWarmer::kSmallest) || size >= std::numeric_limits<qsizetype>::max() / 2)
-        return {};
-    QByteArray data(qsizetype(size), Qt::Uninitialized);
-    constexpr qint64 kChunk = qint64(4) * 1024 * 1024;
-    qint64 done = 0;
-    {
-        PageWarmer warmer;
-        warmer.begin(data.data(), size_t(size));
-        while (done < size) {
-            const qint64 got = file.read(data.data() + done, std::min(kChunk, size - done));
-            if (got <= 0)
-                break;
-            done += got;
-            warmer.reached(size_t(done));
-        }
-    }
-    data.truncate(qsizetype(done));
-    return data;
-}
-
-} // namespace
-
 namespace detail {
 
 int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath,
@@ -234,8 +199,7 @@ QByteArray readRegularFileAt(int dirFd, const QByteArray& name, bool followLink,
         fail(error, fileSystemError(kErrorFileRead, couldNotOpen(displayPath), displayPath));
         return {};
     }
-    QByteArray data = readLargeFileAhead(file);
-    data.append(file.readAll()); // all of a small file; what a large one grew by meanwhile
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         fail(error, fileSystemError(kErrorFileRead, couldNotOpen(displayPath), displayPath, file.errorString()));
         return {};

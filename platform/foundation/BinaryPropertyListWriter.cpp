@@ -251,10 +251,7 @@ void BinaryPropertyListWriter::reserve(size_t objects, size_t references, size_t
 {
     if (m_objects.empty()) // the size of references is chosen before the first is written
         m_referenceSize = fewestBytesFor(objects > 1 ? objects - 1 : 0);
-    m_objectsWarmer.wait();
     m_objects.reserve(objects);
-    m_objectsWarmer.begin(reinterpret_cast<char*>(m_objects.data()), m_objects.capacity() * sizeof(quint64),
-                          m_objects.size() * sizeof(quint64));
     const size_t listBytes = size_t(kMagic.size()) + bytes + references * size_t(m_referenceSize);
     reserveBytes(m_used + listBytes + objects * size_t(fewestBytesFor(listBytes)) + kTrailerLength);
 }
@@ -264,14 +261,10 @@ void BinaryPropertyListWriter::reserveBytes(size_t bytes)
     if (bytes <= m_capacity)
         return;
     const size_t capacity = std::max({bytes, 2 * m_capacity, size_t(256)});
-    // Growing a large buffer moves its pages rather than copying them. The fresh part stays in
-    // plain pages, faulted in ahead on other threads: written once in order, it gains little
-    // from huge pages, and fresh ones can be slow to touch first (see archiving::Blocks).
-    m_outWarmer.wait();
+    // Growing a large buffer moves its pages rather than copying them.
     m_out.resize(qsizetype(capacity));
     m_data = m_out.data();
     m_capacity = capacity;
-    m_outWarmer.begin(m_data, m_capacity, m_used);
 }
 
 char* BinaryPropertyListWriter::extend(size_t bytes)
@@ -318,9 +311,6 @@ quint64 BinaryPropertyListWriter::openArray(size_t room)
     Q_ASSERT(m_openArray == kInvalidIndex);
     m_openArray = addObject();
     extend(room);
-    // Warmed from past the room on: the room is filled last, and only as far as needed.
-    m_outWarmer.wait();
-    m_outWarmer.begin(m_data, m_capacity, m_used);
     return m_openArray;
 }
 
@@ -515,17 +505,7 @@ quint64 BinaryPropertyListWriter::addData(const char* bytes, qsizetype size)
 quint64 BinaryPropertyListWriter::addObject()
 {
     const quint64 index = m_objects.size();
-    if (m_objects.size() == m_objects.capacity()) {
-        // Growing moves the table: what warms it is done first, then warms the new one.
-        m_objectsWarmer.wait();
-        m_objects.push_back(m_used);
-        m_objectsWarmer.begin(reinterpret_cast<char*>(m_objects.data()), m_objects.capacity() * sizeof(quint64),
-                              m_objects.size() * sizeof(quint64));
-    } else {
-        m_objects.push_back(m_used);
-        m_objectsWarmer.reached(m_objects.size() * sizeof(quint64));
-    }
-    m_outWarmer.reached(m_used);
+    m_objects.push_back(m_used);
     return index;
 }
 
@@ -589,7 +569,6 @@ void BinaryPropertyListWriter::relayOut(int referenceSize)
         for (from += header; from < end; from += m_referenceSize)
             putBigEndian(to, getBigEndian(from, m_referenceSize), referenceSize);
     }
-    m_outWarmer.wait();
     m_out = std::move(other.m_out);
     m_data = m_out.data();
     m_capacity = other.m_capacity;
@@ -597,8 +576,6 @@ void BinaryPropertyListWriter::relayOut(int referenceSize)
     m_begin = 0;
     m_referenceSize = referenceSize;
     m_referencesOf = kInvalidIndex;
-    // The new buffer is still warmed by `other`, which waits as it goes.
-    m_outWarmer.begin(m_data, m_capacity, m_used);
 }
 
 // Numbers the value's objects depth first and encodes them. A container sets aside its
@@ -748,8 +725,6 @@ QByteArray BinaryPropertyListWriter::write()
     putBigEndian(at, 0, 8);
     putBigEndian(at, offsetTable, 8);
 
-    m_outWarmer.wait();
-    m_objectsWarmer.wait();
     QByteArray result = std::move(m_out);
     result.truncate(qsizetype(m_used));
     // Room foreseen but not used is handed back; a large buffer shrinks where it lies. Room

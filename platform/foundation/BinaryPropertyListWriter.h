@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/foundation/PageWarmer.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -124,9 +122,6 @@ private:
     // dictionary, and the value written lives until writing ends, so equal places mean equal text.
     QHash<std::pair<const QChar*, qsizetype>, quint64> m_sharedStrings;
     int m_maxDepth;
-    // Last, so that it has waited before the buffers it warms go.
-    PageWarmer m_outWarmer;
-    PageWarmer m_objectsWarmer;
 };
 
 } // namespace pf

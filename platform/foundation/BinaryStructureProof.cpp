@@ -2,10 +2,11 @@
 
 #include "platform/foundation/BinaryPropertyListReader.h"
 #include "platform/foundation/BinaryPropertyListWriter.h"
-#include "platform/foundation/HugePageAllocator.h"
 #include "platform/foundation/ParallelRanges.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace pf {
 
@@ -13,11 +14,13 @@ namespace {
 
 constexpr quint64 kMagicLength = 8; // "bplist00"
 
-// Room for `count` words, not cleared. A large list's tables are touched all over at once by
-// every thread, so they are asked for in huge pages.
+// Room for `count` words, not cleared. Throws std::bad_alloc when none is to be had.
 BinaryStructureProof::Words words(size_t count)
 {
-    return BinaryStructureProof::Words(HugePageAllocator<quint64>().allocate(std::max<size_t>(count, 1)));
+    void* memory = std::malloc(std::max<size_t>(count, 1) * sizeof(quint64));
+    if (!memory)
+        throw std::bad_alloc();
+    return BinaryStructureProof::Words(static_cast<quint64*>(memory));
 }
 
 std::vector<quint64> joined(std::vector<std::vector<quint64>>& parts)

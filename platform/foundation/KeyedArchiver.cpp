@@ -2,8 +2,6 @@
 
 #include "platform/foundation/KeyedArchiverState.h"
 #include "platform/foundation/Exception.h"
-#include "platform/foundation/HugePages.h"
-#include "platform/foundation/PageWarmer.h"
 #include "platform/foundation/RememberedCast.h"
 
 #include <QDateTime>
@@ -505,9 +503,7 @@ bool KeyedArchiver::State::finish()
     knownObjects.clear();
     knownSlots = nullptr;
     knownSlotCount = 0;
-    knownSlotMemory = {};
-    nextSlotWarmer.wait();
-    nextSlotMemory = {};
+    knownSlotMemory = std::vector<KnownSlot>(); // its memory, not only its slots
     if (progress.isStarted()) {
         progress.join();
         archive = std::move(writtenAlong);

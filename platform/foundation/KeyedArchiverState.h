@@ -117,13 +117,9 @@ struct KeyedArchiver::State {
         quint32 tag;
     };
     Blocks<Known> knownObjects;
-    archiving::ZeroedMemory knownSlotMemory;
+    std::vector<KnownSlot> knownSlotMemory; // empty slots are all zero
     KnownSlot* knownSlots = nullptr;
     size_t knownSlotCount = 0;
-    // The next table, twice the size, set aside and faulted in on other threads once this one is
-    // three eighths full, so that growing touches no fresh memory here.
-    archiving::ZeroedMemory nextSlotMemory;
-    PageWarmer nextSlotWarmer;
     QHash<std::pair<const Class*, QString>, quint64> classUids;
     // What a class was last written as: the name mapped for it (for as long as no mapping
     // changes), and the class entry of the name last written. Most objects of a drawing are of a
@@ -203,18 +199,11 @@ struct KeyedArchiver::State {
     {
         if (2 * (knownObjects.size() + 1) > knownSlotCount) {
             const size_t slotCount = std::max<size_t>(1024, 2 * knownSlotCount);
-            nextSlotWarmer.wait();
-            if (nextSlotMemory.size() == slotCount * sizeof(KnownSlot))
-                knownSlotMemory = std::move(nextSlotMemory);
-            else
-                knownSlotMemory = archiving::ZeroedMemory(slotCount * sizeof(KnownSlot));
-            knownSlots = reinterpret_cast<KnownSlot*>(knownSlotMemory.data());
+            knownSlotMemory = std::vector<KnownSlot>(slotCount);
+            knownSlots = knownSlotMemory.data();
             knownSlotCount = slotCount;
             for (size_t i = 0; i < knownObjects.size(); ++i)
                 placeKnown(knownObjects[i].object.get(), i);
-        } else if (8 * (knownObjects.size() + 1) > 3 * knownSlotCount && nextSlotMemory.size() == 0) {
-            nextSlotMemory = archiving::ZeroedMemory(2 * knownSlotCount * sizeof(KnownSlot));
-            nextSlotWarmer.beginWhole(nextSlotMemory.data(), nextSlotMemory.size());
         }
         placeKnown(object.get(), knownObjects.size());
         Known known;

@@ -4,8 +4,9 @@
 #include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/memory/BackgroundRelease.h"
+#include "platform/foundation/memory/HeapGrowthWarmer.h"
 
 #include <QMap>
 #include <QReadWriteLock>
@@ -14,8 +15,6 @@
 #include <optional>
 #include <typeinfo>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include <pthread.h>
@@ -407,7 +406,7 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, Error* error)
         // One entry per object the data holds, so memory stays proportional to the input.
         m_entries.resize(size_t(m_inPlace->objectCount));
         if (m_entries.size() >= kLargeArchive)
-            m_heapWarmer = std::make_unique<HeapGrowthWarmer>();
+            m_heapWarmer = std::make_unique<memory::HeapGrowthWarmer>();
         m_valid = true;
         return;
     }
@@ -447,14 +446,11 @@ KeyedUnarchiver::~KeyedUnarchiver()
     // What is left holds no objects, only memory: a large archive's tables are handed back on
     // another thread, so that the caller has its objects sooner.
     if (m_inPlace && m_entries.size() >= kLargeArchive) {
-        try {
-            std::thread([inPlace = std::move(m_inPlace), entries = std::move(m_entries)]() mutable {
-                inPlace.reset();
-                decltype(entries)().swap(entries);
-            }).detach();
-        } catch (const std::system_error&) {
-            // Freed here after all.
-        }
+        struct Tables {
+            std::unique_ptr<InPlace> inPlace;
+            std::vector<Entry> entries;
+        };
+        memory::releaseInBackground(std::make_shared<Tables>(Tables{std::move(m_inPlace), std::move(m_entries)}));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/HugePageAllocator.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,7 +21,9 @@
 
 namespace pf {
 
+namespace memory {
 class HeapGrowthWarmer;
+}
 
 // Reads an archive written by KeyedArchiver (binary or XML) back into objects.
 //
@@ -188,7 +189,7 @@ private:
     QVariantList m_objects;
     std::unique_ptr<InPlace> m_inPlace; // set when the archive is read in place
     // Sized to the archive's objects up front: millions in a large drawing.
-    std::vector<Entry, HugePageAllocator<Entry>> m_entries;
+    std::vector<Entry> m_entries;
     std::vector<Frame> m_frames; // objects being decoded, innermost last
     // Objects that were handed an object still being decoded.
     std::vector<Ref<Object>> m_cycleHolders;
@@ -205,7 +206,7 @@ private:
     static constexpr size_t kLargeArchive = 65536;
     std::vector<CodingPart> m_codingParts;
     // Set while a large archive is decoded: its objects grow the heap by as much as it holds.
-    std::unique_ptr<HeapGrowthWarmer> m_heapWarmer;
+    std::unique_ptr<memory::HeapGrowthWarmer> m_heapWarmer;
     std::atomic<qint64> m_decodedCount{0};
     std::atomic<bool> m_cancelled{false};
 };

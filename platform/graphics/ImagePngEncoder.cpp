@@ -3,13 +3,13 @@
 #include "platform/graphics/ImageWriter.h"
 
 #include <png.h>
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -156,37 +156,6 @@ void paethFilter(const png_byte* row, const png_byte* above, size_t length, size
     }
 }
 
-// Room for a strip's compressed data, mapped for it alone: it is sized for the worst case, and
-// only the pages written are ever touched. (From the heap, a block this size may lie in huge
-// pages that are touched whole.)
-class OutputMapping {
-public:
-    explicit OutputMapping(size_t size)
-    {
-        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (mapped != MAP_FAILED) {
-            m_data = static_cast<Bytef*>(mapped);
-            m_size = size;
-        }
-    }
-    ~OutputMapping() { release(); }
-    OutputMapping(const OutputMapping&) = delete;
-    OutputMapping& operator=(const OutputMapping&) = delete;
-
-    Bytef* data() const { return m_data; }
-    void release()
-    {
-        if (m_data)
-            munmap(m_data, m_size);
-        m_data = nullptr;
-        m_size = 0;
-    }
-
-private:
-    Bytef* m_data = nullptr;
-    size_t m_size = 0;
-};
-
 // The image data is deflated in strips of rows at once. Each strip is a raw deflate stream that
 // ends on a byte boundary (a sync flush) but for the last, which ends the data, so that the
 // strips joined in order are one stream; their Adler-32 sums combine into the stream's.
@@ -207,7 +176,8 @@ public:
         m_streamReady = true;
         m_inputLength = uLong(rows) * uLong(m_rowBytes + 1);
         m_capacity = size_t(deflateBound(&m_stream, m_inputLength)) + 64;
-        m_data = std::make_unique<OutputMapping>(m_capacity);
+        // Sized for the worst case.
+        m_data.reset(new (std::nothrow) Bytef[m_capacity]);
         m_above.assign(m_rowBytes, 0);
         m_row.resize(m_rowBytes);
         m_filtered.resize(m_rowBytes + 1);
@@ -222,9 +192,9 @@ public:
 
     void run()
     {
-        if (!m_streamReady || !m_data || !m_data->data())
+        if (!m_streamReady || !m_data)
             return;
-        m_stream.next_out = m_data->data();
+        m_stream.next_out = m_data.get();
         m_stream.avail_out = uInt(m_capacity);
         if (m_top > 0)
             m_source.convert(m_top - 1, m_above.data());
@@ -246,7 +216,7 @@ public:
     }
 
     bool ok() const { return m_ok; }
-    const Bytef* data() const { return m_data->data(); }
+    const Bytef* data() const { return m_data.get(); }
     size_t size() const { return m_size; }
     uLong adler() const { return m_adler; }
     uLong inputLength() const { return m_inputLength; }
@@ -261,7 +231,7 @@ private:
     RowSource m_source;
     z_stream m_stream{};
     bool m_streamReady = false;
-    std::unique_ptr<OutputMapping> m_data;
+    std::unique_ptr<Bytef[]> m_data;
     size_t m_capacity = 0;
     size_t m_size = 0;
     uLong m_adler = 1;

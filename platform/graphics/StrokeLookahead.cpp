@@ -10,10 +10,6 @@
 #include <mutex>
 #include <system_error>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace pf {
 
 namespace {
@@ -35,9 +31,6 @@ int workerCount()
 {
     return std::max(1, QThread::idealThreadCount() / 2 - 1);
 }
-
-// Outlines holding more points than this in all are worth handing the workers' heaps back for.
-constexpr size_t kTrimmedPoints = 256 * 1024;
 
 } // namespace
 
@@ -86,12 +79,6 @@ void StrokeLookahead::stopWorkers()
 StrokeLookahead::~StrokeLookahead()
 {
     stopWorkers();
-#ifdef __GLIBC__
-    // Each worker's heap keeps what its outlines took, some megabytes for lines across a page,
-    // for as long as the program runs unless handed back; an export's image data comes next.
-    if (m_pointsRecorded >= kTrimmedPoints)
-        malloc_trim(0);
-#endif
 }
 
 void StrokeLookahead::work()
@@ -188,11 +175,7 @@ void StrokeLookahead::record(StripOutlineSource source, StripOutline outline)
     StrokeLookahead* lookahead = t_recording.lookahead;
     if (!lookahead)
         return;
-    size_t points = 0;
-    for (const StripOutline::Strip& strip : outline.strips)
-        points += strip.points.size();
     const std::lock_guard<std::mutex> lock(lookahead->m_mutex);
-    lookahead->m_pointsRecorded += points;
     lookahead->m_slots[t_recording.item].outlines.emplace_back(std::move(source), std::move(outline));
 }
 

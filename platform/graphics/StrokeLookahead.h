@@ -100,7 +100,6 @@ private:
     std::optional<size_t> m_current;
     bool m_stopping = false;
     size_t m_taken = 0;
-    size_t m_pointsRecorded = 0;
     std::vector<std::thread> m_workers; // joined before the lookahead goes
 };
 

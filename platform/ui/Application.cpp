@@ -4,9 +4,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformNotifications.h"
-#include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserNamedFolders.h"
+#include "platform/foundation/memory/MemoryTuning.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/DocumentController.h"
@@ -142,7 +142,7 @@ void Application::setDelegate(const Ref<ApplicationDelegate>& delegate)
 int Application::run(int& argc, char** argv, const QString& principalClassName,
                      const std::function<void(Application&)>& setUp)
 {
-    pf::growHeapsInLargeSteps();
+    pf::memory::setUpProcessHeap();
     static std::unique_ptr<GuardedApplication> qtApplication;
     if (!QCoreApplication::instance())
         qtApplication = std::make_unique<GuardedApplication>(argc, argv);

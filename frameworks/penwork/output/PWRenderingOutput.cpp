@@ -7,7 +7,6 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
-#include "platform/foundation/HugePages.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageReader.h"
@@ -24,8 +23,6 @@
 #include <cmath>
 #include <deque>
 #include <functional>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -131,46 +128,12 @@ QByteArray writePdf(const QRectF& area, const Draw& draw)
     return data;
 }
 
-// A transparent image of `size`. A large one takes its pixels straight from the kernel, zeroed
-// (transparent) already and in huge pages where the system gives them: clearing and drawing
-// into tens of megabytes a 4 KB page at a time costs thousands of page faults, a good part of
-// the time a big but simple picture takes.
+// A transparent image of `size`; null when its pixels cannot be had.
 QImage transparentImage(const QSize& size)
 {
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    constexpr size_t kHugePage = pf::kHugePageBytes;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    if (bytes < 4 * kHugePage) {
-        QImage image(size, format);
-        if (!image.isNull())
-            image.fill(Qt::transparent);
-        return image;
-    }
-    struct Mapping {
-        void* base;
-        size_t length;
-    };
-    // One huge page more than needed, so that the pixels can start on a huge page's boundary.
-    const size_t length = bytes + kHugePage;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED)
-        return {};
-    auto* pixels = reinterpret_cast<uchar*>((reinterpret_cast<quintptr>(base) + kHugePage - 1) & ~quintptr(kHugePage - 1));
-    pf::adviseHugePages(pixels, bytes);
-    auto* mapping = new Mapping{base, length};
-    QImage image(
-        pixels, size.width(), size.height(), bytesPerLine, format,
-        [](void* info) {
-            auto* m = static_cast<Mapping*>(info);
-            munmap(m->base, m->length);
-            delete m;
-        },
-        mapping);
-    if (image.isNull()) {
-        munmap(base, length);
-        delete mapping;
-    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+        image.fill(Qt::transparent);
     return image;
 }
 

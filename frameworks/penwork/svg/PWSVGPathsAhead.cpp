@@ -7,10 +7,6 @@
 
 #include <QThread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -70,11 +66,6 @@ void PWSVGPathsAhead::readAhead(const PWSVGElement& root, qsizetype mostChars, c
     for (Job& job : jobs)
         if (job.path)
             m_paths.insert(job.element, std::move(job.path));
-#ifdef __GLIBC__
-    // The readers' scratch went back to heaps of their threads' own, which keep it: handed
-    // back to the system, it is not held on top of the drawing about to be made.
-    malloc_trim(0);
-#endif
 }
 
 pf::Ref<pf::BezierPath> PWSVGPathsAhead::take(const PWSVGElement& element)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/ProcessHeap.h"
+#include "platform/foundation/memory/HeapGrowthWarmer.h"
+#include "platform/foundation/memory/MemoryTuning.h"
 
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -40,12 +41,14 @@ size_t residentPages(char* begin, char* end, size_t* pages)
 }
 
 // The heap grows by a large step. What it took and has not handed out yet is faulted in by the
-// warmer a stretch ahead of the highest place its owner reached, not left for the first
-// allocation that reaches it; the rest of the step stays untouched.
-TEST(ProcessHeapTest, TheHeapsGrowthIsFaultedInAStretchAheadOfItsOwner)
+// warmer at least three quarters of a stretch ahead of the highest place its owner reached, not
+// left for the first allocation that reaches it; the rest of the step stays untouched.
+TEST(HeapGrowthWarmerTest, TheHeapsGrowthIsFaultedInAStretchAheadOfItsOwner)
 {
-    pf::growHeapsInLargeSteps();
-    pf::HeapGrowthWarmer warmer;
+    if (pf::memory::isPlain())
+        GTEST_SKIP() << "the memory tricks are off";
+    pf::memory::setUpProcessHeap();
+    pf::memory::HeapGrowthWarmer warmer;
     ASSERT_TRUE(warmer.isWarming()) << "tests run on the first thread";
 
     constexpr size_t kBlock = 4000; // below any threshold for a mapping of its own
@@ -71,8 +74,9 @@ TEST(ProcessHeapTest, TheHeapsGrowthIsFaultedInAStretchAheadOfItsOwner)
     // Past the highest block lies the step's unused rest, tens of megabytes untouched by malloc
     // (it takes 64 MB more than it lacks).
     char* const unusedFrom = highest + kBlock + 4096;
-    char* const warmEnd = highest + pf::HeapGrowthWarmer::kAhead;
-    char* const coldFrom = warmEnd + 4 * kMiB; // beyond the last piece faulted in
+    // Asked for a stretch ahead each time the owner has gone a quarter of one on.
+    char* const warmEnd = highest + pf::memory::HeapGrowthWarmer::kAhead * 3 / 4;
+    char* const coldFrom = highest + pf::memory::HeapGrowthWarmer::kAhead + 4 * kMiB; // beyond the last piece
     ASSERT_GT(end - coldFrom, ptrdiff_t(8 * kMiB));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -88,11 +92,11 @@ TEST(ProcessHeapTest, TheHeapsGrowthIsFaultedInAStretchAheadOfItsOwner)
     freeBlocks();
 }
 
-TEST(ProcessHeapTest, AWarmerMadeOffTheFirstThreadDoesNothing)
+TEST(HeapGrowthWarmerTest, AWarmerMadeOffTheFirstThreadDoesNothing)
 {
     bool warming = true;
     std::thread([&] {
-        pf::HeapGrowthWarmer warmer;
+        pf::memory::HeapGrowthWarmer warmer;
         warming = warmer.isWarming();
     }).join();
     EXPECT_FALSE(warming);
