@@ -5,7 +5,9 @@
 #include "widgets/RVProgressController.h"
 #include "widgets/RVProgressViewController.h"
 
-PF_DEFINE_CLASS(CVLDearchivingHelper, PWUnarchivingHelper) {}
+PF_DEFINE_CLASS(CVLDearchivingHelper, PWUnarchivingHelper)
+{
+}
 
 CVLDearchivingHelper::~CVLDearchivingHelper()
 {

@@ -9,7 +9,9 @@ class RVProgressViewController;
 
 // The helper through which the program's drawings are decoded: it reads retired object kinds as
 // current ones and shows the decoding's progress in the shared progress window, which polls it.
-class CVLDearchivingHelper : public PWUnarchivingHelper, public RVProgressDelegate {
+class CVLDearchivingHelper
+    : public PWUnarchivingHelper
+    , public RVProgressDelegate {
     PF_CLASS(CVLDearchivingHelper)
 public:
     // The count shown against when the archive gives none.

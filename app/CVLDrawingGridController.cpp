@@ -57,12 +57,14 @@ PF_DEFINE_CLASS(CVLDrawingGridController, pf::WindowController)
     b.method("paperColourAction:", &CVLDrawingGridController::paperColourAction);
     b.method("mapScaleChanged:", &CVLDrawingGridController::mapScaleChanged);
     b.method("textureController:applyTexture:", &CVLDrawingGridController::textureControllerApplyTexture);
-    b.method("textureController:setBackgroundTextureName:", &CVLDrawingGridController::textureControllerSetBackgroundTextureName);
+    b.method("textureController:setBackgroundTextureName:",
+             &CVLDrawingGridController::textureControllerSetBackgroundTextureName);
     b.method("currentBackgroundTexture", &CVLDrawingGridController::currentBackgroundTexture);
     b.method("currentBackgroundTextureName", &CVLDrawingGridController::currentBackgroundTextureName);
     // The font panel's attribute changes are accepted and change nothing.
-    b.method("changeAttributes:", std::function<QVariant(CVLDrawingGridController&, const QVariantList&)>(
-                                      [](CVLDrawingGridController&, const QVariantList&) { return QVariant(); }));
+    b.method("changeAttributes:",
+             std::function<QVariant(CVLDrawingGridController&, const QVariantList&)>(
+                 [](CVLDrawingGridController&, const QVariantList&) { return QVariant(); }));
 }
 
 namespace {
@@ -187,7 +189,9 @@ pf::Ref<CVLDrawingGridController> CVLDrawingGridController::drawingGridControlle
     return std::make_shared<CVLDrawingGridController>();
 }
 
-CVLDrawingGridController::CVLDrawingGridController() : pf::WindowController(QStringLiteral("CartavelGridUI(V2)")) {}
+CVLDrawingGridController::CVLDrawingGridController() : pf::WindowController(QStringLiteral("CartavelGridUI(V2)"))
+{
+}
 
 CVLDrawingGridController::~CVLDrawingGridController()
 {
@@ -384,16 +388,24 @@ void CVLDrawingGridController::buildWindow()
     QObject::connect(m_height, &QDoubleSpinBox::valueChanged, dialog, [this] { drawingSizeVFieldAction(); });
     QObject::connect(m_units, &QComboBox::activated, dialog, [this] { drawingUnitsPopUpAction(); });
     QObject::connect(m_subtractMargins, &QCheckBox::clicked, dialog, [this] { subtractMarginsAction(); });
-    const QList<std::pair<QDoubleSpinBox*, QString>> margins{
-        {m_marginLeft, kMarginLeft}, {m_marginTop, kMarginTop}, {m_marginRight, kMarginRight}, {m_marginBottom, kMarginBottom}};
+    const QList<std::pair<QDoubleSpinBox*, QString>> margins{{m_marginLeft, kMarginLeft},
+                                                             {m_marginTop, kMarginTop},
+                                                             {m_marginRight, kMarginRight},
+                                                             {m_marginBottom, kMarginBottom}};
     for (const auto& [field, key] : margins)
-        QObject::connect(field, &QDoubleSpinBox::valueChanged, dialog, [this, key = key] { marginTextFieldAction(key); });
+        QObject::connect(field, &QDoubleSpinBox::valueChanged, dialog,
+                         [this, key = key] { marginTextFieldAction(key); });
     QObject::connect(m_adjustMargins, &QCheckBox::clicked, dialog, [this] { adjustMarginCheckboxAction(); });
-    QObject::connect(m_prescale, &QDoubleSpinBox::valueChanged, dialog, [this](double value) { prescaleAction(value); });
-    QObject::connect(m_prescaleSlider, &QSlider::valueChanged, dialog, [this](int value) { prescaleAction(value / 100.0); });
-    QObject::connect(m_span, &QDoubleSpinBox::valueChanged, dialog, [this](double value) { gridNumberAction(kGridSpan, value); });
-    QObject::connect(m_divisions, &QSpinBox::valueChanged, dialog, [this](int value) { gridNumberAction(kGridDivisions, value); });
-    QObject::connect(m_majors, &QSpinBox::valueChanged, dialog, [this](int value) { gridNumberAction(kGridMajors, value); });
+    QObject::connect(m_prescale, &QDoubleSpinBox::valueChanged, dialog,
+                     [this](double value) { prescaleAction(value); });
+    QObject::connect(m_prescaleSlider, &QSlider::valueChanged, dialog,
+                     [this](int value) { prescaleAction(value / 100.0); });
+    QObject::connect(m_span, &QDoubleSpinBox::valueChanged, dialog,
+                     [this](double value) { gridNumberAction(kGridSpan, value); });
+    QObject::connect(m_divisions, &QSpinBox::valueChanged, dialog,
+                     [this](int value) { gridNumberAction(kGridDivisions, value); });
+    QObject::connect(m_majors, &QSpinBox::valueChanged, dialog,
+                     [this](int value) { gridNumberAction(kGridMajors, value); });
     QObject::connect(m_rulerInterval, &QSpinBox::valueChanged, dialog,
                      [this](int value) { gridNumberAction(kRulerInterval, value); });
     QObject::connect(m_themeMatrix, &QButtonGroup::idClicked, dialog, [this](int tag) { themeMatrixAction(tag); });
@@ -411,10 +423,11 @@ void CVLDrawingGridController::buildWindow()
 void CVLDrawingGridController::endEditing()
 {
     // Typed text that was not yet taken in is taken in now.
-    for (QAbstractSpinBox* field : {static_cast<QAbstractSpinBox*>(m_width), static_cast<QAbstractSpinBox*>(m_height),
-                                    static_cast<QAbstractSpinBox*>(m_marginLeft), static_cast<QAbstractSpinBox*>(m_marginTop),
-                                    static_cast<QAbstractSpinBox*>(m_marginRight), static_cast<QAbstractSpinBox*>(m_marginBottom),
-                                    static_cast<QAbstractSpinBox*>(m_span)})
+    for (QAbstractSpinBox* field :
+         {static_cast<QAbstractSpinBox*>(m_width), static_cast<QAbstractSpinBox*>(m_height),
+          static_cast<QAbstractSpinBox*>(m_marginLeft), static_cast<QAbstractSpinBox*>(m_marginTop),
+          static_cast<QAbstractSpinBox*>(m_marginRight), static_cast<QAbstractSpinBox*>(m_marginBottom),
+          static_cast<QAbstractSpinBox*>(m_span)})
         if (field && field->hasFocus())
             field->interpretText();
 }
@@ -446,7 +459,8 @@ void CVLDrawingGridController::beginDialogWithParentWindow(QWidget* parent, CVLD
         return;
     m_isOpen = true;
     if (parent) {
-        std::weak_ptr<CVLDrawingGridController> weak = std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
+        std::weak_ptr<CVLDrawingGridController> weak =
+            std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
         pf::Sheet::beginSheet(m_dialog, parent->window(), [weak](int returnCode) {
             if (pf::Ref<CVLDrawingGridController> self = weak.lock())
                 self->dialogDidEnd(returnCode);
@@ -471,9 +485,7 @@ void CVLDrawingGridController::selectPage(unsigned page)
         if (!m_hasIndexGrid)
             pf::Application::beep();
         break;
-    default:
-        m_tabs->setCurrentIndex(0);
-        break;
+    default: m_tabs->setCurrentIndex(0); break;
     }
 }
 
@@ -511,7 +523,8 @@ void CVLDrawingGridController::setSettingsWithDictionary(const QVariantMap& sett
 
     setFieldValue(m_width, number(m_currentSettings, kSizeHorizontal));
     setFieldValue(m_height, number(m_currentSettings, kSizeVertical));
-    m_pagePreview->setAspect(QSizeF(number(m_currentSettings, kSizeHorizontal), number(m_currentSettings, kSizeVertical)));
+    m_pagePreview->setAspect(
+        QSizeF(number(m_currentSettings, kSizeHorizontal), number(m_currentSettings, kSizeVertical)));
     const QVariant image = m_currentSettings.value(kDocumentImage);
     if (image.typeId() == QMetaType::QImage)
         m_pagePreview->setContentImage(pf::Image::fromQImage(image.value<QImage>()));
@@ -549,7 +562,8 @@ void CVLDrawingGridController::setSettingsWithDictionary(const QVariantMap& sett
         setFieldValue(m_rulerInterval, int(number(m_currentSettings, kRulerInterval, 1.0)));
         m_themeWell->setColor(colourValue(m_currentSettings.value(kGridThemeColour)).value_or(pf::Color::grey()));
         m_spanWell->setColor(colourValue(m_currentSettings.value(kGridSpanColour)).value_or(pf::Color::grey()));
-        m_divisionsWell->setColor(colourValue(m_currentSettings.value(kGridDivisionsColour)).value_or(pf::Color::grey()));
+        m_divisionsWell->setColor(
+            colourValue(m_currentSettings.value(kGridDivisionsColour)).value_or(pf::Color::grey()));
         m_majorsWell->setColor(colourValue(m_currentSettings.value(kGridMajorsColour)).value_or(pf::Color::grey()));
         if (QAbstractButton* cell = m_themeMatrix->button(int(number(m_currentSettings, kGridThemeSelector))))
             setChecked(cell, true);
@@ -577,9 +591,9 @@ void CVLDrawingGridController::validateCurrentSettings()
     m_spanWell->setEnabled(!theme && !locked);
     m_divisionsWell->setEnabled(!theme && !locked);
     m_majorsWell->setEnabled(!theme && !locked);
-    for (QWidget* control : {static_cast<QWidget*>(m_span), static_cast<QWidget*>(m_divisions), static_cast<QWidget*>(m_majors),
-                             static_cast<QWidget*>(m_rulerInterval), static_cast<QWidget*>(m_printGrid),
-                             static_cast<QWidget*>(m_gridVisible)})
+    for (QWidget* control : {static_cast<QWidget*>(m_span), static_cast<QWidget*>(m_divisions),
+                             static_cast<QWidget*>(m_majors), static_cast<QWidget*>(m_rulerInterval),
+                             static_cast<QWidget*>(m_printGrid), static_cast<QWidget*>(m_gridVisible)})
         control->setEnabled(!locked);
     for (QAbstractButton* cell : m_themeMatrix->buttons())
         cell->setEnabled(!locked);
@@ -590,8 +604,8 @@ void CVLDrawingGridController::validateCurrentSettings()
 void CVLDrawingGridController::setupUIForUnits(const pf::Ref<RVUnitLength>& unit)
 {
     if (!unit)
-        throw pf::InternalInconsistencyException(kUnitsAssertion,
-                                                 {{QStringLiteral("file"), QStringLiteral("Source/Code/CVLDrawingGridController")}});
+        throw pf::InternalInconsistencyException(
+            kUnitsAssertion, {{QStringLiteral("file"), QStringLiteral("Source/Code/CVLDrawingGridController")}});
     endEditing();
     selectUnitsMenuItemForUnits(unit);
     setNewConversionFactor(unit->conversionFactorForPoints());
@@ -631,7 +645,8 @@ void CVLDrawingGridController::setNewConversionFactor(double factor)
     if (!(previous > 0.0))
         return;
     // The grid's span is a length in drawing units as well: a change of units keeps it.
-    for (const QString& key : {kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSizeHorizontal, kSizeVertical, kGridSpan})
+    for (const QString& key :
+         {kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSizeHorizontal, kSizeVertical, kGridSpan})
         if (m_currentSettings.contains(key))
             m_currentSettings[key] = number(m_currentSettings, key) * previous / factor;
 }
@@ -921,7 +936,8 @@ void CVLDrawingGridController::paperImageButtonAction(const QVariant&)
     panel->setCanChooseDirectories(false);
     panel->setAllowsMultipleSelection(false);
     panel->setAllowedFileTypes(paperImageFileTypes());
-    std::weak_ptr<CVLDrawingGridController> weak = std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
+    std::weak_ptr<CVLDrawingGridController> weak =
+        std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
     panel->beginSheetModal(m_dialog, [weak, panel](int result) {
         pf::Ref<CVLDrawingGridController> self = weak.lock();
         if (!self || result != pf::kModalResponseOK || panel->URLs().isEmpty())
@@ -930,7 +946,8 @@ void CVLDrawingGridController::paperImageButtonAction(const QVariant&)
         if (!self->setPaperImageFromFile(path)) {
             auto alert = std::make_shared<pf::Alert>();
             alert->setMessageText(tr("The paper image could not be used."));
-            alert->setInformativeText(tr("\u201c%1\u201d is not an image that can be read.").arg(QFileInfo(path).fileName()));
+            alert->setInformativeText(
+                tr("\u201c%1\u201d is not an image that can be read.").arg(QFileInfo(path).fileName()));
             alert->beginSheetModal(self->dialog(), [alert](int) {});
         }
     });
@@ -941,9 +958,10 @@ void CVLDrawingGridController::pageSetupAction(const QVariant&)
     pf::Ref<pf::PrintInfo> current = m_delegate ? m_delegate->printInfo() : nullptr;
     // The layout edits a copy: the document's own stays as it is until OK, and Cancel or undo
     // find it unchanged.
-    pf::Ref<pf::PrintInfo> info = current ? std::static_pointer_cast<pf::PrintInfo>(current->copy())
-                                          : std::make_shared<pf::PrintInfo>();
-    std::weak_ptr<CVLDrawingGridController> weak = std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
+    pf::Ref<pf::PrintInfo> info =
+        current ? std::static_pointer_cast<pf::PrintInfo>(current->copy()) : std::make_shared<pf::PrintInfo>();
+    std::weak_ptr<CVLDrawingGridController> weak =
+        std::static_pointer_cast<CVLDrawingGridController>(ref<pf::Object>());
     pf::PageLayout::beginSheet(info, m_dialog, [weak, info](int result) {
         pf::Ref<CVLDrawingGridController> self = weak.lock();
         if (self && result == pf::kModalResponseOK && self->m_delegate)

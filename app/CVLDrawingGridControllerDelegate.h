@@ -22,10 +22,10 @@ public:
     virtual bool performsDrawingSetUp() const { return false; }
     // Applies settings: a preview or a revert (no undo) when `isPreviewOrCancel`, else one
     // committed, undoable change.
-    virtual void performDrawingSetUpWithOptions(const QVariantMap&, bool) {}
+    virtual void performDrawingSetUpWithOptions(const QVariantMap&, bool) { }
     // The print info the page layout edits; none when there is none.
     virtual pf::Ref<pf::PrintInfo> printInfo() const { return nullptr; }
-    virtual void setPrintInfo(const pf::Ref<pf::PrintInfo>&) {}
+    virtual void setPrintInfo(const pf::Ref<pf::PrintInfo>&) { }
     // The sheet has ended with OK (1) or Cancel (0), after the settings were handed over.
-    virtual void drawingSetUpDidEnd(int) {}
+    virtual void drawingSetUpDidEnd(int) { }
 };

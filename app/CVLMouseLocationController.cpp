@@ -8,18 +8,35 @@
 
 #include <QPointF>
 
-PF_DEFINE_CLASS(CVLMouseLocationController, pf::Object) {}
+PF_DEFINE_CLASS(CVLMouseLocationController, pf::Object)
+{
+}
 
 CVLMouseLocationController::~CVLMouseLocationController()
 {
     stopObserving();
 }
 
-PWDrawingView* CVLMouseLocationController::view() const { return m_view; }
-void CVLMouseLocationController::setView(PWDrawingView* view) { m_view = view; }
-pf::TextField* CVLMouseLocationController::xLocationField() const { return m_xLocation; }
-pf::TextField* CVLMouseLocationController::yLocationField() const { return m_yLocation; }
-pf::TextField* CVLMouseLocationController::unitsField() const { return m_unitsAbbrevTextField; }
+PWDrawingView* CVLMouseLocationController::view() const
+{
+    return m_view;
+}
+void CVLMouseLocationController::setView(PWDrawingView* view)
+{
+    m_view = view;
+}
+pf::TextField* CVLMouseLocationController::xLocationField() const
+{
+    return m_xLocation;
+}
+pf::TextField* CVLMouseLocationController::yLocationField() const
+{
+    return m_yLocation;
+}
+pf::TextField* CVLMouseLocationController::unitsField() const
+{
+    return m_unitsAbbrevTextField;
+}
 
 void CVLMouseLocationController::stopObserving()
 {
@@ -34,7 +51,8 @@ void CVLMouseLocationController::awakeFromNib()
     if (!m_view)
         return;
     // The handlers hold this controller weakly: the view may outlive it, or it the view.
-    pf::Weak<CVLMouseLocationController> weak = std::static_pointer_cast<CVLMouseLocationController>(shared_from_this());
+    pf::Weak<CVLMouseLocationController> weak =
+        std::static_pointer_cast<CVLMouseLocationController>(shared_from_this());
     auto handler = [weak](const pf::Notification& notification) {
         if (auto self = weak.lock())
             self->updateMouseLocation(notification);
@@ -52,7 +70,8 @@ void CVLMouseLocationController::updateMouseLocation(const pf::Notification& not
     if (m_yLocation)
         m_yLocation->setFloatValue(point.y());
     if (m_unitsAbbrevTextField)
-        m_unitsAbbrevTextField->setStringValue(notification.userInfo.value(kPWDrawingMouseLocationAbbreviatedUnits).toString());
+        m_unitsAbbrevTextField->setStringValue(
+            notification.userInfo.value(kPWDrawingMouseLocationAbbreviatedUnits).toString());
 }
 
 void CVLMouseLocationController::toolbarItemWasInstalled(pf::ToolbarItem* item)
@@ -64,17 +83,10 @@ void CVLMouseLocationController::toolbarItemWasInstalled(pf::ToolbarItem* item)
         return;
     for (auto* field : subviews.last()->findChildren<pf::TextField*>(Qt::FindDirectChildrenOnly)) {
         switch (field->tag()) {
-        case kXFieldTag:
-            m_xLocation = field;
-            break;
-        case kYFieldTag:
-            m_yLocation = field;
-            break;
-        case kUnitsFieldTag:
-            m_unitsAbbrevTextField = field;
-            break;
-        default:
-            break;
+        case kXFieldTag: m_xLocation = field; break;
+        case kYFieldTag: m_yLocation = field; break;
+        case kUnitsFieldTag: m_unitsAbbrevTextField = field; break;
+        default: break;
         }
     }
 }

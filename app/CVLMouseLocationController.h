@@ -9,7 +9,7 @@ namespace pf {
 class TextField;
 class ToolbarItem;
 struct Notification;
-}
+} // namespace pf
 
 // Feeds the toolbar read-out of a document window with the mouse position in drawing units.
 // The read-out item's view holds, in its last subview, the fields tagged 100 (x), 101 (y) and

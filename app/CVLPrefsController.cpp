@@ -131,7 +131,8 @@ const CheckboxSpec kCheckboxes[] = {
 // Controls whose keys nothing in the program reads (crash reporting), or whose work is done
 // elsewhere (update checks), are not offered: a setting that changes nothing would mislead.
 // The tool style binding stays hidden as well.
-const char* const kHiddenCheckboxes[] = {"enableCrashReportsAction:", "checkForUpdatesAction:", "toolStyleBindingAction:"};
+const char* const kHiddenCheckboxes[] = {
+    "enableCrashReportsAction:", "checkForUpdatesAction:", "toolStyleBindingAction:"};
 
 bool boolDefault(const QString& key)
 {
@@ -320,11 +321,13 @@ void CVLPrefsController::loadWindow()
                      [this](int index) { handleSizeAction(mHandleSizePopUp->itemData(index).toInt()); });
     QObject::connect(mStoragePopUp, &QComboBox::activated, window,
                      [this](int index) { storageTypeAction(mStoragePopUp->itemData(index).toInt()); });
-    QObject::connect(mShadowLimitField, &QDoubleSpinBox::editingFinished, window, [this] { shadowZoomScaleFactorAction(); });
+    QObject::connect(mShadowLimitField, &QDoubleSpinBox::editingFinished, window,
+                     [this] { shadowZoomScaleFactorAction(); });
     QObject::connect(resetAlerts, &QPushButton::clicked, window, [this] { resetAllAlertsAction(); });
     QObject::connect(emptyCache, &QPushButton::clicked, window, [this] { emptyImageBrowserCacheAction(); });
     QObject::connect(resetAll, &QPushButton::clicked, window, [this] { resetPreferencesAction(); });
-    QObject::connect(help, &QPushButton::clicked, window, [this] { helpActionWithTitleOfSender(QStringLiteral("preferences")); });
+    QObject::connect(help, &QPushButton::clicked, window,
+                     [this] { helpActionWithTitleOfSender(QStringLiteral("preferences")); });
     setWindow(window);
 }
 
@@ -352,7 +355,8 @@ void CVLPrefsController::loadSettings()
     setOn(QStringLiteral("scrollSenseAction:"), boolDefault(kPWDrawingScrollwheelSensePrefsKey));
     setEnabled(QStringLiteral("scrollSenseAction:"), scrollZoom);
     setOn(QStringLiteral("trackpadGesturesAction:"), RVZoomView::trackpadGesturesEnabled());
-    setOn(QStringLiteral("templateChooserStartupAction:"), boolDefault(QStringLiteral("CVLQ_SHOW_TEMPLATES_AT_STARTUP")));
+    setOn(QStringLiteral("templateChooserStartupAction:"),
+          boolDefault(QStringLiteral("CVLQ_SHOW_TEMPLATES_AT_STARTUP")));
     setOn(QStringLiteral("confirmDirectApply"), !boolDefault(kConfirmDirectApplyDefault));
     setOn(QStringLiteral("dragFeedbackEnabledAction:"), PWDrawableObject::displaysSizeInfoWhenDragging());
     setOn(QStringLiteral("textInlineImagesAction:"), PWTextShape::allowsInlineImages());
@@ -370,7 +374,8 @@ void CVLPrefsController::loadSettings()
     setOn(QStringLiteral("symbolScalingOptionAction:"), PWXSymbol::defaultSymbolsScaleVisually());
     setOn(QStringLiteral("styleDropperResetAction:"), !PWXStylePickUpTool::performsResetOnSelection());
     if (mStoragePopUp) {
-        const bool spatial = defaults().stringForKey(kStorageClassDefault) == PWBSPDirectObjectStorage::staticClass().name();
+        const bool spatial =
+            defaults().stringForKey(kStorageClassDefault) == PWBSPDirectObjectStorage::staticClass().name();
         mStoragePopUp->setCurrentIndex(mStoragePopUp->findData(spatial ? 0 : 1));
     }
     setOn(QStringLiteral("toolStyleBindingAction:"), boolDefault(kToolStyleBindingDefault));
@@ -395,14 +400,16 @@ void CVLPrefsController::loadSettings()
     setOn(QStringLiteral("snapToGridOnVisibleAction:"), PWDrawing::snapToGridOnGridVisible());
     setOn(QStringLiteral("autoActivateLayersAction:"), PWViewController::layerAutoActivationDefault());
     setOn(QStringLiteral("autoActivateDrawingLayerAction:"), PWToolController::toolsAutoActivateValidLayer());
-    setOn(QStringLiteral("confirmDataEditsAction:"), !boolDefault(PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey));
+    setOn(QStringLiteral("confirmDataEditsAction:"),
+          !boolDefault(PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey));
     setOn(QStringLiteral("autoTextEditingAction:"), PWTextShape::startEditingOnObjectCreation());
     setOn(QStringLiteral("shareStylesAction:"), PWStyle::styleSharingEnabled());
     setOn(QStringLiteral("stylesSharableByDefaultAction:"), PWStyle::stylesAreSharableByDefault());
     setEnabled(QStringLiteral("stylesSharableByDefaultAction:"), PWStyle::styleSharingEnabled());
     pf::ApplicationDelegate* delegate = applicationDelegate();
     if (delegate && delegate->respondsTo(QStringLiteral("layerClippingMenuEnabled")))
-        setOn(QStringLiteral("layerClippingEnableAction:"), delegate->perform(QStringLiteral("layerClippingMenuEnabled")).toBool());
+        setOn(QStringLiteral("layerClippingEnableAction:"),
+              delegate->perform(QStringLiteral("layerClippingMenuEnabled")).toBool());
     else
         setOn(QStringLiteral("layerClippingEnableAction:"), boolDefault(kLayerClippingMenuDefault));
     setOn(QStringLiteral("externaBrowserAction:"), VNQLHelpTrampoline::opensInExternalBrowser());
@@ -438,7 +445,8 @@ void CVLPrefsController::trackpadGesturesAction(const QVariant&)
 
 void CVLPrefsController::templateChooserStartupAction(const QVariant&)
 {
-    defaults().setBool(isOn(QStringLiteral("templateChooserStartupAction:")), QStringLiteral("CVLQ_SHOW_TEMPLATES_AT_STARTUP"));
+    defaults().setBool(isOn(QStringLiteral("templateChooserStartupAction:")),
+                       QStringLiteral("CVLQ_SHOW_TEMPLATES_AT_STARTUP"));
 }
 
 void CVLPrefsController::dragFeedbackEnabledAction(const QVariant&)

@@ -3,9 +3,13 @@
 #include "app/RVCartavelDocument.h"
 #include "platform/foundation/ClassBuilder.h"
 
-PF_DEFINE_CLASS(CVLPrintingView, PWDrawingView) {}
+PF_DEFINE_CLASS(CVLPrintingView, PWDrawingView)
+{
+}
 
-CVLPrintingView::CVLPrintingView(const QRectF& frame, QWidget* parent) : PWDrawingView(frame, parent) {}
+CVLPrintingView::CVLPrintingView(const QRectF& frame, QWidget* parent) : PWDrawingView(frame, parent)
+{
+}
 
 RVCartavelDocument* CVLPrintingView::document() const
 {

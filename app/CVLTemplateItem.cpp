@@ -32,7 +32,8 @@ PF_DEFINE_CLASS(CVLTemplateItem, pf::Object)
                    return QVariant(const_cast<CVLTemplateItem&>(item).image());
                }),
                {});
-    b.property("dimensionsAndScaleInfo", std::function<QVariant(const CVLTemplateItem&)>([](const CVLTemplateItem& item) {
+    b.property("dimensionsAndScaleInfo",
+               std::function<QVariant(const CVLTemplateItem&)>([](const CVLTemplateItem& item) {
                    return QVariant(const_cast<CVLTemplateItem&>(item).dimensionsAndScaleInfo());
                }),
                {});
@@ -64,7 +65,9 @@ QByteArray readEntry(const QString& package, const QString& entry)
 
 } // namespace
 
-CVLTemplateItem::CVLTemplateItem(const QUrl& url) : m_url(url), m_name(QFileInfo(url.toLocalFile()).completeBaseName()) {}
+CVLTemplateItem::CVLTemplateItem(const QUrl& url) : m_url(url), m_name(QFileInfo(url.toLocalFile()).completeBaseName())
+{
+}
 
 QList<pf::Ref<CVLTemplateItem>> CVLTemplateItem::cache()
 {
@@ -136,8 +139,8 @@ QImage CVLTemplateItem::image()
         const QImage made = generateImage(path);
         if (made.isNull())
             RVLog(kFileEvent, QStringLiteral("unable to create thumbnail for '%1'").arg(path));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, made] { self->imageArrived(made); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, made] { self->imageArrived(made); }, Qt::QueuedConnection);
     });
     return m_image;
 }
@@ -160,8 +163,8 @@ void CVLTemplateItem::setImage(const QImage& image)
 
 QImage CVLTemplateItem::generateImage(const QString& path)
 {
-    const QByteArray data = readEntry(path, RVCartavelDocument::kQuickLookEntry + QLatin1Char('/')
-                                                + RVCartavelDocument::kThumbnailEntry);
+    const QByteArray data =
+        readEntry(path, RVCartavelDocument::kQuickLookEntry + QLatin1Char('/') + RVCartavelDocument::kThumbnailEntry);
     if (data.isEmpty())
         return {};
     QImage image;
@@ -201,11 +204,12 @@ void CVLTemplateItem::readInfo()
         return;
     if (width.toDouble() > 0 && height.toDouble() > 0)
         m_pageSize = QSizeF(width.toDouble(), height.toDouble());
-    pf::Ref<RVUnitLength> unit = RVUnitLength::unitWithName(info.value(kPWDrawingDimensionsUnitsInfoKey).toString().toLower());
+    pf::Ref<RVUnitLength> unit =
+        RVUnitLength::unitWithName(info.value(kPWDrawingDimensionsUnitsInfoKey).toString().toLower());
     // The sizes are stored in points; they are shown in the drawing's unit.
     const double factor = unit && unit->conversionFactorForPoints() > 0 ? unit->conversionFactorForPoints() : 1.0;
     m_info = QString::asprintf("%.1f x %.1f ", width.toDouble() / factor, height.toDouble() / factor)
-             + (unit ? unit->symbol() : QStringLiteral("pt"));
+        + (unit ? unit->symbol() : QStringLiteral("pt"));
 }
 
 pf::Ref<PWXMapScale> CVLTemplateItem::scale()
@@ -227,7 +231,8 @@ pf::Ref<PWXMapScale> CVLTemplateItem::scale()
             return nullptr;
         m_scale = pf::fromVariant<pf::Ref<PWXMapScale>>(root.toMap().value(RVCartavelDocument::kMapScaleKey));
     } catch (const std::exception& error) {
-        RVLog(kFileEvent, QStringLiteral("template auxiliary info could not be read: %1").arg(QString::fromUtf8(error.what())));
+        RVLog(kFileEvent,
+              QStringLiteral("template auxiliary info could not be read: %1").arg(QString::fromUtf8(error.what())));
         m_scale = pf::Ref<PWXMapScale>();
     }
     return *m_scale;

@@ -3,8 +3,8 @@
 #include "platform/foundation/Object.h"
 
 #include <QImage>
-#include <QSizeF>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 

@@ -1,5 +1,6 @@
 #include "app/CVLTemplatePickerController.h"
 
+#include "app/PWXMapScale.h"
 #include "app/RVCartavelDocument.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "platform/foundation/Bookmark.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Workspace.h"
-#include "app/PWXMapScale.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -134,7 +134,8 @@ void CVLTemplatePickerController::releaseTemplatePicker()
 
 bool CVLTemplatePickerController::shouldDisplayTemplatePickerAtLaunch()
 {
-    return pf::UserDefaults::standard().boolForKey(kShowAtStartupDefault) && RVCartavelDocument::hasTemplatesAvailable();
+    return pf::UserDefaults::standard().boolForKey(kShowAtStartupDefault)
+        && RVCartavelDocument::hasTemplatesAvailable();
 }
 
 void CVLTemplatePickerController::buildWindow()
@@ -230,7 +231,8 @@ void CVLTemplatePickerController::windowDidLoad()
             folder = QUrl::fromLocalFile(resolved);
     }
     if (folder.isEmpty())
-        folder = QUrl::fromLocalFile(QDir(RVCartavelDocument::documentTemplatesURL().toLocalFile()).filePath(kStationeryFolder));
+        folder = QUrl::fromLocalFile(
+            QDir(RVCartavelDocument::documentTemplatesURL().toLocalFile()).filePath(kStationeryFolder));
     setTemplatesRootURL(folder);
     if (pf::Ref<RVFolderInfo> node = m_folderBrowser->itemWithURL(folder))
         m_folderBrowser->expandItem(node, true);
@@ -392,7 +394,8 @@ QUrl CVLTemplatePickerController::importTemplateFiles(const QList<QUrl>& files, 
 {
     QList<QUrl> accepted;
     for (const QUrl& file : files) {
-        if (file.isLocalFile() && importableFileTypes().contains(QFileInfo(file.toLocalFile()).suffix(), Qt::CaseInsensitive))
+        if (file.isLocalFile()
+            && importableFileTypes().contains(QFileInfo(file.toLocalFile()).suffix(), Qt::CaseInsensitive))
             accepted.append(file);
         else if (failures)
             failures->append(tr("%1 is not a template.").arg(QFileInfo(file.toLocalFile()).fileName()));
@@ -406,7 +409,8 @@ QUrl CVLTemplatePickerController::importTemplateFiles(const QList<QUrl>& files, 
     const QString destination = QDir(userFolder).filePath(folderName);
     pf::Error error;
     if (userFolder.isEmpty() || !pf::FileManager::defaultManager().createDirectory(destination, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("failed to create the destination directory, error = %1").arg(error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("failed to create the destination directory, error = %1").arg(error.description()));
         if (failures)
             failures->append(tr("The folder %1 could not be made.").arg(destination));
         return {};

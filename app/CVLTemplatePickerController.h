@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSizeF>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSizeF>
 #include <QStringList>
 #include <QUrl>
 
@@ -20,14 +20,16 @@ class CVLTemplatePickerDelegate {
 public:
     virtual ~CVLTemplatePickerDelegate() = default;
     // The user chose the template at `url`: open a new untitled document from it.
-    virtual void openSelectedTemplateURL(const QUrl&) {}
+    virtual void openSelectedTemplateURL(const QUrl&) { }
 };
 
 // The template picker: the template folders (the collection among the program's resources
 // and the user's "My Templates") on the left, the templates of the folder shown as a grid of
 // thumbnails on the right, with a search field, an import button, a button that starts a new
 // blank document and a show-at-start-up check box. One shared window, reused; not modal.
-class CVLTemplatePickerController : public pf::WindowController, public RVFolderBrowserDelegate {
+class CVLTemplatePickerController
+    : public pf::WindowController
+    , public RVFolderBrowserDelegate {
     PF_CLASS(CVLTemplatePickerController)
 public:
     static inline const QString kShowAtStartupDefault = QStringLiteral("CVLQ_SHOW_TEMPLATES_AT_STARTUP");

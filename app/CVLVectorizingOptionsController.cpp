@@ -72,10 +72,22 @@ QString realText(double value)
 
 } // namespace
 
-CVLVectorizingPreviewView* CVLVectorizingOptionsController::originalImageView() const { return m_originalImageView; }
-CVLVectorizingPreviewView* CVLVectorizingOptionsController::vectorImageView() const { return m_vectorImageView; }
-QLabel* CVLVectorizingOptionsController::levelsLabel() const { return m_levelsLabel; }
-QRadioButton* CVLVectorizingOptionsController::colourButton() const { return m_colourButton; }
+CVLVectorizingPreviewView* CVLVectorizingOptionsController::originalImageView() const
+{
+    return m_originalImageView;
+}
+CVLVectorizingPreviewView* CVLVectorizingOptionsController::vectorImageView() const
+{
+    return m_vectorImageView;
+}
+QLabel* CVLVectorizingOptionsController::levelsLabel() const
+{
+    return m_levelsLabel;
+}
+QRadioButton* CVLVectorizingOptionsController::colourButton() const
+{
+    return m_colourButton;
+}
 
 CVLVectorizingOptionsController::CVLVectorizingOptionsController()
 {
@@ -153,7 +165,8 @@ void CVLVectorizingOptionsController::buildWindow()
     m_turnPolicyLabel = label;
     m_optimizeCurvesCheckBox = new QCheckBox(tr("Optimise curves"), window);
     form->addWidget(m_optimizeCurvesCheckBox, row++, 1);
-    QObject::connect(m_optimizeCurvesCheckBox, &QCheckBox::clicked, window, [this](bool on) { optimizeCurvesAction(on); });
+    QObject::connect(m_optimizeCurvesCheckBox, &QCheckBox::clicked, window,
+                     [this](bool on) { optimizeCurvesAction(on); });
     m_optimizeAmountSlider = makeSlider(window, 0, 1, QStringLiteral("optimizeAmountAction:"), this);
     addSliderRow(tr("Optimisation:"), m_optimizeAmountSlider, &label);
     m_optimizeAmountLabel = label;
@@ -175,7 +188,8 @@ void CVLVectorizingOptionsController::buildWindow()
     setUIFromOptions();
 }
 
-void CVLVectorizingOptionsController::runModalVectorizingDialogForWindow(QWidget* window, CVLVectorizingDelegate* delegate)
+void CVLVectorizingOptionsController::runModalVectorizingDialogForWindow(QWidget* window,
+                                                                         CVLVectorizingDelegate* delegate)
 {
     m_delegate = delegate;
     m_sourceImage = delegate ? delegate->vectorizingSourceImage() : QImage();
@@ -248,12 +262,30 @@ void CVLVectorizingOptionsController::colorGrayscaleAction(const QVariant& sende
     storeValue(pw::kPWTracingParam_colourmode, tag);
 }
 
-void CVLVectorizingOptionsController::levelsAction(const QVariant& sender) { storeValue(pw::kPWTracingParam_levels, sender); }
-void CVLVectorizingOptionsController::turdSizeAction(const QVariant& sender) { storeValue(pw::kPWTracingParam_turdsize, sender); }
-void CVLVectorizingOptionsController::alphaMaxAction(const QVariant& sender) { storeValue(pw::kPWTracingParam_alphamax, sender); }
-void CVLVectorizingOptionsController::turnPolicyAction(const QVariant& sender) { storeValue(pw::kPWTracingParam_turnpolicy, sender); }
-void CVLVectorizingOptionsController::optimizeCurvesAction(const QVariant& sender) { storeValue(pw::kPWTracingParam_opticurve, sender); }
-void CVLVectorizingOptionsController::optimizeAmountAction(const QVariant& sender) { storeValue(pw::kPWTracingParam_opttolerance, sender); }
+void CVLVectorizingOptionsController::levelsAction(const QVariant& sender)
+{
+    storeValue(pw::kPWTracingParam_levels, sender);
+}
+void CVLVectorizingOptionsController::turdSizeAction(const QVariant& sender)
+{
+    storeValue(pw::kPWTracingParam_turdsize, sender);
+}
+void CVLVectorizingOptionsController::alphaMaxAction(const QVariant& sender)
+{
+    storeValue(pw::kPWTracingParam_alphamax, sender);
+}
+void CVLVectorizingOptionsController::turnPolicyAction(const QVariant& sender)
+{
+    storeValue(pw::kPWTracingParam_turnpolicy, sender);
+}
+void CVLVectorizingOptionsController::optimizeCurvesAction(const QVariant& sender)
+{
+    storeValue(pw::kPWTracingParam_opticurve, sender);
+}
+void CVLVectorizingOptionsController::optimizeAmountAction(const QVariant& sender)
+{
+    storeValue(pw::kPWTracingParam_opttolerance, sender);
+}
 
 void CVLVectorizingOptionsController::updateLabels()
 {
@@ -261,7 +293,8 @@ void CVLVectorizingOptionsController::updateLabels()
     auto value = [&](const QString& key) { return m_options.value(key, defaults.value(key)); };
     // The levels are a precision: 2 to its power bands or colours.
     if (m_levelsLabel)
-        m_levelsLabel->setText(QString::number(qint64(1) << std::clamp(value(pw::kPWTracingParam_levels).toInt(), 0, 62)));
+        m_levelsLabel->setText(
+            QString::number(qint64(1) << std::clamp(value(pw::kPWTracingParam_levels).toInt(), 0, 62)));
     if (m_turdSizeLabel)
         m_turdSizeLabel->setText(QString::number(value(pw::kPWTracingParam_turdsize).toInt()));
     if (m_turnPolicyLabel)
@@ -318,8 +351,10 @@ void CVLVectorizingOptionsController::updateVectorImage()
     QList<pf::Ref<PWTracedVectorObject>> traced;
     if (!m_sourceImage.isNull() && m_sourceImage.width() > 0 && m_sourceImage.height() > 0) {
         const QVariantMap defaults = pw::defaultTracingParameters();
-        const int mode = m_options.value(pw::kPWTracingParam_colourmode, defaults.value(pw::kPWTracingParam_colourmode)).toInt();
-        const int levels = m_options.value(pw::kPWTracingParam_levels, defaults.value(pw::kPWTracingParam_levels)).toInt();
+        const int mode =
+            m_options.value(pw::kPWTracingParam_colourmode, defaults.value(pw::kPWTracingParam_colourmode)).toInt();
+        const int levels =
+            m_options.value(pw::kPWTracingParam_levels, defaults.value(pw::kPWTracingParam_levels)).toInt();
         traced = mode != 0 ? pw::vectorizeToGrayscaleWithPrecision(m_sourceImage, levels, m_options)
                            : pw::vectorizeToColourWithPrecision(m_sourceImage, levels, 3, m_options);
         for (const pf::Ref<PWTracedVectorObject>& vector : traced)

@@ -24,7 +24,7 @@ public:
     // The tracing parameters to start from.
     virtual QVariantMap vectorizingOptions() { return {}; }
     // The user chose Vectorize with these parameters.
-    virtual void vectorizeWithOptions(const QVariantMap&) {}
+    virtual void vectorizeWithOptions(const QVariantMap&) { }
 };
 
 // The sheet in which the user sets the tracing parameters while watching the image and its

@@ -4,11 +4,11 @@
 #include "frameworks/penwork/support/RVLog.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Sheet.h"
 
@@ -16,16 +16,19 @@
 
 #include <QCoreApplication>
 
-PF_DEFINE_CLASS(CartavelDocumentController, pf::DocumentController) {}
+PF_DEFINE_CLASS(CartavelDocumentController, pf::DocumentController)
+{
+}
 
 void CartavelDocumentController::noteNewRecentDocument(pf::Document* document)
 {
     if (!document)
         return;
     const bool isTemplate = RVCartavelDocument::isTemplateURL(document->fileURL());
-    RVLog(kInfoEvent, QStringLiteral("checking recent item %1 '%2', (template = %3)")
-                          .arg(document->description(), document->displayName())
-                          .arg(int(isTemplate)));
+    RVLog(kInfoEvent,
+          QStringLiteral("checking recent item %1 '%2', (template = %3)")
+              .arg(document->description(), document->displayName())
+              .arg(int(isTemplate)));
     if (!isTemplate)
         pf::DocumentController::noteNewRecentDocument(document);
 }
@@ -70,10 +73,10 @@ pf::Ref<pf::Alert> CartavelDocumentController::alertForError(const pf::Error& er
     alert->setMessageText(shown.localizedDescription());
     const QVariant exception = shown.userInfo().value(RVCartavelDocument::kOriginalExceptionKey);
     if (exception.isValid() && !exception.isNull()) {
-        alert->setInformativeText(QStringLiteral("%1%2 (%3)")
-                                      .arg(QCoreApplication::translate("CartavelDocumentController", "Reason: "),
-                                           pf::describe(exception))
-                                      .arg(shown.code()));
+        alert->setInformativeText(
+            QStringLiteral("%1%2 (%3)")
+                .arg(QCoreApplication::translate("CartavelDocumentController", "Reason: "), pf::describe(exception))
+                .arg(shown.code()));
     } else {
         // What went wrong, where the error says it: the message alone rarely tells.
         alert->setInformativeText(shown.localizedFailureReason());

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PF_DEFINE_CLASS(PWXAboutBox, pf::Object) {}
+PF_DEFINE_CLASS(PWXAboutBox, pf::Object)
+{
+}
 
 namespace {
 
@@ -70,8 +72,9 @@ PWXAboutBox::~PWXAboutBox()
 QString PWXAboutBox::versionString()
 {
     const pf::Bundle& bundle = pf::Bundle::main();
-    return QStringLiteral("%1 (%2)").arg(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
-                                         bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
+    return QStringLiteral("%1 (%2)").arg(
+        bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
+        bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
 }
 
 void PWXAboutBox::runModal()

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 
-
 // The about box: the program's name, icon and version, run application-modally. Closing the
 // window ends the modal run.
 class PWXAboutBox : public pf::Object {

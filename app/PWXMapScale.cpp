@@ -59,7 +59,9 @@ Ref<RVUnitLength> legacyUnit(int system, int measure)
 
 } // namespace
 
-PWXMapScale::PWXMapScale() : m_scaler(RVMeasurementScaler::fourCentimetersToOneKilometer()) {}
+PWXMapScale::PWXMapScale() : m_scaler(RVMeasurementScaler::fourCentimetersToOneKilometer())
+{
+}
 
 PWXMapScale::PWXMapScale(Ref<RVMeasurementScaler> scaler)
     : m_scaler(scaler ? std::move(scaler) : RVMeasurementScaler::fourCentimetersToOneKilometer())
@@ -238,8 +240,8 @@ double PWXMapScale::labelPitchSpanInRange(quint64 location, quint64 spanLength) 
 double PWXMapScale::unitBase() const
 {
     static const QHash<QString, double> bases = {
-        {"mi", 1},   {"yd", 220}, {"ft", 250}, {"in", 7920}, {"NM", 1},
-        {"km", 1},   {"m", 250},  {"cm", 2500}, {"mm", 25000}, {"pt", 50000},
+        {"mi", 1}, {"yd", 220}, {"ft", 250},  {"in", 7920},  {"NM", 1},
+        {"km", 1}, {"m", 250},  {"cm", 2500}, {"mm", 25000}, {"pt", 50000},
     };
     return bases.value(m_scaler->representative()->unit()->symbol(), 0.0);
 }
@@ -258,7 +260,8 @@ bool PWXMapScale::isEqual(const pf::Reflective* other) const
 
 void PWXMapScale::setScale(double)
 {
-    pf::log(QStringLiteral("PWXMapScale is immutable and -setScale: is no longer supported. Please revise calling code."));
+    pf::log(
+        QStringLiteral("PWXMapScale is immutable and -setScale: is no longer supported. Please revise calling code."));
 }
 
 QString PWXMapScale::description() const

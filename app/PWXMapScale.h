@@ -9,7 +9,9 @@ class PWXMeasurement;
 
 // How a length on the drawing (the reference, 4 cm say) stands for a length in the world (the
 // represented length, 1 km say). Immutable: every change gives a new map scale.
-class PWXMapScale : public pf::Object, public pf::Coding {
+class PWXMapScale
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWXMapScale)
 public:
     static inline const QString kScalerKey = QStringLiteral("PWXMapScale_RVMScaler");

@@ -50,8 +50,8 @@ const UnitNames& unitNames()
         UnitNames n;
         n.metricNames = {{"1", "millimetres"}, {"10", "centimetres"}, {"1000", "metres"}, {"1000000", "kilometres"}};
         n.metricAbbreviations = {{"1", "mm"}, {"10", "cm"}, {"1000", "m"}, {"1000000", "km"}};
-        n.imperialNames = {{"1", "inches"},     {"12", "feet"},       {"36", "yards"},    {"198", "rods"},
-                           {"792", "chains"},   {"7920", "furlongs"}, {"63360", "miles"}};
+        n.imperialNames = {{"1", "inches"},   {"12", "feet"},       {"36", "yards"},   {"198", "rods"},
+                           {"792", "chains"}, {"7920", "furlongs"}, {"63360", "miles"}};
         return n;
     }();
     return names;
@@ -259,7 +259,8 @@ double PWXMeasurement::ratio(const pf::Ref<PWXMeasurement>& other) const
         return 0.0;
     const double otherLength = other->measurementSystem() == measurementSystem()
         ? other->m_value * other->m_measure
-        : multiplierForSourceSystem(other->measurementSystem(), measurementSystem()) * other->m_value * other->m_measure;
+        : multiplierForSourceSystem(other->measurementSystem(), measurementSystem()) * other->m_value
+            * other->m_measure;
     return otherLength / own;
 }
 
@@ -303,7 +304,8 @@ pf::Ref<PWXMeasurement> PWXMeasurement::normalizedMeasurement() const
     return result;
 }
 
-pf::Ref<PWXMeasurement> PWXMeasurement::measurementConstrainedToQuartzLowerLimit(double lower, double upper, double factor)
+pf::Ref<PWXMeasurement> PWXMeasurement::measurementConstrainedToQuartzLowerLimit(double lower, double upper,
+                                                                                 double factor)
 {
     if (!(lower < upper))
         throw pf::InternalInconsistencyException(QStringLiteral("upper limit must be greater than lower limit"));

@@ -10,7 +10,9 @@
 // millimetre). Converts between the four systems, normalises to the largest sensible unit and
 // searches for a nice multiple inside limits. The subclasses fix the system; a plain
 // PWXMeasurement belongs to no system and converts to nothing.
-class PWXMeasurement : public pf::Object, public pf::Coding {
+class PWXMeasurement
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWXMeasurement)
 public:
     static constexpr int kNoSystem = -1;

@@ -8,6 +8,7 @@
 #include "platform/ui/Bundle.h"
 #include "widgets/RVSimpleHoverButtonView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 

@@ -17,7 +17,9 @@
 // started, tutorials, user forum, user guide) and a check box that decides whether the window
 // shows at launch. Closing it (its own Close button, the window's close button or Ctrl+W) shows
 // a hint on how to get it back, until the user ticks the hint's suppression box.
-class QLRYVideoSplashController : public pf::WindowController, public pf::WindowDelegate {
+class QLRYVideoSplashController
+    : public pf::WindowController
+    , public pf::WindowDelegate {
     PF_CLASS(QLRYVideoSplashController)
 public:
     static inline const QString kWindowNibName = QStringLiteral("QuillorySplashVideo(V2)");
@@ -54,7 +56,7 @@ public:
     // Closing the window goes through closeWindowAction, hint included.
     void close() override;
     void showAtLaunchAction(const QVariant& sender = {});
-    void playMovieAction(const QVariant& sender = {}) {}
+    void playMovieAction(const QVariant& sender = {}) { }
     void closeAlertDidEnd(bool suppressed);
     void windowDidResignKey(pf::Window& window) override;
     // The closing hint while it is up.

@@ -47,8 +47,8 @@ void QuilloryDocumentMenus::addDocumentMenus(pf::MainMenu& main)
     if (pf::Menu* edit = main.menuWithTitle(QObject::tr("Edit"))) {
         const int redo = edit->indexOfItemWithTitle(QObject::tr("&Redo"));
         const int at = redo >= 0 ? redo + 1 : edit->numberOfItems();
-        edit->insertItem(item(QObject::tr("Undo &History\u2026"), "showUndoHistoryAction:", 0, QStringLiteral("Ctrl+Alt+Z")),
-                         at);
+        edit->insertItem(
+            item(QObject::tr("Undo &History\u2026"), "showUndoHistoryAction:", 0, QStringLiteral("Ctrl+Alt+Z")), at);
     }
 
     pf::Ref<pf::Menu> object = pf::Menu::make(QObject::tr("&Object"));
@@ -105,4 +105,3 @@ void QuilloryDocumentMenus::addDocumentMenus(pf::MainMenu& main)
     view->addItem(item(QObject::tr("Snap to &Objects"), "snappingOptionsAction:", 2));
     insertAfter(main, view, QObject::tr("&Arrange"));
 }
-

@@ -28,12 +28,16 @@ void QuillorySidebarMenu::addSidebarItems(pf::MainMenu& main)
     if (!window)
         return;
     window->addItem(pf::MenuItem::separator());
-    window->addItem(item(QObject::tr("Hide Left Sidebar"), "toggleLeftSidebarAction:", kLeftSidebarTag, QStringLiteral("Ctrl+Alt+L")));
-    window->addItem(item(QObject::tr("Hide Right Sidebar"), "toggleRightSidebarAction:", kRightSidebarTag, QStringLiteral("Ctrl+Alt+R")));
-    window->addItem(item(QObject::tr("Toggle Full Screen"), "toggleFullScreen:", kFullScreenTag, QStringLiteral("F11")));
+    window->addItem(item(QObject::tr("Hide Left Sidebar"), "toggleLeftSidebarAction:", kLeftSidebarTag,
+                         QStringLiteral("Ctrl+Alt+L")));
+    window->addItem(item(QObject::tr("Hide Right Sidebar"), "toggleRightSidebarAction:", kRightSidebarTag,
+                         QStringLiteral("Ctrl+Alt+R")));
+    window->addItem(
+        item(QObject::tr("Toggle Full Screen"), "toggleFullScreen:", kFullScreenTag, QStringLiteral("F11")));
     window->addItem(pf::MenuItem::separator());
     window->addItem(item(QObject::tr("Layers"), "selectLayersTabAction:", kLayersTabTag, QStringLiteral("Ctrl+1")));
-    window->addItem(item(QObject::tr("Geometry"), "selectGeometryTabAction:", kGeometryTabTag, QStringLiteral("Ctrl+2")));
+    window->addItem(
+        item(QObject::tr("Geometry"), "selectGeometryTabAction:", kGeometryTabTag, QStringLiteral("Ctrl+2")));
     window->addItem(item(QObject::tr("Text"), "selectTextTabAction:", kTextTabTag, QStringLiteral("Ctrl+3")));
     window->addItem(item(QObject::tr("Style"), "selectStyleTabAction:", kStyleTabTag, QStringLiteral("Ctrl+4")));
     QObject::connect(window->qMenu(), &QMenu::aboutToShow, window->qMenu(), [window] {

@@ -5,7 +5,7 @@
 namespace pf {
 class MainMenu;
 class Menu;
-}
+} // namespace pf
 class RVCartavelDocument;
 
 // The Window menu's sidebar items: show or hide each sidebar and bring a tab forward. Their

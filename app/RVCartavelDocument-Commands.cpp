@@ -1,7 +1,6 @@
 #include "app/RVCartavelDocument.h"
 
 #include "app/VNQLUndoHistoryController.h"
-#include "library/PWXLibraryManagerWindowController.h"
 #include "drawing/PWXSymbolMaster.h"
 #include "frameworks/penwork/editing/PWLayerEditing.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
@@ -15,6 +14,7 @@
 #include "inspectors/CVLParallelDuplicateController.h"
 #include "inspectors/RVLinearDuplicateController.h"
 #include "inspectors/RVPolarDuplicateController.h"
+#include "library/PWXLibraryManagerWindowController.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -32,8 +32,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 static_assert(RVCartavelDocument::kMaxDuplicateCopies == PWObjectDrawingLayer::kMaxCopies);
 
@@ -156,12 +156,14 @@ void RVCartavelDocument::registerCommandActions(pf::ClassBuilder<RVCartavelDocum
     b.method("debugExplodeUndoAction:", &RVCartavelDocument::debugExplodeUndoAction);
     b.method("test:", &RVCartavelDocument::test);
     b.method("showUndoHistoryAction:", &RVCartavelDocument::showUndoHistoryAction);
-    b.method("layersControllerNeedsClassForDrawingLayers:", &RVCartavelDocument::layersControllerNeedsClassForDrawingLayers);
+    b.method("layersControllerNeedsClassForDrawingLayers:",
+             &RVCartavelDocument::layersControllerNeedsClassForDrawingLayers);
     b.method("layersControllerNeedsClassForLayerGroup:", &RVCartavelDocument::layersControllerNeedsClassForLayerGroup);
     b.method("layersController:showGridOptionsForLayer:", &RVCartavelDocument::layersControllerShowGridOptionsForLayer);
     b.method("layersController:showDrawingOptionsForDrawing:",
              &RVCartavelDocument::layersControllerShowDrawingOptionsForDrawing);
-    b.method("layersController:showExportOptionsForLayer:", &RVCartavelDocument::layersControllerShowExportOptionsForLayer);
+    b.method("layersController:showExportOptionsForLayer:",
+             &RVCartavelDocument::layersControllerShowExportOptionsForLayer);
     b.property("hasValidSelection", &RVCartavelDocument::hasValidSelection);
     b.property("countOfItemsInSelection", &RVCartavelDocument::countOfItemsInSelection);
     b.property("activeLayer", &RVCartavelDocument::activeLayer);
@@ -182,7 +184,8 @@ pf::Ref<PWObjectDrawingLayer> RVCartavelDocument::activeObjectLayer() const
     pf::Ref<PWDrawing> drawing = this->drawing();
     if (!drawing)
         return nullptr;
-    return std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    return std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
 }
 
 qint64 RVCartavelDocument::countOfItemsInSelection() const
@@ -265,8 +268,8 @@ void RVCartavelDocument::createSymbol(const QVariant&)
         alert.setMessageText(tr("Add Clip Art To Library"));
         alert.addButton(tr("OK"));
         alert.addButton(tr("Cancel"));
-        alert.setInformativeText(tr("You have selected %1 objects. Are you sure you want add them all as clip art?")
-                                     .arg(donors.size()));
+        alert.setInformativeText(
+            tr("You have selected %1 objects. Are you sure you want add them all as clip art?").arg(donors.size()));
         if (alert.runModal() != pf::kAlertFirstButtonReturn)
             return;
     }
@@ -346,26 +349,23 @@ void RVCartavelDocument::performIfAnswered(const QString& selector, const QVaria
 
 void RVCartavelDocument::newDrawingLayer(const QVariant& sender)
 {
-    forwardToLayersController(QStringLiteral("canAddLayerOrGroup"), QStringLiteral("addLayerAction:"),
-                              sender);
+    forwardToLayersController(QStringLiteral("canAddLayerOrGroup"), QStringLiteral("addLayerAction:"), sender);
 }
 
 void RVCartavelDocument::addLayerGroupAction(const QVariant& sender)
 {
-    forwardToLayersController(QStringLiteral("canAddLayerOrGroup"),
-                              QStringLiteral("addlayerGroupAction:"), sender);
+    forwardToLayersController(QStringLiteral("canAddLayerOrGroup"), QStringLiteral("addlayerGroupAction:"), sender);
 }
 
 void RVCartavelDocument::deleteLayerAction(const QVariant& sender)
 {
-    forwardToLayersController(QStringLiteral("canDeleteLayerOrGroup"),
-                              QStringLiteral("deleteLayerAction:"), sender);
+    forwardToLayersController(QStringLiteral("canDeleteLayerOrGroup"), QStringLiteral("deleteLayerAction:"), sender);
 }
 
 void RVCartavelDocument::duplicateLayer(const QVariant& sender)
 {
-    forwardToLayersController(QStringLiteral("canDuplicateLayerOrGroup"),
-                              QStringLiteral("duplicateLayerAction:"), sender);
+    forwardToLayersController(QStringLiteral("canDuplicateLayerOrGroup"), QStringLiteral("duplicateLayerAction:"),
+                              sender);
 }
 
 // --- Grid points -------------------------------------------------------------------------------------
@@ -403,8 +403,8 @@ bool RVCartavelDocument::doLinearDuplicateCopies(int copies, const QSizeF& offse
     if (!layer || !count || !isFinite(offset) || layer->countOfSelectedAvailableObjects() == 0)
         return false;
     pf::Ref<PWGridLayer> grid = drawing()->gridLayer();
-    const QSizeF points = grid ? grid->quartzDistanceForGridDistance(offset)
-                               : offset * drawing()->unitToPointsConversionFactor();
+    const QSizeF points =
+        grid ? grid->quartzDistanceForGridDistance(offset) : offset * drawing()->unitToPointsConversionFactor();
     const bool made = PWLayerEditing::linearDuplicate(*layer, points, *count, tr("Linear Duplication"));
     if (made)
         RVLog(kInfoEvent, QStringLiteral("copies: %1").arg(layer->countOfSelectedAvailableObjects()));
@@ -420,7 +420,8 @@ bool RVCartavelDocument::doPolarDuplicateCopies(int copies, const QPointF& centr
         || layer->countOfSelectedAvailableObjects() == 0)
         return false;
     pf::Ref<PWGridLayer> grid = drawing()->gridLayer();
-    const QPointF point = grid ? grid->pointForGridLocation(centre) : centre * drawing()->unitToPointsConversionFactor();
+    const QPointF point =
+        grid ? grid->pointForGridLocation(centre) : centre * drawing()->unitToPointsConversionFactor();
     return PWLayerEditing::polarDuplicate(*layer, point, *count, incrementDegrees, rotateCopies,
                                           tr("Polar Duplication"));
 }
@@ -431,7 +432,8 @@ bool RVCartavelDocument::doAutoPolarDuplicateWithCentre(const QPointF& centre)
     if (!layer || !layer->singleSelection() || !isFinite(centre))
         return false;
     pf::Ref<PWGridLayer> grid = drawing()->gridLayer();
-    const QPointF point = grid ? grid->pointForGridLocation(centre) : centre * drawing()->unitToPointsConversionFactor();
+    const QPointF point =
+        grid ? grid->pointForGridLocation(centre) : centre * drawing()->unitToPointsConversionFactor();
     return PWLayerEditing::autoPolarDuplicate(*layer, point, tr("Auto Polar Duplication"));
 }
 
@@ -582,18 +584,13 @@ void RVCartavelDocument::snappingOptionsAction(const QVariant& sender)
     if (!drawing)
         return;
     switch (senderSegment(sender)) {
-    case 0:
-        drawing->setSnapsToGrid(!drawing->snapsToGrid());
-        break;
-    case 1:
-        drawing->setSnapsToGuides(!drawing->snapsToGuides());
-        break;
+    case 0: drawing->setSnapsToGrid(!drawing->snapsToGrid()); break;
+    case 1: drawing->setSnapsToGuides(!drawing->snapsToGuides()); break;
     case 2:
         if (auto layer = std::dynamic_pointer_cast<PWObjectOwnerLayer>(drawing->activeLayer()))
             layer->setAllowsSnapToObjects(!layer->allowsSnapToObjects());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -605,17 +602,17 @@ void RVCartavelDocument::observeCommandNotifications()
         if (!alive.expired())
             gridOrGuidesSnappingChanged(notification);
     };
-    for (const QString& name : {kPWDrawingDidChangeSnapToGrid, kPWDrawingDidChangeSnapToGuides,
-                                kPWLayerDidChangeSnapToObjects})
+    for (const QString& name :
+         {kPWDrawingDidChangeSnapToGrid, kPWDrawingDidChangeSnapToGuides, kPWLayerDidChangeSnapToObjects})
         m_drawingObservations.append(center.addObserver(name, nullptr, handler));
-    m_drawingObservations.append(center.addObserver(kPWLayerSelectionDidChange, nullptr,
-                                                    [this, alive](const pf::Notification& notification) {
-                                                        if (!alive.expired())
-                                                            selectionChanged(notification);
-                                                    }));
-    // Text editing in one of this document's views leaves no colour well active.
     m_drawingObservations.append(
-        center.addObserver(kPWDrawingViewDidBeginTextEditing, nullptr, [this, alive](const pf::Notification& notification) {
+        center.addObserver(kPWLayerSelectionDidChange, nullptr, [this, alive](const pf::Notification& notification) {
+            if (!alive.expired())
+                selectionChanged(notification);
+        }));
+    // Text editing in one of this document's views leaves no colour well active.
+    m_drawingObservations.append(center.addObserver(
+        kPWDrawingViewDidBeginTextEditing, nullptr, [this, alive](const pf::Notification& notification) {
             if (!alive.expired() && mainView() && notification.object == mainView())
                 textBeganEditing(notification);
         }));

@@ -82,7 +82,8 @@ std::optional<double> finiteNumber(const QVariantMap& settings, const QString& k
 std::optional<int> intValue(const QVariantMap& settings, const QString& key)
 {
     const std::optional<double> number = finiteNumber(settings, key);
-    if (!number || *number < double(std::numeric_limits<int>::min()) || *number > double(std::numeric_limits<int>::max()))
+    if (!number || *number < double(std::numeric_limits<int>::min())
+        || *number > double(std::numeric_limits<int>::max()))
         return std::nullopt;
     return int(*number);
 }
@@ -110,16 +111,13 @@ bool flag(const QVariantMap& settings, const QString& key)
 pf::Ref<RVUnitLength> RVCartavelDocument::convertedDisplayUnitsForDrawing(const PWDrawing& drawing) const
 {
     switch (m_unitDisplayOption) {
-    case 0:
-        return drawing.units();
-    case 1:
-        return RVUnitLength::points();
+    case 0: return drawing.units();
+    case 1: return RVUnitLength::points();
     case 2:
         if (m_mapScale && m_mapScale->scaler() && m_mapScale->scaler()->representative())
             return m_mapScale->scaler()->representative()->unit();
         return drawing.units();
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -127,16 +125,13 @@ double RVCartavelDocument::conversionMultiplierForDisplayUnits() const
 {
     pf::Ref<PWDrawing> drawing = this->drawing();
     switch (m_unitDisplayOption) {
-    case 0:
-        return drawing ? drawing->units()->conversionFactorForPoints() : 1.0;
-    case 1:
-        return 1.0;
+    case 0: return drawing ? drawing->units()->conversionFactorForPoints() : 1.0;
+    case 1: return 1.0;
     case 2:
         if (m_mapScale)
             return m_mapScale->multiplier();
         return drawing ? drawing->units()->conversionFactorForPoints() : 1.0;
-    default:
-        return 1.0;
+    default: return 1.0;
     }
 }
 
@@ -146,14 +141,12 @@ pf::Ref<RVMeasurement> RVCartavelDocument::convertedMeasurement(const pf::Ref<RV
     if (!measurement)
         return nullptr;
     switch (m_unitDisplayOption) {
-    case 1:
-        return measurement->measurementByConvertingToUnit(RVUnitLength::points());
+    case 1: return measurement->measurementByConvertingToUnit(RVUnitLength::points());
     case 2:
         if (m_mapScale && m_mapScale->scaler())
             return m_mapScale->scaler()->measurementWithRepresentativeScale(measurement);
         return measurement;
-    default:
-        return measurement;
+    default: return measurement;
     }
 }
 
@@ -326,8 +319,8 @@ bool RVCartavelDocument::performDrawingSetUpWithOptions(const QVariantMap& setti
     const double top = finiteNumber(settings, kMarginTop).value_or(0.0) * factor;
     const double right = finiteNumber(settings, kMarginRight).value_or(0.0) * factor;
     const double bottom = finiteNumber(settings, kMarginBottom).value_or(0.0) * factor;
-    const bool sizeOK = std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0.0
-        && size.height() > 0.0;
+    const bool sizeOK =
+        std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0.0 && size.height() > 0.0;
     const bool marginsOK = left >= 0.0 && top >= 0.0 && right >= 0.0 && bottom >= 0.0
         && size.width() - left - right > 0.0 && size.height() - top - bottom > 0.0;
     if (!(factor > 0.0) || !sizeOK || !marginsOK) {
@@ -339,11 +332,12 @@ bool RVCartavelDocument::performDrawingSetUpWithOptions(const QVariantMap& setti
     if (!isPreviewOrCancel && manager && manager->isUndoRegistrationEnabled()) {
         // Undo and redo swap whole sets of settings.
         const bool replaying = manager->isUndoing() || manager->isRedoing();
-        QVariantMap previous = replaying || m_drawingSetUpOriginal.isEmpty() ? drawingSettings(false)
-                                                                            : m_drawingSetUpOriginal;
+        QVariantMap previous =
+            replaying || m_drawingSetUpOriginal.isEmpty() ? drawingSettings(false) : m_drawingSetUpOriginal;
         previous.remove(kDocumentImage);
         // The paper may follow the page below: undo puts back the one printed on before.
-        pf::Ref<pf::PrintInfo> previousInfo = printInfo() ? std::static_pointer_cast<pf::PrintInfo>(printInfo()->copy()) : nullptr;
+        pf::Ref<pf::PrintInfo> previousInfo =
+            printInfo() ? std::static_pointer_cast<pf::PrintInfo>(printInfo()->copy()) : nullptr;
         manager->registerUndo(this, [this, previous, previousInfo] {
             performDrawingSetUpWithOptions(previous, false);
             restorePrintInfo(previousInfo);

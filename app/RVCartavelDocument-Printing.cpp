@@ -48,13 +48,15 @@ void RVCartavelDocument::runModalPrintOperation(const pf::Ref<pf::PrintOperation
 {
     if (!operation)
         return;
-    RVCartavelPrintAccessoryController& accessory = RVCartavelPrintAccessoryController::sharedPrintAccessoryController();
+    RVCartavelPrintAccessoryController& accessory =
+        RVCartavelPrintAccessoryController::sharedPrintAccessoryController();
     operation->printPanel().addAccessoryController(&accessory);
     accessory.setPrintOperation(operation.get());
     pf::PrintOperation* job = operation.get();
     PWDrawingDocument::runModalPrintOperation(operation, [job, done](bool printed) {
         // The options act on no job once this one is over.
-        RVCartavelPrintAccessoryController& options = RVCartavelPrintAccessoryController::sharedPrintAccessoryController();
+        RVCartavelPrintAccessoryController& options =
+            RVCartavelPrintAccessoryController::sharedPrintAccessoryController();
         if (options.printOperation() == job)
             options.setPrintOperation(nullptr);
         if (done)
@@ -102,8 +104,8 @@ bool RVCartavelDocument::printPaperFollowsDrawingPage()
     const QPageSize paper(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
     if (paper.id() == QPageSize::Custom)
         return false; // a page of its own size: the paper stays the user's choice
-    const pf::PrintingOrientation orientation = page.width() > page.height() ? pf::PrintingOrientation::Landscape
-                                                                             : pf::PrintingOrientation::Portrait;
+    const pf::PrintingOrientation orientation =
+        page.width() > page.height() ? pf::PrintingOrientation::Landscape : pf::PrintingOrientation::Portrait;
     if (current->paperName() == paper.key() && current->orientation() == orientation)
         return false;
     auto info = std::static_pointer_cast<pf::PrintInfo>(current->copy());

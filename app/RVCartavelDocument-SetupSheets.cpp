@@ -154,8 +154,8 @@ void RVCartavelDocument::exportAction(const QVariant&)
 
 void RVCartavelDocument::showExportDialogWithPreferredSource(int sourceType)
 {
-    if (pf::Ref<VNQLExportController> showing = m_exportController.lock(); showing && showing->isWindowLoaded()
-        && showing->window()->isVisible())
+    if (pf::Ref<VNQLExportController> showing = m_exportController.lock();
+        showing && showing->isWindowLoaded() && showing->window()->isVisible())
         return; // one export sheet at a time
     pf::Ref<VNQLExportOperation> operation = exportOperationForExport();
     if (sourceType != -1)

@@ -37,6 +37,7 @@ void RVCartavelDocument::vectorizeWithOptions(const QVariantMap& options)
         return;
     PWImageShape::setTracingParameters(options);
     // The shape reads its action title from the sender, as from a menu item.
-    pf::Ref<RVTitleProxy> sender = RVTitleProxy::titleProxyWithString(QCoreApplication::translate("RVCartavelDocument", "Vectorize"));
+    pf::Ref<RVTitleProxy> sender =
+        RVTitleProxy::titleProxyWithString(QCoreApplication::translate("RVCartavelDocument", "Vectorize"));
     shape->perform(QStringLiteral("vectorize:"), {pf::toVariant(sender)});
 }

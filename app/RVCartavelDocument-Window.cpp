@@ -89,11 +89,26 @@ void RVCartavelDocument::connectWindowOutlets(const VNQLDocumentWindowOutlets& o
     observeWindowNotifications();
 }
 
-VNQLTabView* RVCartavelDocument::sidebarTabView() const { return m_sidebarTabView; }
-VNQLTabView* RVCartavelDocument::rightHandSidebarTabView() const { return m_rightHandSidebarTabView; }
-pf::SegmentedControl* RVCartavelDocument::sidebarToolbarSegmentedControl() const { return m_sidebarToolbarSegmentedControl; }
-pf::PopUpButton* RVCartavelDocument::zoomScaleInfo() const { return m_zoomScaleInfo; }
-RVShadowClipView* RVCartavelDocument::shadowClipView() const { return m_shadowClipView; }
+VNQLTabView* RVCartavelDocument::sidebarTabView() const
+{
+    return m_sidebarTabView;
+}
+VNQLTabView* RVCartavelDocument::rightHandSidebarTabView() const
+{
+    return m_rightHandSidebarTabView;
+}
+pf::SegmentedControl* RVCartavelDocument::sidebarToolbarSegmentedControl() const
+{
+    return m_sidebarToolbarSegmentedControl;
+}
+pf::PopUpButton* RVCartavelDocument::zoomScaleInfo() const
+{
+    return m_zoomScaleInfo;
+}
+RVShadowClipView* RVCartavelDocument::shadowClipView() const
+{
+    return m_shadowClipView;
+}
 
 void RVCartavelDocument::observeWindowNotifications()
 {
@@ -150,9 +165,10 @@ void RVCartavelDocument::awakeFromNib()
 
 void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* controller)
 {
-    RVLog(kInfoEvent, QStringLiteral("%1 document loaded nib, controller = %2, URL = %3")
-                          .arg(description(), controller ? controller->description() : QStringLiteral("(null)"),
-                               fileURL().toString()));
+    RVLog(kInfoEvent,
+          QStringLiteral("%1 document loaded nib, controller = %2, URL = %3")
+              .arg(description(), controller ? controller->description() : QStringLiteral("(null)"),
+                   fileURL().toString()));
     PWDrawingDocument::windowControllerDidLoadNib(controller);
     if (m_window) {
         // The frame the window was saved with, read before the tabs take the state.
@@ -162,10 +178,11 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
         auto& centre = pf::NotificationCenter::defaultCenter();
         pf::Weak<RVCartavelDocument> weak = std::static_pointer_cast<RVCartavelDocument>(shared_from_this());
         if (PWDrawingView* view = mainView()) {
-            m_windowObservations.append(centre.addObserver(kPWDrawingViewDidChangeScale, view, [weak](const pf::Notification& n) {
-                if (auto self = weak.lock())
-                    self->viewScaleDidChange(n);
-            }));
+            m_windowObservations.append(
+                centre.addObserver(kPWDrawingViewDidChangeScale, view, [weak](const pf::Notification& n) {
+                    if (auto self = weak.lock())
+                        self->viewScaleDidChange(n);
+                }));
             viewScaleDidChange({kPWDrawingViewDidChangeScale, view, {}});
         }
         m_isInitiallyPlacingWindow = true;
@@ -181,10 +198,12 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
             m_window->setGeometry(frame.marginsRemoved(margins));
         }
         m_isInitiallyPlacingWindow = false;
-        pf::RunLoop::main().perform([weak] {
-            if (auto self = weak.lock())
-                self->bringWindowToFront();
-        }, 0);
+        pf::RunLoop::main().perform(
+            [weak] {
+                if (auto self = weak.lock())
+                    self->bringWindowToFront();
+            },
+            0);
     }
     makeTemporaryDocumentLibrary();
     endFileOpenProgress();
@@ -200,10 +219,11 @@ const pf::Class* RVCartavelDocument::classForTabControllerWithIdentifier(const Q
                                        kTextTabIdentifier, kUndoHistoryTabIdentifier};
     if (!panels.contains(identifier))
         return nullptr;
-    if (const pf::Class* own = pf::Class::named(identifier == kStyleTabIdentifier ? QStringLiteral("VNQLStyleEditorController")
-                                                : identifier == kLayersTabIdentifier ? QStringLiteral("VNQLLayersController")
-                                                : identifier == kGeometryTabIdentifier ? QStringLiteral("VNQLGeometryController")
-                                                : identifier))
+    if (const pf::Class* own =
+            pf::Class::named(identifier == kStyleTabIdentifier          ? QStringLiteral("VNQLStyleEditorController")
+                                 : identifier == kLayersTabIdentifier   ? QStringLiteral("VNQLLayersController")
+                                 : identifier == kGeometryTabIdentifier ? QStringLiteral("VNQLGeometryController")
+                                                                        : identifier))
         return own;
     return &VNQLEmptyTabController::staticClass();
 }
@@ -212,7 +232,8 @@ void RVCartavelDocument::addDefaultTabs()
 {
     if (!m_sidebarTabView)
         return;
-    for (const QString& identifier : {kLayersTabIdentifier, kGeometryTabIdentifier, kTextTabIdentifier, kStyleTabIdentifier})
+    for (const QString& identifier :
+         {kLayersTabIdentifier, kGeometryTabIdentifier, kTextTabIdentifier, kStyleTabIdentifier})
         m_sidebarTabView->addTabWithIdentifier(identifier);
     m_sidebarTabView->setCurrentTab(0);
 }
@@ -238,7 +259,8 @@ QVariantMap RVCartavelDocument::sanitisedSidebarState(const QVariant& state)
     QVariantMap sanitised{{kIdentifierListKey, kept}, {kSelectedTabKey, keptSelection.value_or(0)}};
     // Options that are 0, missing or unknown are left out: the tab view then reads them as the
     // preference does.
-    if (const qint64 options = integerValue(map.value(kTabOptionsKey)).value_or(0); options > 0 && options <= kLastTabOptions)
+    if (const qint64 options = integerValue(map.value(kTabOptionsKey)).value_or(0);
+        options > 0 && options <= kLastTabOptions)
         sanitised.insert(kTabOptionsKey, options);
     const qint64 alignment = integerValue(map.value(kTabAlignmentKey)).value_or(0);
     sanitised.insert(kTabAlignmentKey, alignment >= 0 && alignment <= kLastTabAlignment ? alignment : 0);
@@ -324,14 +346,17 @@ void RVCartavelDocument::tabViewDidAddTab(VNQLTabView* tabView, VNQLTabContentVi
     if (controller->respondsTo(QStringLiteral("setDrawing:")))
         controller->perform(QStringLiteral("setDrawing:"), {pf::toVariant(drawing())});
     if (controller->respondsTo(QStringLiteral("setDelegate:")) && identifier == kLayersTabIdentifier)
-        controller->perform(QStringLiteral("setDelegate:"), {pf::toVariant(std::static_pointer_cast<pf::Object>(shared_from_this()))});
+        controller->perform(QStringLiteral("setDelegate:"),
+                            {pf::toVariant(std::static_pointer_cast<pf::Object>(shared_from_this()))});
     if (identifier == kLayersTabIdentifier && cls != &VNQLEmptyTabController::staticClass())
         setLayersController(controller);
     if (identifier == kUndoHistoryTabIdentifier) {
         tabView->removeTabFromView(tab);
         return;
     }
-    RVLog(kStateEvent, QStringLiteral("did add tab (%1): %2, controller = %3").arg(index).arg(identifier, controller->description()));
+    RVLog(
+        kStateEvent,
+        QStringLiteral("did add tab (%1): %2, controller = %3").arg(index).arg(identifier, controller->description()));
 }
 
 void RVCartavelDocument::applyDrawingToTabControllers()
@@ -365,12 +390,14 @@ void RVCartavelDocument::tabViewDidChangeInterfaceState(VNQLTabView*)
     if (m_preferenceSaveRequest)
         pf::RunLoop::main().cancel(m_preferenceSaveRequest);
     pf::Weak<RVCartavelDocument> weak = std::static_pointer_cast<RVCartavelDocument>(shared_from_this());
-    m_preferenceSaveRequest = pf::RunLoop::main().perform([weak] {
-        if (auto self = weak.lock()) {
-            self->m_preferenceSaveRequest = 0;
-            self->saveRestorableStateAsPreference();
-        }
-    }, kPreferenceSaveDelayMs / 1000.0);
+    m_preferenceSaveRequest = pf::RunLoop::main().perform(
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->m_preferenceSaveRequest = 0;
+                self->saveRestorableStateAsPreference();
+            }
+        },
+        kPreferenceSaveDelayMs / 1000.0);
 }
 
 bool RVCartavelDocument::isPreferenceSavePending() const
@@ -428,11 +455,26 @@ bool RVCartavelDocument::tabWithIdentifierIsSelected(const QString& identifier) 
     return false;
 }
 
-void RVCartavelDocument::selectTextTabAction(const QVariant&) { selectTabWithIdentifier(kTextTabIdentifier); }
-void RVCartavelDocument::selectLayersTabAction(const QVariant&) { selectTabWithIdentifier(kLayersTabIdentifier); }
-void RVCartavelDocument::selectGeometryTabAction(const QVariant&) { selectTabWithIdentifier(kGeometryTabIdentifier); }
-void RVCartavelDocument::selectStyleTabAction(const QVariant&) { selectTabWithIdentifier(kStyleTabIdentifier); }
-void RVCartavelDocument::selectAttributesTabAction(const QVariant&) { selectTabWithIdentifier(kAttributesTabIdentifier); }
+void RVCartavelDocument::selectTextTabAction(const QVariant&)
+{
+    selectTabWithIdentifier(kTextTabIdentifier);
+}
+void RVCartavelDocument::selectLayersTabAction(const QVariant&)
+{
+    selectTabWithIdentifier(kLayersTabIdentifier);
+}
+void RVCartavelDocument::selectGeometryTabAction(const QVariant&)
+{
+    selectTabWithIdentifier(kGeometryTabIdentifier);
+}
+void RVCartavelDocument::selectStyleTabAction(const QVariant&)
+{
+    selectTabWithIdentifier(kStyleTabIdentifier);
+}
+void RVCartavelDocument::selectAttributesTabAction(const QVariant&)
+{
+    selectTabWithIdentifier(kAttributesTabIdentifier);
+}
 
 // --- Sidebars ------------------------------------------------------------------------------------
 
@@ -602,7 +644,8 @@ QRectF RVCartavelDocument::bestFrameForWindow(QWidget* window) const
     if (m_window)
         size.rheight() += m_window->toolbarHeight();
     // The window's own frame (title bar and borders) round the content.
-    size += QSizeF(window->frameGeometry().width() - window->width(), window->frameGeometry().height() - window->height());
+    size +=
+        QSizeF(window->frameGeometry().width() - window->width(), window->frameGeometry().height() - window->height());
     size = size.expandedTo(QSizeF(window->minimumSize()));
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRectF available = screen ? QRectF(screen->availableGeometry()) : QRectF(QPointF(), size);

@@ -1,25 +1,14 @@
 #include "app/RVCartavelDocument.h"
 
 #include "app/CVLDearchivingHelper.h"
+#include "app/CVLMouseLocationController.h"
 #include "app/PWXMapScale.h"
 #include "app/PWXMeasurement.h"
 #include "app/RVCartavelDocumentPackage.h"
 #include "app/VNQLDrawingWindowController.h"
 #include "app/VNQLExportOperation.h"
-#include "app/CVLMouseLocationController.h"
 #include "browsers/RVFolderEnumerator.h"
 #include "browsers/RVLimitedSavePanel.h"
-#include "frameworks/penwork/view/PWDrawingScrollArea.h"
-#include "frameworks/penwork/view/PWDrawingView.h"
-#include "inspectors/VNQLTabView.h"
-#include "platform/ui/PopUpButton.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/SplitView.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowFrame.h"
-#include "widgets/RVShadowClipView.h"
-#include "widgets/RVSplitViewController.h"
 #include "drawing/PWDrawing+SlicesLayer.h"
 #include "drawing/PWLayerGroup+Symbols.h"
 #include "drawing/PWXSymbol.h"
@@ -30,10 +19,13 @@
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
-#include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/view/PWDrawingScrollArea.h"
+#include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/view/PWRulerView.h"
+#include "inspectors/VNQLTabView.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryItem.h"
 #include "platform/foundation/ClassBuilder.h"
@@ -52,17 +44,24 @@
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/PopUpButton.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/SavePanel.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/SplitView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
+#include "platform/ui/WindowFrame.h"
 #include "platform/ui/Workspace.h"
 #include "widgets/FileManager+FindFolder.h"
 #include "widgets/RVBasicDialogController.h"
 #include "widgets/RVProgressController.h"
 #include "widgets/RVProgressViewController.h"
+#include "widgets/RVShadowClipView.h"
+#include "widgets/RVSplitViewController.h"
 
-#include <QSet>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +69,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <chrono>
 #include <cmath>
@@ -107,7 +107,8 @@ PF_DEFINE_CLASS(RVCartavelDocument, PWDrawingDocument)
     b.method("group:", &RVCartavelDocument::group);
     b.method("ungroup:", &RVCartavelDocument::ungroup);
     b.method("toggleFullScreen:", &RVCartavelDocument::toggleFullScreen);
-    b.property("layersSidebarVisible", &RVCartavelDocument::layersSidebarVisible, &RVCartavelDocument::setLayersSidebarVisible);
+    b.property("layersSidebarVisible", &RVCartavelDocument::layersSidebarVisible,
+               &RVCartavelDocument::setLayersSidebarVisible);
     b.property("mapScale", &RVCartavelDocument::mapScale, &RVCartavelDocument::setMapScale);
     b.property("unitDisplayOption", &RVCartavelDocument::unitDisplayOption, &RVCartavelDocument::setUnitDisplayOption);
     b.property("prescale", &RVCartavelDocument::prescale, &RVCartavelDocument::setPrescale);
@@ -244,8 +245,8 @@ RVCartavelDocument::~RVCartavelDocument()
 
 QStringList RVCartavelDocument::fileTypesForcingUntitledDocument()
 {
-    return {QStringLiteral("svg"), QStringLiteral("svgb"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-            QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("png")};
+    return {QStringLiteral("svg"), QStringLiteral("svgb"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+            QStringLiteral("gif"), QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("png")};
 }
 
 bool RVCartavelDocument::isPackageType(const QString& type)
@@ -256,16 +257,23 @@ bool RVCartavelDocument::isPackageType(const QString& type)
 void RVCartavelDocument::registerDocumentTypes(pf::DocumentController& controller)
 {
     const QString documentClass = staticClass().name();
-    controller.registerDocumentType({kNativeType, {nativeFileExtension()}, pf::DocumentTypeRole::Editor, documentClass, true});
+    controller.registerDocumentType(
+        {kNativeType, {nativeFileExtension()}, pf::DocumentTypeRole::Editor, documentClass, true});
     controller.registerDocumentType({kMapType, {kMapExtension}, pf::DocumentTypeRole::Viewer, documentClass, true});
-    controller.registerDocumentType({kPWDrawingDocumentType, {QStringLiteral("drawing")}, pf::DocumentTypeRole::Viewer,
-                                     documentClass, false});
-    controller.registerDocumentType({kSVGType, {QStringLiteral("svg"), QStringLiteral("svgb")}, pf::DocumentTypeRole::Viewer,
-                                     documentClass, false});
-    controller.registerDocumentType({kImageType,
-                                     {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                      QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp")},
-                                     pf::DocumentTypeRole::Viewer, documentClass, false});
+    controller.registerDocumentType(
+        {kPWDrawingDocumentType, {QStringLiteral("drawing")}, pf::DocumentTypeRole::Viewer, documentClass, false});
+    controller.registerDocumentType({kSVGType,
+                                     {QStringLiteral("svg"), QStringLiteral("svgb")},
+                                     pf::DocumentTypeRole::Viewer,
+                                     documentClass,
+                                     false});
+    controller.registerDocumentType(
+        {kImageType,
+         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+          QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp")},
+         pf::DocumentTypeRole::Viewer,
+         documentClass,
+         false});
     pf::FileManager::registerPackageExtension(nativeFileExtension());
     pf::FileManager::registerPackageExtension(kMapExtension);
 }
@@ -320,8 +328,10 @@ void RVCartavelDocument::setDefaultDrawingSize(const QSizeF& size)
 void RVCartavelDocument::setDefaultDrawingMargins(const QRectF& margins)
 {
     pf::UserDefaults::standard().setObject(QStringLiteral("{{%1, %2}, {%3, %4}}")
-                                               .arg(margins.x()).arg(margins.y())
-                                               .arg(margins.width()).arg(margins.height()),
+                                               .arg(margins.x())
+                                               .arg(margins.y())
+                                               .arg(margins.width())
+                                               .arg(margins.height()),
                                            kDefaultMarginsDefault);
 }
 
@@ -374,11 +384,12 @@ QUrl RVCartavelDocument::defaultDocumentSaveURL()
     if (stored.isLocalFile() && QFileInfo(stored.toLocalFile()).isDir())
         return stored;
     pf::Error error;
-    const QString documents = pf::FileManager::defaultManager().URLForDirectory(
-        pf::FileManager::SearchPath::Documents, {}, true, &error);
+    const QString documents =
+        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::Documents, {}, true, &error);
     if (documents.isEmpty()) {
-        RVLog(kFileEvent, QStringLiteral("%1 unable to determine default document location. Error = %2")
-                              .arg(QStringLiteral("RVCartavelDocument"), error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("%1 unable to determine default document location. Error = %2")
+                  .arg(QStringLiteral("RVCartavelDocument"), error.description()));
         return {};
     }
     return QUrl::fromLocalFile(documents);
@@ -505,13 +516,13 @@ pf::Ref<RVCartavelDocument> RVCartavelDocument::documentWithDrawing(const pf::Re
 }
 
 pf::Ref<RVCartavelDocument> RVCartavelDocument::documentWithDrawing(const pf::Ref<PWDrawing>& drawing, bool display,
-                                                                    RVCartavelDocument* originalDocument,
-                                                                    const QRectF&)
+                                                                    RVCartavelDocument* originalDocument, const QRectF&)
 {
     PF_ASSERT(drawing != nullptr, "invalid drawing, can't be nil");
     pf::DocumentController* controller = pf::DocumentController::shared();
     pf::Error error;
-    auto document = std::dynamic_pointer_cast<RVCartavelDocument>(controller->makeUntitledDocumentOfType(kNativeType, &error));
+    auto document =
+        std::dynamic_pointer_cast<RVCartavelDocument>(controller->makeUntitledDocumentOfType(kNativeType, &error));
     if (!document) {
         RVLog(kFileEvent, QStringLiteral("the document could not be created. error=%1").arg(error.description()));
         return nullptr;
@@ -546,7 +557,8 @@ void RVCartavelDocument::setMapScale(const pf::Ref<PWXMapScale>& scale)
     center.post(kMapScaleDidChangeNotification, this);
     if (manager && !manager->isUndoing() && !manager->isRedoing() && manager->isUndoRegistrationEnabled())
         manager->setActionName(tr("Change Map Scale"));
-    RVLog(kStateEvent, QStringLiteral("set map scale = %1").arg(scale ? scale->description() : QStringLiteral("(nil)")));
+    RVLog(kStateEvent,
+          QStringLiteral("set map scale = %1").arg(scale ? scale->description() : QStringLiteral("(nil)")));
 }
 
 void RVCartavelDocument::setUnitDisplayOption(int option)
@@ -567,10 +579,8 @@ void RVCartavelDocument::setPrescale(double prescale)
 QVariantMap RVCartavelDocument::documentAuxiliaryInfo() const
 {
     QVariantMap info{
-        {kPaperMarginsVisibleKey, paperMarginsVisible()},
-        {kUnitDisplayOptionKey, m_unitDisplayOption},
-        {kLayerSideBarVisibleKey, layersSidebarVisible()},
-        {kMainContentIsXMLKey, m_saveXML},
+        {kPaperMarginsVisibleKey, paperMarginsVisible()},  {kUnitDisplayOptionKey, m_unitDisplayOption},
+        {kLayerSideBarVisibleKey, layersSidebarVisible()}, {kMainContentIsXMLKey, m_saveXML},
         {kPrescaleKey, double(float(m_prescale))},
     };
     const QString version = pf::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
@@ -612,7 +622,8 @@ bool RVCartavelDocument::isValidWindowState(const QVariant& state)
         if (side.typeId() != QMetaType::QVariantMap || side.toMap().isEmpty())
             return false;
     }
-    if (map.contains(QStringLiteral("splits")) && map.value(QStringLiteral("splits")).typeId() != QMetaType::QVariantMap)
+    if (map.contains(QStringLiteral("splits"))
+        && map.value(QStringLiteral("splits")).typeId() != QMetaType::QVariantMap)
         return false;
     // A state the package cannot write back (a string with control characters, say, read from
     // a damaged binary entry) would be lost silently at the next save: it counts as damaged.
@@ -670,10 +681,10 @@ pf::Ref<VNQLExportOperation> RVCartavelDocument::exportOperationForExport()
     // A saved document's files are named after it until the user names them otherwise.
     const QString root = m_exportOperation->fileNameRoot();
     if (!fileURL().isEmpty() && (root.isEmpty() || root == VNQLExportOperation::kDefaultFileNameRoot))
-        m_exportOperation->setFileNameRoot(VNQLExportOperation::safeFileNameComponent(QFileInfo(fileURL().toLocalFile()).completeBaseName()));
+        m_exportOperation->setFileNameRoot(
+            VNQLExportOperation::safeFileNameComponent(QFileInfo(fileURL().toLocalFile()).completeBaseName()));
     return m_exportOperation;
 }
-
 
 // --- Reading ----------------------------------------------------------------------------------------
 
@@ -747,7 +758,8 @@ void RVCartavelDocument::startFileOpenProgress(const pf::Notification& notificat
         RVLog(kFileEvent, QStringLiteral("will start progress of '%1'").arg(m_fileOpenName));
         const QByteArray data = notification.userInfo.value(QStringLiteral("Data")).toByteArray();
         // Another document's data: not ours to show.
-        if (!m_hasProgressData || data.constData() != m_progressData.constData() || data.size() != m_progressData.size())
+        if (!m_hasProgressData || data.constData() != m_progressData.constData()
+            || data.size() != m_progressData.size())
             return;
         m_timeToOpenFile = secondsNow();
         helper = pf::fromVariant<pf::Ref<CVLDearchivingHelper>>(notification.userInfo.value(QStringLiteral("Helper")));
@@ -839,8 +851,10 @@ bool RVCartavelDocument::runReadingStep(const std::function<void()>& step, pf::E
     } catch (const pf::Exception& exception) {
         RVLog(kFileEvent, QStringLiteral("exception while reading file: %1").arg(exception.reason()));
         endFileOpenProgress();
-        *failure = cartavelError(kErrorException, {{kOriginalExceptionKey, QStringLiteral("%1: %2").arg(exception.name(), exception.reason())},
-                                                   {pf::NSLocalizedDescriptionKey, exception.reason()}});
+        *failure =
+            cartavelError(kErrorException,
+                          {{kOriginalExceptionKey, QStringLiteral("%1: %2").arg(exception.name(), exception.reason())},
+                           {pf::NSLocalizedDescriptionKey, exception.reason()}});
         return false;
     }
 }
@@ -865,7 +879,8 @@ void RVCartavelDocument::decodeWithProgress(RVCartavelDocumentPackage& package, 
     package.decodeDrawing();
 }
 
-bool RVCartavelDocument::installContents(const RVCartavelDocumentPackage& package, const QString& type, pf::Error* failure)
+bool RVCartavelDocument::installContents(const RVCartavelDocumentPackage& package, const QString& type,
+                                         pf::Error* failure)
 {
     RVCartavelDocumentPackage::Contents contents;
     const bool ok = package.read(&contents, failure);
@@ -927,7 +942,8 @@ bool RVCartavelDocument::autosavesInPlace() const
     return pf::UserDefaults::standard().boolForKey(kAutosavesInPlaceDefault);
 }
 
-bool RVCartavelDocument::canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, pf::SaveOperation operation) const
+bool RVCartavelDocument::canAsynchronouslyWriteToURL(const QUrl& url, const QString& type,
+                                                     pf::SaveOperation operation) const
 {
     RVLog(kFileEvent, QStringLiteral("url=%1, type=%2, saveop=%3").arg(url.toString(), type).arg(int(operation)));
     return true;
@@ -937,10 +953,14 @@ pf::FileWrapperRef RVCartavelDocument::fileWrapperOfType(const QString& type, pf
 {
     pf::FileWrapperRef result;
     try {
-        result = type == kPWDrawingDocumentType ? PWDrawingDocument::fileWrapperOfType(type, error) : buildPackage(type, error);
+        result = type == kPWDrawingDocumentType ? PWDrawingDocument::fileWrapperOfType(type, error)
+                                                : buildPackage(type, error);
     } catch (const pf::Exception& exception) {
-        pf::fail(error, cartavelError(kErrorException, {{QStringLiteral("exception"), QStringLiteral("%1: %2").arg(exception.name(), exception.reason())},
-                                                        {pf::NSLocalizedDescriptionKey, exception.reason()}}));
+        pf::fail(error,
+                 cartavelError(
+                     kErrorException,
+                     {{QStringLiteral("exception"), QStringLiteral("%1: %2").arg(exception.name(), exception.reason())},
+                      {pf::NSLocalizedDescriptionKey, exception.reason()}}));
         result = nullptr;
     }
     unblockUserInteraction();
@@ -1019,7 +1039,6 @@ void RVCartavelDocument::makeWindowControllers()
     addWindowController(std::make_shared<VNQLDrawingWindowController>());
 }
 
-
 // --- Templates ----------------------------------------------------------------------------------------
 
 namespace {
@@ -1080,8 +1099,9 @@ bool RVCartavelDocument::isTemplateURL(const QUrl& url)
         return false;
     for (const QUrl& folder : {documentTemplatesURL(), userTemplatesURL()}) {
         const bool match = !folder.isEmpty() && pathLiesInside(url.toLocalFile(), folder.toLocalFile());
-        RVLog(kFileEvent, QStringLiteral("comparing paths %1 and %2, match = %3")
-                              .arg(url.toLocalFile(), folder.toLocalFile(), match ? QStringLiteral("YES") : QStringLiteral("NO")));
+        RVLog(kFileEvent,
+              QStringLiteral("comparing paths %1 and %2, match = %3")
+                  .arg(url.toLocalFile(), folder.toLocalFile(), match ? QStringLiteral("YES") : QStringLiteral("NO")));
         if (match)
             return true;
     }
@@ -1119,11 +1139,15 @@ bool RVCartavelDocument::writeTemplateToURL(const QUrl& url, pf::Error* error)
     pf::Error failure;
     pf::FileWrapperRef package = fileWrapperOfType(kNativeType, &failure);
     if (!package) {
-        RVLog(kFileEvent, QStringLiteral("unable to create document copy for saving as template. Error = %1").arg(failure.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("unable to create document copy for saving as template. Error = %1")
+                  .arg(failure.description()));
         return pf::fail(error, failure);
     }
     if (!package->writeToPath(url.toLocalFile(), 0, &failure)) {
-        RVLog(kFileEvent, QStringLiteral("unable to write template content at %1, error = %2").arg(url.toLocalFile(), failure.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("unable to write template content at %1, error = %2")
+                  .arg(url.toLocalFile(), failure.description()));
         return pf::fail(error, failure);
     }
     return true;
@@ -1147,10 +1171,12 @@ void RVCartavelDocument::saveTemplateNamed(const QString& name)
                                      .arg(QFileInfo(target.toLocalFile()).completeBaseName()));
         if (alert.runModal() != pf::kAlertFirstButtonReturn) {
             std::weak_ptr<void> alive = livenessToken();
-            pf::RunLoop::main().perform([this, alive] {
-                if (!alive.expired())
-                    saveCopyAsTemplateAction({});
-            }, 0.0);
+            pf::RunLoop::main().perform(
+                [this, alive] {
+                    if (!alive.expired())
+                        saveCopyAsTemplateAction({});
+                },
+                0.0);
             return;
         }
     }
@@ -1164,8 +1190,9 @@ void RVCartavelDocument::savePanelDidEnd(RVLimitedSavePanel& panel, int returnCo
     if (returnCode != RVLimitedSavePanel::kSave || panel.URL().isEmpty())
         return;
     if (!isUserTemplateURL(panel.URL())) {
-        RVLog(kFileEvent, QStringLiteral("unable to write template content at %1, error = %2")
-                              .arg(panel.URL().toLocalFile(), QStringLiteral("outside the templates folder")));
+        RVLog(kFileEvent,
+              QStringLiteral("unable to write template content at %1, error = %2")
+                  .arg(panel.URL().toLocalFile(), QStringLiteral("outside the templates folder")));
         return;
     }
     pf::Error error;
@@ -1190,7 +1217,9 @@ void RVCartavelDocument::saveTemplateAction(const QVariant& sender)
         const QString documents = pf::FileManager::defaultManager().URLForDirectory(
             pf::FileManager::SearchPath::Documents, fileURL().toLocalFile(), true, &error);
         if (documents.isEmpty()) {
-            RVLog(kFileEvent, QStringLiteral("error while trying to set the default documents folder, err: %1").arg(error.description()));
+            RVLog(kFileEvent,
+                  QStringLiteral("error while trying to set the default documents folder, err: %1")
+                      .arg(error.description()));
             return;
         }
         folder = QUrl::fromLocalFile(documents);
@@ -1229,7 +1258,8 @@ void RVCartavelDocument::showSaveTemplatesDialog()
     pf::Ref<RVLimitedSavePanel> panel = RVLimitedSavePanel::limitedSavePanel();
     panel->setRootFolder(folder);
     panel->setAllowedFileTypes(templatesFileTypes());
-    panel->setPromptString(QStringLiteral("%1 \u201c%2\u201d %3").arg(tr("Save Copy of"), displayName(), tr("as a Template")));
+    panel->setPromptString(
+        QStringLiteral("%1 \u201c%2\u201d %3").arg(tr("Save Copy of"), displayName(), tr("as a Template")));
     panel->setNameFieldStringValue(displayName());
     panel->runModalForWindow(windowForSheet(), this);
 }
@@ -1241,10 +1271,12 @@ void RVCartavelDocument::makeTemporaryDocumentLibrary()
     if (!pf::RunLoop::isMainThread()) {
         // The libraries belong to the main thread; a document read on a worker joins them there.
         std::weak_ptr<pf::Object> weakSelf = weak_from_this();
-        pf::performOnMainThread([weakSelf] {
-            if (auto self = std::static_pointer_cast<RVCartavelDocument>(weakSelf.lock()))
-                self->makeTemporaryDocumentLibrary();
-        }, false);
+        pf::performOnMainThread(
+            [weakSelf] {
+                if (auto self = std::static_pointer_cast<RVCartavelDocument>(weakSelf.lock()))
+                    self->makeTemporaryDocumentLibrary();
+            },
+            false);
         return;
     }
     pf::UndoRegistrationDisabled noUndo(undoManagerOrNull());

@@ -60,21 +60,22 @@ class SavePanel;
 class SegmentedControl;
 class SplitView;
 class Toolbar;
-}
+} // namespace pf
 
 // The program's document: one drawing with its map scale, print info, unit display option,
 // export settings and window state, saved as a package (a folder with the extension "qlry").
 // The same reader takes packages of the related map type, flat drawing files, SVG files and
 // bitmap images; everything that is not our own package opens untitled, so saving never writes
 // a package over the user's picture, map or drawing file.
-class RVCartavelDocument : public PWDrawingDocument,
-                           public RVBasicDialogControllerDelegate,
-                           public VNQLTabViewDelegate,
-                           public RVSplitViewControllerDelegate,
-                           public VNQLDocumentWindowDelegate,
-                           public CVLVectorizingDelegate,
-                           public VNQLExportControllerDelegate,
-                           public RVLimitedSavePanelDelegate {
+class RVCartavelDocument
+    : public PWDrawingDocument
+    , public RVBasicDialogControllerDelegate
+    , public VNQLTabViewDelegate
+    , public RVSplitViewControllerDelegate
+    , public VNQLDocumentWindowDelegate
+    , public CVLVectorizingDelegate
+    , public VNQLExportControllerDelegate
+    , public RVLimitedSavePanelDelegate {
     PF_CLASS(RVCartavelDocument)
 public:
     // Document types as the document controller passes them.
@@ -114,7 +115,8 @@ public:
     static inline const QString kDefaultPaperMarginsVisibleDefault = QStringLiteral("kPWPaperMarginsVisible");
     static inline const QString kDefaultSizeDefault = QStringLiteral("kPWDocumentDefaultSize");
     static inline const QString kDefaultMarginsDefault = QStringLiteral("kPWDocumentDefaultMargins");
-    static inline const QString kDefaultDrawingScaleDefault = QStringLiteral("kPWDocumentDefaultDrawingScale_Cartavel2");
+    static inline const QString kDefaultDrawingScaleDefault =
+        QStringLiteral("kPWDocumentDefaultDrawingScale_Cartavel2");
     static inline const QString kDefaultDrawingUnitsDefault = QStringLiteral("kPWDocumentDrawingUnitsDefault");
     static inline const QString kDefaultPrescaleDefault = QStringLiteral("kPWDocumentPrescaleDefault");
     static inline const QString kDefaultDocumentSavingURLDefault = QStringLiteral("kQuilloryDefaultDocumentSavingURL");
@@ -128,9 +130,12 @@ public:
     static inline const QString kAutosavesInPlaceDefault = QStringLiteral("kPWDocumentEnableLionDocumentModel");
 
     // Notifications of the map scale and the unit display option.
-    static inline const QString kMapScaleWillChangeNotification = QStringLiteral("kCartavelMapScaleWillChangeNotification");
-    static inline const QString kMapScaleDidChangeNotification = QStringLiteral("kCartavelMapScaleDidChangeNotification");
-    static inline const QString kDisplayUnitOptionsChangedNotification = QStringLiteral("kPWDocumentDisplayUnitOptionsChanged");
+    static inline const QString kMapScaleWillChangeNotification =
+        QStringLiteral("kCartavelMapScaleWillChangeNotification");
+    static inline const QString kMapScaleDidChangeNotification =
+        QStringLiteral("kCartavelMapScaleDidChangeNotification");
+    static inline const QString kDisplayUnitOptionsChangedNotification =
+        QStringLiteral("kPWDocumentDisplayUnitOptionsChanged");
 
     // The count shown against while a drawing archive gives none.
     static constexpr quint64 kDefaultExpectedObjects = 30000;

@@ -84,8 +84,9 @@ pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSou
     pf::Error archiveError;
     const QByteArray auxiliary = archiver.encodedData(&archiveError);
     if (auxiliary.isEmpty()) {
-        pf::fail(error, cartavelError(RVCartavelDocument::kErrorException,
-                                      {{pf::NSLocalizedDescriptionKey, archiveError.description()}}));
+        pf::fail(error,
+                 cartavelError(RVCartavelDocument::kErrorException,
+                               {{pf::NSLocalizedDescriptionKey, archiveError.description()}}));
         return nullptr;
     }
     package->addRegularFile(auxiliary, RVCartavelDocument::kAuxiliaryEntry);
@@ -108,7 +109,8 @@ pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSou
     if (!window.isEmpty())
         package->addRegularFile(window, RVCartavelDocument::kWindowEntry);
     else
-        RVLog(kFileEvent, QStringLiteral("state info could not be written because error=%1").arg(plistError.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("state info could not be written because error=%1").arg(plistError.description()));
     if (source.exportSettings) {
         const QVariantMap state = source.exportSettings->restorableStateInfo();
         if (!state.isEmpty()) {
@@ -117,7 +119,9 @@ pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSou
             if (!settings.isEmpty())
                 package->addRegularFile(settings, RVCartavelDocument::kExportSettingsEntry);
             else
-                RVLog(kFileEvent, QStringLiteral("export settings could not be written because error=%1").arg(exportError.description()));
+                RVLog(kFileEvent,
+                      QStringLiteral("export settings could not be written because error=%1")
+                          .arg(exportError.description()));
         }
     }
     return package;
@@ -125,10 +129,9 @@ pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSou
 
 // --- Reading ----------------------------------------------------------------------------------------
 
-RVCartavelDocumentPackage::RVCartavelDocumentPackage(const pf::FileWrapper& wrapper, const QString& type, const QString& folder)
-    : m_wrapper(wrapper)
-    , m_type(type)
-    , m_folder(folder)
+RVCartavelDocumentPackage::RVCartavelDocumentPackage(const pf::FileWrapper& wrapper, const QString& type,
+                                                     const QString& folder)
+    : m_wrapper(wrapper), m_type(type), m_folder(folder)
 {
     const bool packageType = RVCartavelDocument::isPackageType(type);
     m_package = packageType && wrapper.isDirectory();
@@ -185,9 +188,11 @@ bool RVCartavelDocumentPackage::readPackage(Contents* contents, pf::Error* error
         return false;
     if (!m_drawing) {
         // A cancel the user asked for is not an error to show.
-        pf::fail(error, m_cancelled ? pf::Error(pf::kPFFoundationErrorDomain, pf::kErrorCancelled, {})
-                                    : damagedDocumentError(m_wrapper.filename(), tr("The drawing inside the document is damaged."),
-                                                           m_decodingError));
+        pf::fail(error,
+                 m_cancelled
+                     ? pf::Error(pf::kPFFoundationErrorDomain, pf::kErrorCancelled, {})
+                     : damagedDocumentError(m_wrapper.filename(), tr("The drawing inside the document is damaged."),
+                                            m_decodingError));
         return false;
     }
     contents->drawing = m_drawing;
@@ -203,10 +208,13 @@ bool RVCartavelDocumentPackage::readPackage(Contents* contents, pf::Error* error
 bool RVCartavelDocumentPackage::readFlatDrawing(Contents* contents, pf::Error* error) const
 {
     if (RVCartavelDocument::isPackageType(m_type))
-        RVLog(kFileEvent, QStringLiteral("unexpected flat file (%1) with typeName '%2' - will attempt to read as a .drawing")
-                              .arg(m_wrapper.filename(), m_type));
+        RVLog(kFileEvent,
+              QStringLiteral("unexpected flat file (%1) with typeName '%2' - will attempt to read as a .drawing")
+                  .arg(m_wrapper.filename(), m_type));
     if (!m_drawing) {
-        pf::fail(error, damagedDocumentError(m_wrapper.filename(), tr("It is not a drawing, or it is damaged."), m_decodingError));
+        pf::fail(
+            error,
+            damagedDocumentError(m_wrapper.filename(), tr("It is not a drawing, or it is damaged."), m_decodingError));
         return false;
     }
     contents->drawing = m_drawing;
@@ -266,7 +274,8 @@ QVariantMap RVCartavelDocumentPackage::readWindowState(const pf::FileWrapper& en
         return state.toMap();
     // An empty state is what a window without sidebars writes: nothing to restore, no fault.
     if (state.typeId() != QMetaType::QVariantMap || !state.toMap().isEmpty())
-        RVLog(kFileEvent, QStringLiteral("window restoration state could not be read, error = %1").arg(error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("window restoration state could not be read, error = %1").arg(error.description()));
     return {};
 }
 

@@ -72,8 +72,8 @@ RVCartavelPrintAccessoryController& RVCartavelPrintAccessoryController::sharedPr
 {
     // Made on first use and never released: its widgets must not outlive the application
     // object at exit.
-    static auto* shared = new pf::Ref<RVCartavelPrintAccessoryController>(
-        std::make_shared<RVCartavelPrintAccessoryController>());
+    static auto* shared =
+        new pf::Ref<RVCartavelPrintAccessoryController>(std::make_shared<RVCartavelPrintAccessoryController>());
     return **shared;
 }
 
@@ -91,7 +91,8 @@ void RVCartavelPrintAccessoryController::loadView()
     mCropmarksPopUpButton = new pf::PopUpButton(view);
     mCropmarksPopUpButton->setGeometry(134, 36, 150, 26);
     mCropmarksPopUpButton->setAutoenablesItems(false); // every kind can always be chosen
-    const std::pair<const char*, int> items[] = {{"None", kCropMarksNone}, {"Corners", kCropMarksCorners}, {"Edges", kCropMarksEdges}};
+    const std::pair<const char*, int> items[] = {
+        {"None", kCropMarksNone}, {"Corners", kCropMarksCorners}, {"Edges", kCropMarksEdges}};
     for (const auto& [title, tag] : items)
         mCropmarksPopUpButton->addItemWithTitle(tr(title))->setTag(tag);
     mCropmarksPopUpButton->setTarget(this);
@@ -276,15 +277,9 @@ QList<QPair<QString, QString>> RVCartavelPrintAccessoryController::localizedSumm
 {
     QString crop;
     switch (cropMarks()) {
-    case kCropMarksCorners:
-        crop = tr("Corners");
-        break;
-    case kCropMarksEdges:
-        crop = tr("Edges");
-        break;
-    default:
-        crop = tr("None");
-        break;
+    case kCropMarksCorners: crop = tr("Corners"); break;
+    case kCropMarksEdges: crop = tr("Edges"); break;
+    default: crop = tr("None"); break;
     }
     return {{tr("Fit To Page"), yesNo(fitToSinglePage())},
             {tr("Crop Marks"), crop},

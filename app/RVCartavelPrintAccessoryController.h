@@ -20,7 +20,9 @@ class PrintOperation;
 // here: the graph paper and paper background boxes start from the drawing being printed and
 // write through to it (graph paper is disabled for a drawing without a grid layer). One shared
 // instance serves every print job.
-class RVCartavelPrintAccessoryController : public pf::ViewController, public pf::PrintPanelAccessory {
+class RVCartavelPrintAccessoryController
+    : public pf::ViewController
+    , public pf::PrintPanelAccessory {
     PF_CLASS(RVCartavelPrintAccessoryController)
 public:
     static constexpr int kCropMarksNone = 0;

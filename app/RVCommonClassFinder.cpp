@@ -39,7 +39,8 @@ const pf::Class* foldValues(const QVariantList& values)
 
 } // namespace
 
-const pf::Class* RVCommonClassFinder::highestCommonClassOfObject(const pf::Reflective* first, const pf::Reflective* second)
+const pf::Class* RVCommonClassFinder::highestCommonClassOfObject(const pf::Reflective* first,
+                                                                 const pf::Reflective* second)
 {
     if (!first || !second)
         return nullptr;
@@ -95,8 +96,7 @@ const pf::Class* RVHighestCommonClass(const QVariant& collection)
         const QVariantMap dictionary = collection.toMap();
         return RVCommonClassFinder::highestCommonClassInDictionary(&dictionary);
     }
-    default:
-        break;
+    default: break;
     }
     if (collection.canConvert<RVObjectSet>() && collection.metaType() == QMetaType::fromType<RVObjectSet>()) {
         const RVObjectSet set = collection.value<RVObjectSet>();

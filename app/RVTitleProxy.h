@@ -10,7 +10,7 @@ class RVTitleProxy : public pf::Object {
     PF_CLASS(RVTitleProxy)
 public:
     RVTitleProxy() = default;
-    explicit RVTitleProxy(QString title) : m_title(std::move(title)) {}
+    explicit RVTitleProxy(QString title) : m_title(std::move(title)) { }
     static pf::Ref<RVTitleProxy> titleProxyWithString(const QString& title)
     {
         return std::make_shared<RVTitleProxy>(title);

@@ -51,7 +51,8 @@ QString returnTypeOfPropertyNamed(const pf::Reflective& object, const QString& n
         type = typeOfValue(property->get(object));
     else if (object.respondsTo(name))
         type = isSetter ? QStringLiteral("v") : QStringLiteral("@");
-    pf::log(QStringLiteral("object %1 return type: %2").arg(describe(object), type.isNull() ? QStringLiteral("(null)") : type));
+    pf::log(QStringLiteral("object %1 return type: %2")
+                .arg(describe(object), type.isNull() ? QStringLiteral("(null)") : type));
     return type;
 }
 

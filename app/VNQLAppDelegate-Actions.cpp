@@ -4,6 +4,7 @@
 #include "app/RVCartavelDocument.h"
 #include "app/VNQLHelpTrampoline.h"
 #include "app/VNQLTemplateDocumentOpener.h"
+#include "browsers/RVMediaBrowserController.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayer.h"
@@ -11,16 +12,15 @@
 #include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
 #include "frameworks/penwork/registries/PWStyleRegistry.h"
 #include "frameworks/penwork/styles/PWStyle.h"
-#include "platform/graphics/ColorList.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
-#include "browsers/RVMediaBrowserController.h"
 #include "inspectors/CVLToolsController.h"
 #include "library/PWXLibraryManagerWindowController.h"
 #include "library/PWXLibraryPickerPaletteController.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
+#include "platform/graphics/ColorList.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bundle.h"
@@ -30,13 +30,13 @@
 #include "platform/ui/Workspace.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
-#include <QBuffer>
 #include <QPalette>
 
 namespace {
@@ -53,8 +53,7 @@ RVCartavelDocument* currentDocument()
 // Turns undo registration off for as long as it lives, on every way out.
 class UndoRegistrationPause {
 public:
-    explicit UndoRegistrationPause(pf::UndoManager* manager)
-        : m_manager(manager)
+    explicit UndoRegistrationPause(pf::UndoManager* manager) : m_manager(manager)
     {
         if (m_manager)
             m_manager->disableUndoRegistration();
@@ -216,21 +215,15 @@ void VNQLAppDelegate::showHelpItemNamed(const QString& identifier)
 QUrl VNQLAppDelegate::urlForItemWithIdentifier(int tag)
 {
     switch (tag) {
-    case 1:
-        return QUrl(kWebSite + QStringLiteral("/forums/forum/quillory/"));
-    case 21:
-        return QUrl(kWebSite + QStringLiteral("/quillory/learn-quillory/"));
-    case 22:
-        return QUrl(kWebSite + QStringLiteral("/quillory/quillory-gallery/"));
-    case 23:
-        return QUrl(kWebSite + QStringLiteral("/quillory/qlry-user-guide/"));
+    case 1: return QUrl(kWebSite + QStringLiteral("/forums/forum/quillory/"));
+    case 21: return QUrl(kWebSite + QStringLiteral("/quillory/learn-quillory/"));
+    case 22: return QUrl(kWebSite + QStringLiteral("/quillory/quillory-gallery/"));
+    case 23: return QUrl(kWebSite + QStringLiteral("/quillory/qlry-user-guide/"));
     case 26:
         // No application store here: the product's page stands in for it.
         return QUrl(kWebSite + QStringLiteral("/quillory/download/"));
-    case 27:
-        return QUrl(kWebSite + QStringLiteral("/subscribe-to-newsletter"));
-    default:
-        return QUrl(kWebSite + QStringLiteral("/quillory"));
+    case 27: return QUrl(kWebSite + QStringLiteral("/subscribe-to-newsletter"));
+    default: return QUrl(kWebSite + QStringLiteral("/quillory"));
     }
 }
 
@@ -283,7 +276,8 @@ pf::Ref<RVCartavelDocument> VNQLAppDelegate::createDocumentWithImageAtURL(const 
 
     pf::DocumentController* controller = pf::DocumentController::shared();
     pf::Error error;
-    auto document = std::dynamic_pointer_cast<RVCartavelDocument>(controller->openUntitledDocumentAndDisplay(true, &error));
+    auto document =
+        std::dynamic_pointer_cast<RVCartavelDocument>(controller->openUntitledDocumentAndDisplay(true, &error));
     if (!document) {
         RVLog(kFileEvent, QStringLiteral("no document for the image, error = %1").arg(error.description()));
         return nullptr;
@@ -313,7 +307,8 @@ void VNQLAppDelegate::createDocumentWithSVGAtURL(const QUrl& url)
     pf::DocumentController::shared()->openDocumentWithContentsOfURL(
         url, true, [](const pf::Ref<pf::Document>& document, bool, const pf::Error& error) {
             if (!document)
-                RVLog(kFileEvent, QStringLiteral("SVG document could not be created, error = %1").arg(error.description()));
+                RVLog(kFileEvent,
+                      QStringLiteral("SVG document could not be created, error = %1").arg(error.description()));
         });
 }
 
@@ -415,7 +410,8 @@ bool VNQLAppDelegate::validateMenuItem(pf::MenuItem& item)
         return respondsTo(action);
     if (action == QStringLiteral("showLibraryManager:")) {
         const bool front = PWXLibraryManagerWindowController::sharedLibraryManagerAvailable()
-            && PWXLibraryManagerWindowController::sharedLibraryManager()->window() == pf::Application::shared()->mainWindow();
+            && PWXLibraryManagerWindowController::sharedLibraryManager()->window()
+                == pf::Application::shared()->mainWindow();
         item.setState(front ? pf::ControlState::On : pf::ControlState::Off);
         return true;
     }
@@ -469,13 +465,13 @@ int VNQLAppDelegate::createSpecialStyles()
 const QHash<QString, QString>& VNQLAppDelegate::cartographyAbbreviations()
 {
     static const QHash<QString, QString> abbreviations = {
-        {QStringLiteral("street"), QStringLiteral("St.")},    {QStringLiteral("road"), QStringLiteral("Rd.")},
-        {QStringLiteral("lane"), QStringLiteral("Ln.")},      {QStringLiteral("saint"), QStringLiteral("St.")},
-        {QStringLiteral("avenue"), QStringLiteral("Av.")},    {QStringLiteral("park"), QStringLiteral("Pk.")},
-        {QStringLiteral("city"), QStringLiteral("Cty.")},     {QStringLiteral("population"), QStringLiteral("pop.")},
-        {QStringLiteral("river"), QStringLiteral("R.")},      {QStringLiteral("island"), QStringLiteral("Is.")},
-        {QStringLiteral("highway"), QStringLiteral("Hwy.")},  {QStringLiteral("freeway"), QStringLiteral("Fwy.")},
-        {QStringLiteral("motorway"), QStringLiteral("Mwy.")}, {QStringLiteral("junction"), QStringLiteral("Jct.")},
+        {QStringLiteral("street"), QStringLiteral("St.")},     {QStringLiteral("road"), QStringLiteral("Rd.")},
+        {QStringLiteral("lane"), QStringLiteral("Ln.")},       {QStringLiteral("saint"), QStringLiteral("St.")},
+        {QStringLiteral("avenue"), QStringLiteral("Av.")},     {QStringLiteral("park"), QStringLiteral("Pk.")},
+        {QStringLiteral("city"), QStringLiteral("Cty.")},      {QStringLiteral("population"), QStringLiteral("pop.")},
+        {QStringLiteral("river"), QStringLiteral("R.")},       {QStringLiteral("island"), QStringLiteral("Is.")},
+        {QStringLiteral("highway"), QStringLiteral("Hwy.")},   {QStringLiteral("freeway"), QStringLiteral("Fwy.")},
+        {QStringLiteral("motorway"), QStringLiteral("Mwy.")},  {QStringLiteral("junction"), QStringLiteral("Jct.")},
         {QStringLiteral("boulevard"), QStringLiteral("Bvd.")},
     };
     return abbreviations;

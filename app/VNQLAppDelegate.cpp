@@ -3,11 +3,11 @@
 #include "app/CVLDearchivingHelper.h"
 #include "app/CVLPrefsController.h"
 #include "app/CartavelDocumentController.h"
+#include "app/QLRYVideoSplashController.h"
 #include "app/QuilloryDocumentMenus.h"
 #include "app/QuilloryFileMenu.h"
 #include "app/QuillorySidebarMenu.h"
 #include "app/RVCartavelDocument.h"
-#include "app/QLRYVideoSplashController.h"
 #include "app/VNQLApplication.h"
 #include "app/VNQLApplicationMigrator.h"
 #include "app/VNQLHelpTrampoline.h"
@@ -56,16 +56,16 @@
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/WindowController.h"
 #include "platform/ui/PresentationHook.h"
+#include "platform/ui/WindowController.h"
 #include "platform/ui/Workspace.h"
 #include "widgets/FileManager+FindFolder.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -91,7 +91,9 @@ void guardedStep(const char* what, const std::function<void()>& step)
     try {
         step();
     } catch (const std::exception& error) {
-        RVLog(kInfoEvent, QStringLiteral("start-up step '%1' failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(error.what())));
+        RVLog(kInfoEvent,
+              QStringLiteral("start-up step '%1' failed: %2")
+                  .arg(QLatin1String(what), QString::fromLocal8Bit(error.what())));
     } catch (...) {
         RVLog(kInfoEvent, QStringLiteral("start-up step '%1' failed").arg(QLatin1String(what)));
     }
@@ -127,9 +129,8 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
         self.createDocumentWithSVGAtURL(args.value(0).toUrl());
         return QVariant();
     });
-    b.method("confirmAndDiscardApplicationPreferences", [](D& self, const QVariantList&) {
-        return QVariant(self.confirmAndDiscardApplicationPreferences());
-    });
+    b.method("confirmAndDiscardApplicationPreferences",
+             [](D& self, const QVariantList&) { return QVariant(self.confirmAndDiscardApplicationPreferences()); });
     b.method("showHelpItemNamed:", [](D& self, const QVariantList& args) {
         self.showHelpItemNamed(args.value(0).toString());
         return QVariant();
@@ -153,7 +154,8 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
         self.enableLayerClippingMenu(args.value(0).toBool());
         return QVariant();
     });
-    b.method("layerClippingMenuEnabled", [](D& self, const QVariantList&) { return QVariant(self.layerClippingMenuEnabled()); });
+    b.method("layerClippingMenuEnabled",
+             [](D& self, const QVariantList&) { return QVariant(self.layerClippingMenuEnabled()); });
     b.method("shutdownMessage:", &D::shutdownMessage);
     b.method("newDocumentFromTemplate:", &D::newDocumentFromTemplate);
     b.method("showHelpItemWithTitleOfSender:", [](D& self, const QVariantList& args) {
@@ -181,8 +183,9 @@ PF_DEFINE_CLASS(VNQLAppDelegate, pf::ApplicationDelegate)
     });
     b.method("debug_logPenworkVersion:", [](D&, const QVariantList&) {
         const QString path = QCoreApplication::applicationFilePath();
-        RVLog(kInfoEvent, QStringLiteral("Penwork Version: %1\nLoad Path: \"%2\"")
-                              .arg(PWDrawing::penworkVersionString(), path.isEmpty() ? QStringLiteral("not found") : path));
+        RVLog(kInfoEvent,
+              QStringLiteral("Penwork Version: %1\nLoad Path: \"%2\"")
+                  .arg(PWDrawing::penworkVersionString(), path.isEmpty() ? QStringLiteral("not found") : path));
         return QVariant();
     });
     // The symbol menus' "Manage Symbols..." item is sent here with no target; answering it
@@ -206,8 +209,9 @@ void VNQLAppDelegate::setFatalFailureHandlerForTesting(std::function<void(const 
 
 bool VNQLAppDelegate::isUserDebugModeFlags(unsigned modifierFlags)
 {
-    const unsigned held = modifierFlags & (pf::ShiftKeyMask | pf::ControlKeyMask | pf::AlternateKeyMask
-                                           | pf::CommandKeyMask | pf::AlphaShiftKeyMask | pf::FunctionKeyMask);
+    const unsigned held = modifierFlags
+        & (pf::ShiftKeyMask | pf::ControlKeyMask | pf::AlternateKeyMask | pf::CommandKeyMask | pf::AlphaShiftKeyMask
+           | pf::FunctionKeyMask);
     return held == (pf::ShiftKeyMask | pf::AlternateKeyMask);
 }
 
@@ -240,8 +244,9 @@ void VNQLAppDelegate::registerApplicationDefaults()
     const QString path = pf::Bundle::main().pathForResource(kDefaultsResourceName, QStringLiteral("plist"));
     pf::Error error;
     if (path.isEmpty() || !pf::UserDefaults::standard().registerDefaultsFromFile(path, &error))
-        RVLog(kInfoEvent, QStringLiteral("could not register the defaults from '%1': %2")
-                              .arg(path.isEmpty() ? kDefaultsResourceName : path, error.description()));
+        RVLog(kInfoEvent,
+              QStringLiteral("could not register the defaults from '%1': %2")
+                  .arg(path.isEmpty() ? kDefaultsResourceName : path, error.description()));
 }
 
 void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
@@ -251,7 +256,8 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
         m_documentController = std::make_shared<CartavelDocumentController>();
         RVCartavelDocument::registerDocumentTypes(*m_documentController);
     }
-    RVLog(kInfoEvent, QStringLiteral("\n####################           Starting up....            #########################"));
+    RVLog(kInfoEvent,
+          QStringLiteral("\n####################           Starting up....            #########################"));
     guardedStep("class aliases", [] {
         // Documents of earlier versions name these classes by their old names.
         const std::pair<const char*, const char*> aliases[] = {
@@ -263,7 +269,9 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
             if (pf::Class* cls = pf::Class::named(QString::fromLatin1(current)))
                 pf::KeyedUnarchiver::setClassForClassName(cls, QString::fromLatin1(old));
             else
-                RVLog(kInfoEvent, QStringLiteral("no class %1 for the old name %2").arg(QLatin1String(current), QLatin1String(old)));
+                RVLog(
+                    kInfoEvent,
+                    QStringLiteral("no class %1 for the old name %2").arg(QLatin1String(current), QLatin1String(old)));
         }
     });
     guardedStep("desktop failures", [] {
@@ -294,7 +302,8 @@ void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
         PWDrawableObject::setNameProvider(VNQLPWDrawableNameProvider::sharedNameProvider());
     });
     // The size read-out is off unless the user turned it on in the preferences.
-    pf::UserDefaults::standard().registerDefaults({{PWDrawableObject::kDisplaysSizeInfoWhenDraggingDefaultsKey, false}});
+    pf::UserDefaults::standard().registerDefaults(
+        {{PWDrawableObject::kDisplaysSizeInfoWhenDraggingDefaultsKey, false}});
     registerApplicationDefaults();
     // Before anything loads the item library: collections copied later would only be found at
     // the next launch, and the earlier default collection would arrive beside a new empty one.
@@ -347,7 +356,9 @@ void VNQLAppDelegate::performSelfInstallationIfNeeded(bool reinstall)
         if (QDir(folder).removeRecursively())
             folder = supportFolderPath();
         else
-            RVLog(kInfoEvent, QStringLiteral("unable to reinstall at '%1', error = %2").arg(folder, QObject::tr("could not remove it")));
+            RVLog(kInfoEvent,
+                  QStringLiteral("unable to reinstall at '%1', error = %2")
+                      .arg(folder, QObject::tr("could not remove it")));
     }
     guardedStep("user templates", [] { RVCartavelDocument::userTemplatesURL(); });
     PWTextShape::setShowsTextOverflowIndicator(true);
@@ -416,8 +427,9 @@ void VNQLAppDelegate::applicationDidFinishLaunching(const pf::Notification&)
             try {
                 newDocumentFromTemplate({});
             } catch (const std::exception& error) {
-                RVLog(kInfoEvent, QStringLiteral("an exception occurred trying to show the template browser at launch: %1")
-                                      .arg(QString::fromLocal8Bit(error.what())));
+                RVLog(kInfoEvent,
+                      QStringLiteral("an exception occurred trying to show the template browser at launch: %1")
+                          .arg(QString::fromLocal8Bit(error.what())));
             }
         }
     }
@@ -467,7 +479,8 @@ bool VNQLAppDelegate::applicationOpenFile(pf::Application&, const QString& path)
     // front of the others, where the user looks for it.
     pf::DocumentController* documents = pf::DocumentController::shared();
     documents->openDocumentWithContentsOfURL(
-        QUrl::fromLocalFile(path), true, [documents](const pf::Ref<pf::Document>& document, bool, const pf::Error& error) {
+        QUrl::fromLocalFile(path), true,
+        [documents](const pf::Ref<pf::Document>& document, bool, const pf::Error& error) {
             if (!document) {
                 if (!error.isNull())
                     documents->presentError(error);
@@ -505,9 +518,10 @@ void VNQLAppDelegate::restoreInspectorStates()
 
 void VNQLAppDelegate::willEnterVersionsBrowserWithDocument(RVCartavelDocument* document)
 {
-    RVLog(kStateEvent, QStringLiteral("entering versions, doc = %1, browser count=%2")
-                           .arg(document ? document->displayName() : QStringLiteral("(null)"))
-                           .arg(m_versionsBrowserCount));
+    RVLog(kStateEvent,
+          QStringLiteral("entering versions, doc = %1, browser count=%2")
+              .arg(document ? document->displayName() : QStringLiteral("(null)"))
+              .arg(m_versionsBrowserCount));
     if (m_versionsBrowserCount < 1) {
         m_versionsBrowserCount = 0;
         saveInspectorStates();
@@ -517,9 +531,10 @@ void VNQLAppDelegate::willEnterVersionsBrowserWithDocument(RVCartavelDocument* d
 
 void VNQLAppDelegate::didExitVersionsBrowserWithDocument(RVCartavelDocument* document)
 {
-    RVLog(kStateEvent, QStringLiteral("exited versions, doc = %1, browser count=%2")
-                           .arg(document ? document->displayName() : QStringLiteral("(null)"))
-                           .arg(m_versionsBrowserCount));
+    RVLog(kStateEvent,
+          QStringLiteral("exited versions, doc = %1, browser count=%2")
+              .arg(document ? document->displayName() : QStringLiteral("(null)"))
+              .arg(m_versionsBrowserCount));
     const qint64 before = m_versionsBrowserCount--;
     if (before <= 1)
         restoreInspectorStates();
@@ -529,7 +544,10 @@ void VNQLAppDelegate::didExitVersionsBrowserWithDocument(RVCartavelDocument* doc
 
 void VNQLAppDelegate::applicationWillTerminate(const pf::Notification&)
 {
-    RVLog(kInfoEvent, QStringLiteral("####################           Cartavel/Quillory will shut down....  bye.        #########################\n"));
+    RVLog(
+        kInfoEvent,
+        QStringLiteral(
+            "####################           Cartavel/Quillory will shut down....  bye.        #########################\n"));
     if (m_preferencesDiscarded) {
         // The user asked for the preferences to be forgotten: writing the running settings
         // back now would bring them all back at the next start.
@@ -586,7 +604,8 @@ void VNQLAppDelegate::loadMainMenu(pf::Application& application)
     if (pf::Menu* window = menu->menuWithTitle(QObject::tr("Window"))) {
         window->addItem(pf::MenuItem::separator());
         window->addItem(menuItem(QObject::tr("&Tools"), "showToolPalette:", 0, QStringLiteral("Ctrl+Alt+T")));
-        window->addItem(menuItem(QObject::tr("Library &Picker"), "showToolOptionsPalette:", 0, QStringLiteral("Ctrl+Alt+P")));
+        window->addItem(
+            menuItem(QObject::tr("Library &Picker"), "showToolOptionsPalette:", 0, QStringLiteral("Ctrl+Alt+P")));
         window->addItem(menuItem(QObject::tr("&Library"), "showLibraryManager:", 0, QStringLiteral("Ctrl+Alt+B")));
         window->addItem(menuItem(QObject::tr("&Media Browser"), "showMediaBrowser:", 0, QStringLiteral("Ctrl+Alt+M")));
     }
@@ -604,7 +623,8 @@ void VNQLAppDelegate::loadMainMenu(pf::Application& application)
         help->addItem(menuItem(QObject::tr("&About Quillory"), "cartavelAboutBox:"));
     }
     pf::Ref<pf::Menu> debug = pf::Menu::make(kDebugMenuTitle);
-    debug->addItem(menuItem(QObject::tr("Make Factory Libraries Writable"), "debug_makeFactoryLibrariesWritableAction:"));
+    debug->addItem(
+        menuItem(QObject::tr("Make Factory Libraries Writable"), "debug_makeFactoryLibrariesWritableAction:"));
     debug->addItem(menuItem(QObject::tr("Log Penwork Version"), "debug_logPenworkVersion:"));
     menu->addMenu(debug);
 

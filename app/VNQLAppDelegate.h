@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/CVLTemplatePickerController.h"
-#include "inspectors/CVLToolsController.h"
 #include "frameworks/penwork/registries/PWRegistryProvider.h"
+#include "inspectors/CVLToolsController.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Menu.h"
 
@@ -30,11 +30,12 @@ class WindowController;
 // application-wide menu commands: palettes and windows, preferences, the about box, help and
 // web pages, templates, documents made from images and SVG files, and the two layer menus that
 // follow the current document.
-class VNQLAppDelegate : public pf::ApplicationDelegate,
-                        public PWRegistryProvider,
-                        public pf::MenuDelegate,
-                        public CVLTemplatePickerDelegate,
-                        public CVLToolsControllerDelegate {
+class VNQLAppDelegate
+    : public pf::ApplicationDelegate
+    , public PWRegistryProvider
+    , public pf::MenuDelegate
+    , public CVLTemplatePickerDelegate
+    , public CVLToolsControllerDelegate {
     PF_CLASS(VNQLAppDelegate)
 public:
     // User-defaults keys.

@@ -13,7 +13,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-PF_DEFINE_CLASS(VNQLApplication, pf::Application) {}
+PF_DEFINE_CLASS(VNQLApplication, pf::Application)
+{
+}
 
 VNQLApplication::~VNQLApplication()
 {

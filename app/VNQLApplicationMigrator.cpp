@@ -15,8 +15,8 @@ namespace {
 
 QString userSupportFolder(pf::Error* error)
 {
-    return pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::ApplicationSupport, {},
-                                                             false, error);
+    return pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::ApplicationSupport, {}, false,
+                                                             error);
 }
 
 bool makeFolder(const QString& path, QString* problem)
@@ -25,7 +25,8 @@ bool makeFolder(const QString& path, QString* problem)
         return true;
     if (QDir().mkpath(path) && QFileInfo(path).isDir())
         return true;
-    *problem = QFileInfo::exists(path) ? QStringLiteral("a file is in the way") : QStringLiteral("the folder could not be made");
+    *problem = QFileInfo::exists(path) ? QStringLiteral("a file is in the way")
+                                       : QStringLiteral("the folder could not be made");
     return false;
 }
 
@@ -93,7 +94,8 @@ QUrl VNQLApplicationMigrator::appSupportFolder()
     pf::Error error;
     const QString base = userSupportFolder(&error);
     if (base.isEmpty() || QDir::isRelativePath(base)) {
-        RVLog(kFileEvent, QStringLiteral("Failed to locate ~/Library/Application Support/, error: %1").arg(error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("Failed to locate ~/Library/Application Support/, error: %1").arg(error.description()));
         return {};
     }
     const QString folder = QDir(base).filePath(pf::Bundle::main().bundleIdentifier());
@@ -108,8 +110,8 @@ QUrl VNQLApplicationMigrator::appSupportFolder()
 QUrl VNQLApplicationMigrator::quilloryAppStoreSupportFolder()
 {
     // The store edition ran sandboxed, with its own data folder inside its container.
-    return QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral(".var/app/") + kEarlierStoreIdentifier
-                                                     + QStringLiteral("/data")));
+    return QUrl::fromLocalFile(
+        QDir::home().filePath(QStringLiteral(".var/app/") + kEarlierStoreIdentifier + QStringLiteral("/data")));
 }
 
 QList<QUrl> VNQLApplicationMigrator::earlierSupportFolders()
@@ -168,8 +170,9 @@ bool VNQLApplicationMigrator::migrateFromEarlierVersion()
         bool ok = false;
         const QFileInfoList entries = visibleEntries(folder.toLocalFile(), &ok);
         if (!ok) {
-            RVLog(kFileEvent, QStringLiteral("Unable to migrate %1 because an error occurred: %2")
-                                  .arg(folder.toLocalFile(), QStringLiteral("the folder cannot be read")));
+            RVLog(kFileEvent,
+                  QStringLiteral("Unable to migrate %1 because an error occurred: %2")
+                      .arg(folder.toLocalFile(), QStringLiteral("the folder cannot be read")));
             continue;
         }
         for (const QFileInfo& entry : entries) {
@@ -190,7 +193,8 @@ bool VNQLApplicationMigrator::migrateFromEarlierVersion()
         }
     }
     QSaveFile marker(QDir(support.toLocalFile()).filePath(kMarkerFileName));
-    const QByteArray text = QStringLiteral("migrated:%1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)).toUtf8();
+    const QByteArray text =
+        QStringLiteral("migrated:%1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)).toUtf8();
     if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
         RVLog(kFileEvent, QStringLiteral("could not write the migration marker: %1").arg(marker.errorString()));
     RVLog(kFileEvent, QStringLiteral("Migration complete."));
@@ -213,8 +217,9 @@ bool VNQLApplicationMigrator::migrateSymbolLibrary(const QUrl& collection)
     const QString target = QDir(destination).filePath(name);
     // Copied under a temporary name and moved into place only when whole, so that the library
     // never finds a half-copied collection, nor one whose catalogue does not match its name.
-    const QString staging = QDir(destination).filePath(
-        QStringLiteral(".migrating-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString staging =
+        QDir(destination)
+            .filePath(QStringLiteral(".migrating-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     auto discard = [&staging] { QDir(staging).removeRecursively(); };
     if (!copyItem(source.filePath(), staging, &problem)) {
         RVLog(kFileEvent, QStringLiteral("Failed to copy %1 to %2, error: %3").arg(source.filePath(), target, problem));
@@ -222,18 +227,22 @@ bool VNQLApplicationMigrator::migrateSymbolLibrary(const QUrl& collection)
         return false;
     }
     if (name != source.fileName()) {
-        const QString oldCatalogue = QDir(staging).filePath(source.completeBaseName() + QLatin1Char('.') + kCatalogueExtension);
-        const QString newCatalogue = QDir(staging).filePath(QFileInfo(name).completeBaseName() + QLatin1Char('.') + kCatalogueExtension);
+        const QString oldCatalogue =
+            QDir(staging).filePath(source.completeBaseName() + QLatin1Char('.') + kCatalogueExtension);
+        const QString newCatalogue =
+            QDir(staging).filePath(QFileInfo(name).completeBaseName() + QLatin1Char('.') + kCatalogueExtension);
         if (!QFile::rename(oldCatalogue, newCatalogue)) {
-            RVLog(kFileEvent, QStringLiteral("An error occurred when renaming the catalogue file at %1, error: %2")
-                                  .arg(oldCatalogue, QStringLiteral("it could not be renamed")));
+            RVLog(kFileEvent,
+                  QStringLiteral("An error occurred when renaming the catalogue file at %1, error: %2")
+                      .arg(oldCatalogue, QStringLiteral("it could not be renamed")));
             discard();
             return false;
         }
     }
     if (QFileInfo::exists(target) || !QDir().rename(staging, target)) {
-        RVLog(kFileEvent, QStringLiteral("Failed to copy %1 to %2, error: %3")
-                              .arg(source.filePath(), target, QStringLiteral("the copy could not be moved into place")));
+        RVLog(kFileEvent,
+              QStringLiteral("Failed to copy %1 to %2, error: %3")
+                  .arg(source.filePath(), target, QStringLiteral("the copy could not be moved into place")));
         discard();
         return false;
     }
@@ -249,13 +258,17 @@ bool VNQLApplicationMigrator::migrateTemplate(const QUrl& templateURL)
         QDir(support.toLocalFile()).filePath(kTemplatesFolderName + QLatin1Char('/') + kMigratedTemplatesFolderName);
     QString problem;
     if (!makeFolder(destination, &problem)) {
-        RVLog(kFileEvent, QStringLiteral("Unable to create folder for migrated Templates at %1, error: %2").arg(destination, problem));
+        RVLog(kFileEvent,
+              QStringLiteral("Unable to create folder for migrated Templates at %1, error: %2")
+                  .arg(destination, problem));
         return false;
     }
     const QFileInfo source(templateURL.toLocalFile());
     const QString target = QDir(destination).filePath(freeName(destination, source.fileName()));
     if (!copyItem(source.filePath(), target, &problem)) {
-        RVLog(kFileEvent, QStringLiteral("Failed to copy item at %1 because an error occurred: %2").arg(source.filePath(), problem));
+        RVLog(
+            kFileEvent,
+            QStringLiteral("Failed to copy item at %1 because an error occurred: %2").arg(source.filePath(), problem));
         // A template package copied in part is no template: leave nothing behind.
         if (QFileInfo(target).isDir())
             QDir(target).removeRecursively();

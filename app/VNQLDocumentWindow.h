@@ -17,12 +17,15 @@ class VNQLDocumentWindow;
 class VNQLDocumentWindowDelegate {
 public:
     virtual ~VNQLDocumentWindowDelegate() = default;
-    virtual void windowDidBecomeMain(VNQLDocumentWindow& window) {}
-    virtual void windowWillClose(VNQLDocumentWindow& window) {}
-    virtual void windowWillEnterFullScreen(VNQLDocumentWindow& window) {}
-    virtual void windowWillExitFullScreen(VNQLDocumentWindow& window) {}
+    virtual void windowDidBecomeMain(VNQLDocumentWindow& window) { }
+    virtual void windowWillClose(VNQLDocumentWindow& window) { }
+    virtual void windowWillEnterFullScreen(VNQLDocumentWindow& window) { }
+    virtual void windowWillExitFullScreen(VNQLDocumentWindow& window) { }
     // The frame zooming gives the window (screen coordinates of Qt, y down).
-    virtual QRectF windowWillUseStandardFrame(VNQLDocumentWindow& window, const QRectF& defaultFrame) { return defaultFrame; }
+    virtual QRectF windowWillUseStandardFrame(VNQLDocumentWindow& window, const QRectF& defaultFrame)
+    {
+        return defaultFrame;
+    }
     virtual bool windowShouldZoom(VNQLDocumentWindow& window, const QRectF& frame) { return true; }
 };
 

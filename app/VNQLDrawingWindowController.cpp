@@ -23,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-PF_DEFINE_CLASS(VNQLDrawingWindowController, pf::WindowController) {}
+PF_DEFINE_CLASS(VNQLDrawingWindowController, pf::WindowController)
+{
+}
 
 namespace {
 
@@ -112,11 +114,17 @@ void VNQLDrawingWindowController::loadWindow()
 
 QStringList VNQLDrawingWindowController::toolbarDefaultItemIdentifiers(pf::Toolbar&)
 {
-    return {kSidebarsItemIdentifier, kSnappingItemIdentifier, kZoomItemIdentifier, pf::NSToolbarFlexibleSpaceItemIdentifier,
-            CVLMouseLocationController::kToolbarItemIdentifier, pf::NSToolbarSpaceItemIdentifier, kShareItemIdentifier};
+    return {kSidebarsItemIdentifier,
+            kSnappingItemIdentifier,
+            kZoomItemIdentifier,
+            pf::NSToolbarFlexibleSpaceItemIdentifier,
+            CVLMouseLocationController::kToolbarItemIdentifier,
+            pf::NSToolbarSpaceItemIdentifier,
+            kShareItemIdentifier};
 }
 
-pf::Ref<pf::ToolbarItem> VNQLDrawingWindowController::itemForItemIdentifier(pf::Toolbar&, const QString& identifier, bool)
+pf::Ref<pf::ToolbarItem> VNQLDrawingWindowController::itemForItemIdentifier(pf::Toolbar&, const QString& identifier,
+                                                                            bool)
 {
     if (identifier == kSidebarsItemIdentifier)
         return makeSidebarsItem();

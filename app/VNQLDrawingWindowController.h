@@ -14,7 +14,7 @@ class PopUpButton;
 class SegmentedControl;
 class SplitView;
 class Toolbar;
-}
+} // namespace pf
 
 // What the document window's layout hands its document: the views and controls the document
 // works with, all owned by the window.
@@ -32,7 +32,9 @@ struct VNQLDocumentWindowOutlets {
 // left and a right sidebar of tabs in a split view, and a toolbar with the sidebar switch, the
 // snapping switch, the zoom read-out, the share button and the mouse-location read-out. The
 // toolbar's items are made here; the document is their target and the window's delegate.
-class VNQLDrawingWindowController : public pf::WindowController, public pf::ToolbarDelegate {
+class VNQLDrawingWindowController
+    : public pf::WindowController
+    , public pf::ToolbarDelegate {
     PF_CLASS(VNQLDrawingWindowController)
 public:
     static inline const QString kWindowNibName = QStringLiteral("MainDocument");

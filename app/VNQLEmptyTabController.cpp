@@ -29,7 +29,9 @@ QImage initialIcon(const QString& title)
 
 } // namespace
 
-PF_DEFINE_CLASS(VNQLEmptyTabController, VNQLTabContentViewController) {}
+PF_DEFINE_CLASS(VNQLEmptyTabController, VNQLTabContentViewController)
+{
+}
 
 VNQLEmptyTabController::VNQLEmptyTabController(const QString& identifier) : VNQLTabContentViewController(identifier)
 {

@@ -32,7 +32,6 @@
 #include <QCheckBox>
 #include <QCollator>
 #include <QComboBox>
-#include <QStandardItemModel>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -44,6 +43,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -124,7 +124,8 @@ void releaseAfterCurrentEvent(pf::Ref<VNQLExportController> controller)
 {
     static auto* pending = new QList<pf::Ref<VNQLExportController>>;
     pending->append(std::move(controller));
-    QMetaObject::invokeMethod(qApp, [] { pending->clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { pending->clear(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -164,8 +165,7 @@ QUrl VNQLExportController::defaultExportLocation()
 
 VNQLExportController::VNQLExportController()
     : pf::WindowController(QStringLiteral("VNQLExportController")),
-      m_operation(std::make_shared<VNQLExportOperation>()),
-      m_tramp(std::make_shared<VNQLExportOperationController>())
+      m_operation(std::make_shared<VNQLExportOperation>()), m_tramp(std::make_shared<VNQLExportOperationController>())
 {
     m_tramp->setDataSource(this);
     m_tramp->setTrampolineTarget(this);
@@ -264,11 +264,13 @@ void VNQLExportController::buildWindow()
 
     auto* form = new QFormLayout;
     m_format = new QComboBox(dialog);
-    const QList<std::pair<QString, quint64>> formats{
-        {QStringLiteral("TIFF"), VNQLExportOperation::kTIFFFormat}, {QStringLiteral("BMP"), VNQLExportOperation::kBMPFormat},
-        {QStringLiteral("GIF"), VNQLExportOperation::kGIFFormat},   {QStringLiteral("JPEG"), VNQLExportOperation::kJPEGFormat},
-        {QStringLiteral("PNG"), VNQLExportOperation::kPNGFormat},   {QStringLiteral("PDF"), VNQLExportOperation::kPDFFormat},
-        {tr("Slice formats"), VNQLExportOperation::kSliceFormat}};
+    const QList<std::pair<QString, quint64>> formats{{QStringLiteral("TIFF"), VNQLExportOperation::kTIFFFormat},
+                                                     {QStringLiteral("BMP"), VNQLExportOperation::kBMPFormat},
+                                                     {QStringLiteral("GIF"), VNQLExportOperation::kGIFFormat},
+                                                     {QStringLiteral("JPEG"), VNQLExportOperation::kJPEGFormat},
+                                                     {QStringLiteral("PNG"), VNQLExportOperation::kPNGFormat},
+                                                     {QStringLiteral("PDF"), VNQLExportOperation::kPDFFormat},
+                                                     {tr("Slice formats"), VNQLExportOperation::kSliceFormat}};
     for (const auto& [title, format] : formats)
         m_format->addItem(title, QVariant::fromValue(format));
     form->addRow(tr("Format:"), m_format);
@@ -342,13 +344,13 @@ void VNQLExportController::buildWindow()
     buttons->addWidget(m_export);
     outer->addLayout(buttons);
 
-    QObject::connect(m_sourceButtons, &QButtonGroup::idClicked, dialog, [this](int tag) { exportSourceTypeAction(tag); });
+    QObject::connect(m_sourceButtons, &QButtonGroup::idClicked, dialog,
+                     [this](int tag) { exportSourceTypeAction(tag); });
     QObject::connect(m_namingButtons, &QButtonGroup::idClicked, dialog, [this](int tag) { namingSchemeAction(tag); });
     QObject::connect(m_format, &QComboBox::activated, dialog, [this] { formatAction(); });
     QObject::connect(m_colorspace, &QComboBox::activated, dialog, [this] { colorspaceAction(); });
-    QObject::connect(m_layers, &QComboBox::activated, dialog, [this](int index) {
-        activateLayerByName(m_layers->itemData(index));
-    });
+    QObject::connect(m_layers, &QComboBox::activated, dialog,
+                     [this](int index) { activateLayerByName(m_layers->itemData(index)); });
     QObject::connect(m_dpi, &QDoubleSpinBox::valueChanged, dialog, [this] { dpiAction(); });
     QObject::connect(m_scale, &QDoubleSpinBox::valueChanged, dialog, [this] { scaleAction(); });
     QObject::connect(m_quality, &QDoubleSpinBox::valueChanged, dialog, [this] { qualityAction(); });
@@ -361,7 +363,8 @@ void VNQLExportController::buildWindow()
     QObject::connect(reveal, &QPushButton::clicked, dialog, [this] { showInFinderAction(); });
     QObject::connect(all, &QPushButton::clicked, dialog, [this] { allNoneAction(0); });
     QObject::connect(none, &QPushButton::clicked, dialog, [this] { allNoneAction(1); });
-    QObject::connect(m_table, &QTableWidget::cellChanged, dialog, [this](int row, int column) { tableCellChanged(row, column); });
+    QObject::connect(m_table, &QTableWidget::cellChanged, dialog,
+                     [this](int row, int column) { tableCellChanged(row, column); });
     QObject::connect(cancel, &QPushButton::clicked, dialog, [this] { cancelAction(); });
     QObject::connect(m_export, &QPushButton::clicked, dialog, [this] { exportAction(); });
     setWindow(dialog);
@@ -434,7 +437,8 @@ void VNQLExportController::exportAction(const QVariant&)
 {
     if (isWindowLoaded() && pf::Sheet::isSheet(window()))
         pf::Sheet::endSheet(window(), 1);
-    else if (auto* dialog = qobject_cast<QDialog*>(isWindowLoaded() ? window() : nullptr); dialog && dialog->isVisible())
+    else if (auto* dialog = qobject_cast<QDialog*>(isWindowLoaded() ? window() : nullptr);
+             dialog && dialog->isVisible())
         dialog->accept();
     else
         sheetDidEnd(1);
@@ -444,7 +448,8 @@ void VNQLExportController::cancelAction(const QVariant&)
 {
     if (isWindowLoaded() && pf::Sheet::isSheet(window()))
         pf::Sheet::endSheet(window(), 0);
-    else if (auto* dialog = qobject_cast<QDialog*>(isWindowLoaded() ? window() : nullptr); dialog && dialog->isVisible())
+    else if (auto* dialog = qobject_cast<QDialog*>(isWindowLoaded() ? window() : nullptr);
+             dialog && dialog->isVisible())
         dialog->reject();
     else
         sheetDidEnd(0);
@@ -471,7 +476,8 @@ bool VNQLExportController::sheetDidEnd(int returnCode)
             setGridPrinting(grid->visible());
     bool written = false;
     if (returnCode == 1 && m_operation) {
-        const bool consent = m_delegate ? m_delegate->exportControllerWillExportWithOperation(*this, m_operation) : true;
+        const bool consent =
+            m_delegate ? m_delegate->exportControllerWillExportWithOperation(*this, m_operation) : true;
         if (consent) {
             pf::Error error;
             if (m_operation->writeToFiles(&error)) {
@@ -485,7 +491,8 @@ bool VNQLExportController::sheetDidEnd(int returnCode)
                 m_lastError = error;
                 RVLog(kFileEvent, QStringLiteral("export failed, error = %1").arg(error.description()));
                 auto alert = std::make_shared<pf::Alert>();
-                alert->setMessageText(QCoreApplication::translate("VNQLExportController", kErrorMessage.toUtf8().constData()));
+                alert->setMessageText(
+                    QCoreApplication::translate("VNQLExportController", kErrorMessage.toUtf8().constData()));
                 alert->setInformativeText(informativeTextForError(error));
                 alert->beginSheetModal(m_parentWindow, [alert](int) {});
             }
@@ -545,31 +552,36 @@ void VNQLExportController::scaleAction(const QVariant& sender)
 
 void VNQLExportController::transparentAction(const QVariant& sender)
 {
-    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_transparent->isChecked()), QStringLiteral("transparent"));
+    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_transparent->isChecked()),
+              QStringLiteral("transparent"));
 }
 
 void VNQLExportController::fileNameRootAction(const QVariant& sender)
 {
     // The root is one file name: separators cannot lead out of the chosen folder.
     const QString root = (sender.isValid() ? senderValue(sender) : QVariant(m_fileNameRoot->text())).toString();
-    takeValue(root.isEmpty() ? QString() : VNQLExportOperation::safeFileNameComponent(root), QStringLiteral("fileNameRoot"));
+    takeValue(root.isEmpty() ? QString() : VNQLExportOperation::safeFileNameComponent(root),
+              QStringLiteral("fileNameRoot"));
     if (root.isEmpty())
         m_tramp->takeCommonValueFromValue(QString(), QStringLiteral("fileNameRoot"), true);
 }
 
 void VNQLExportController::showInFinderOptionAction(const QVariant& sender)
 {
-    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_showInFinder->isChecked()), QStringLiteral("showInFinder"));
+    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_showInFinder->isChecked()),
+              QStringLiteral("showInFinder"));
 }
 
 void VNQLExportController::overwriteExistingAction(const QVariant& sender)
 {
-    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_overwrite->isChecked()), QStringLiteral("overwriteExisting"));
+    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_overwrite->isChecked()),
+              QStringLiteral("overwriteExisting"));
 }
 
 void VNQLExportController::firstIndexAction(const QVariant& sender)
 {
-    const std::optional<double> index = finite(sender.isValid() ? senderValue(sender) : QVariant(m_firstIndex->value()));
+    const std::optional<double> index =
+        finite(sender.isValid() ? senderValue(sender) : QVariant(m_firstIndex->value()));
     if (!index)
         return;
     takeValue(quint64(std::clamp(*index, 0.0, 999999.0)), QStringLiteral("firstIndex"));
@@ -588,8 +600,10 @@ void VNQLExportController::chooseFolder(const QUrl& folder)
     pf::Error error;
     const QByteArray bookmark = pf::Bookmark::create(folder.toLocalFile(), 0, &error);
     if (bookmark.isEmpty())
-        RVLog(kFileEvent, QStringLiteral("an error occured creating security-scoped bookmark for the chosen location. URL=%1, error=%2")
-                              .arg(folder.toString(), error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral(
+                  "an error occured creating security-scoped bookmark for the chosen location. URL=%1, error=%2")
+                  .arg(folder.toString(), error.description()));
     else
         pf::UserDefaults::standard().setObject(bookmark, VNQLExportOperation::kFolderURLDefault);
     m_tramp->reloadDataForKeyPath(QStringLiteral("folderURL"));
@@ -706,7 +720,8 @@ void VNQLExportController::setColorspace(const QVariant& value)
         return;
     QSignalBlocker block(m_colorspace);
     for (int i = 0; i < m_colorspace->count(); ++i)
-        if (auto item = pf::fromVariant<pf::Ref<pf::ColorSpace>>(m_colorspace->itemData(i)); item && item->isEqual(space.get())) {
+        if (auto item = pf::fromVariant<pf::Ref<pf::ColorSpace>>(m_colorspace->itemData(i));
+            item && item->isEqual(space.get())) {
             m_colorspace->setCurrentIndex(i);
             return;
         }
@@ -746,21 +761,20 @@ void VNQLExportController::setSourceType(const QVariant& value)
         m_namingButtons->button(VNQLExportOperation::kRootAndName)->setEnabled(false);
         break;
     case VNQLExportOperation::kLayersSource:
-    case VNQLExportOperation::kSlicesSource:
-        check(type);
-        break;
+    case VNQLExportOperation::kSlicesSource: check(type); break;
     case VNQLExportOperation::kSelectionSource: {
         check(type);
         m_layers->setHidden(false);
         pf::Ref<PWDrawing> drawing = this->drawing();
         pf::Ref<PWLayer> active = drawing ? drawing->activeLayer() : nullptr;
-        if (drawing && (!std::dynamic_pointer_cast<PWObjectDrawingLayer>(active) || !drawing->flattenedLayers().contains(active)))
+        if (drawing
+            && (!std::dynamic_pointer_cast<PWObjectDrawingLayer>(active)
+                || !drawing->flattenedLayers().contains(active)))
             if (pf::Ref<PWLayer> first = drawing->firstActivateableLayerOfClass(PWObjectDrawingLayer::staticClass()))
                 drawing->setActiveLayer(first);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // The slices' own format belongs to slices.
     if (auto* formats = qobject_cast<QStandardItemModel*>(m_format->model())) {
@@ -782,7 +796,8 @@ void VNQLExportController::setFormat(const QVariant& value)
     m_colorspace->setEnabled(bitmap);
     m_scale->setEnabled(bitmap);
     m_quality->setEnabled(format == qint64(VNQLExportOperation::kJPEGFormat));
-    m_transparent->setEnabled(format == qint64(VNQLExportOperation::kTIFFFormat) || format == qint64(VNQLExportOperation::kPNGFormat));
+    m_transparent->setEnabled(format == qint64(VNQLExportOperation::kTIFFFormat)
+                              || format == qint64(VNQLExportOperation::kPNGFormat));
 }
 
 void VNQLExportController::setFileNamingOption(const QVariant& value)
@@ -888,12 +903,10 @@ QString VNQLExportController::keyPathForColumnIdentifier(const QString& identifi
         if (identifier == kSizeColumn)
             return QStringLiteral("drawing.size");
         return identifier;
-    case VNQLExportOperation::kSlicesSource:
-        return identifier;
+    case VNQLExportOperation::kSlicesSource: return identifier;
     case VNQLExportOperation::kSelectionSource:
         return identifier == kSizeColumn ? QStringLiteral("displaySize") : identifier;
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -27,7 +27,9 @@ class VNQLExportOperationController;
 // (source, format, resolution, scale, quality, colour space, names and folder), lists the
 // sources in a table whose rows can be switched on or off, and on Export asks its delegate,
 // writes the files, reveals them, and reports a failure in an alert.
-class VNQLExportController : public pf::WindowController, public VNQLObjectControllerDataSource {
+class VNQLExportController
+    : public pf::WindowController
+    , public VNQLObjectControllerDataSource {
     PF_CLASS(VNQLExportController)
 public:
     // Bounds of the values taken from the controls.
@@ -35,7 +37,8 @@ public:
     static constexpr double kMaximumDpi = 2400.0;
     static constexpr double kMinimumScale = 0.01;
     static constexpr double kMaximumScale = 100.0;
-    static inline const QString kErrorMessage = QStringLiteral("The Export could not be completed because an error occurred.");
+    static inline const QString kErrorMessage =
+        QStringLiteral("The Export could not be completed because an error occurred.");
 
     static pf::Ref<VNQLExportController> exportController();
     static QUrl defaultExportLocation();

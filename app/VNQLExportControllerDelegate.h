@@ -16,5 +16,5 @@ public:
     {
         return true;
     }
-    virtual void exportControllerDidExportWithOperation(VNQLExportController&, const pf::Ref<VNQLExportOperation>&) {}
+    virtual void exportControllerDidExportWithOperation(VNQLExportController&, const pf::Ref<VNQLExportOperation>&) { }
 };

@@ -43,25 +43,26 @@ PF_DEFINE_CLASS(VNQLExportOperation, pf::Object)
     b.property("fileNamingOption", &VNQLExportOperation::fileNamingOption, &VNQLExportOperation::setFileNamingOption);
     b.property("firstIndex", &VNQLExportOperation::firstIndex, &VNQLExportOperation::setFirstIndex);
     b.property("showInFinder", &VNQLExportOperation::showInFinder, &VNQLExportOperation::setShowInFinder);
-    b.property("overwriteExisting", &VNQLExportOperation::overwriteExisting, &VNQLExportOperation::setOverwriteExisting);
+    b.property("overwriteExisting", &VNQLExportOperation::overwriteExisting,
+               &VNQLExportOperation::setOverwriteExisting);
     b.property("fileExtension", &VNQLExportOperation::fileExtension);
     b.property("canExport", &VNQLExportOperation::canExport);
     b.property("colorspaceName", &VNQLExportOperation::colorspaceName);
     b.property("colorspace", &VNQLExportOperation::colorspace, &VNQLExportOperation::setColorspace);
-    b.property("sources",
-               std::function<QVariant(const VNQLExportOperation&)>([](const VNQLExportOperation& self) {
+    b.property("sources", std::function<QVariant(const VNQLExportOperation&)>([](const VNQLExportOperation& self) {
                    QVariantList list;
                    for (const auto& source : self.sources())
                        list.append(pf::toVariant(source));
                    return QVariant(list);
                }),
-               std::function<void(VNQLExportOperation&, const QVariant&)>([](VNQLExportOperation& self, const QVariant& value) {
-                   QList<pf::Ref<pf::Object>> sources;
-                   for (const QVariant& item : value.toList())
-                       if (pf::Ref<pf::Object> object = pf::objectFromVariant(item))
-                           sources.append(object);
-                   self.setSources(sources);
-               }));
+               std::function<void(VNQLExportOperation&, const QVariant&)>(
+                   [](VNQLExportOperation& self, const QVariant& value) {
+                       QList<pf::Ref<pf::Object>> sources;
+                       for (const QVariant& item : value.toList())
+                           if (pf::Ref<pf::Object> object = pf::objectFromVariant(item))
+                               sources.append(object);
+                       self.setSources(sources);
+                   }));
 }
 
 namespace {
@@ -124,15 +125,18 @@ VNQLExportOperation::~VNQLExportOperation() = default;
 QUrl VNQLExportOperation::defaultExportLocation()
 {
     pf::Error error;
-    const QString documents = pf::FileManager::defaultManager().URLForDirectory(
-        pf::FileManager::SearchPath::Documents, {}, true, &error);
+    const QString documents =
+        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::Documents, {}, true, &error);
     if (documents.isEmpty()) {
-        RVLog(kFileEvent, QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
         return {};
     }
-    const QString path = QDir(documents).filePath(QCoreApplication::applicationName() + QStringLiteral("/Exported Files"));
+    const QString path =
+        QDir(documents).filePath(QCoreApplication::applicationName() + QStringLiteral("/Exported Files"));
     if (!QFileInfo(path).isDir() && !pf::FileManager::defaultManager().createDirectory(path, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
         return {};
     }
     return QUrl::fromLocalFile(path);
@@ -239,8 +243,7 @@ QString VNQLExportOperation::nameOfSource(const pf::Ref<pf::Object>& source) con
         if (auto* layer = dynamic_cast<PWLayer*>(source.get()))
             return layer->layerName();
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -249,7 +252,9 @@ QString VNQLExportOperation::safeFileNameComponent(const QString& name)
     QString safe;
     safe.reserve(name.size());
     for (const QChar c : name)
-        safe.append(c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control ? QLatin1Char('_') : c);
+        safe.append(c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control
+                        ? QLatin1Char('_')
+                        : c);
     if (safe.isEmpty() || safe == QStringLiteral(".") || safe == QStringLiteral(".."))
         safe = QStringLiteral("_") + safe;
     // A leading dot would hide the file.
@@ -276,8 +281,7 @@ QString VNQLExportOperation::baseNameWithSource(const pf::Ref<pf::Object>& sourc
         // The token always goes: a source without a name puts nothing in its place.
         hasPart = !part.isNull() || m_fileNamingOption == kNameToken;
         break;
-    default:
-        break;
+    default: break;
     }
     QString base = m_fileNameRoot;
     if (hasPart) {
@@ -310,7 +314,8 @@ bool VNQLExportOperation::settingsAreUsable(pf::Error* error) const
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return pf::fail(error, exportError(pf::kErrorFileNotFound, tr("The export folder does not exist."), folder));
     if (!(std::isfinite(m_dpi) && m_dpi > 0.0) || !(std::isfinite(m_scale) && m_scale > 0.0))
-        return pf::fail(error, exportError(pf::kErrorFileWrite, tr("The resolution and the scale must be positive numbers.")));
+        return pf::fail(error,
+                        exportError(pf::kErrorFileWrite, tr("The resolution and the scale must be positive numbers.")));
     return true;
 }
 
@@ -333,16 +338,21 @@ QByteArray VNQLExportOperation::rasterImageDataFromPDF(const QByteArray& pdf, co
         return {};
     const QSize size = pixelSizeForRect(rect);
     if (size.isEmpty()) {
-        pf::fail(error, exportError(pf::kErrorFileWrite,
-                                    tr("An image of %1 x %2 points cannot be made at %3 dpi and scale %4.")
-                                        .arg(rect.width()).arg(rect.height()).arg(m_dpi).arg(m_scale)));
+        pf::fail(error,
+                 exportError(pf::kErrorFileWrite,
+                             tr("An image of %1 x %2 points cannot be made at %3 dpi and scale %4.")
+                                 .arg(rect.width())
+                                 .arg(rect.height())
+                                 .arg(m_dpi)
+                                 .arg(m_scale)));
         return {};
     }
     const QVariantMap options{{kPWImageCompressionFactor, m_quality}};
     // The size, not the origin, of the area is scaled.
     const QRectF source(rect.x(), rect.y(), rect.width() * m_scale, rect.height() * m_scale);
     const pf::Color background = m_transparent ? pf::Color() : m_drawing->paperColour();
-    return m_drawing->imageDataWithFormat(int(m_format), options, pdf, m_colorspace->imageColorModel(), source, size, background, error);
+    return m_drawing->imageDataWithFormat(int(m_format), options, pdf, m_colorspace->imageColorModel(), source, size,
+                                          background, error);
 }
 
 QByteArray VNQLExportOperation::imageDataWithSource(const pf::Ref<pf::Object>& source, quint64, pf::Error* error)
@@ -369,11 +379,14 @@ QByteArray VNQLExportOperation::imageDataWithSource(const pf::Ref<pf::Object>& s
             return slice->pdfData();
         if (!(std::isfinite(m_dpi) && m_dpi > 0.0) || !(std::isfinite(m_scale) && m_scale > 0.0)
             || pixelSizeForRect(slice->bounds()).isEmpty()) {
-            pf::fail(error, exportError(pf::kErrorFileWrite, tr("The slice \u201c%1\u201d is too large to export at this size.").arg(slice->name())));
+            pf::fail(
+                error,
+                exportError(pf::kErrorFileWrite,
+                            tr("The slice \u201c%1\u201d is too large to export at this size.").arg(slice->name())));
             return {};
         }
-        return slice->imageData(int(m_format), {{kPWImageCompressionFactor, m_quality}}, m_dpi, m_scale, m_colorspace->imageColorModel(),
-                                !m_transparent, error);
+        return slice->imageData(int(m_format), {{kPWImageCompressionFactor, m_quality}}, m_dpi, m_scale,
+                                m_colorspace->imageColorModel(), !m_transparent, error);
     }
     case kSelectionSource: {
         auto* object = dynamic_cast<PWDrawableObject*>(source.get());
@@ -382,8 +395,7 @@ QByteArray VNQLExportOperation::imageDataWithSource(const pf::Ref<pf::Object>& s
         const QByteArray pdf = object->pdf();
         return isBitmapFormat() ? rasterImageDataFromPDF(pdf, object->bounds(), error) : pdf;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -426,7 +438,9 @@ bool VNQLExportOperation::writeFile(const QByteArray& data, const QString& base,
             if (::link(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
                 if (errno == EEXIST)
                     continue;
-                return pf::fail(error, pf::fileSystemError(pf::writeErrorCode(errno), tr("The image could not be written."), path, errno));
+                return pf::fail(
+                    error,
+                    pf::fileSystemError(pf::writeErrorCode(errno), tr("The image could not be written."), path, errno));
             }
         }
         namesWritten.insert(name);
@@ -504,7 +518,9 @@ bool VNQLExportOperation::writeToFiles(pf::Error* error)
         if (!data.isEmpty()) {
             QUrl url;
             if (!writeFile(data, base, namesWritten, &url, error)) {
-                RVLog(kFileEvent, QStringLiteral("the image could not be written, error = %1").arg(error ? error->description() : QString()));
+                RVLog(kFileEvent,
+                      QStringLiteral("the image could not be written, error = %1")
+                          .arg(error ? error->description() : QString()));
                 ok = false;
                 break;
             }
@@ -515,7 +531,8 @@ bool VNQLExportOperation::writeToFiles(pf::Error* error)
             ok = false;
             break;
         } else {
-            RVLog(kFileEvent, QStringLiteral("image data could not be created for index %1 in %2").arg(index).arg(description()));
+            RVLog(kFileEvent,
+                  QStringLiteral("image data could not be created for index %1 in %2").arg(index).arg(description()));
         }
         ++index;
     }
@@ -544,8 +561,11 @@ bool VNQLExportOperation::restoreFolderURLFromBookmarkData(const QByteArray& dat
     } else {
         static std::atomic<bool> logged{false};
         if (!logged.exchange(true))
-            RVLog(kFileEvent, QStringLiteral("the bookmark data could not be resolved - will fall back to ~/Documents/%1/Exported Files/ error=%2")
-                                  .arg(QCoreApplication::applicationName(), error.description()));
+            RVLog(
+                kFileEvent,
+                QStringLiteral(
+                    "the bookmark data could not be resolved - will fall back to ~/Documents/%1/Exported Files/ error=%2")
+                    .arg(QCoreApplication::applicationName(), error.description()));
         const QUrl fallback = defaultExportLocation();
         path = fallback.toLocalFile();
         if (!path.isEmpty()) {
@@ -558,7 +578,9 @@ bool VNQLExportOperation::restoreFolderURLFromBookmarkData(const QByteArray& dat
     if (!path.isEmpty() && !QFileInfo(path).isDir()) {
         pf::Error mkdirError;
         if (!pf::FileManager::defaultManager().createDirectory(path, true, &mkdirError))
-            RVLog(kFileEvent, QStringLiteral("the folder '%1' doesn't exist and could not be created. Error=%2").arg(path, mkdirError.description()));
+            RVLog(kFileEvent,
+                  QStringLiteral("the folder '%1' doesn't exist and could not be created. Error=%2")
+                      .arg(path, mkdirError.description()));
     }
     return result;
 }
@@ -566,8 +588,8 @@ bool VNQLExportOperation::restoreFolderURLFromBookmarkData(const QByteArray& dat
 QVariantMap VNQLExportOperation::restorableStateInfo() const
 {
     pf::Error error;
-    const QByteArray archive = pf::KeyedArchiver::archivedData(
-        std::const_pointer_cast<pf::Object>(ref<pf::Object>()), pf::PropertyListFormat::Binary, &error);
+    const QByteArray archive = pf::KeyedArchiver::archivedData(std::const_pointer_cast<pf::Object>(ref<pf::Object>()),
+                                                               pf::PropertyListFormat::Binary, &error);
     if (archive.isEmpty())
         return {};
     return {{kRestorableStateKey, archive}};

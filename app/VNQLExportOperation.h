@@ -21,10 +21,18 @@ class PWDrawing;
 // layers, its slices or the selected objects), in which format, at which resolution, scale,
 // quality and colour model, into which folder and under which names. The document keeps one
 // and saves it in its package through restorableStateInfo.
-class VNQLExportOperation : public pf::Object, public pf::Coding {
+class VNQLExportOperation
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(VNQLExportOperation)
 public:
-    enum SourceType : qint32 { kDrawingSource = 0, kNoSource = 1, kLayersSource = 2, kSlicesSource = 3, kSelectionSource = 4 };
+    enum SourceType : qint32 {
+        kDrawingSource = 0,
+        kNoSource = 1,
+        kLayersSource = 2,
+        kSlicesSource = 3,
+        kSelectionSource = 4
+    };
     // Bitmap formats are 0 to 4; PDF is -1 (all bits set), and -2 is the slices' own format.
     static constexpr quint64 kTIFFFormat = 0;
     static constexpr quint64 kBMPFormat = 1;

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
-PF_DEFINE_CLASS(VNQLExportOperationController, VNQLGenericObjectTrampoline) {}
+PF_DEFINE_CLASS(VNQLExportOperationController, VNQLGenericObjectTrampoline)
+{
+}
 
 const pf::Class& VNQLExportOperationController::managedObjectClass() const
 {
@@ -13,10 +15,12 @@ const pf::Class& VNQLExportOperationController::managedObjectClass() const
 
 QStringList VNQLExportOperationController::keyPathsOfInterest() const
 {
-    return {QStringLiteral("folderURL"),   QStringLiteral("dpi"),          QStringLiteral("quality"),
-            QStringLiteral("sourceType"),  QStringLiteral("sources"),      QStringLiteral("format"),
-            QStringLiteral("scale"),       QStringLiteral("transparent"),  QStringLiteral("fileNameRoot"),
-            QStringLiteral("fileNamingOption"), QStringLiteral("firstIndex"), QStringLiteral("colorspace"),
+    return {QStringLiteral("folderURL"),    QStringLiteral("dpi"),
+            QStringLiteral("quality"),      QStringLiteral("sourceType"),
+            QStringLiteral("sources"),      QStringLiteral("format"),
+            QStringLiteral("scale"),        QStringLiteral("transparent"),
+            QStringLiteral("fileNameRoot"), QStringLiteral("fileNamingOption"),
+            QStringLiteral("firstIndex"),   QStringLiteral("colorspace"),
             QStringLiteral("showInFinder"), QStringLiteral("overwriteExisting")};
 }
 

@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-PF_DEFINE_CLASS(VNQLHelpTrampoline, pf::Object) {}
+PF_DEFINE_CLASS(VNQLHelpTrampoline, pf::Object)
+{
+}
 
 namespace {
 
@@ -95,7 +97,8 @@ VNQLHelpTrampoline::VNQLHelpTrampoline(const QString& indexPath)
     pf::Error error;
     const QVariant index = pf::PropertyList::read(indexPath, nullptr, &error);
     if (!index.isValid()) {
-        RVLog(kFileEvent, QStringLiteral("help index at '%1' could not be read, error = %2").arg(indexPath, error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("help index at '%1' could not be read, error = %2").arg(indexPath, error.description()));
         return;
     }
     loadIndex(index, QUrl::fromLocalFile(QFileInfo(indexPath).absolutePath() + QLatin1Char('/')));

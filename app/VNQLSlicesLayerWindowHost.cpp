@@ -40,7 +40,7 @@ bool VNQLSlicesLayerWindowHost::openExtractedDrawing(const pf::Ref<PWDrawing>& e
 {
     auto owner = source ? std::dynamic_pointer_cast<RVCartavelDocument>(source->owner()) : nullptr;
     const pf::Ref<RVCartavelDocument> document = owner
-                                                     ? RVCartavelDocument::documentWithDrawing(extracted, true, owner.get(), bounds)
-                                                     : RVCartavelDocument::documentWithDrawing(extracted, true);
+        ? RVCartavelDocument::documentWithDrawing(extracted, true, owner.get(), bounds)
+        : RVCartavelDocument::documentWithDrawing(extracted, true);
     return document != nullptr;
 }

@@ -53,7 +53,8 @@ bool VNQLStationery::writeStationery(const QString& folder, pf::Error* error)
             auto ground = RVMeasurement::measurementWithDoubleValue(sheet.mapScale / 100.0, RVUnitLength::meters());
             document->setMapScale(std::make_shared<PWXMapScale>(paper, ground));
         }
-        const QString path = QDir(folder).filePath(sheet.name + QLatin1Char('.') + RVCartavelDocument::nativeFileExtension());
+        const QString path =
+            QDir(folder).filePath(sheet.name + QLatin1Char('.') + RVCartavelDocument::nativeFileExtension());
         const bool written = document->writeTemplateToURL(QUrl::fromLocalFile(path), &made);
         document->close();
         if (!written)

@@ -15,9 +15,9 @@ class VNQLStationery {
 public:
     struct Sheet {
         QString name;
-        QSizeF size;        // points
+        QSizeF size; // points
         QString unitSymbol; // the drawing's units
-        double mapScale;    // ground lengths per paper length; 0 for none
+        double mapScale; // ground lengths per paper length; 0 for none
     };
 
     static QList<Sheet> sheets();

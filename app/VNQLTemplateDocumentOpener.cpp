@@ -32,7 +32,8 @@ void VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(const QUrl& url,
         return;
     }
     controller->openDocumentWithContentsOfURL(
-        url, false, [url, display, completion](const pf::Ref<pf::Document>& opened, bool wasAlreadyOpen, const pf::Error& error) {
+        url, false,
+        [url, display, completion](const pf::Ref<pf::Document>& opened, bool wasAlreadyOpen, const pf::Error& error) {
             auto document = std::dynamic_pointer_cast<RVCartavelDocument>(opened);
             pf::Error copyError;
             if (document && wasAlreadyOpen) {
@@ -48,7 +49,8 @@ void VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(const QUrl& url,
                 pf::Error failure = error.isNull() ? copyError : error;
                 if (failure.isNull())
                     failure = pf::Error(RVCartavelDocument::kErrorDomain, RVCartavelDocument::kErrorException);
-                RVLog(kFileEvent, QStringLiteral("template could not be opened, error = %1").arg(failure.description()));
+                RVLog(kFileEvent,
+                      QStringLiteral("template could not be opened, error = %1").arg(failure.description()));
                 if (completion)
                     completion(nullptr, failure);
                 return;

@@ -7,8 +7,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-VNQLUndoHistoryController::VNQLUndoHistoryController(QWidget* parent)
-    : QWidget(parent)
+VNQLUndoHistoryController::VNQLUndoHistoryController(QWidget* parent) : QWidget(parent)
 {
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -38,10 +37,11 @@ void VNQLUndoHistoryController::setUndoManager(pf::UndoManager* manager)
     if (manager) {
         // Every change of either stack: a closed step, an undo, a redo, and the stacks emptied
         // (saving and closing clear them).
-        for (const QString& name : {pf::RVUndoManagerDidCloseTopLevelGroup, pf::NSUndoManagerDidUndoChangeNotification,
-                                    pf::NSUndoManagerDidRedoChangeNotification,
-                                    pf::NSUndoManagerCheckpointNotification})
-            m_observations.append(center.addObserver(name, manager, [this](const pf::Notification&) { undoUpdated(); }));
+        for (const QString& name :
+             {pf::RVUndoManagerDidCloseTopLevelGroup, pf::NSUndoManagerDidUndoChangeNotification,
+              pf::NSUndoManagerDidRedoChangeNotification, pf::NSUndoManagerCheckpointNotification})
+            m_observations.append(
+                center.addObserver(name, manager, [this](const pf::Notification&) { undoUpdated(); }));
     }
     reload();
 }

@@ -97,7 +97,8 @@ void VNQLWebViewWindowController::loadWindow()
     auto* home = toolButton(PF_LOCALIZED("Contents"), PF_LOCALIZED("The help guide's contents"), window);
     auto* larger = toolButton(QStringLiteral("A+"), PF_LOCALIZED("Larger Text"), window);
     auto* smaller = toolButton(QStringLiteral("A\u2212"), PF_LOCALIZED("Smaller Text"), window);
-    auto* external = toolButton(PF_LOCALIZED("Open in Browser"), PF_LOCALIZED("Open this page in your web browser"), window);
+    auto* external =
+        toolButton(PF_LOCALIZED("Open in Browser"), PF_LOCALIZED("Open this page in your web browser"), window);
     auto* print = toolButton(PF_LOCALIZED("Print\u2026"), PF_LOCALIZED("Print this page"), window);
     mLoadingProgress = new QProgressBar(window);
     mLoadingProgress->setRange(0, 1);

@@ -12,16 +12,12 @@ Kind kindOf(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QPointF:
-    case QMetaType::QPoint:
-        return Kind::Point;
+    case QMetaType::QPoint: return Kind::Point;
     case QMetaType::QSizeF:
-    case QMetaType::QSize:
-        return Kind::Size;
+    case QMetaType::QSize: return Kind::Size;
     case QMetaType::QRectF:
-    case QMetaType::QRect:
-        return Kind::Rect;
-    default:
-        return Kind::Other;
+    case QMetaType::QRect: return Kind::Rect;
+    default: return Kind::Other;
     }
 }
 
@@ -31,10 +27,8 @@ int fieldIndex(Kind kind, const QString& key)
 {
     const QString lower = key.toLower();
     switch (kind) {
-    case Kind::Point:
-        return lower == QLatin1String("x") ? 0 : lower == QLatin1String("y") ? 1 : -1;
-    case Kind::Size:
-        return lower == QLatin1String("width") ? 2 : lower == QLatin1String("height") ? 3 : -1;
+    case Kind::Point: return lower == QLatin1String("x") ? 0 : lower == QLatin1String("y") ? 1 : -1;
+    case Kind::Size: return lower == QLatin1String("width") ? 2 : lower == QLatin1String("height") ? 3 : -1;
     case Kind::Rect:
         if (lower == QLatin1String("origin.x"))
             return 0;
@@ -45,8 +39,7 @@ int fieldIndex(Kind kind, const QString& key)
         if (lower == QLatin1String("size.height"))
             return 3;
         return -1;
-    case Kind::Other:
-        return -1;
+    case Kind::Other: return -1;
     }
     return -1;
 }
@@ -56,34 +49,21 @@ int fieldIndex(Kind kind, const QString& key)
 QString typeAsString(const QVariant& value)
 {
     switch (kindOf(value)) {
-    case Kind::Point:
-        return QStringLiteral("{CGPoint=dd}");
-    case Kind::Size:
-        return QStringLiteral("{CGSize=dd}");
-    case Kind::Rect:
-        return QStringLiteral("{CGRect={CGPoint=dd}{CGSize=dd}}");
-    case Kind::Other:
-        break;
+    case Kind::Point: return QStringLiteral("{CGPoint=dd}");
+    case Kind::Size: return QStringLiteral("{CGSize=dd}");
+    case Kind::Rect: return QStringLiteral("{CGRect={CGPoint=dd}{CGSize=dd}}");
+    case Kind::Other: break;
     }
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return {};
-    case QMetaType::Bool:
-        return QStringLiteral("c");
-    case QMetaType::Int:
-        return QStringLiteral("i");
-    case QMetaType::UInt:
-        return QStringLiteral("I");
-    case QMetaType::LongLong:
-        return QStringLiteral("q");
-    case QMetaType::ULongLong:
-        return QStringLiteral("Q");
-    case QMetaType::Float:
-        return QStringLiteral("f");
-    case QMetaType::Double:
-        return QStringLiteral("d");
-    default:
-        return QStringLiteral("@");
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Bool: return QStringLiteral("c");
+    case QMetaType::Int: return QStringLiteral("i");
+    case QMetaType::UInt: return QStringLiteral("I");
+    case QMetaType::LongLong: return QStringLiteral("q");
+    case QMetaType::ULongLong: return QStringLiteral("Q");
+    case QMetaType::Float: return QStringLiteral("f");
+    case QMetaType::Double: return QStringLiteral("d");
+    default: return QStringLiteral("@");
     }
 }
 
@@ -123,8 +103,7 @@ QVariant valueWithStructValue(const QVariant& value, const QVariant& number, con
             f[field] = v;
         return QRectF(f[0], f[1], f[2], f[3]);
     }
-    case Kind::Other:
-        break;
+    case Kind::Other: break;
     }
     return value;
 }
@@ -134,17 +113,14 @@ double structValueForKey(const QVariant& value, const QString& key)
     const Kind kind = kindOf(value);
     const int field = fieldIndex(kind, key);
     switch (kind) {
-    case Kind::Point:
-        return field == 0 ? value.toPointF().x() : field == 1 ? value.toPointF().y() : 0.0;
-    case Kind::Size:
-        return field == 2 ? value.toSizeF().width() : field == 3 ? value.toSizeF().height() : 0.0;
+    case Kind::Point: return field == 0 ? value.toPointF().x() : field == 1 ? value.toPointF().y() : 0.0;
+    case Kind::Size: return field == 2 ? value.toSizeF().width() : field == 3 ? value.toSizeF().height() : 0.0;
     case Kind::Rect: {
         const QRectF rect = value.toRectF();
         const double f[4] = {rect.x(), rect.y(), rect.width(), rect.height()};
         return field >= 0 ? f[field] : 0.0;
     }
-    case Kind::Other:
-        break;
+    case Kind::Other: break;
     }
     return 0.0;
 }

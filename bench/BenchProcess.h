@@ -71,8 +71,8 @@ inline std::optional<Run> runProcess(const QStringList& arguments)
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     run.wallSeconds = clock.nsecsElapsed() / 1e9;
-    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-                     + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakMegabytes = peakMegabytes(usage);
     return run;
 }

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kNodeCount = 100000;
 
-class Style : public pf::Object, public pf::Coding {
+class Style
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Style)
 public:
     QString name = QStringLiteral("default");
@@ -28,7 +30,9 @@ public:
     }
 };
 
-class Node : public pf::Object, public pf::Coding {
+class Node
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Node)
 public:
     qint64 index = 0;
@@ -54,7 +58,9 @@ public:
     }
 };
 
-class NodeList : public pf::Object, public pf::Coding {
+class NodeList
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(NodeList)
 public:
     QVariantList nodes;
@@ -70,9 +76,18 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(Style, pf::Object) { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS(Node, pf::Object) { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS(NodeList, pf::Object) { b.protocol(pf::kCodingProtocol); }
+PF_DEFINE_CLASS(Style, pf::Object)
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS(Node, pf::Object)
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS(NodeList, pf::Object)
+{
+    b.protocol(pf::kCodingProtocol);
+}
 
 namespace {
 
@@ -108,7 +123,10 @@ static void BM_ArchiveGraph(benchmark::State& state)
     state.counters["archive_bytes"] = double(bytes);
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_ArchiveGraph)->Arg(int(pf::PropertyListFormat::Binary))->Arg(int(pf::PropertyListFormat::XML))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveGraph)
+    ->Arg(int(pf::PropertyListFormat::Binary))
+    ->Arg(int(pf::PropertyListFormat::XML))
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_UnarchiveGraph(benchmark::State& state)
 {
@@ -125,7 +143,10 @@ static void BM_UnarchiveGraph(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_UnarchiveGraph)->Arg(int(pf::PropertyListFormat::Binary))->Arg(int(pf::PropertyListFormat::XML))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnarchiveGraph)
+    ->Arg(int(pf::PropertyListFormat::Binary))
+    ->Arg(int(pf::PropertyListFormat::XML))
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -67,8 +67,8 @@ int run(const QString& input, int width, int height, const QString& output)
         return 1;
     }
     const double writeMs = clock.nsecsElapsed() / 1e6;
-    std::printf("load_ms %.1f render_ms %.1f write_ms %.1f load_peak_mb %.1f peak_mb %.1f\n", loadMs, renderMs,
-                writeMs, loadedPeak, peakMegabytes());
+    std::printf("load_ms %.1f render_ms %.1f write_ms %.1f load_peak_mb %.1f peak_mb %.1f\n", loadMs, renderMs, writeMs,
+                loadedPeak, peakMegabytes());
     return 0;
 }
 
@@ -95,8 +95,9 @@ int main(int argc, char** argv)
         if (okWidth && okHeight && width > 0 && height > 0)
             return run(arguments[1] == u"--page" ? QString() : arguments[1], width, height, arguments[4]);
     }
-    std::fprintf(stderr, "usage: bench_bare_qt FILE WIDTH HEIGHT OUTPUT.png\n"
-                         "       bench_bare_qt --page WIDTH HEIGHT OUTPUT.png\n"
-                         "       bench_bare_qt\n");
+    std::fprintf(stderr,
+                 "usage: bench_bare_qt FILE WIDTH HEIGHT OUTPUT.png\n"
+                 "       bench_bare_qt --page WIDTH HEIGHT OUTPUT.png\n"
+                 "       bench_bare_qt\n");
     return 2;
 }

@@ -29,13 +29,14 @@ pf::Ref<RVCartavelDocument> makeDocument(int count)
         controller->makeUntitledDocumentOfType(RVCartavelDocument::kNativeType, nullptr));
     pf::Ref<PWDrawing> drawing = document->drawing();
     drawing->setDrawingSize(QSizeF(4000, 4000));
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
     drawing->undoManager()->disableUndoRegistration();
     QRandomGenerator random(7);
     PWObjectOwnerLayer::ObjectList objects;
     for (int i = 0; i < count; ++i)
-        objects.append(PWDrawableShape::drawableShapeWithRect(
-            QRectF(random.bounded(3950.0), random.bounded(3950.0), 5 + random.bounded(40.0), 5 + random.bounded(40.0))));
+        objects.append(PWDrawableShape::drawableShapeWithRect(QRectF(
+            random.bounded(3950.0), random.bounded(3950.0), 5 + random.bounded(40.0), 5 + random.bounded(40.0))));
     layer->addObjectsFromArray(objects);
     drawing->undoManager()->enableUndoRegistration();
     return document;

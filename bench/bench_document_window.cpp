@@ -90,8 +90,7 @@ public:
     explicit DrawnWatch(QApplication& application)
     {
         application.installEventFilter(this);
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                &DrawnWatch::idle);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &DrawnWatch::idle);
     }
 
 protected:

@@ -15,8 +15,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QGuiApplication>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +47,9 @@ pf::Ref<PWDrawing> styledDrawing(int count, bool sharedStyle = false)
     const pf::Ref<PWStyle> shared = PWStyle::styleWithFillColour(pf::Color(0.3, 0.6, 0.5), pf::Color::black());
     for (int i = 0; i < count; ++i) {
         const QRectF rect((i % perRow) * 10.0, (i / perRow % 200) * 10.0, 8.0, 6.0);
-        auto style = sharedStyle ? shared
-                                 : PWStyle::styleWithFillColour(pf::Color(i % 7 / 7.0, i % 11 / 11.0, 0.5),
-                                                                pf::Color::black());
+        auto style = sharedStyle
+            ? shared
+            : PWStyle::styleWithFillColour(pf::Color(i % 7 / 7.0, i % 11 / 11.0, 0.5), pf::Color::black());
         objects.append(i % 2 ? PWDrawableShape::drawableShapeWithOvalInRect(rect, style)
                              : PWDrawableShape::drawableShapeWithRect(rect, style));
     }
@@ -187,7 +187,8 @@ int saveOrOpenOnce(const QStringList& arguments)
         }
         const double elapsed = clock.nsecsElapsed() / 1e6;
         plist_t objects = plist_dict_get_item(root, "$objects");
-        std::printf("libplist_read_ms %.1f archived_objects %u\n", elapsed, objects ? plist_array_get_size(objects) : 0u);
+        std::printf("libplist_read_ms %.1f archived_objects %u\n", elapsed,
+                    objects ? plist_array_get_size(objects) : 0u);
         std::fflush(stdout);
         std::_Exit(0); // as --open, freeing the tree is not part of reading it
     }

@@ -30,7 +30,8 @@ Fixture makeFixture(int count)
     QRandomGenerator random(7);
     PWObjectOwnerLayer::ObjectList objects;
     for (int i = 0; i < count; ++i) {
-        const QRectF rect(random.bounded(3950.0), random.bounded(3950.0), 5 + random.bounded(40.0), 5 + random.bounded(40.0));
+        const QRectF rect(random.bounded(3950.0), random.bounded(3950.0), 5 + random.bounded(40.0),
+                          5 + random.bounded(40.0));
         objects.append(PWDrawableShape::drawableShapeWithRect(rect));
     }
     layer->addObjectsFromArray(objects);

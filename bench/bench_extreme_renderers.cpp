@@ -56,8 +56,9 @@ void BM_Draw(benchmark::State& state, const QString& path, double zoom)
         if (zoom != 1.0) {
             auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
                 drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-            const QPointF centre = layer && !layer->objectList().isEmpty() ? layer->objectList().first()->bounds().center()
-                                                                          : shown.center();
+            const QPointF centre = layer && !layer->objectList().isEmpty()
+                ? layer->objectList().first()->bounds().center()
+                : shown.center();
             shown = QRectF(0, 0, shown.width() / zoom, shown.height() / zoom);
             shown.moveCenter(centre);
         }

@@ -35,7 +35,9 @@ PF_DEFINE_CLASS(Node, pf::Object)
     b.property(QStringLiteral("width"), &Node::width, &Node::setWidth)
         .property(QStringLiteral("child"), &Node::child, &Node::setChild);
 }
-PF_DEFINE_CLASS(Counter, pf::Object) {}
+PF_DEFINE_CLASS(Counter, pf::Object)
+{
+}
 
 static void BM_ValueForKey(benchmark::State& state)
 {

@@ -94,12 +94,36 @@ void BM_HitObject(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_ObjectsInRect, PWLinearObjectStorage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_ObjectsInRect, PWBSPDirectObjectStorage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_ObjectsAtPoint, PWLinearObjectStorage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_ObjectsAtPoint, PWBSPDirectObjectStorage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_HitObject, PWLinearObjectStorage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_HitObject, PWBSPDirectObjectStorage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ObjectsInRect, PWLinearObjectStorage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ObjectsInRect, PWBSPDirectObjectStorage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ObjectsAtPoint, PWLinearObjectStorage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ObjectsAtPoint, PWBSPDirectObjectStorage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_HitObject, PWLinearObjectStorage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_HitObject, PWBSPDirectObjectStorage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -56,12 +56,17 @@ QString collectionOf(int count)
             category = map;
         }
     }
-    categories.append(QVariantMap{{"class", "PWXLibraryCategory"}, {"name", "Half"}, {"items", half},
-                                  {"readonly", false}, {"deletable", true}, {"no_rename", false}});
+    categories.append(QVariantMap{{"class", "PWXLibraryCategory"},
+                                  {"name", "Half"},
+                                  {"items", half},
+                                  {"readonly", false},
+                                  {"deletable", true},
+                                  {"no_rename", false}});
     info.insert("allitems", all);
     info.insert("categories", categories);
     info.insert("checksum", qulonglong(count));
-    pf::PropertyList::write(info, QDir(path).filePath(name + QStringLiteral(".categories")), pf::PropertyListFormat::Binary);
+    pf::PropertyList::write(info, QDir(path).filePath(name + QStringLiteral(".categories")),
+                            pf::PropertyListFormat::Binary);
     made.insert(count, path);
     return path;
 }
@@ -89,8 +94,8 @@ void BM_LoadCollection(benchmark::State& state)
         benchmark::DoNotOptimize(library);
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["us_per_item"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
+    state.counters["us_per_item"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_WriteCategoryFile(benchmark::State& state)
@@ -123,8 +128,8 @@ void BM_DocumentLibraryOfStyles(benchmark::State& state)
         library.reset();
         state.ResumeTiming();
     }
-    state.counters["us_per_style"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["us_per_style"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_LoadCollection)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -51,7 +51,8 @@ QString makeCollection(int count)
     }
     info.insert("allitems", all);
     info.insert("checksum", qulonglong(count));
-    pf::PropertyList::write(info, QDir(path).filePath(name + QStringLiteral(".categories")), pf::PropertyListFormat::Binary);
+    pf::PropertyList::write(info, QDir(path).filePath(name + QStringLiteral(".categories")),
+                            pf::PropertyListFormat::Binary);
     return path;
 }
 

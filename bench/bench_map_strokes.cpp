@@ -24,7 +24,7 @@ namespace {
 
 class Road : public PWRenderable {
 public:
-    explicit Road(pf::Ref<pf::BezierPath> path) : m_path(std::move(path)) {}
+    explicit Road(pf::Ref<pf::BezierPath> path) : m_path(std::move(path)) { }
     pf::Ref<pf::BezierPath> renderingPath() const override { return m_path; }
     double angle() const override { return 0.0; }
     QSizeF size() const override { return m_path->bounds().size(); }

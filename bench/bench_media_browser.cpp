@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 

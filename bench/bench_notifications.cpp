@@ -16,8 +16,8 @@ static void BM_PostToObserversOfOtherNames(benchmark::State& state)
     for (int i = 0; i < observers; ++i)
         tokens.push_back(center.addObserver(QStringLiteral("Other%1").arg(i), nullptr,
                                             [&](const pf::Notification&) { ++delivered; }));
-    tokens.push_back(center.addObserver(QStringLiteral("Selection"), nullptr,
-                                        [&](const pf::Notification&) { ++delivered; }));
+    tokens.push_back(
+        center.addObserver(QStringLiteral("Selection"), nullptr, [&](const pf::Notification&) { ++delivered; }));
     const QString name = QStringLiteral("Selection");
     for (auto _ : state)
         center.post(name);

@@ -7,14 +7,14 @@
 #include "frameworks/penwork/renderers/PWBlendGroup.h"
 #include "frameworks/penwork/renderers/PWCIFilterRastGroup.h"
 #include "frameworks/penwork/renderers/PWCIFilterTypeBlurGroup.h"
-#include "frameworks/penwork/renderers/PWGloomGroup.h"
-#include "frameworks/penwork/renderers/PWImageAdornment.h"
-#include "frameworks/penwork/renderers/PWQuartzBlendRastGroup.h"
-#include "frameworks/penwork/renderers/PWRepeatTransformGroup.h"
 #include "frameworks/penwork/renderers/PWFillPattern.h"
+#include "frameworks/penwork/renderers/PWGloomGroup.h"
 #include "frameworks/penwork/renderers/PWGradientFill.h"
 #include "frameworks/penwork/renderers/PWHatching.h"
+#include "frameworks/penwork/renderers/PWImageAdornment.h"
 #include "frameworks/penwork/renderers/PWPathDecorator.h"
+#include "frameworks/penwork/renderers/PWQuartzBlendRastGroup.h"
+#include "frameworks/penwork/renderers/PWRepeatTransformGroup.h"
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
 #include "frameworks/penwork/renderers/PWTilingFill.h"
 #include "frameworks/penwork/renderers/PWZigZagFill.h"
@@ -39,7 +39,7 @@ constexpr int kObjects = 10000;
 
 class Shape : public PWRenderable {
 public:
-    Shape(pf::Ref<pf::BezierPath> path, quint64 checksum) : m_path(std::move(path)), m_checksum(checksum) {}
+    Shape(pf::Ref<pf::BezierPath> path, quint64 checksum) : m_path(std::move(path)), m_checksum(checksum) { }
     pf::Ref<pf::BezierPath> renderingPath() const override { return m_path; }
     double angle() const override { return 0.3; }
     QSizeF size() const override { return m_path->bounds().size(); }

@@ -16,9 +16,8 @@ QByteArray documentWithPaths(int count)
     for (int i = 0; i < count; ++i) {
         const int x = (i % 100) * 10;
         const int y = (i / 100) * 10;
-        const QString path = QStringLiteral("<path d=\"M%1 %2 c 2 -3 6 -3 8 0 s 0 6 -4 8 q -3 -2 -4 -8 z\" class=\"a\"/>")
-                                 .arg(x)
-                                 .arg(y);
+        const QString path =
+            QStringLiteral("<path d=\"M%1 %2 c 2 -3 6 -3 8 0 s 0 6 -4 8 q -3 -2 -4 -8 z\" class=\"a\"/>").arg(x).arg(y);
         if (i % 2)
             body += QStringLiteral("<g transform=\"rotate(10 %1 %2)\">%3</g>").arg(x).arg(y).arg(path);
         else

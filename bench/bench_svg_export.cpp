@@ -80,9 +80,9 @@ int importAndExport(const QString& input, int width, int height, const QString& 
     const double importedMegabytes = residentMegabytes();
 
     clock.restart();
-    const QByteArray png = PWRenderingOutput::imageDataWithFormat(
-        *drawing, int(pf::BitmapFileType::PNG), {}, {}, pf::ImageColorModel::RGB, QRectF(), QSize(width, height),
-        pf::Color(), &error);
+    const QByteArray png =
+        PWRenderingOutput::imageDataWithFormat(*drawing, int(pf::BitmapFileType::PNG), {}, {}, pf::ImageColorModel::RGB,
+                                               QRectF(), QSize(width, height), pf::Color(), &error);
     if (png.isEmpty()) {
         std::fprintf(stderr, "bench_svg_export: %s\n", qPrintable(error.localizedDescription()));
         return 1;
@@ -130,15 +130,15 @@ QByteArray shapesDocument(int count)
                                   .arg(0.5 + random.bounded(3.0), 0, 'f', 2);
         switch (random.bounded(5)) {
         case 0:
-            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.6
-                << "\" " << paint << "/>\n";
+            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.6 << "\" "
+                << paint << "/>\n";
             break;
         case 1:
             out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << size / 2 << "\" " << paint << "/>\n";
             break;
         case 2:
-            out << "<ellipse cx=\"" << x << "\" cy=\"" << y << "\" rx=\"" << size / 2 << "\" ry=\"" << size / 3
-                << "\" " << paint << "/>\n";
+            out << "<ellipse cx=\"" << x << "\" cy=\"" << y << "\" rx=\"" << size / 2 << "\" ry=\"" << size / 3 << "\" "
+                << paint << "/>\n";
             break;
         case 3: {
             out << "<polygon points=\"";
@@ -224,12 +224,13 @@ QByteArray blurredShapesDocument()
         const double x = random.bounded(double(kWidth));
         const double y = random.bounded(double(kHeight));
         const double size = 10.0 + random.bounded(80.0);
-        const QString paint = QStringLiteral("fill=\"%1\" filter=\"url(#blur%2)\"").arg(colour(random)).arg(random.bounded(5));
+        const QString paint =
+            QStringLiteral("fill=\"%1\" filter=\"url(#blur%2)\"").arg(colour(random)).arg(random.bounded(5));
         if (i % 2 == 0)
             out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << size / 2 << "\" " << paint << "/>\n";
         else
-            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.7
-                << "\" " << paint << "/>\n";
+            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.7 << "\" "
+                << paint << "/>\n";
     }
     out << "</svg>\n";
     out.flush();
@@ -242,12 +243,13 @@ QByteArray pageBlurDocument()
     QByteArray svg;
     QTextStream out(&svg);
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n"
-        << "<filter id=\"soft\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" << kWidth
-        << "\" height=\"" << kHeight << "\"><feGaussianBlur stdDeviation=\"50\"/></filter>\n<g filter=\"url(#soft)\">\n";
+        << "<filter id=\"soft\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" << kWidth << "\" height=\""
+        << kHeight << "\"><feGaussianBlur stdDeviation=\"50\"/></filter>\n<g filter=\"url(#soft)\">\n";
     for (int row = 0; row < 10; ++row)
         for (int column = 0; column < 15; ++column)
             out << "<rect x=\"" << column * 200 + 40 << "\" y=\"" << row * 200 + 40
-                << "\" width=\"120\" height=\"120\" fill=\"" << ((row + column) % 2 ? "#2e8b57" : "#ff8c00") << "\"/>\n";
+                << "\" width=\"120\" height=\"120\" fill=\"" << ((row + column) % 2 ? "#2e8b57" : "#ff8c00")
+                << "\"/>\n";
     out << "</g>\n</svg>\n";
     out.flush();
     return svg;
@@ -315,8 +317,8 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
         imports.push_back(figure(runs[0]->output, "import_ms"));
     }
     for (int p = 0; p < programs; ++p)
-        std::printf("%-14s %-14s %9.3f %9.3f %9.1f   %7.2f\n", p == 0 ? qPrintable(name) : "", names[p] + (p == 0 ? 4 : 0),
-                    median(wall[p]), median(cpu[p]), median(peak[p]), median(ratios[p]));
+        std::printf("%-14s %-14s %9.3f %9.3f %9.1f   %7.2f\n", p == 0 ? qPrintable(name) : "",
+                    names[p] + (p == 0 ? 4 : 0), median(wall[p]), median(cpu[p]), median(peak[p]), median(ratios[p]));
     std::fflush(stdout);
     return Comparison{name, median(imports)};
 }
@@ -387,8 +389,9 @@ int comparePixels(const QString& beforePath, const QString& afterPath)
 int compareWithRsvg(int rounds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty()) {
-        std::fprintf(stderr, "bench_svg_export: rsvg-convert is not installed (Debian's librsvg2-bin; "
-                             "scripts/install-deps installs it)\n");
+        std::fprintf(stderr,
+                     "bench_svg_export: rsvg-convert is not installed (Debian's librsvg2-bin; "
+                     "scripts/install-deps installs it)\n");
         return 1;
     }
     QTemporaryDir folder;
@@ -450,9 +453,10 @@ int main(int argc, char** argv)
         if (ok && rounds > 0)
             return compareWithRsvg(rounds);
     }
-    std::fprintf(stderr, "usage: bench_svg_export FILE WIDTH HEIGHT OUTPUT.png\n"
-                         "       bench_svg_export [--rounds N]\n"
-                         "       bench_svg_export --write-inputs FOLDER\n"
-                         "       bench_svg_export --compare BEFORE.png AFTER.png\n");
+    std::fprintf(stderr,
+                 "usage: bench_svg_export FILE WIDTH HEIGHT OUTPUT.png\n"
+                 "       bench_svg_export [--rounds N]\n"
+                 "       bench_svg_export --write-inputs FOLDER\n"
+                 "       bench_svg_export --compare BEFORE.png AFTER.png\n");
     return 2;
 }

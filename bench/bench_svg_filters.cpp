@@ -75,7 +75,8 @@ BENCHMARK(BM_BoxBlurDeviation50)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The whole feGaussianBlur primitive, with the linearRGB round trip.
 void BM_GaussianBlurPrimitive(benchmark::State& state)
 {
-    runFilter(state, filterOf(QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("50")}}));
+    runFilter(state,
+              filterOf(QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("50")}}));
 }
 BENCHMARK(BM_GaussianBlurPrimitive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -92,15 +93,19 @@ BENCHMARK(BM_SmallBlurKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MorphologyRadius40(benchmark::State& state)
 {
-    runFilter(state, filterOf(QStringLiteral("feMorphology"), {{QStringLiteral("operator"), QStringLiteral("dilate")},
-                                                             {QStringLiteral("radius"), QStringLiteral("40")}}));
+    runFilter(state,
+              filterOf(QStringLiteral("feMorphology"),
+                       {{QStringLiteral("operator"), QStringLiteral("dilate")},
+                        {QStringLiteral("radius"), QStringLiteral("40")}}));
 }
 BENCHMARK(BM_MorphologyRadius40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Turbulence4Octaves(benchmark::State& state)
 {
-    runFilter(state, filterOf(QStringLiteral("feTurbulence"), {{QStringLiteral("baseFrequency"), QStringLiteral("0.01")},
-                                                             {QStringLiteral("numOctaves"), QStringLiteral("4")}}));
+    runFilter(state,
+              filterOf(QStringLiteral("feTurbulence"),
+                       {{QStringLiteral("baseFrequency"), QStringLiteral("0.01")},
+                        {QStringLiteral("numOctaves"), QStringLiteral("4")}}));
 }
 BENCHMARK(BM_Turbulence4Octaves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -130,8 +135,10 @@ void BM_SmallShapeBlur(benchmark::State& state)
     s.userRect = QRectF(-8, -8, 48, 48);
     s.boundingBox = QRectF(0, 0, 32, 32);
     s.scaleX = s.scaleY = 2;
-    const Element filter{QStringLiteral("filter"), {},
-                         {Element{QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("3")}}, {}}}};
+    const Element filter{
+        QStringLiteral("filter"),
+        {},
+        {Element{QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("3")}}, {}}}};
     for (auto _ : state) {
         QImage out = pf::svgfilter::runChain({filter}, s);
         benchmark::DoNotOptimize(out.constBits());

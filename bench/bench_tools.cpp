@@ -15,17 +15,17 @@ namespace {
 
 class BenchView : public PWToolView {
 public:
-    explicit BenchView(pf::Ref<PWDrawing> d) : m_drawing(std::move(d)) {}
+    explicit BenchView(pf::Ref<PWDrawing> d) : m_drawing(std::move(d)) { }
     PWDrawing* drawing() const override { return m_drawing.get(); }
     double scale() const override { return 1.0; }
-    void setScale(double) override {}
+    void setScale(double) override { }
     QRectF visibleDrawingRect() const override { return {0, 0, 2000, 2000}; }
-    void zoomViewToRect(const QRectF&) override {}
-    void scrollToDrawingRect(const QRectF&) override {}
+    void zoomViewToRect(const QRectF&) override { }
+    void scrollToDrawingRect(const QRectF&) override { }
     QPointF convertFromDrawing(const QPointF& p) const override { return p; }
-    void setNeedsDisplayInDrawingRect(const QRectF&) override {}
-    void beginTextEditing(PWDrawableObject*) override {}
-    void setToolCursor(const QCursor&) override {}
+    void setNeedsDisplayInDrawingRect(const QRectF&) override { }
+    void beginTextEditing(PWDrawableObject*) override { }
+    void setToolCursor(const QCursor&) override { }
     QWidget* widget() const override { return nullptr; }
     pf::Ref<PWDrawing> m_drawing;
 };

@@ -127,23 +127,15 @@ QByteArray svgOfObjects(const QList<pf::Ref<PWTracedVectorObject>>& objects, con
 {
     QByteArray svg;
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(size.width()) + "\" height=\""
-           + QByteArray::number(size.height()) + "\">\n";
+        + QByteArray::number(size.height()) + "\">\n";
     for (const pf::Ref<PWTracedVectorObject>& object : objects) {
         svg += "<path fill-rule=\"evenodd\" fill=\"" + object->colour().qColor().name().toLatin1() + "\" d=\"";
         for (const pf::BezierPath::Element& e : object->vectorPath()->elements()) {
             switch (e.type) {
-            case pf::BezierPath::ElementType::MoveTo:
-                appendPoints(svg, 'M', e, 1);
-                break;
-            case pf::BezierPath::ElementType::LineTo:
-                appendPoints(svg, 'L', e, 1);
-                break;
-            case pf::BezierPath::ElementType::CurveTo:
-                appendPoints(svg, 'C', e, 3);
-                break;
-            case pf::BezierPath::ElementType::ClosePath:
-                svg += 'Z';
-                break;
+            case pf::BezierPath::ElementType::MoveTo: appendPoints(svg, 'M', e, 1); break;
+            case pf::BezierPath::ElementType::LineTo: appendPoints(svg, 'L', e, 1); break;
+            case pf::BezierPath::ElementType::CurveTo: appendPoints(svg, 'C', e, 3); break;
+            case pf::BezierPath::ElementType::ClosePath: svg += 'Z'; break;
             }
         }
         svg += "\"/>\n";
@@ -201,8 +193,9 @@ int compareWithPotrace(int rounds)
 {
     const QString potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
     if (potrace.isEmpty()) {
-        std::fprintf(stderr, "bench_tracing: potrace is not installed (Debian's potrace; scripts/install-deps "
-                             "installs it)\n");
+        std::fprintf(stderr,
+                     "bench_tracing: potrace is not installed (Debian's potrace; scripts/install-deps "
+                     "installs it)\n");
         return 1;
     }
     QTemporaryDir folder;
@@ -266,8 +259,9 @@ int main(int argc, char** argv)
     }
     if (arguments.size() == 3)
         return trace(arguments[1], arguments[2]);
-    std::fprintf(stderr, "usage: bench_tracing [--rounds N]\n"
-                         "       bench_tracing --write-scan FILE.pgm [SIDE]\n"
-                         "       bench_tracing FILE OUTPUT.svg\n");
+    std::fprintf(stderr,
+                 "usage: bench_tracing [--rounds N]\n"
+                 "       bench_tracing --write-scan FILE.pgm [SIDE]\n"
+                 "       bench_tracing FILE OUTPUT.svg\n");
     return 2;
 }

@@ -4,7 +4,9 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/graphics/Image.h"
 
-PF_DEFINE_CLASS(IMBIconCache, pf::Object) {}
+PF_DEFINE_CLASS(IMBIconCache, pf::Object)
+{
+}
 
 IMBIconCache& IMBIconCache::sharedIconCache()
 {
@@ -18,27 +20,24 @@ const IMBIconTypeMapping& IMBIconCache::albumIconMapping()
 {
     static const IMBIconTypeMapping table = [] {
         auto entry = [](const char* type, const char* icon) {
-            return IMBIconTypeMappingEntry{QString::fromLatin1(type), QString::fromLatin1(icon), QStringLiteral("folder"),
-                                           QString(), QString()};
+            return IMBIconTypeMappingEntry{QString::fromLatin1(type), QString::fromLatin1(icon),
+                                           QStringLiteral("folder"), QString(), QString()};
         };
         IMBIconTypeMapping made;
-        made.entries = {entry("Events", "VN_iPhoto_Events.pdf"),
-                        entry("Event", "VN_iPhoto_Albums.pdf"),
-                        entry("Photos", "VN_iPhoto_Photos.pdf"),
-                        entry("Shelf", "VN_iPhoto_Albums.pdf"),
-                        entry("Flagged", "VN_iPhoto_Flagged.pdf"),
-                        entry("Special Month", "VN_iPhoto_Last12mos.pdf"),
-                        entry("Special Roll", "VN_iPhoto_Latest.pdf"),
-                        entry("Selected Event Album", "VN_iPhoto_Events.pdf"),
-                        entry("Published", "VN_iPhoto_Albums.pdf"),
-                        entry("Favorites", "VN_iPhoto_Favorites.pdf")};
+        made.entries = {
+            entry("Events", "VN_iPhoto_Events.pdf"),       entry("Event", "VN_iPhoto_Albums.pdf"),
+            entry("Photos", "VN_iPhoto_Photos.pdf"),       entry("Shelf", "VN_iPhoto_Albums.pdf"),
+            entry("Flagged", "VN_iPhoto_Flagged.pdf"),     entry("Special Month", "VN_iPhoto_Last12mos.pdf"),
+            entry("Special Roll", "VN_iPhoto_Latest.pdf"), entry("Selected Event Album", "VN_iPhoto_Events.pdf"),
+            entry("Published", "VN_iPhoto_Albums.pdf"),    entry("Favorites", "VN_iPhoto_Favorites.pdf")};
         made.unknownTypeEntry = entry("Regular", "VN_iPhoto_Photos.pdf");
         return made;
     }();
     return table;
 }
 
-pf::Ref<pf::Image> IMBIconCache::iconForType(const QString& type, const QString& bundleID, const IMBIconTypeMapping& table)
+pf::Ref<pf::Image> IMBIconCache::iconForType(const QString& type, const QString& bundleID,
+                                             const IMBIconTypeMapping& table)
 {
     if (type.isEmpty())
         return nullptr;
@@ -54,7 +53,8 @@ pf::Ref<pf::Image> IMBIconCache::iconForType(const QString& type, const QString&
     return loaded;
 }
 
-pf::Ref<pf::Image> IMBIconCache::loadIconForType(const QString& type, const QString& bundleID, const IMBIconTypeMapping& table)
+pf::Ref<pf::Image> IMBIconCache::loadIconForType(const QString& type, const QString& bundleID,
+                                                 const IMBIconTypeMapping& table)
 {
     if (type.isEmpty() || bundleID.isEmpty())
         return nullptr;
@@ -65,7 +65,8 @@ pf::Ref<pf::Image> IMBIconCache::loadIconForType(const QString& type, const QStr
                 ImageMediaInfo::imageResourceNamed(entry.applicationIconName, bundleID, entry.fallbackIconName))
             return image;
         if (!entry.alternateBundlePath.isEmpty()) {
-            if (pf::Ref<pf::Image> image = pf::Image::fromFile(entry.alternateBundlePath + QLatin1Char('/') + entry.alternateIconName)) {
+            if (pf::Ref<pf::Image> image =
+                    pf::Image::fromFile(entry.alternateBundlePath + QLatin1Char('/') + entry.alternateIconName)) {
                 image->setSize(QSizeF(16, 16));
                 return image;
             }

@@ -15,7 +15,7 @@ class Image;
 struct IMBIconTypeMappingEntry {
     QString iconType;
     QString applicationIconName; // in the application's resources
-    QString fallbackIconName;    // in the main bundle
+    QString fallbackIconName; // in the main bundle
     QString alternateIconName;
     QString alternateBundlePath;
 };

@@ -59,7 +59,8 @@ QString imageMetadataDescriptionForMetadata(const QVariantMap& metadata)
     const QVariant width = metadata.value(QStringLiteral("width"));
     const QVariant height = metadata.value(QStringLiteral("height"));
     if (width.isValid() && height.isValid())
-        text += QStringLiteral("%1: %2x%3\n").arg(QCoreApplication::translate("IMBConfig", "Size"), width.toString(), height.toString());
+        text += QStringLiteral("%1: %2x%3\n")
+                    .arg(QCoreApplication::translate("IMBConfig", "Size"), width.toString(), height.toString());
     const QVariant depth = metadata.value(QStringLiteral("depth"));
     const QVariant model = metadata.value(QStringLiteral("model"));
     QVariant type = metadata.value(QStringLiteral("ImageType"));

@@ -7,7 +7,9 @@
 
 #include <QThreadPool>
 
-PF_DEFINE_CLASS(RVAsynchronousImageLoader, pf::Object) {}
+PF_DEFINE_CLASS(RVAsynchronousImageLoader, pf::Object)
+{
+}
 
 RVAsynchronousImageLoader::RVAsynchronousImageLoader(const QUrl& url, const pf::Ref<RVImagePath>& delegate)
     : m_url(url), m_delegate(delegate)
@@ -50,8 +52,10 @@ void RVAsynchronousImageLoader::setImage(const QImage& image)
     QMutexLocker locker(&m_lock);
     m_image = image;
     pf::Weak<RVImagePath> delegate = m_delegate;
-    pf::RunLoop::main().perform([delegate, image] {
-        if (pf::Ref<RVImagePath> item = delegate.lock())
-            item->imageLoaderDidLoadImage(image);
-    }, 0);
+    pf::RunLoop::main().perform(
+        [delegate, image] {
+            if (pf::Ref<RVImagePath> item = delegate.lock())
+                item->imageLoaderDidLoadImage(image);
+        },
+        0);
 }

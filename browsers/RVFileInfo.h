@@ -8,7 +8,7 @@ class RVFileInfo : public RVFolderInfo {
     PF_CLASS(RVFileInfo)
 public:
     RVFileInfo() = default;
-    explicit RVFileInfo(const QUrl& url) : RVFolderInfo(url) {}
+    explicit RVFileInfo(const QUrl& url) : RVFolderInfo(url) { }
 
     bool isFile() const override { return true; }
     bool isPackage() const;

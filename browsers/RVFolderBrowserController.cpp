@@ -43,8 +43,8 @@ RVFolderBrowserController::RVFolderBrowserController(QWidget* parent)
     auto column = pf::TableColumn::make(kNameColumn);
     column->setWidth(220);
     column->setDataCell(std::make_shared<RVIconTextFieldCell>());
-    column->setSortDescriptorPrototype(pf::SortDescriptor(QStringLiteral("name"), true,
-                                                          pf::SortDescriptor::Comparison::LocalizedStandardCompare));
+    column->setSortDescriptorPrototype(
+        pf::SortDescriptor(QStringLiteral("name"), true, pf::SortDescriptor::Comparison::LocalizedStandardCompare));
     m_outline->addTableColumn(column);
     m_outline->setOutlineTableColumn(column.get());
     m_outline->setDataSource(this);
@@ -290,7 +290,8 @@ QList<pf::Ref<RVFolderInfo>> RVFolderBrowserController::sortedFoldersOfItem(cons
     if (auto found = m_sorted.constFind(node.get()); found != m_sorted.constEnd())
         return *found;
     QList<pf::Ref<RVFolderInfo>> children = node->subFolders();
-    const QList<pf::SortDescriptor> descriptors = m_outline ? m_outline->sortDescriptors() : QList<pf::SortDescriptor>();
+    const QList<pf::SortDescriptor> descriptors =
+        m_outline ? m_outline->sortDescriptors() : QList<pf::SortDescriptor>();
     if (!node->subFoldersPresorted() && !descriptors.isEmpty()) {
         std::stable_sort(children.begin(), children.end(), [&](const auto& a, const auto& b) {
             for (const pf::SortDescriptor& descriptor : descriptors) {

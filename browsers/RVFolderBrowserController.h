@@ -18,22 +18,23 @@ class RVFolderBrowserDelegate {
 public:
     virtual ~RVFolderBrowserDelegate() = default;
     // The selection changed (to `folder`, null when nothing is selected).
-    virtual void folderBrowserDidSelectFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) {}
-    virtual void folderBrowserDidDoubleClickFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) {}
+    virtual void folderBrowserDidSelectFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) { }
+    virtual void folderBrowserDidDoubleClickFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) { }
     // The root `folder` changed on disk and has been reloaded.
-    virtual void folderBrowserWasNotifiedOfChangeOnDisk(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) {}
+    virtual void folderBrowserWasNotifiedOfChangeOnDisk(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) { }
     // The user tried to select a file row while files may not be selected.
-    virtual void folderBrowserUserClickedFile(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) {}
+    virtual void folderBrowserUserClickedFile(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>&) { }
 };
 
 // Serves an outline that shows one or more folder trees: keeps the roots sorted by name as
 // people read numbers, expands and selects nodes by identifier or URL, reloads a tree that
 // changed on disk (keeping the selected folder when it still exists), and remembers the
 // expanded rows by identifier.
-class RVFolderBrowserController : public pf::Object,
-                                  public pf::OutlineViewDataSource,
-                                  public pf::OutlineViewDelegate,
-                                  public RVFolderInfoRefreshDelegate {
+class RVFolderBrowserController
+    : public pf::Object
+    , public pf::OutlineViewDataSource
+    , public pf::OutlineViewDelegate
+    , public RVFolderInfoRefreshDelegate {
     PF_CLASS(RVFolderBrowserController)
 public:
     static inline const QString kNameColumn = QStringLiteral("name");
@@ -88,12 +89,14 @@ public:
     int numberOfChildrenOfItem(pf::OutlineView& outline, const QVariant& item) override;
     QVariant child(pf::OutlineView& outline, int index, const QVariant& item) override;
     bool isItemExpandable(pf::OutlineView& outline, const QVariant& item) override;
-    QVariant objectValueForTableColumn(pf::OutlineView& outline, pf::TableColumn* column, const QVariant& item) override;
+    QVariant objectValueForTableColumn(pf::OutlineView& outline, pf::TableColumn* column,
+                                       const QVariant& item) override;
     void sortDescriptorsDidChange(pf::OutlineView& outline, const QList<pf::SortDescriptor>& old) override;
     QVariant persistentObjectForItem(pf::OutlineView& outline, const QVariant& item) override;
     QVariant itemForPersistentObject(pf::OutlineView& outline, const QVariant& object) override;
     void selectionDidChange(pf::OutlineView& outline) override;
-    void willDisplayCell(pf::OutlineView& outline, pf::Cell& cell, pf::TableColumn* column, const QVariant& item) override;
+    void willDisplayCell(pf::OutlineView& outline, pf::Cell& cell, pf::TableColumn* column,
+                         const QVariant& item) override;
     bool shouldSelectItem(pf::OutlineView& outline, const QVariant& item) override;
     pf::IndexSet selectionIndexesForProposedSelection(pf::OutlineView& outline, const pf::IndexSet& proposed) override;
 

@@ -109,8 +109,9 @@ QStringList RVFolderEnumerator::scanFolder()
         RVLog(kFileEvent, QStringLiteral("Folder specified does not exist or is not a folder: '%1'").arg(m_folder));
         return found;
     }
-    RVLog(kFileEvent, QStringLiteral("%1 starting scan of folder '%2', fileTypes = %3")
-                          .arg(description(), m_folder, m_fileTypes.join(QStringLiteral(", "))));
+    RVLog(kFileEvent,
+          QStringLiteral("%1 starting scan of folder '%2', fileTypes = %3")
+              .arg(description(), m_folder, m_fileTypes.join(QStringLiteral(", "))));
     QSet<QString> entered{m_folder};
     // Depth first, each folder's entries in name order; a link is never entered.
     QStringList folders{m_folder};
@@ -124,10 +125,11 @@ QStringList RVFolderEnumerator::scanFolder()
             const QString path = QDir::cleanPath(entry.absoluteFilePath());
             const bool directory = entry.isDir();
             const bool package = directory && pf::FileManager::isPackage(path);
-            RVLog(kFileEvent, QStringLiteral("checking: %1 (directory = %2, package = %3)")
-                                  .arg(path)
-                                  .arg(int(directory))
-                                  .arg(int(package)));
+            RVLog(kFileEvent,
+                  QStringLiteral("checking: %1 (directory = %2, package = %3)")
+                      .arg(path)
+                      .arg(int(directory))
+                      .arg(int(package)));
             if (!entry.suffix().isEmpty() && includeFileAtPath(path)) {
                 added.append(path);
                 RVLog(kFileEvent, QStringLiteral("enumerator added file(1) '%1'").arg(path));
@@ -161,6 +163,8 @@ void RVFolderEnumerator::watchFolders(const QSet<QString>& folders)
 void RVFolderEnumerator::folderWatcherNotification(const QVariant& notification)
 {
     reset();
-    RVLog(kFileEvent, QStringLiteral("folder enumerator %1 automatically reset by notification from file system (path = %2)")
-                          .arg(description(), notification.value<pf::Notification>().userInfo.value(QStringLiteral("path")).toString()));
+    RVLog(kFileEvent,
+          QStringLiteral("folder enumerator %1 automatically reset by notification from file system (path = %2)")
+              .arg(description(),
+                   notification.value<pf::Notification>().userInfo.value(QStringLiteral("path")).toString()));
 }

@@ -28,7 +28,9 @@ PF_DEFINE_CLASS(RVFolderInfo, pf::Object)
     b.method("notifyRefreshDelegate", &RVFolderInfo::notifyRefreshDelegate);
 }
 
-PF_DEFINE_CLASS(RVFileInfo, RVFolderInfo) {}
+PF_DEFINE_CLASS(RVFileInfo, RVFolderInfo)
+{
+}
 
 bool RVFileInfo::isPackage() const
 {
@@ -113,8 +115,9 @@ pf::Ref<RVFolderInfo> RVFolderInfo::resolveBookmark(const QByteArray& bookmark,
     pf::Error error;
     const QString path = pf::Bookmark::resolve(bookmark, bookmarkResolutionOptions(), &stale, &error);
     if (path.isEmpty() || stale) {
-        RVLog(kFileEvent, QStringLiteral("the bookmark could not be resolved or was stale, error = %1")
-                              .arg(path.isEmpty() ? error.description() : QStringLiteral("(stale)")));
+        RVLog(kFileEvent,
+              QStringLiteral("the bookmark could not be resolved or was stale, error = %1")
+                  .arg(path.isEmpty() ? error.description() : QStringLiteral("(stale)")));
         return nullptr;
     }
     pf::Ref<RVFolderInfo> node = make(QUrl::fromLocalFile(path));
@@ -149,8 +152,8 @@ pf::Ref<pf::Image> RVFolderInfo::icon() const
 {
     if (pf::Ref<pf::Image> image = pf::Image::imageNamed(QStringLiteral("VN_Category")))
         return image;
-    static const pf::Ref<pf::Image> folder =
-        pf::Image::fromQImage(QFileIconProvider().icon(QFileIconProvider::Folder).pixmap(16, 16).toImage(), QSizeF(16, 16));
+    static const pf::Ref<pf::Image> folder = pf::Image::fromQImage(
+        QFileIconProvider().icon(QFileIconProvider::Folder).pixmap(16, 16).toImage(), QSizeF(16, 16));
     return folder;
 }
 
@@ -325,10 +328,12 @@ QSet<QUrl> RVFolderInfo::fileURLsOfTypes(const QStringList& types)
             m_fileURLs.insert(key, found);
     }
     pf::Weak<RVFolderInfo> weakSelf = weak<RVFolderInfo>();
-    pf::RunLoop::main().perform([weakSelf] {
-        if (pf::Ref<RVFolderInfo> self = weakSelf.lock())
-            self->notifyRefreshDelegate();
-    }, 0);
+    pf::RunLoop::main().perform(
+        [weakSelf] {
+            if (pf::Ref<RVFolderInfo> self = weakSelf.lock())
+                self->notifyRefreshDelegate();
+        },
+        0);
     return found;
 }
 
@@ -336,8 +341,9 @@ std::optional<QSet<QString>> RVFolderInfo::filesOfTypes(const QStringList& types
 {
     const QDir folder(path());
     if (!m_url.isLocalFile() || !folder.exists() || !folder.isReadable()) {
-        RVLog(kFileEvent, QStringLiteral("the folder '%1' could not be read, error = %2")
-                              .arg(path(), QStringLiteral("the folder does not exist or cannot be read")));
+        RVLog(kFileEvent,
+              QStringLiteral("the folder '%1' could not be read, error = %2")
+                  .arg(path(), QStringLiteral("the folder does not exist or cannot be read")));
         return std::nullopt;
     }
     const QString key = typesKey(types);
@@ -378,8 +384,9 @@ QByteArray RVFolderInfo::bookmark() const
     pf::Error error;
     const QByteArray data = pf::Bookmark::create(path(), bookmarkCreationOptions(), &error);
     if (data.isEmpty())
-        RVLog(kFileEvent, QStringLiteral("Unable to create bookmark for the URL = %1, error = %2")
-                              .arg(m_url.toString(), error.description()));
+        RVLog(kFileEvent,
+              QStringLiteral("Unable to create bookmark for the URL = %1, error = %2")
+                  .arg(m_url.toString(), error.description()));
     return data;
 }
 
@@ -389,10 +396,12 @@ void RVFolderInfo::folderChangeNotification(const QVariant& notification)
     if (QDir::cleanPath(changed) != path())
         return;
     pf::Weak<RVFolderInfo> weakSelf = weak<RVFolderInfo>();
-    pf::RunLoop::main().perform([weakSelf] {
-        if (pf::Ref<RVFolderInfo> self = weakSelf.lock())
-            self->clearCacheAndNotify();
-    }, 0);
+    pf::RunLoop::main().perform(
+        [weakSelf] {
+            if (pf::Ref<RVFolderInfo> self = weakSelf.lock())
+                self->clearCacheAndNotify();
+        },
+        0);
 }
 
 void RVFolderInfo::clear()

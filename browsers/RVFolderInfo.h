@@ -96,11 +96,17 @@ public:
     // --- Files. An empty type list means every file. Results found are cached per type list
     // until a change on disk; an empty result is not remembered.
     virtual QSet<QUrl> fileURLsOfTypes(const QStringList& types);
-    QSet<QUrl> fileURLsOfType(const QString& type) { return fileURLsOfTypes(type.isEmpty() ? QStringList() : QStringList{type}); }
+    QSet<QUrl> fileURLsOfType(const QString& type)
+    {
+        return fileURLsOfTypes(type.isEmpty() ? QStringList() : QStringList{type});
+    }
     QSet<QUrl> fileURLs() { return fileURLsOfTypes({}); }
     // Null (logged) when the folder cannot be read.
     virtual std::optional<QSet<QString>> filesOfTypes(const QStringList& types);
-    std::optional<QSet<QString>> filesOfType(const QString& type) { return filesOfTypes(type.isEmpty() ? QStringList() : QStringList{type}); }
+    std::optional<QSet<QString>> filesOfType(const QString& type)
+    {
+        return filesOfTypes(type.isEmpty() ? QStringList() : QStringList{type});
+    }
     std::optional<QSet<QString>> files() { return filesOfTypes({}); }
 
     // Bookmark data for the URL; empty (logged) on failure.

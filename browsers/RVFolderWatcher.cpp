@@ -16,7 +16,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-PF_DEFINE_CLASS(RVFolderWatcher, pf::Object) {}
+PF_DEFINE_CLASS(RVFolderWatcher, pf::Object)
+{
+}
 
 namespace {
 
@@ -34,8 +36,9 @@ RVFolderWatcher::RVFolderWatcher()
 {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
-        RVLog(kFileEvent, QStringLiteral("folder watching falls back to polling: inotify is unavailable (%1)")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        RVLog(kFileEvent,
+              QStringLiteral("folder watching falls back to polling: inotify is unavailable (%1)")
+                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
     } else {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { readEvents(); });
@@ -87,8 +90,8 @@ void RVFolderWatcher::setLatency(double seconds)
 pf::Ref<RVWatcher> RVFolderWatcher::watcherForObserver(pf::Reflective* observer, const QString& selector,
                                                        const QUrl& folder, const QVariantMap& userInfo)
 {
-    auto watcher = std::make_shared<RVWatcher>(observer, QUrl::fromLocalFile(pathOfKey(keyForURL(folder))), selector,
-                                               userInfo);
+    auto watcher =
+        std::make_shared<RVWatcher>(observer, QUrl::fromLocalFile(pathOfKey(keyForURL(folder))), selector, userInfo);
     watcher->setOwner(this);
     return watcher;
 }
@@ -182,18 +185,20 @@ void RVFolderWatcher::watchKey(const QString& key)
     }
     if (failure == ENOSPC || failure == ENOMEM || m_fd < 0) {
         if (!m_reportedLimit)
-            RVLog(kFileEvent, QStringLiteral("the folder watch limit is reached: folders such as '%1' are polled "
-                                             "every %2 seconds")
-                                  .arg(path)
-                                  .arg(m_latency));
+            RVLog(kFileEvent,
+                  QStringLiteral("the folder watch limit is reached: folders such as '%1' are polled "
+                                 "every %2 seconds")
+                      .arg(path)
+                      .arg(m_latency));
         m_reportedLimit = true;
         m_polled.insert(key, stampOf(path));
         if (!m_pollTimer->isActive())
             m_pollTimer->start(int(m_latency * 1000));
         return;
     }
-    RVLog(kFileEvent, QStringLiteral("the folder '%1' cannot be watched: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(failure))));
+    RVLog(kFileEvent,
+          QStringLiteral("the folder '%1' cannot be watched: %2")
+              .arg(path, QString::fromLocal8Bit(std::strerror(failure))));
 }
 
 void RVFolderWatcher::unwatchKey(const QString& key)
@@ -268,7 +273,8 @@ QString RVFolderWatcher::stampOf(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return QStringLiteral("%1/%2/%3")
         .arg(info.lastModified().toMSecsSinceEpoch())
         .arg(info.metadataChangeTime().toMSecsSinceEpoch())

@@ -64,8 +64,8 @@ QRect RVImageBrowserView::itemFrameAtIndex(int index) const
     const QSize cell = cellSize();
     const int column = index % columns();
     const int row = index / columns();
-    return QRect(kSpacing + column * (cell.width() + kSpacing), kSpacing + row * (cell.height() + kSpacing), cell.width(),
-                 cell.height());
+    return QRect(kSpacing + column * (cell.width() + kSpacing), kSpacing + row * (cell.height() + kSpacing),
+                 cell.width(), cell.height());
 }
 
 QRect RVImageBrowserView::visibleRect() const
@@ -246,7 +246,8 @@ void RVImageBrowserView::startDrag()
     if (pf::Ref<RVImagePath> item = m_dataSource->imageBrowserItemAtIndex(*this, int(m_selection.lastIndex()))) {
         const QImage thumbnail = thumbnailFor(*item);
         if (!thumbnail.isNull())
-            drag->setPixmap(QPixmap::fromImage(thumbnail.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            drag->setPixmap(
+                QPixmap::fromImage(thumbnail.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     drag->exec(Qt::CopyAction);
 }

@@ -21,10 +21,10 @@ public:
     virtual pf::Ref<RVImagePath> imageBrowserItemAtIndex(RVImageBrowserView& view, int index) = 0;
     // Writes the items being dragged; answers how many were written (0 refuses the drag).
     virtual int imageBrowserWriteItemsAtIndexes(RVImageBrowserView&, const pf::IndexSet&, pf::Pasteboard&) { return 0; }
-    virtual void imageBrowserCellWasDoubleClickedAtIndex(RVImageBrowserView&, int) {}
-    virtual void imageBrowserSelectionDidChange(RVImageBrowserView&) {}
+    virtual void imageBrowserCellWasDoubleClickedAtIndex(RVImageBrowserView&, int) { }
+    virtual void imageBrowserSelectionDidChange(RVImageBrowserView&) { }
     // The space bar: the grid asks for the quick look at the selection to open or close.
-    virtual void imageBrowserToggleQuickLook(RVImageBrowserView&) {}
+    virtual void imageBrowserToggleQuickLook(RVImageBrowserView&) { }
     // The menu for a right click on the item at `index` (-1: on no item); null for none.
     virtual QMenu* imageBrowserMenuForIndex(RVImageBrowserView&, int) { return nullptr; }
 };

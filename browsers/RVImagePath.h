@@ -22,7 +22,9 @@ public:
 // and makes its thumbnail only while it is on screen: raster files directly, SVG files through
 // the framework's background previewer. Any preview that does not end with an image (refused,
 // failed or cancelled) leaves the item free to ask again.
-class RVImagePath : public pf::Object, public PWSVGPreviewDelegate {
+class RVImagePath
+    : public pf::Object
+    , public PWSVGPreviewDelegate {
     PF_CLASS(RVImagePath)
 public:
     static inline const QString kRVImagePathItemImageUpdated = QStringLiteral("kRVImagePathItemImageUpdated");

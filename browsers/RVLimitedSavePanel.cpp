@@ -48,7 +48,9 @@ bool isBlankName(const QString& name)
 
 } // namespace
 
-RVLimitedSavePanel::RVLimitedSavePanel() : m_saveButtonTitle(QObject::tr("Save")) {}
+RVLimitedSavePanel::RVLimitedSavePanel() : m_saveButtonTitle(QObject::tr("Save"))
+{
+}
 
 RVLimitedSavePanel::~RVLimitedSavePanel()
 {
@@ -127,8 +129,10 @@ void RVLimitedSavePanel::buildWindow()
     QObject::connect(m_fileNameField, &QLineEdit::returnPressed, window, [this] { saveButtonAction({}); });
     QObject::connect(m_folderNameField, &QLineEdit::textEdited, m_createFolderPanel,
                      [this] { fieldTextChanged(m_folderNameField); });
-    QObject::connect(m_folderCreateButton, &QPushButton::clicked, m_createFolderPanel, [this] { folderDialogCreateAction({}); });
-    QObject::connect(folderCancel, &QPushButton::clicked, m_createFolderPanel, [this] { folderDialogCancelAction({}); });
+    QObject::connect(m_folderCreateButton, &QPushButton::clicked, m_createFolderPanel,
+                     [this] { folderDialogCreateAction({}); });
+    QObject::connect(folderCancel, &QPushButton::clicked, m_createFolderPanel,
+                     [this] { folderDialogCancelAction({}); });
     // Escape ends the sheet as Cancel does.
     QObject::connect(window, &QDialog::rejected, window, [this] {
         if (m_running)
@@ -148,12 +152,30 @@ void RVLimitedSavePanel::buildWindow()
     conditionallyEnableSaveButton();
 }
 
-QPushButton* RVLimitedSavePanel::saveButton() const { return m_saveButton; }
-QLineEdit* RVLimitedSavePanel::fileNameField() const { return m_fileNameField; }
-QComboBox* RVLimitedSavePanel::parentPopUp() const { return m_parentPopUp; }
-QLineEdit* RVLimitedSavePanel::folderNameField() const { return m_folderNameField; }
-QLabel* RVLimitedSavePanel::folderNameInUseField() const { return m_folderNameInUseField; }
-QPushButton* RVLimitedSavePanel::folderDialogCreateButton() const { return m_folderCreateButton; }
+QPushButton* RVLimitedSavePanel::saveButton() const
+{
+    return m_saveButton;
+}
+QLineEdit* RVLimitedSavePanel::fileNameField() const
+{
+    return m_fileNameField;
+}
+QComboBox* RVLimitedSavePanel::parentPopUp() const
+{
+    return m_parentPopUp;
+}
+QLineEdit* RVLimitedSavePanel::folderNameField() const
+{
+    return m_folderNameField;
+}
+QLabel* RVLimitedSavePanel::folderNameInUseField() const
+{
+    return m_folderNameInUseField;
+}
+QPushButton* RVLimitedSavePanel::folderDialogCreateButton() const
+{
+    return m_folderCreateButton;
+}
 
 // --- Configuration ------------------------------------------------------------------------------
 
@@ -177,8 +199,9 @@ void RVLimitedSavePanel::setCurrentFolder(const QUrl& url)
 {
     QString path = m_rootFolder.isEmpty() ? resolved(url.toLocalFile()) : confinedPath(url.toLocalFile());
     if (path.isEmpty()) {
-        RVLog(kFileEvent, QStringLiteral("the folder '%1' is outside '%2': the panel shows the root")
-                              .arg(url.toLocalFile(), m_rootFolder.toLocalFile()));
+        RVLog(kFileEvent,
+              QStringLiteral("the folder '%1' is outside '%2': the panel shows the root")
+                  .arg(url.toLocalFile(), m_rootFolder.toLocalFile()));
         path = resolved(m_rootFolder.toLocalFile());
     }
     m_currentFolder = QUrl::fromLocalFile(path);
@@ -372,14 +395,16 @@ bool RVLimitedSavePanel::validateSave()
     alert->setAlertStyle(pf::AlertStyle::Critical);
     if (destination.isDir() && !pf::FileManager::isPackage(destination.filePath())) {
         // A folder holds more than the document that would replace it.
-        alert->setMessageText(QStringLiteral("\u201c%1\u201d %2").arg(destination.fileName(), QObject::tr("is a folder.")));
-        alert->setInformativeText(QObject::tr("A folder cannot be replaced by a document. Please choose another name."));
+        alert->setMessageText(
+            QStringLiteral("\u201c%1\u201d %2").arg(destination.fileName(), QObject::tr("is a folder.")));
+        alert->setInformativeText(
+            QObject::tr("A folder cannot be replaced by a document. Please choose another name."));
         alert->addButton(QObject::tr("OK"));
         alert->beginSheetModal(window(), [](int) {});
         return false;
     }
-    alert->setMessageText(QStringLiteral("\u201c%1\u201d %2").arg(destination.fileName(),
-                                                                   QObject::tr("already exists. Do you want to replace it?")));
+    alert->setMessageText(QStringLiteral("\u201c%1\u201d %2")
+                              .arg(destination.fileName(), QObject::tr("already exists. Do you want to replace it?")));
     alert->addButton(QObject::tr("Replace"));
     alert->addButton(QObject::tr("Cancel"));
     alert->setInformativeText(QStringLiteral("%1 \u201c%2\u201d. %3")
@@ -511,7 +536,8 @@ void RVLimitedSavePanel::folderBrowserDidSelectFolder(RVFolderBrowserController&
     conditionallyEnableSaveButton();
 }
 
-void RVLimitedSavePanel::folderBrowserDidDoubleClickFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>& folder)
+void RVLimitedSavePanel::folderBrowserDidDoubleClickFolder(RVFolderBrowserController&,
+                                                           const pf::Ref<RVFolderInfo>& folder)
 {
     if (folder && !folder->isFile())
         openFolderWithInfo(folder);

@@ -18,7 +18,9 @@ class QPushButton;
 // root, may make a new folder, and is asked before an existing file is replaced. Links and ".."
 // never lead above the root; a blank, "." or ".." name is refused, and a folder (other than a
 // document package) is never replaced. The panel writes nothing: its delegate does.
-class RVLimitedSavePanel : public pf::WindowController, public RVFolderBrowserDelegate {
+class RVLimitedSavePanel
+    : public pf::WindowController
+    , public RVFolderBrowserDelegate {
     PF_CLASS(RVLimitedSavePanel)
 public:
     static constexpr int kSave = 1;

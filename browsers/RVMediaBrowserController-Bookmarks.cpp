@@ -80,7 +80,8 @@ void RVMediaBrowserController::removeRootBookmark(const pf::Ref<RVFolderInfo>& r
     stored.remove(root->path());
     // Entries stored under another key (by older versions) that lead to the same folder go too.
     for (auto it = stored.begin(); it != stored.end();) {
-        const QString resolved = pf::Bookmark::resolve(it.value().toByteArray(), RVFolderInfo::bookmarkResolutionOptions());
+        const QString resolved =
+            pf::Bookmark::resolve(it.value().toByteArray(), RVFolderInfo::bookmarkResolutionOptions());
         if (!resolved.isEmpty() && QDir::cleanPath(resolved) == root->path())
             it = stored.erase(it);
         else
@@ -95,4 +96,3 @@ void RVMediaBrowserController::removeAllRootBookmarks()
     defaults().removeObjectForKey(kRVMediaBrowserBookmarkedItems2);
     defaults().synchronize();
 }
-

@@ -16,10 +16,9 @@
 #include "platform/ui/Sheet.h"
 #include "widgets/RVSingleTitleTableHeaderView.h"
 
-#include <cmath>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -32,6 +31,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ namespace {
 // Tells the browser when its window closes.
 class CloseWatcher : public QObject {
 public:
-    CloseWatcher(QObject* parent, std::function<void()> closed) : QObject(parent), m_closed(std::move(closed)) {}
+    CloseWatcher(QObject* parent, std::function<void()> closed) : QObject(parent), m_closed(std::move(closed)) { }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close && watched == parent())
@@ -99,8 +99,9 @@ pf::Ref<RVMediaBrowserController> RVMediaBrowserController::sharedMediaBrowser()
         shared = std::make_shared<RVMediaBrowserController>();
         // The window goes while the application still exists, not with the program's statics.
         if (QCoreApplication* application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] { shared.reset(); },
-                             Qt::SingleShotConnection);
+            QObject::connect(
+                application, &QCoreApplication::aboutToQuit, application, [] { shared.reset(); },
+                Qt::SingleShotConnection);
     }
     return shared;
 }
@@ -124,8 +125,8 @@ const QStringList& RVMediaBrowserController::svgFileTypes()
 QStringList RVMediaBrowserController::defaultFileTypes()
 {
     QStringList types;
-    for (const char* type : {"jpeg", "jpg", "JPEG", "JPG", "jfif", "JFIF", "jpe", "JPE", "png", "PNG", "pdf", "PDF",
-                             "pntg", "PNTG", "pict", "PICT", "tif", "TIF", "tiff", "TIFF", "gif", "GIF"})
+    for (const char* type : {"jpeg", "jpg",  "JPEG", "JPG",  "jfif", "JFIF", "jpe", "JPE",  "png",  "PNG", "pdf",
+                             "PDF",  "pntg", "PNTG", "pict", "PICT", "tif",  "TIF", "tiff", "TIFF", "gif", "GIF"})
         types.append(QString::fromLatin1(type));
     return types + svgFileTypes();
 }
@@ -235,7 +236,8 @@ void RVMediaBrowserController::buildWindow()
     QObject::connect(m_addButton, &QToolButton::clicked, window, [this] { addRemoveSegmentedControlAction(0); });
     QObject::connect(m_removeButton, &QToolButton::clicked, window, [this] { addRemoveSegmentedControlAction(1); });
     QObject::connect(m_allFiles, &QCheckBox::toggled, window, [this](bool on) { showAllFilesAction(on); });
-    QObject::connect(m_searchField, &QLineEdit::textChanged, window, [this](const QString& text) { filterAction(text); });
+    QObject::connect(m_searchField, &QLineEdit::textChanged, window,
+                     [this](const QString& text) { filterAction(text); });
     QObject::connect(m_zoomSlider, &QSlider::valueChanged, window,
                      [this](int value) { zoomSliderAction(double(value) / 100.0); });
     setWindow(window);
@@ -277,10 +279,12 @@ void RVMediaBrowserController::awakeFromNib()
     const QString last = defaults().stringForKey(kRVMediaBrowserLastFolderPrefsKey);
     if (!last.isEmpty()) {
         pf::Weak<RVMediaBrowserController> weakSelf = weak<RVMediaBrowserController>();
-        pf::RunLoop::main().perform([weakSelf, last] {
-            if (auto self = weakSelf.lock())
-                self->m_folderController->selectItemWithIdentifier(last);
-        }, 0.1);
+        pf::RunLoop::main().perform(
+            [weakSelf, last] {
+                if (auto self = weakSelf.lock())
+                    self->m_folderController->selectItemWithIdentifier(last);
+            },
+            0.1);
     } else if (!m_folderController->rootItems().isEmpty()) {
         m_folderController->selectItemWithIdentifier(m_folderController->rootItems().first()->identifier());
     }
@@ -297,14 +301,18 @@ void RVMediaBrowserController::awakeFromNib()
     m_progress->hide();
 
     pf::NotificationCenter& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, [this](const pf::Notification& n) { folderInfoDidChange(dynamic_cast<RVFolderInfo*>(n.object)); },
-                       RVFolderInfo::kRVFolderInfoDidChangeOnDisk, nullptr);
-    center.addObserver(this, [this](const pf::Notification& n) { imageUpdated(dynamic_cast<RVImagePath*>(n.object)); },
-                       RVImagePath::kRVImagePathItemImageUpdated, nullptr);
-    center.addObserver(this, [this](const pf::Notification& n) { fetchStarted(n.object); },
-                       RVImagePath::kRVImagePathWillStartAsynchronousFetch, nullptr);
-    center.addObserver(this, [this](const pf::Notification& n) { fetchCompleted(n.object); },
-                       RVImagePath::kCGImagePathDidCompleteAsynchronousFetch, nullptr);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { folderInfoDidChange(dynamic_cast<RVFolderInfo*>(n.object)); },
+        RVFolderInfo::kRVFolderInfoDidChangeOnDisk, nullptr);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { imageUpdated(dynamic_cast<RVImagePath*>(n.object)); },
+        RVImagePath::kRVImagePathItemImageUpdated, nullptr);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { fetchStarted(n.object); },
+        RVImagePath::kRVImagePathWillStartAsynchronousFetch, nullptr);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { fetchCompleted(n.object); },
+        RVImagePath::kCGImagePathDidCompleteAsynchronousFetch, nullptr);
 }
 
 void RVMediaBrowserController::resetToFactoryState(const QVariant&)
@@ -504,12 +512,14 @@ void RVMediaBrowserController::fetchCompleted(const void* requester)
         m_grid->scrollIndexToVisible(selection.isEmpty() ? 0 : int(selection.firstIndex()));
     }
     pf::Weak<RVMediaBrowserController> weakSelf = weak<RVMediaBrowserController>();
-    m_hideProgress = pf::RunLoop::main().perform([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_hideProgress = 0;
-            self->stopProgress();
-        }
-    }, 0.5);
+    m_hideProgress = pf::RunLoop::main().perform(
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->m_hideProgress = 0;
+                self->stopProgress();
+            }
+        },
+        0.5);
 }
 
 // --- Changes -----------------------------------------------------------------------------------------
@@ -597,7 +607,8 @@ QUrl RVMediaBrowserController::urlForViewSourceController(RVViewSourceController
 void RVMediaBrowserController::folderBrowserDidSelectFolder(RVFolderBrowserController&,
                                                             const pf::Ref<RVFolderInfo>& folder)
 {
-    RVLog(kFileEvent, QStringLiteral("folder chosen: %1").arg(folder ? folder->description() : QStringLiteral("(null)")));
+    RVLog(kFileEvent,
+          QStringLiteral("folder chosen: %1").arg(folder ? folder->description() : QStringLiteral("(null)")));
     setFolder(folder);
 }
 
@@ -633,14 +644,16 @@ void RVMediaBrowserController::addFolderRoot(const QUrl& url)
     window();
     if (QDir::cleanPath(url.toLocalFile()) == QStringLiteral("/")) {
         pf::Application::beep();
-        runAlert(QObject::tr("Root Folder Not Allowed"),
-                 QObject::tr("You cannot add the root folder (entire drive). Please choose a folder containing images."));
+        runAlert(
+            QObject::tr("Root Folder Not Allowed"),
+            QObject::tr("You cannot add the root folder (entire drive). Please choose a folder containing images."));
         return;
     }
     pf::Ref<RVFolderInfo> root = m_folderController->addRootItemWithURL(url);
     if (!root) {
         pf::Application::beep();
-        runAlert(QObject::tr("Folder Already Added"), QObject::tr("Top-level Folders can only be added to the browser once."));
+        runAlert(QObject::tr("Folder Already Added"),
+                 QObject::tr("Top-level Folders can only be added to the browser once."));
         return;
     }
     addRootBookmark(root);
@@ -732,8 +745,8 @@ void RVMediaBrowserController::createDocumentWithImageAction(const QVariant&)
     const pf::Ref<RVImagePath> item = selectedItem();
     if (!item || item->url().isEmpty())
         return;
-    const QString selector = item->isSVG() ? QStringLiteral("createDocumentWithSVGAtURL:")
-                                           : QStringLiteral("createDocumentWithImageAtURL:");
+    const QString selector =
+        item->isSVG() ? QStringLiteral("createDocumentWithSVGAtURL:") : QStringLiteral("createDocumentWithImageAtURL:");
     pf::Application* application = pf::Application::shared();
     pf::ApplicationDelegate* delegate = application ? application->delegate() : nullptr;
     if (delegate && delegate->respondsTo(selector)) {
@@ -742,11 +755,12 @@ void RVMediaBrowserController::createDocumentWithImageAction(const QVariant&)
     }
     // The document controller opens pictures and SVG files as new untitled drawings.
     if (pf::DocumentController* documents = pf::DocumentController::shared())
-        documents->openDocumentWithContentsOfURL(item->url(), true, [](const pf::Ref<pf::Document>&, bool, const pf::Error& error) {
-            if (error.code() != 0)
-                if (pf::DocumentController* controller = pf::DocumentController::shared())
-                    controller->presentError(error);
-        });
+        documents->openDocumentWithContentsOfURL(
+            item->url(), true, [](const pf::Ref<pf::Document>&, bool, const pf::Error& error) {
+                if (error.code() != 0)
+                    if (pf::DocumentController* controller = pf::DocumentController::shared())
+                        controller->presentError(error);
+            });
 }
 
 bool RVMediaBrowserController::validateUserInterfaceItem(const QString& action, QString* title) const
@@ -758,7 +772,8 @@ bool RVMediaBrowserController::validateUserInterfaceItem(const QString& action, 
         return selected;
     if (action == QLatin1String("createDocumentWithImageAction:")) {
         if (title)
-            *title = selectedItemIsSVG() ? QObject::tr("New Document With SVG File") : QObject::tr("New Document With Image");
+            *title = selectedItemIsSVG() ? QObject::tr("New Document With SVG File")
+                                         : QObject::tr("New Document With Image");
         return selected;
     }
     return respondsTo(action);

@@ -23,11 +23,12 @@ class RVSingleTitleTableHeaderView;
 // of thumbnails on the right. Images are dragged from the grid into drawings, opened as new
 // documents, looked at in a preview window, revealed in the file manager, and SVG files'
 // source viewed.
-class RVMediaBrowserController : public pf::WindowController,
-                                 public RVFolderBrowserDelegate,
-                                 public RVImageBrowserDataSource,
-                                 public RVImagePathHost,
-                                 public RVViewSourceControllerDelegate {
+class RVMediaBrowserController
+    : public pf::WindowController
+    , public RVFolderBrowserDelegate
+    , public RVImageBrowserDataSource
+    , public RVImagePathHost
+    , public RVViewSourceControllerDelegate {
     PF_CLASS(RVMediaBrowserController)
 public:
     static inline const QString kRVMediaBrowserBookmarkedItems2 = QStringLiteral("kRVMediaBrowserBookmarkedItems2");
@@ -113,8 +114,12 @@ public:
     void folderBrowserDidSelectFolder(RVFolderBrowserController&, const pf::Ref<RVFolderInfo>& folder) override;
     // RVImageBrowserDataSource
     int numberOfItemsInImageBrowser(RVImageBrowserView&) override { return int(m_images.size()); }
-    pf::Ref<RVImagePath> imageBrowserItemAtIndex(RVImageBrowserView&, int index) override { return m_images.value(index); }
-    int imageBrowserWriteItemsAtIndexes(RVImageBrowserView&, const pf::IndexSet& indexes, pf::Pasteboard& pasteboard) override;
+    pf::Ref<RVImagePath> imageBrowserItemAtIndex(RVImageBrowserView&, int index) override
+    {
+        return m_images.value(index);
+    }
+    int imageBrowserWriteItemsAtIndexes(RVImageBrowserView&, const pf::IndexSet& indexes,
+                                        pf::Pasteboard& pasteboard) override;
     void imageBrowserCellWasDoubleClickedAtIndex(RVImageBrowserView&, int index) override;
     void imageBrowserSelectionDidChange(RVImageBrowserView&) override;
     QMenu* imageBrowserMenuForIndex(RVImageBrowserView&, int index) override;

@@ -9,7 +9,7 @@ class RVURLWithThumb : public pf::Object {
     PF_CLASS(RVURLWithThumb)
 public:
     RVURLWithThumb() = default;
-    RVURLWithThumb(const QUrl& url, const QUrl& thumbnailURL) : m_url(url), m_thumbnailURL(thumbnailURL) {}
+    RVURLWithThumb(const QUrl& url, const QUrl& thumbnailURL) : m_url(url), m_thumbnailURL(thumbnailURL) { }
 
     QUrl url() const { return m_url; }
     QUrl thumbnailURL() const { return m_thumbnailURL; }

@@ -4,7 +4,9 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Notification.h"
 
-PF_DEFINE_CLASS(RVWatcher, pf::Object) {}
+PF_DEFINE_CLASS(RVWatcher, pf::Object)
+{
+}
 
 RVWatcher::RVWatcher(pf::Reflective* observer, const QUrl& url, const QString& selector, const QVariantMap& userInfo)
     : m_observer(observer), m_selector(selector), m_url(url), m_extraInfo(userInfo), m_hasExtraInfo(!userInfo.isEmpty())

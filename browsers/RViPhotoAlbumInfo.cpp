@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-PF_DEFINE_CLASS(RViPhotoAlbumInfo, RVFolderInfo) {}
+PF_DEFINE_CLASS(RViPhotoAlbumInfo, RVFolderInfo)
+{
+}
 
 namespace {
 
@@ -49,8 +51,7 @@ QByteArray tidyXML(QByteArray data)
 } // namespace
 
 RViPhotoAlbumInfo::RViPhotoAlbumInfo(const QUrl& libraryURL)
-    : RVFolderInfo(QUrl::fromLocalFile(QFileInfo(libraryURL.toLocalFile()).absolutePath())),
-      m_libraryURL(libraryURL),
+    : RVFolderInfo(QUrl::fromLocalFile(QFileInfo(libraryURL.toLocalFile()).absolutePath())), m_libraryURL(libraryURL),
       m_albumType(kRootType)
 {
     setName(kAppName);
@@ -142,7 +143,8 @@ QVariantMap RViPhotoAlbumInfo::readLibraryFile(const QString& path)
             return value.toMap();
         error = tidyError;
     }
-    RVLog(kFileEvent, QStringLiteral("%1 %2").arg(QStringLiteral("-[RViPhotoAlbumInfo libraryInfo]"), error.description()));
+    RVLog(kFileEvent,
+          QStringLiteral("%1 %2").arg(QStringLiteral("-[RViPhotoAlbumInfo libraryInfo]"), error.description()));
     return {};
 }
 
@@ -302,17 +304,20 @@ QSet<QUrl> RViPhotoAlbumInfo::fileURLsOfTypes(const QStringList& types)
     const QVariantMap info = libraryInfo();
     const QVariant master = info.value(QStringLiteral("Master Image List"));
     if (master.typeId() != QMetaType::QVariantMap) {
-        RVLog(kFileEvent, QStringLiteral("no master image list - unable to continue (%1)").arg(m_libraryURL.toString()));
+        RVLog(kFileEvent,
+              QStringLiteral("no master image list - unable to continue (%1)").arg(m_libraryURL.toString()));
         return files;
     }
     const QVariantMap images = master.toMap();
     for (const QVariant& key : m_keyList) {
         const QVariantMap image = images.value(key.toString()).toMap();
-        if (image.contains(QStringLiteral("MediaType")) && image.value(QStringLiteral("MediaType")).toString() != QLatin1String("Image"))
+        if (image.contains(QStringLiteral("MediaType"))
+            && image.value(QStringLiteral("MediaType")).toString() != QLatin1String("Image"))
             continue;
         const QString path = image.value(QStringLiteral("ImagePath")).toString();
         if (path.isEmpty()) {
-            RVLog(kFileEvent, QStringLiteral("image %1 of album '%2' has no path: left out").arg(key.toString(), name()));
+            RVLog(kFileEvent,
+                  QStringLiteral("image %1 of album '%2' has no path: left out").arg(key.toString(), name()));
             continue;
         }
         if (!types.isEmpty() && !types.contains(QFileInfo(path).suffix(), Qt::CaseSensitive))
@@ -338,10 +343,12 @@ void RViPhotoAlbumInfo::rebuildAndNotify()
 {
     if (!pf::RunLoop::isMainThread()) {
         pf::Weak<RViPhotoAlbumInfo> weakSelf = weak<RViPhotoAlbumInfo>();
-        pf::RunLoop::main().perform([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->rebuildAndNotify();
-        }, 0);
+        pf::RunLoop::main().perform(
+            [weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->rebuildAndNotify();
+            },
+            0);
         return;
     }
     QList<pf::Ref<RVFolderInfo>> children;

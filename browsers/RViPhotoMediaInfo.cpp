@@ -7,8 +7,12 @@
 
 #include <QMutex>
 
-PF_DEFINE_CLASS(RViPhotoMediaInfo, RVFolderInfo) {}
-PF_DEFINE_CLASS(RVURLWithThumb, pf::Object) {}
+PF_DEFINE_CLASS(RViPhotoMediaInfo, RVFolderInfo)
+{
+}
+PF_DEFINE_CLASS(RVURLWithThumb, pf::Object)
+{
+}
 
 RViPhotoMediaInfo::RViPhotoMediaInfo(const QString& name)
 {
@@ -93,10 +97,12 @@ void RViPhotoMediaInfo::rebuildAndNotify()
     // The media library reports from its own threads; the tree belongs to the main one.
     if (!pf::RunLoop::isMainThread()) {
         pf::Weak<RViPhotoMediaInfo> weakSelf = weak<RViPhotoMediaInfo>();
-        pf::RunLoop::main().perform([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->rebuildAndNotify();
-        }, 0);
+        pf::RunLoop::main().perform(
+            [weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->rebuildAndNotify();
+            },
+            0);
         return;
     }
     dropChildren();

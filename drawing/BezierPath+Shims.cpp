@@ -123,15 +123,12 @@ pf::Ref<pf::BezierPath> taperPathWithOffsets(const pf::BezierPath& path, double 
             result->moveTo(element.points[0] + displacement);
             subpathStart = element.points[0];
             break;
-        case Type::LineTo:
-            result->lineTo(element.points[0] + displacement);
-            break;
+        case Type::LineTo: result->lineTo(element.points[0] + displacement); break;
         case Type::CurveTo:
             result->curveTo(element.points[2] + displacement, element.points[0] + previousDisplacement,
                             element.points[1] + displacement);
             break;
-        case Type::ClosePath:
-            break;
+        case Type::ClosePath: break;
         }
         previousDisplacement = displacement;
         pen = here;
@@ -139,8 +136,8 @@ pf::Ref<pf::BezierPath> taperPathWithOffsets(const pf::BezierPath& path, double 
     return result;
 }
 
-pf::Ref<pf::BezierPath> shimPath(const pf::BezierPath& path, double startWidth, double startOffset,
-                                 double endWidth, double endOffset, TaperFunction taper)
+pf::Ref<pf::BezierPath> shimPath(const pf::BezierPath& path, double startWidth, double startOffset, double endWidth,
+                                 double endOffset, TaperFunction taper)
 {
     if (path.isEmpty())
         return pf::BezierPath::path();

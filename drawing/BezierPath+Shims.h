@@ -40,8 +40,8 @@ pf::Ref<pf::BezierPath> taperPathWithOffsets(const pf::BezierPath& path, double 
 // middle displaced from the path by an offset running from `startOffset` to `endOffset`, all
 // along `taper` (linear when null). Equal widths and no offsets give the plain constant-width
 // outline (strokedPathWithStrokeWidth), whatever the taper. An empty path gives an empty path.
-pf::Ref<pf::BezierPath> shimPath(const pf::BezierPath& path, double startWidth, double startOffset,
-                                 double endWidth, double endOffset, TaperFunction taper = nullptr);
+pf::Ref<pf::BezierPath> shimPath(const pf::BezierPath& path, double startWidth, double startOffset, double endWidth,
+                                 double endOffset, TaperFunction taper = nullptr);
 pf::Ref<pf::BezierPath> shimPath(const pf::BezierPath& path, double startWidth, double endWidth,
                                  TaperFunction taper = nullptr);
 

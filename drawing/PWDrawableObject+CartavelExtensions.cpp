@@ -28,8 +28,8 @@ double distanceToSegment(const QPointF& point, const QPointF& from, const QPoint
 void PWDrawableObjectCartavelExtensions::install()
 {
     // Asked of the class, so that a kind (the symbol instances) may refuse for all its objects.
-    PWDrawableObject::staticClass().addClassMethod(QStringLiteral("canBeConvertedToSymbol"),
-                                                   [](const pf::Class&, const QVariantList&) { return QVariant(true); });
+    PWDrawableObject::staticClass().addClassMethod(
+        QStringLiteral("canBeConvertedToSymbol"), [](const pf::Class&, const QVariantList&) { return QVariant(true); });
 }
 
 bool PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(const PWDrawableObject& object)
@@ -38,7 +38,7 @@ bool PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(const PWDrawable
         return PWShapeGroupSymbolsSupport::canBeConvertedToSymbol(*group);
     const pf::Class& cls = object.objClass();
     return cls.respondsToClassMethod(QStringLiteral("canBeConvertedToSymbol"))
-           && cls.performClassMethod(QStringLiteral("canBeConvertedToSymbol")).toBool();
+        && cls.performClassMethod(QStringLiteral("canBeConvertedToSymbol")).toBool();
 }
 
 bool PWDrawableObjectCartavelExtensions::isWithinDistance(const PWDrawableObject& object, double distance,
@@ -58,8 +58,8 @@ bool PWDrawableObjectCartavelExtensions::isWithinDistance(const PWDrawablePath& 
     const QRectF near(point.x() - distance, point.y() - distance, 2 * distance, 2 * distance);
     const QRectF bounds = shape->bounds();
     // A straight path has bounds without area: widen by nothing, compare edges inclusively.
-    if (bounds.right() < near.left() || bounds.left() > near.right() || bounds.bottom() < near.top() ||
-        bounds.top() > near.bottom())
+    if (bounds.right() < near.left() || bounds.left() > near.right() || bounds.bottom() < near.top()
+        || bounds.top() > near.bottom())
         return false;
     // The model's path stays as it is: the flattening is done on a copy.
     const pf::Ref<pf::BezierPath> flat = shape->flattened(kDistanceFlatness);

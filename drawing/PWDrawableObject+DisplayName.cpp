@@ -1,12 +1,12 @@
 #include "drawing/PWDrawableObject+DisplayName.h"
 
 #include "frameworks/penwork/drawables/PWArcPath.h"
+#include "frameworks/penwork/drawables/PWClippingGroup.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
 #include "frameworks/penwork/drawables/PWRoundRectShape.h"
-#include "frameworks/penwork/drawables/PWClippingGroup.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/drawables/PWTextPath.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
@@ -40,9 +40,10 @@ void PWDrawableObjectDisplayName::install()
     named(PWTextPath::staticClass(), "Text Path");
     named(PWImageShape::staticClass(), "Image Shape");
     named(PWRoundRectShape::staticClass(), "Round-Cornered Rectangle");
-    PWDrawableObject::staticClass().addMethod(QStringLiteral("displaySize"), [](pf::Reflective& self, const QVariantList&) {
-        return QVariant(displaySize(static_cast<PWDrawableObject&>(self)));
-    });
+    PWDrawableObject::staticClass().addMethod(QStringLiteral("displaySize"),
+                                              [](pf::Reflective& self, const QVariantList&) {
+                                                  return QVariant(displaySize(static_cast<PWDrawableObject&>(self)));
+                                              });
 }
 
 QString PWDrawableObjectDisplayName::displaySize(const PWDrawableObject& object)

@@ -28,19 +28,21 @@ void PWDrawableObjectKVOExtensions::install()
 {
     // The base list sits on the drawable class itself: its superclasses are no drawables.
     const QStringList base = PWDrawableObject::observableKeyPaths();
-    PWDrawableObject::staticClass().addClassMethod(QStringLiteral("observableKeyPaths"),
-                                                   [base](const pf::Class&, const QVariantList&) { return QVariant(base); });
+    PWDrawableObject::staticClass().addClassMethod(
+        QStringLiteral("observableKeyPaths"), [base](const pf::Class&, const QVariantList&) { return QVariant(base); });
     appendKeyPaths(PWDrawablePath::staticClass(), {"path", "length"});
     PWDrawablePath::staticClass().setKeyPathsForValuesAffecting(QStringLiteral("length"), {QStringLiteral("path")});
-    appendKeyPaths(PWRegularPolygonPath::staticClass(),
-                   {"numberOfSides", "radius", "showsSpreadControls", "innerRadius", "tipSpread", "valleySpread", "isStar"});
+    appendKeyPaths(
+        PWRegularPolygonPath::staticClass(),
+        {"numberOfSides", "radius", "showsSpreadControls", "innerRadius", "tipSpread", "valleySpread", "isStar"});
     appendKeyPaths(PWImageShape::staticClass(),
                    {"imageOpacity", "compositingOperation", "imageDrawsOnTop", "imageSmoothing", "imageScale"});
     appendKeyPaths(PWArcPath::staticClass(), {"radius", "startAngle", "endAngle", "arcType"});
     appendKeyPaths(PWRoundRectShape::staticClass(), {"cornerRadius"});
 }
 
-void PWDrawableObjectKVOExtensions::sendInitialValuesForProperties(PWDrawableObject& object, const QStringList& keyPaths,
+void PWDrawableObjectKVOExtensions::sendInitialValuesForProperties(PWDrawableObject& object,
+                                                                   const QStringList& keyPaths,
                                                                    pf::Reflective& observer, void* context)
 {
     QVariantMap change;
@@ -52,7 +54,7 @@ void PWDrawableObjectKVOExtensions::sendInitialValuesForProperties(PWDrawableObj
 }
 
 void PWDrawableObjectKVOExtensions::sendInitialValuesForAllPropertiesToObserver(PWDrawableObject& object,
-                                                                               pf::Reflective& observer, void* context)
+                                                                                pf::Reflective& observer, void* context)
 {
     sendInitialValuesForProperties(object, PWDrawableObject::observableKeyPathsForClass(object.objClass()), observer,
                                    context);

@@ -23,15 +23,16 @@ namespace {
 void convertsTo(pf::Class& cls, const pf::Class* target)
 {
     const QString name = target ? target->name() : QString();
-    cls.addClassMethod(QStringLiteral("classForAutomaticDoubleClickConversion"),
-                       [name](const pf::Class&, const QVariantList&) { return name.isEmpty() ? QVariant() : QVariant(name); });
+    cls.addClassMethod(
+        QStringLiteral("classForAutomaticDoubleClickConversion"),
+        [name](const pf::Class&, const QVariantList&) { return name.isEmpty() ? QVariant() : QVariant(name); });
 }
 
 bool isSpecialShape(const PWDrawableObject& object)
 {
     const pf::Class& cls = object.objClass();
-    return cls.isSubclassOf(PWRoundRectShape::staticClass()) || cls.isSubclassOf(PWArcPath::staticClass()) ||
-           cls.isSubclassOf(PWRegularPolygonPath::staticClass()) || cls.isSubclassOf(PWReshapableShape::staticClass());
+    return cls.isSubclassOf(PWRoundRectShape::staticClass()) || cls.isSubclassOf(PWArcPath::staticClass())
+        || cls.isSubclassOf(PWRegularPolygonPath::staticClass()) || cls.isSubclassOf(PWReshapableShape::staticClass());
 }
 
 } // namespace
@@ -58,8 +59,8 @@ bool PWDrawableObjectQuilloryExtensions::confirmObjectConversion(PWDrawableObjec
         return true;
     pf::Ref<pf::Alert> alert = pf::Alert::legacy(
         QCoreApplication::translate("PWDrawableObject", "Really Convert Object?"),
-        QCoreApplication::translate("PWDrawableObject", "Convert"), QCoreApplication::translate("PWDrawableObject", "Cancel"),
-        QString(),
+        QCoreApplication::translate("PWDrawableObject", "Convert"),
+        QCoreApplication::translate("PWDrawableObject", "Cancel"), QString(),
         QCoreApplication::translate("PWDrawableObject",
                                     "When you convert objects such as Regular Polygons, Round Rectangles, Arcs and "
                                     "Wedges, they will lose their special status and become ordinary path objects."));

@@ -5,6 +5,5 @@
 
 pf::Ref<VNQLSlicesLayer> slicesLayer(const PWDrawing& drawing)
 {
-    return std::dynamic_pointer_cast<VNQLSlicesLayer>(
-        drawing.firstLayerOfClass(VNQLSlicesLayer::staticClass(), true));
+    return std::dynamic_pointer_cast<VNQLSlicesLayer>(drawing.firstLayerOfClass(VNQLSlicesLayer::staticClass(), true));
 }

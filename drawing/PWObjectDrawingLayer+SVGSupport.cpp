@@ -92,12 +92,14 @@ bool PWObjectDrawingLayerSVGSupport::importSVGGraphicElement(PWObjectDrawingLaye
         else
             RVLog(kFileEvent, QStringLiteral("svg file not imported: %1 (%2)").arg(path, error.localizedDescription()));
     } catch (const pf::Exception& exception) {
-        RVLog(kFileEvent, QStringLiteral("an exception was raised while converting SVG file: %1, url = %2")
-                              .arg(exception.reason(), url.toString()));
+        RVLog(kFileEvent,
+              QStringLiteral("an exception was raised while converting SVG file: %1, url = %2")
+                  .arg(exception.reason(), url.toString()));
         return false;
     } catch (const std::exception& exception) {
-        RVLog(kFileEvent, QStringLiteral("an exception was raised while converting SVG file: %1, url = %2")
-                              .arg(QString::fromUtf8(exception.what()), url.toString()));
+        RVLog(kFileEvent,
+              QStringLiteral("an exception was raised while converting SVG file: %1, url = %2")
+                  .arg(QString::fromUtf8(exception.what()), url.toString()));
         return false;
     }
 
@@ -120,7 +122,8 @@ bool PWObjectDrawingLayerSVGSupport::importSVGGraphicElement(PWObjectDrawingLaye
             object->resizeWidthBy(factor, factor);
     }
     PWDrawingView* view = layer.currentView();
-    const QPointF location = view ? view->convertPointFromView(info.draggingLocation(), nullptr) : info.draggingLocation();
+    const QPointF location =
+        view ? view->convertPointFromView(info.draggingLocation(), nullptr) : info.draggingLocation();
     if (std::isfinite(location.x()) && std::isfinite(location.y()))
         object->setLocation(location);
 
@@ -139,8 +142,8 @@ bool PWObjectDrawingLayerSVGSupport::importSVGGraphicElement(PWObjectDrawingLaye
 
 double PWObjectDrawingLayerSVGSupport::shrinkFactor(double width, double height, double limitWidth, double limitHeight)
 {
-    if (!(limitWidth > 0.0) || !(limitHeight > 0.0) || !std::isfinite(limitWidth) || !std::isfinite(limitHeight) ||
-        !std::isfinite(width) || !std::isfinite(height))
+    if (!(limitWidth > 0.0) || !(limitHeight > 0.0) || !std::isfinite(limitWidth) || !std::isfinite(limitHeight)
+        || !std::isfinite(width) || !std::isfinite(height))
         return 1.0;
     const double ratio = std::max(width / limitWidth, height / limitHeight);
     if (!(ratio > 1.0))

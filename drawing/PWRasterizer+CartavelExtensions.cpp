@@ -34,9 +34,10 @@ void named(pf::Class& cls, const char* name)
 
 void PWRasterizerCartavelExtensions::install()
 {
-    PWRasterizer::staticClass().addClassMethod(QStringLiteral("displayName"), [](const pf::Class& cls, const QVariantList&) {
-        return QVariant(QCoreApplication::translate("PWRasterizer", cls.name().toUtf8().constData()));
-    });
+    PWRasterizer::staticClass().addClassMethod(
+        QStringLiteral("displayName"), [](const pf::Class& cls, const QVariantList&) {
+            return QVariant(QCoreApplication::translate("PWRasterizer", cls.name().toUtf8().constData()));
+        });
     named(PWStroke::staticClass(), "Stroke");
     named(PWFill::staticClass(), "Fill");
     named(PWTextAdornment::staticClass(), "Label Adornment");

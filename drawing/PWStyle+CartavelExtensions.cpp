@@ -61,9 +61,7 @@ void PWStyleCartavelExtensions::addOrSetComponentForObject(PWStyle& style, const
     case QMetaType::Double:
     case QMetaType::QDate:
     case QMetaType::QDateTime:
-    case QMetaType::QUrl:
-        style.setString(object.toString());
-        break;
+    case QMetaType::QUrl: style.setString(object.toString()); break;
     default: break;
     }
 }

@@ -8,6 +8,5 @@ struct PWStyleCuttingsAndEmbankments {
     // named "Cutting".
     static pf::Ref<PWStyle> cuttingStyleForRoadWidth(double roadWidth, const pf::Color& colour = pf::Color::black());
     // Embankment motifs at scale 0.8 w, every w, ramping over 0.2; named "Embankment".
-    static pf::Ref<PWStyle> embankmentStyleForRoadWidth(double roadWidth,
-                                                        const pf::Color& colour = pf::Color::black());
+    static pf::Ref<PWStyle> embankmentStyleForRoadWidth(double roadWidth, const pf::Color& colour = pf::Color::black());
 };

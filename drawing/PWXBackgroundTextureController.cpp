@@ -26,7 +26,8 @@ PF_DEFINE_CLASS(PWXBackgroundTextureController, pf::Object)
     b.method("changeColor:", &C::changeColor);
     b.method("sync", &C::sync);
     b.method("finish", &C::finish);
-    b.method("validateMenuItem:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+    b.method("validateMenuItem:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
                  pf::Ref<pf::MenuItem> item = pf::objectCast<pf::MenuItem>(args.value(0));
                  return QVariant(item && self.validateMenuItem(*item));
              }));
@@ -62,8 +63,7 @@ QList<pf::Ref<PWXBackgroundTexture>> PWXBackgroundTextureController::texturesInF
     return textures;
 }
 
-PWXBackgroundTextureController::PWXBackgroundTextureController()
-    : PWXBackgroundTextureController(availableTextures())
+PWXBackgroundTextureController::PWXBackgroundTextureController() : PWXBackgroundTextureController(availableTextures())
 {
 }
 
@@ -134,8 +134,8 @@ void PWXBackgroundTextureController::sync()
     if (name == PWXBackgroundTexture::kFixedColourName) {
         pf::Reflective* delegate = this->delegate();
         pf::Ref<pf::Color> current = delegate && delegate->respondsTo(QStringLiteral("currentBackgroundTexture"))
-                                         ? pf::objectCast<pf::Color>(delegate->perform(QStringLiteral("currentBackgroundTexture")))
-                                         : nullptr;
+            ? pf::objectCast<pf::Color>(delegate->perform(QStringLiteral("currentBackgroundTexture")))
+            : nullptr;
         if (colour)
             colour->setImage(current ? iconOf(PWXBackgroundTexture::swatchOfColour(*current)) : QIcon());
         selectItem(colour);
@@ -146,8 +146,8 @@ void PWXBackgroundTextureController::sync()
     pf::MenuItem* chosen = nullptr;
     if (!name.isEmpty()) {
         for (const pf::Ref<pf::MenuItem>& item : m_menu->items()) {
-            if (!item->isSeparatorItem() && item->tag() != kColourItemTag && item->tag() != kNoneItemTag &&
-                item->title() == name) {
+            if (!item->isSeparatorItem() && item->tag() != kColourItemTag && item->tag() != kNoneItemTag
+                && item->title() == name) {
                 chosen = item.get();
                 break;
             }
@@ -207,7 +207,8 @@ void PWXBackgroundTextureController::textureColourAction(const QVariant&)
     panel->orderFront({});
     pf::Reflective* delegate = this->delegate();
     if (delegate && delegate->respondsTo(QStringLiteral("currentBackgroundTexture"))) {
-        pf::Ref<pf::Color> current = pf::objectCast<pf::Color>(delegate->perform(QStringLiteral("currentBackgroundTexture")));
+        pf::Ref<pf::Color> current =
+            pf::objectCast<pf::Color>(delegate->perform(QStringLiteral("currentBackgroundTexture")));
         if (current) {
             // A texture has a pattern image; a plain colour raises when asked for one.
             bool pattern = false;

@@ -12,7 +12,7 @@ class QPushButton;
 namespace pf {
 class Menu;
 class MenuItem;
-}
+} // namespace pf
 
 // Runs the pop-up button that offers a drawing's background: one item per texture of the
 // program's resources, "Color..." (a plain colour from the colour panel) and "None". The

@@ -149,7 +149,7 @@ pf::Ref<pf::BezierPath> PWXBridgeRasterizer::bridgeElementFromPath(const pf::Bez
 }
 
 pf::Ref<pf::BezierPath> PWXBridgeRasterizer::bridgeElementFromPath(const pf::BezierPath& piece, double offset,
-                                                                  const Sizes& sizes) const
+                                                                   const Sizes& sizes) const
 {
     const double ps = sizes.pierSize;
     const pf::Ref<pf::BezierPath> trimmed = pw::bezierPathByTrimmingFromBothEnds(piece, ps);
@@ -299,8 +299,8 @@ QString PWXBridgeRasterizer::displayName() const
 
 QStringList PWXBridgeRasterizer::observableKeyPaths() const
 {
-    return PWStroke::observableKeyPaths() << kBridgeWidthKey << kPierSizeKey << kPierSpacingKey
-                                          << kSizesAutomaticallyKey;
+    return PWStroke::observableKeyPaths()
+        << kBridgeWidthKey << kPierSizeKey << kPierSpacingKey << kSizesAutomaticallyKey;
 }
 
 void PWXBridgeRasterizer::registerActionNames() const
@@ -328,8 +328,8 @@ bool PWXBridgeRasterizer::isEqual(const pf::Reflective* other) const
     if (!PWStroke::isEqual(other))
         return false;
     const auto* o = static_cast<const PWXBridgeRasterizer*>(other);
-    return o->m_bridgeWidth == m_bridgeWidth && o->m_pierSize == m_pierSize && o->m_pierSpacing == m_pierSpacing &&
-           o->m_autoSizing == m_autoSizing;
+    return o->m_bridgeWidth == m_bridgeWidth && o->m_pierSize == m_pierSize && o->m_pierSpacing == m_pierSpacing
+        && o->m_autoSizing == m_autoSizing;
 }
 
 void PWXBridgeRasterizer::encodeWithCoder(pf::KeyedArchiver& coder) const

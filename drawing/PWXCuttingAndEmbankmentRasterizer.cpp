@@ -21,13 +21,12 @@ PF_DEFINE_CLASS(PWXCuttingAndEmbankmentRasterizer, PWPathDecorator)
 {
     using T = PWXCuttingAndEmbankmentRasterizer;
     b.protocol(pf::kCodingProtocol);
-    b.property(
-        T::kColourKey,
-        std::function<QVariant(const T&)>([](const T& r) { return pw::renderers::colourToVariant(r.colour()); }),
-        std::function<void(T&, const QVariant&)>([](T& r, const QVariant& value) {
-            r.setColour(pw::renderers::colourFromVariant(
-                value, QStringLiteral("-[PWXCuttingAndEmbankmentRasterizer setColour:]")));
-        }));
+    b.property(T::kColourKey,
+               std::function<QVariant(const T&)>([](const T& r) { return pw::renderers::colourToVariant(r.colour()); }),
+               std::function<void(T&, const QVariant&)>([](T& r, const QVariant& value) {
+                   r.setColour(pw::renderers::colourFromVariant(
+                       value, QStringLiteral("-[PWXCuttingAndEmbankmentRasterizer setColour:]")));
+               }));
     b.property(T::kKindKey, &T::kind, &T::setKind);
     b.property(T::kSpacingProportionKey, &T::spacingProportion, &T::setSpacingProportion);
     b.property(T::kTaperFunctionKey, &T::taperFunction, &T::setTaperFunction);
@@ -106,12 +105,9 @@ pf::Ref<pf::BezierPath> PWXCuttingAndEmbankmentRasterizer::embankmentMotifPath()
 pf::Ref<pf::BezierPath> PWXCuttingAndEmbankmentRasterizer::motifPathForKind(int kind)
 {
     switch (kind) {
-    case Cutting:
-        return cuttingMotifPath();
-    case Embankment:
-        return embankmentMotifPath();
-    default:
-        return nullptr;
+    case Cutting: return cuttingMotifPath();
+    case Embankment: return embankmentMotifPath();
+    default: return nullptr;
     }
 }
 
@@ -239,8 +235,8 @@ QRectF PWXCuttingAndEmbankmentRasterizer::boundsNeededForObject(const PWRenderab
     if (!path || path->isEmpty() || !motif)
         return QRectF();
     const QSizeF size = motif->bounds().size();
-    const double reach = std::hypot(size.width(), size.height()) / 2.0 * scale() * (1.0 + scaleRandomness()) +
-                         std::abs(lateralOffset()) + wobblyness() + 1.0;
+    const double reach = std::hypot(size.width(), size.height()) / 2.0 * scale() * (1.0 + scaleRandomness())
+        + std::abs(lateralOffset()) + wobblyness() + 1.0;
     return path->bounds().adjusted(-reach, -reach, reach, reach);
 }
 
@@ -251,8 +247,8 @@ QString PWXCuttingAndEmbankmentRasterizer::displayName() const
 
 QStringList PWXCuttingAndEmbankmentRasterizer::observableKeyPaths() const
 {
-    return PWPathDecorator::observableKeyPaths() << kColourKey << kKindKey << kSpacingProportionKey
-                                                 << kTaperFunctionKey;
+    return PWPathDecorator::observableKeyPaths()
+        << kColourKey << kKindKey << kSpacingProportionKey << kTaperFunctionKey;
 }
 
 void PWXCuttingAndEmbankmentRasterizer::registerActionNames() const
@@ -280,8 +276,8 @@ bool PWXCuttingAndEmbankmentRasterizer::isEqual(const pf::Reflective* other) con
     if (!PWPathDecorator::isEqual(other))
         return false;
     const auto* o = static_cast<const PWXCuttingAndEmbankmentRasterizer*>(other);
-    return o->m_colour == m_colour && o->m_kind == m_kind && o->m_spacingProportion == m_spacingProportion &&
-           o->m_taperFunction == m_taperFunction;
+    return o->m_colour == m_colour && o->m_kind == m_kind && o->m_spacingProportion == m_spacingProportion
+        && o->m_taperFunction == m_taperFunction;
 }
 
 void PWXCuttingAndEmbankmentRasterizer::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -304,8 +300,7 @@ void PWXCuttingAndEmbankmentRasterizer::initWithCoder(pf::KeyedUnarchiver& coder
     m_spacingProportion = std::isfinite(spacing) ? spacing : 1.0;
     const qint64 taper = coder.decodeInt64(kTaperFunctionArchiveKey);
     // An index beyond int's range selects the same fallback as any other unknown index.
-    m_taperFunction = taper >= std::numeric_limits<int>::min() && taper <= std::numeric_limits<int>::max()
-                          ? int(taper)
-                          : -1;
+    m_taperFunction =
+        taper >= std::numeric_limits<int>::min() && taper <= std::numeric_limits<int>::max() ? int(taper) : -1;
     m_motifs.clear();
 }

@@ -9,12 +9,12 @@ namespace pwx {
 
 using TaperFunction = double (*)(double t);
 
-double EaseInOutCosine(double t);  // (1 - cos(pi t)) / 2
+double EaseInOutCosine(double t); // (1 - cos(pi t)) / 2
 double EaseOutQuadratic(double t); // 1 - (1 - t)^2
-double EaseOutCubic(double t);     // 1 - (1 - t)^3
-double EaseInQuadratic(double t);  // t^2
-double EaseInCubic(double t);      // t^3
-double EaseLinear(double t);       // t
+double EaseOutCubic(double t); // 1 - (1 - t)^3
+double EaseInQuadratic(double t); // t^2
+double EaseInCubic(double t); // t^3
+double EaseLinear(double t); // t
 
 // Indexed by kind - 1 for kinds 1..3; every other kind takes EaseInOutCosine.
 inline constexpr std::array<TaperFunction, 3> kTagTaperFunctionTable = {EaseLinear, EaseOutCubic, EaseInQuadratic};

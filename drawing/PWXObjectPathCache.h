@@ -21,7 +21,7 @@ public:
     static constexpr size_t kCapacity = 32;
 
     PWXObjectPathCache() = default;
-    PWXObjectPathCache(const PWXObjectPathCache&) {}
+    PWXObjectPathCache(const PWXObjectPathCache&) { }
     PWXObjectPathCache& operator=(const PWXObjectPathCache&)
     {
         clear();
@@ -36,8 +36,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-                if (it->object == &object && it->checksum == checksum && it->rendererKey == rendererKey &&
-                    it->path->isEqual(&path)) {
+                if (it->object == &object && it->checksum == checksum && it->rendererKey == rendererKey
+                    && it->path->isEqual(&path)) {
                     m_entries.splice(m_entries.begin(), m_entries, it);
                     return m_entries.front().value;
                 }
@@ -45,8 +45,8 @@ public:
         }
         Value value = build();
         std::lock_guard lock(m_mutex);
-        m_entries.push_front(Entry{&object, checksum, rendererKey,
-                                   std::static_pointer_cast<pf::BezierPath>(path.copy()), value});
+        m_entries.push_front(
+            Entry{&object, checksum, rendererKey, std::static_pointer_cast<pf::BezierPath>(path.copy()), value});
         while (m_entries.size() > kCapacity)
             m_entries.pop_back();
         return value;

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QPixmap>
 
-PF_DEFINE_CLASS(PWXPathCuttingTool, PWDrawingTool) {}
+PF_DEFINE_CLASS(PWXPathCuttingTool, PWDrawingTool)
+{
+}
 
 QString PWXPathCuttingTool::defaultActionName() const
 {

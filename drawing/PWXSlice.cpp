@@ -55,8 +55,7 @@ QString tr(const char* text)
 
 pf::Error outputError(const QString& reason)
 {
-    return pf::Error::make(kPWErrorDomain, kPWErrorOutputFailed,
-                           tr("The slice could not be rendered."), reason);
+    return pf::Error::make(kPWErrorDomain, kPWErrorOutputFailed, tr("The slice could not be rendered."), reason);
 }
 
 QSizeF textSize(const QString& text, const QFont& font)
@@ -82,10 +81,11 @@ PF_DEFINE_CLASS(PWXSlice, pf::Object)
     b.property("visible", &PWXSlice::isVisible, &PWXSlice::setVisible);
     b.property("showsDimensions", &PWXSlice::showsDimensions, &PWXSlice::setShowsDimensions);
     b.property("showsTitle", &PWXSlice::showsTitle, &PWXSlice::setShowsTitle);
-    b.property(
-        "colour", std::function<QVariant(const PWXSlice&)>([](const PWXSlice& slice) { return PWLayer::colourValue(slice.colour()); }),
-        std::function<void(PWXSlice&, const QVariant&)>(
-            [](PWXSlice& slice, const QVariant& value) { slice.setColour(PWLayer::colourFromValue(value)); }));
+    b.property("colour", std::function<QVariant(const PWXSlice&)>([](const PWXSlice& slice) {
+                   return PWLayer::colourValue(slice.colour());
+               }),
+               std::function<void(PWXSlice&, const QVariant&)>(
+                   [](PWXSlice& slice, const QVariant& value) { slice.setColour(PWLayer::colourFromValue(value)); }));
     b.property("title", &PWXSlice::title, &PWXSlice::setTitle);
     b.property("identifier", &PWXSlice::identifier, &PWXSlice::setIdentifier);
     b.property("locked", &PWXSlice::locked, &PWXSlice::setLocked);
@@ -100,7 +100,8 @@ PF_DEFINE_CLASS(PWXSlice, pf::Object)
     b.method("zoomToSlice:", &PWXSlice::zoomToSlice);
     b.method("removeFromLayer", &PWXSlice::removeFromLayer);
     b.method("setNeedsDisplay", &PWXSlice::setNeedsDisplay);
-    b.initializer([] { pf::Pasteboard::registerReadableClass(PWXSlice::staticClass(), {PWXSlice::privatePasteboardType()}); });
+    b.initializer(
+        [] { pf::Pasteboard::registerReadableClass(PWXSlice::staticClass(), {PWXSlice::privatePasteboardType()}); });
 }
 
 QString PWXSlice::privatePasteboardType()
@@ -307,9 +308,9 @@ QList<QPointF> PWXSlice::snappingPointsWithOffset(const QSizeF& offset) const
     const QRectF r = m_bounds.translated(offset.width(), offset.height());
     const double midX = r.center().x();
     const double midY = r.center().y();
-    return {QPointF(r.left(), r.top()),    QPointF(r.right(), r.top()),  QPointF(midX, r.top()),
-            QPointF(midX, r.bottom()),     QPointF(r.left(), r.bottom()), QPointF(r.right(), r.bottom()),
-            QPointF(r.right(), midY),      QPointF(r.left(), midY)};
+    return {QPointF(r.left(), r.top()), QPointF(r.right(), r.top()),   QPointF(midX, r.top()),
+            QPointF(midX, r.bottom()),  QPointF(r.left(), r.bottom()), QPointF(r.right(), r.bottom()),
+            QPointF(r.right(), midY),   QPointF(r.left(), midY)};
 }
 
 // Drawing ------------------------------------------------------------------------------------------
@@ -401,8 +402,8 @@ PWXSlice::TitleTab PWXSlice::titleTab() const
     const QSizeF measured = textSize(text, font);
     TitleTab tab;
     const double tabWidth = std::min(measured.width() + kTitlePadding, width() + 1.0);
-    tab.rect = QRectF(m_bounds.left() - 0.5, m_bounds.top() - measured.height(), std::max(0.0, tabWidth),
-                      measured.height());
+    tab.rect =
+        QRectF(m_bounds.left() - 0.5, m_bounds.top() - measured.height(), std::max(0.0, tabWidth), measured.height());
     tab.text = pf::TextTruncation::truncated(text, font, tab.rect.width(), pf::TextTruncation::Position::Head);
     return tab;
 }
@@ -460,11 +461,12 @@ QByteArray PWXSlice::imageData(int format, const QVariantMap& options, double dp
     }
     const QSize size = imagePixelSize(dpi, scale);
     if (size.isEmpty()) {
-        pf::fail(error, outputError(tr("A slice of %1 x %2 points cannot be made at %3 dpi and scale %4.")
-                                        .arg(width())
-                                        .arg(height())
-                                        .arg(dpi)
-                                        .arg(scale)));
+        pf::fail(error,
+                 outputError(tr("A slice of %1 x %2 points cannot be made at %3 dpi and scale %4.")
+                                 .arg(width())
+                                 .arg(height())
+                                 .arg(dpi)
+                                 .arg(scale)));
         return {};
     }
     const pf::Color background = drawPaperBackground ? drawing->paperColour() : pf::Color();
@@ -599,8 +601,9 @@ QByteArray PWXSlice::archivedData(pf::Error* error) const
 {
     pf::Ref<PWXSlice> self = selfRef();
     if (!self) {
-        pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                        tr("Only a shared slice can be archived.")));
+        pf::fail(error,
+                 pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                 tr("Only a shared slice can be archived.")));
         return {};
     }
     pf::KeyedArchiver archiver(pf::PropertyListFormat::Binary);
@@ -611,7 +614,8 @@ QByteArray PWXSlice::archivedData(pf::Error* error) const
 pf::Ref<PWXSlice> PWXSlice::sliceFromArchivedData(const QByteArray& data, pf::Error* error)
 {
     if (data.isEmpty()) {
-        pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderRead, tr("There is no slice data.")));
+        pf::fail(error,
+                 pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderRead, tr("There is no slice data.")));
         return nullptr;
     }
     pf::KeyedUnarchiver unarchiver(data, error);
@@ -622,9 +626,10 @@ pf::Ref<PWXSlice> PWXSlice::sliceFromArchivedData(const QByteArray& data, pf::Er
     // A slice out of damaged data is not handed out, even when its own object survived.
     if (!slice || !unarchiver.error().isNull()) {
         const pf::Error& reason = unarchiver.error();
-        pf::fail(error, reason.isNull() ? pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderValueNotFound,
-                                                          tr("The data holds no slice."))
-                                        : reason);
+        pf::fail(error,
+                 reason.isNull() ? pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderValueNotFound,
+                                                   tr("The data holds no slice."))
+                                 : reason);
         return nullptr;
     }
     return slice;
@@ -667,7 +672,8 @@ void PWXSlice::initWithCoder(pf::KeyedUnarchiver& coder)
     m_bounds = isFiniteRect(bounds) ? bounds : QRectF();
     if (coder.containsValueForKey(kTitleKey))
         m_title = coder.decodeString(kTitleKey);
-    if (pf::Ref<pf::Color> colour = coder.decodeObjectOfClass<pf::Color>(kColourKey); colour && colour->qColor().isValid())
+    if (pf::Ref<pf::Color> colour = coder.decodeObjectOfClass<pf::Color>(kColourKey);
+        colour && colour->qColor().isValid())
         m_colour = colour->qColor();
     m_showsDimensions = coder.containsValueForKey(kShowsDimensionsKey) ? coder.decodeBool(kShowsDimensionsKey) : true;
     m_showsTitle = coder.containsValueForKey(kShowsTitleKey) ? coder.decodeBool(kShowsTitleKey) : true;

@@ -29,7 +29,7 @@ class QWidget;
 namespace pf {
 class GraphicsContext;
 class Menu;
-}
+} // namespace pf
 
 // Posted by a slice around a change of its bounds (object: the slice's layer, information
 // {"slice": the slice}).
@@ -44,11 +44,12 @@ inline const QString kVNQLSliceKey = QStringLiteral("slice");
 // renders its rectangle of the drawing as PDF or bitmap data, can be extracted into a new
 // drawing, travels on the pasteboard and in archives, and measures itself for the dimension
 // guides.
-class PWXSlice : public pf::Object,
-                 public pf::Coding,
-                 public pf::PasteboardWriting,
-                 public pf::PasteboardReading,
-                 public PWDimensionGuideDataSource {
+class PWXSlice
+    : public pf::Object
+    , public pf::Coding
+    , public pf::PasteboardWriting
+    , public pf::PasteboardReading
+    , public PWDimensionGuideDataSource {
     PF_CLASS(PWXSlice)
 public:
     // Hit-test parts.
@@ -112,7 +113,7 @@ public:
     void setIdentifier(const QString& identifier) { m_identifier = identifier; }
     // Slices are never locked.
     bool locked() const { return false; }
-    void setLocked(bool) {}
+    void setLocked(bool) { }
 
     // The layer --------------------------------------------------------------------------------
 

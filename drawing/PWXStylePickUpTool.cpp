@@ -70,7 +70,8 @@ void PWXStylePickUpTool::setPerformsResetOnSelection(bool resets)
 
 QCursor PWXStylePickUpTool::dropperCursor()
 {
-    static const QCursor cursor = cursorFromImage(QStringLiteral("VNCR_Style_Dropper_Full"), 2, 26, Qt::PointingHandCursor);
+    static const QCursor cursor =
+        cursorFromImage(QStringLiteral("VNCR_Style_Dropper_Full"), 2, 26, Qt::PointingHandCursor);
     return cursor;
 }
 
@@ -185,8 +186,9 @@ bool PWXStylePickUpTool::shouldLoadPersistentData(const QByteArray& data)
         if (!object)
             throw pf::Exception(QStringLiteral("NSInvalidUnarchiveOperationException"), error.localizedDescription());
     } catch (const pf::Exception& exception) {
-        RVLog(kInfoEvent, QStringLiteral("Tool '%1' was unable to load the style - will use default. Exception: %2")
-                              .arg(registeredName(), exception.reason()));
+        RVLog(kInfoEvent,
+              QStringLiteral("Tool '%1' was unable to load the style - will use default. Exception: %2")
+                  .arg(registeredName(), exception.reason()));
         setStyle(nullptr);
         return false;
     }

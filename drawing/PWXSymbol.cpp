@@ -2,6 +2,7 @@
 
 #include "drawing/PWXSymbolMaster.h"
 #include "drawing/PWXSymbolSequence.h"
+#include "frameworks/penwork/StringAdditions.h"
 #include "frameworks/penwork/archiving/PWStylePasteboard.h"
 #include "frameworks/penwork/drawables/PWKnob.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
@@ -11,7 +12,6 @@
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/tools/PWDrawingTool.h"
-#include "frameworks/penwork/StringAdditions.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Exception.h"
@@ -52,9 +52,15 @@ const QString kStampToolName = QStringLiteral("Clip-Art Stamp");
 
 bool s_defaultSizeHandleVisible = true;
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXSymbol", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXSymbol", text);
+}
 
-bool readsScaleVisually() { return pf::UserDefaults::standard().boolForKey(kSymbolsDefaultScaleVisually); }
+bool readsScaleVisually()
+{
+    return pf::UserDefaults::standard().boolForKey(kSymbolsDefaultScaleVisually);
+}
 
 } // namespace
 
@@ -107,10 +113,10 @@ PF_DEFINE_CLASS(PWXSymbol, PWDrawableObject)
     b.property("master", std::function<QVariant(const PWXSymbol&)>([](const PWXSymbol& s) {
                    return s.master() ? pf::toVariant(std::static_pointer_cast<pf::Object>(s.master())) : QVariant();
                }),
-               std::function<void(PWXSymbol&, const QVariant&)>([](PWXSymbol& s, const QVariant& v) {
-                   s.setMaster(pf::objectCast<PWXSymbolMaster>(v));
-               }));
-    b.method("setMaster:", std::function<QVariant(PWXSymbol&, const QVariantList&)>([](PWXSymbol& s, const QVariantList& a) {
+               std::function<void(PWXSymbol&, const QVariant&)>(
+                   [](PWXSymbol& s, const QVariant& v) { s.setMaster(pf::objectCast<PWXSymbolMaster>(v)); }));
+    b.method("setMaster:",
+             std::function<QVariant(PWXSymbol&, const QVariantList&)>([](PWXSymbol& s, const QVariantList& a) {
                  s.setMaster(pf::objectCast<PWXSymbolMaster>(a.value(0)));
                  return QVariant();
              }));
@@ -122,9 +128,8 @@ PF_DEFINE_CLASS(PWXSymbol, PWDrawableObject)
     b.property("positionInSequence", &PWXSymbol::positionInSequence, &PWXSymbol::setPositionInSequence);
     b.property("ignoresDataTransformers", &PWXSymbol::ignoresDataTransformers, &PWXSymbol::setIgnoresDataTransformers);
     b.property("masterName", &PWXSymbol::masterName);
-    b.classMethod("observableKeyPaths", [](const pf::Class&, const QVariantList&) {
-        return QVariant(PWXSymbol::observableKeyPaths());
-    });
+    b.classMethod("observableKeyPaths",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(PWXSymbol::observableKeyPaths()); });
     b.classMethod("canBeConvertedToSymbol", [](const pf::Class&, const QVariantList&) { return QVariant(false); });
     b.classMethod("displayName", [](const pf::Class&, const QVariantList&) { return QVariant(tr("Symbol")); });
     b.classMethod("pasteboardTypesForOperation:", [](const pf::Class&, const QVariantList&) {
@@ -134,14 +139,22 @@ PF_DEFINE_CLASS(PWXSymbol, PWDrawableObject)
     b.classMethod("availableOutputProperties", [](const pf::Class&, const QVariantList&) {
         return QVariant(PWXSymbol::availableOutputProperties());
     });
-    b.classMethod("acceptableTypesForStyle", [](const pf::Class&, const QVariantList&) { return QVariant(QVariantList{0, 1, 2, 3, 4}); });
-    b.classMethod("acceptableTypesForScaleFactor", [](const pf::Class&, const QVariantList&) { return QVariant(QVariantList{}); });
-    b.classMethod("acceptableTypesForAngle", [](const pf::Class&, const QVariantList&) { return QVariant(QVariantList{}); });
-    b.classMethod("acceptableTypesForLabelAttributes", [](const pf::Class&, const QVariantList&) { return QVariant(QVariantList{0, 1, 3, 4, 5}); });
+    b.classMethod("acceptableTypesForStyle", [](const pf::Class&, const QVariantList&) {
+        return QVariant(QVariantList{0, 1, 2, 3, 4});
+    });
+    b.classMethod("acceptableTypesForScaleFactor",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(QVariantList{}); });
+    b.classMethod("acceptableTypesForAngle",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(QVariantList{}); });
+    b.classMethod("acceptableTypesForLabelAttributes", [](const pf::Class&, const QVariantList&) {
+        return QVariant(QVariantList{0, 1, 3, 4, 5});
+    });
     b.classMethod("displayNameForStyle", [](const pf::Class&, const QVariantList&) { return QVariant(tr("Style")); });
-    b.classMethod("displayNameForScaleFactor", [](const pf::Class&, const QVariantList&) { return QVariant(tr("Scale Factor")); });
+    b.classMethod("displayNameForScaleFactor",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(tr("Scale Factor")); });
     b.classMethod("displayNameForAngle", [](const pf::Class&, const QVariantList&) { return QVariant(tr("Angle")); });
-    b.classMethod("displayNameForLabelAttributes", [](const pf::Class&, const QVariantList&) { return QVariant(tr("Label Style")); });
+    b.classMethod("displayNameForLabelAttributes",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(tr("Label Style")); });
     auto action = [](std::function<void(PWXSymbol&, const QVariantList&)> fn) {
         return std::function<QVariant(PWXSymbol&, const QVariantList&)>([fn](PWXSymbol& s, const QVariantList& a) {
             fn(s, a);
@@ -157,19 +170,31 @@ PF_DEFINE_CLASS(PWXSymbol, PWDrawableObject)
     b.method("pasteSymbolMaster:", action([](PWXSymbol& s, const QVariantList&) { s.pasteSymbolMaster(); }));
     b.method("selectMatchingStyle:", action([](PWXSymbol& s, const QVariantList&) { s.selectMatchingStyle(); }));
     b.method("symbolInstanceWasPlaced:", action([](PWXSymbol&, const QVariantList&) {}));
-    b.method("scaleSymbolWithTagOfSender:", action([](PWXSymbol& s, const QVariantList& a) { s.scaleSymbolWithTag(tagOfSender(a.value(0))); }));
-    b.method("moveForwardInSequence:", action([](PWXSymbol& s, const QVariantList& a) { s.moveForwardInSequence(titleOfSender(a.value(0))); }));
-    b.method("moveBackwardInSequence:", action([](PWXSymbol& s, const QVariantList& a) { s.moveBackwardInSequence(titleOfSender(a.value(0))); }));
-    b.method("moveToStartOfSequence:", action([](PWXSymbol& s, const QVariantList& a) { s.moveToStartOfSequence(titleOfSender(a.value(0))); }));
-    b.method("moveToEndOfSequence:", action([](PWXSymbol& s, const QVariantList& a) { s.moveToEndOfSequence(titleOfSender(a.value(0))); }));
-    b.method("setSequenceKindAction:", action([](PWXSymbol& s, const QVariantList& a) { s.setSequenceKind(tagOfSender(a.value(0))); }));
+    b.method("scaleSymbolWithTagOfSender:",
+             action([](PWXSymbol& s, const QVariantList& a) { s.scaleSymbolWithTag(tagOfSender(a.value(0))); }));
+    b.method("moveForwardInSequence:",
+             action([](PWXSymbol& s, const QVariantList& a) { s.moveForwardInSequence(titleOfSender(a.value(0))); }));
+    b.method("moveBackwardInSequence:",
+             action([](PWXSymbol& s, const QVariantList& a) { s.moveBackwardInSequence(titleOfSender(a.value(0))); }));
+    b.method("moveToStartOfSequence:",
+             action([](PWXSymbol& s, const QVariantList& a) { s.moveToStartOfSequence(titleOfSender(a.value(0))); }));
+    b.method("moveToEndOfSequence:",
+             action([](PWXSymbol& s, const QVariantList& a) { s.moveToEndOfSequence(titleOfSender(a.value(0))); }));
+    b.method("setSequenceKindAction:",
+             action([](PWXSymbol& s, const QVariantList& a) { s.setSequenceKind(tagOfSender(a.value(0))); }));
     b.method("toggleAutoRenumbering:", action([](PWXSymbol& s, const QVariantList&) { s.toggleAutoRenumbering(); }));
     b.method("insertKeyTable:", action([](PWXSymbol& s, const QVariantList&) { s.insertKeyTable(); }));
     b.method("renumberSequence:", action([](PWXSymbol& s, const QVariantList&) { s.renumberSequenceAfterAsking(); }));
 }
 
-bool PWXSymbol::defaultSizeHandleVisible() { return s_defaultSizeHandleVisible; }
-void PWXSymbol::setDefaultSizeHandleVisible(bool visible) { s_defaultSizeHandleVisible = visible; }
+bool PWXSymbol::defaultSizeHandleVisible()
+{
+    return s_defaultSizeHandleVisible;
+}
+void PWXSymbol::setDefaultSizeHandleVisible(bool visible)
+{
+    s_defaultSizeHandleVisible = visible;
+}
 
 PWXSymbol::PWXSymbol()
     : m_showSizeHandle(s_defaultSizeHandleVisible), m_sequenceIndex(pf::kNotFound), m_priorSequenceIndex(pf::kNotFound)
@@ -186,20 +211,12 @@ PWXSymbol::PWXSymbol(const pf::Ref<PWXSymbolMaster>& master) : PWXSymbol()
 }
 
 PWXSymbol::PWXSymbol(const PWXSymbol& other)
-    : PWDrawableObject(other),
-      PWDrawableContainer(),
-      PWXSymbolMasterClient(),
-      m_master(other.m_master),
-      m_scaleFactor(other.m_scaleFactor),
-      m_absoluteAngle(other.m_absoluteAngle),
-      m_useLocalStyle(other.m_useLocalStyle),
-      m_showSizeHandle(other.m_showSizeHandle),
-      m_scaleVisually(other.m_scaleVisually),
-      m_labelsHidden(other.m_labelsHidden),
-      m_sequenceIndex(other.m_sequenceIndex),
-      m_priorSequenceIndex(other.m_priorSequenceIndex),
-      m_modernSequencing(other.m_modernSequencing),
-      m_masterBounds(other.m_masterBounds)
+    : PWDrawableObject(other), PWDrawableContainer(), PWXSymbolMasterClient(), m_master(other.m_master),
+      m_scaleFactor(other.m_scaleFactor), m_absoluteAngle(other.m_absoluteAngle),
+      m_useLocalStyle(other.m_useLocalStyle), m_showSizeHandle(other.m_showSizeHandle),
+      m_scaleVisually(other.m_scaleVisually), m_labelsHidden(other.m_labelsHidden),
+      m_sequenceIndex(other.m_sequenceIndex), m_priorSequenceIndex(other.m_priorSequenceIndex),
+      m_modernSequencing(other.m_modernSequencing), m_masterBounds(other.m_masterBounds)
 {
 }
 
@@ -218,10 +235,12 @@ void PWXSymbol::joinMaster()
     // The client list belongs to the main thread; an instance read elsewhere joins there.
     if (!pf::RunLoop::isMainThread()) {
         pf::Weak<PWXSymbol> weakSelf = std::static_pointer_cast<PWXSymbol>(weak_from_this().lock());
-        pf::performOnMainThread([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->joinMaster();
-        }, false);
+        pf::performOnMainThread(
+            [weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->joinMaster();
+            },
+            false);
         return;
     }
     m_master->addSymbolMasterClient(this);
@@ -235,7 +254,10 @@ void PWXSymbol::leaveMaster()
     m_joined = false;
 }
 
-void PWXSymbol::setMaster(const pf::Ref<PWXSymbolMaster>& master) { setMaster(master, true); }
+void PWXSymbol::setMaster(const pf::Ref<PWXSymbolMaster>& master)
+{
+    setMaster(master, true);
+}
 
 void PWXSymbol::setMaster(const pf::Ref<PWXSymbolMaster>& master, bool creatingSequenceIfNeeded)
 {
@@ -277,9 +299,18 @@ void PWXSymbol::setMaster(const pf::Ref<PWXSymbolMaster>& master, bool creatingS
         adjustSequence(oldSequence);
 }
 
-pf::Ref<PWDrawableObject> PWXSymbol::masterObject() const { return m_master ? m_master->object() : nullptr; }
-QString PWXSymbol::masterName() const { return m_master ? m_master->name() : QString(); }
-QString PWXSymbol::userDescription() const { return m_master ? m_master->userDescription() : QString(); }
+pf::Ref<PWDrawableObject> PWXSymbol::masterObject() const
+{
+    return m_master ? m_master->object() : nullptr;
+}
+QString PWXSymbol::masterName() const
+{
+    return m_master ? m_master->name() : QString();
+}
+QString PWXSymbol::userDescription() const
+{
+    return m_master ? m_master->userDescription() : QString();
+}
 
 pf::Ref<PWDrawableObject> PWXSymbol::mutableCopyOfMasterObject() const
 {
@@ -462,7 +493,8 @@ void PWXSymbol::setUsesLocalStyle(bool local)
 bool PWXSymbol::refuse(pf::Error* error, const QString& reason) const
 {
     if (error)
-        *error = pf::Error(kCartavelErrorDomain, kPWXSymbolInvalidValueError, {{pf::NSLocalizedDescriptionKey, reason}});
+        *error =
+            pf::Error(kCartavelErrorDomain, kPWXSymbolInvalidValueError, {{pf::NSLocalizedDescriptionKey, reason}});
     return false;
 }
 
@@ -568,7 +600,8 @@ int PWXSymbol::hitPart(const QPointF& point) const
 {
     if (!visible() || !bounds().contains(point))
         return kNoPart;
-    if (m_showSizeHandle && !locked() && knobsToDraw()->hitTestKnob(point, sizeHandlePoint(), PWKnob::kSizeHandleKnobType, m_angle))
+    if (m_showSizeHandle && !locked()
+        && knobsToDraw()->hitTestKnob(point, sizeHandlePoint(), PWKnob::kSizeHandleKnobType, m_angle))
         return kSizeHandlePart;
     pf::Ref<PWDrawableObject> drawable = masterObject();
     if (!drawable)
@@ -797,7 +830,10 @@ void PWXSymbol::selectMatchingStyle()
 
 // Sequence ---------------------------------------------------------------------------------------
 
-PWXSymbolSequence* PWXSymbol::sequence() const { return m_sequenceRef; }
+PWXSymbolSequence* PWXSymbol::sequence() const
+{
+    return m_sequenceRef;
+}
 
 void PWXSymbol::setSequence(PWXSymbolSequence* sequence)
 {
@@ -861,8 +897,14 @@ void PWXSymbol::moveInSequence(qint64 position, const QString& actionName)
         undo->setActionName(actionName);
 }
 
-void PWXSymbol::moveForwardInSequence(const QString& actionName) { moveInSequence(positionInSequence() + 1, actionName); }
-void PWXSymbol::moveBackwardInSequence(const QString& actionName) { moveInSequence(positionInSequence() - 1, actionName); }
+void PWXSymbol::moveForwardInSequence(const QString& actionName)
+{
+    moveInSequence(positionInSequence() + 1, actionName);
+}
+void PWXSymbol::moveBackwardInSequence(const QString& actionName)
+{
+    moveInSequence(positionInSequence() - 1, actionName);
+}
 
 void PWXSymbol::moveToStartOfSequence(const QString& actionName)
 {
@@ -960,7 +1002,10 @@ void PWXSymbol::setContainer(PWDrawableContainer* container)
 
 // Output properties ------------------------------------------------------------------------------
 
-QStringList PWXSymbol::availableOutputProperties() { return {"scaleFactor", "style", "angle", "labelAttributes"}; }
+QStringList PWXSymbol::availableOutputProperties()
+{
+    return {"scaleFactor", "style", "angle", "labelAttributes"};
+}
 
 namespace {
 
@@ -978,8 +1023,14 @@ QVariantMap outputPropertyTable(const QString& format)
 
 } // namespace
 
-QVariantMap PWXSymbol::acceptableTypesForOutputProperties() { return outputPropertyTable("acceptableTypesFor%1"); }
-QVariantMap PWXSymbol::displayNamesForOutputProperties() { return outputPropertyTable("displayNameFor%1"); }
+QVariantMap PWXSymbol::acceptableTypesForOutputProperties()
+{
+    return outputPropertyTable("acceptableTypesFor%1");
+}
+QVariantMap PWXSymbol::displayNamesForOutputProperties()
+{
+    return outputPropertyTable("displayNameFor%1");
+}
 
 // Description ------------------------------------------------------------------------------------
 
@@ -989,7 +1040,10 @@ void PWXSymbol::addSearchablePropertiesToDictionary(QVariantMap& dictionary) con
         m_master->addSearchablePropertiesToDictionary(dictionary);
 }
 
-QString PWXSymbol::displayName() const { return tr("Symbol"); }
+QString PWXSymbol::displayName() const
+{
+    return tr("Symbol");
+}
 
 QString PWXSymbol::description() const
 {
@@ -1000,7 +1054,7 @@ QString PWXSymbol::description() const
 QStringList PWXSymbol::observableKeyPaths()
 {
     return PWDrawableObject::observableKeyPaths()
-           + QStringList{"scaleFactor", "usesLocalStyle", "positionInSequence", "name", "ignoresDataTransformers"};
+        + QStringList{"scaleFactor", "usesLocalStyle", "positionInSequence", "name", "ignoresDataTransformers"};
 }
 
 PWImageDataManager* PWXSymbol::imageManager() const
@@ -1070,7 +1124,7 @@ void PWXSymbol::initWithCoder(pf::KeyedUnarchiver& coder)
     m_modernSequencing = coder.decodeBool(kModernSequenceKey);
     const QRectF cached = coder.decodeRect(kCachedMasterBoundsKey);
     const bool finiteRect = std::isfinite(cached.x()) && std::isfinite(cached.y()) && std::isfinite(cached.width())
-                            && std::isfinite(cached.height());
+        && std::isfinite(cached.height());
     m_masterBounds = finiteRect ? cached : QRectF();
     if (!coder.containsValueForKey(kMasterKey)) {
         RVLog(kFileEvent, QStringLiteral("substituting default master for corrupted symbol '%1'").arg(name()));

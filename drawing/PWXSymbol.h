@@ -15,7 +15,8 @@ namespace pf {
 class UserInterfaceItem;
 }
 
-inline const QString kPWXSymbolMasterWasReplacedNotification = QStringLiteral("kPWXSymbolMasterWasReplacedNotification");
+inline const QString kPWXSymbolMasterWasReplacedNotification =
+    QStringLiteral("kPWXSymbolMasterWasReplacedNotification");
 // The error domain and code of a value an instance refuses.
 inline const QString kCartavelErrorDomain = QStringLiteral("Cartavel Error");
 inline constexpr int kPWXSymbolInvalidValueError = 55;
@@ -27,7 +28,10 @@ inline const QString kPWXSequenceCardKey = QStringLiteral("CVLQ_SEQUENCE_CARD");
 // the master's drawable is drawn. An instance may draw with a local style of its own, be
 // detached into an ordinary drawable, picked up into the stamp tool, given another master, and
 // numbered in a sequence that its layer supplies.
-class PWXSymbol : public PWDrawableObject, public PWDrawableContainer, public PWXSymbolMasterClient {
+class PWXSymbol
+    : public PWDrawableObject
+    , public PWDrawableContainer
+    , public PWXSymbolMasterClient {
     PF_CLASS(PWXSymbol)
 public:
     static constexpr double kMinimumScale = 0.1;
@@ -68,9 +72,9 @@ public:
     bool scalesVisually() const { return m_scaleVisually; }
     void setScalesVisually(bool visually) { m_scaleVisually = visually; }
     bool ignoresDataTransformers() const { return true; }
-    void setIgnoresDataTransformers(bool) {}
+    void setIgnoresDataTransformers(bool) { }
     QSizeF size() const override;
-    void setSize(const QSizeF&) override {}
+    void setSize(const QSizeF&) override { }
     void resizeWidthBy(double xFactor, double yFactor) override;
     QTransform localTransform() const;
     QTransform renderingTransform() const override;
@@ -120,7 +124,7 @@ public:
     static void setMasterRevealer(MasterRevealer revealer);
     bool pasteSymbolMaster();
     void selectMatchingStyle();
-    void symbolInstanceWasPlaced(PWDrawableContainer*) {}
+    void symbolInstanceWasPlaced(PWDrawableContainer*) { }
 
     // Sequence -----------------------------------------------------------------------------------
     PWXSymbolSequence* sequence() const;
@@ -168,11 +172,14 @@ public:
     RVUndoManager* undoManager() const override { return PWDrawableObject::undoManager(); }
     PWImageDataManager* imageManager() const override;
     // The master's drawable reads the instance's metadata (its sequence number, say).
-    QVariant metadataObjectForKey(const QString& key) const override { return PWDrawableObject::metadataObjectForKey(key); }
+    QVariant metadataObjectForKey(const QString& key) const override
+    {
+        return PWDrawableObject::metadataObjectForKey(key);
+    }
     qint64 indexOfObject(const PWDrawableObject*) const override { return 0; }
     bool isSelectedObject(const PWDrawableObject*) const override { return false; }
-    void objectNeedsDisplayInRect(PWDrawableObject*, const QRectF&) override {}
-    void objectDidChangeGeometry(PWDrawableObject*, const QRectF&) override {}
+    void objectNeedsDisplayInRect(PWDrawableObject*, const QRectF&) override { }
+    void objectDidChangeGeometry(PWDrawableObject*, const QRectF&) override { }
 
     // Master client -----------------------------------------------------------------------------
     void symbolMasterWillChange(PWXSymbolMaster& master) override;

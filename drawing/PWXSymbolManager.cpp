@@ -39,7 +39,10 @@ SharedRegistry& sharedRegistryStore()
     return store;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXSymbolManager", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXSymbolManager", text);
+}
 
 PWCategoryManager* categoryManagerOf(const pf::Ref<PWStyleRegistry>& registry)
 {
@@ -69,7 +72,10 @@ PWXSymbolManager::PWXSymbolManager() : m_symbolImagesManager(std::make_shared<PW
         kPWXSymbolMasterDidChange, nullptr, [this](const pf::Notification& note) { masterDidChange(note.object); });
 }
 
-PWXSymbolManager::~PWXSymbolManager() { pf::NotificationCenter::defaultCenter().removeObserver(m_changeObserver); }
+PWXSymbolManager::~PWXSymbolManager()
+{
+    pf::NotificationCenter::defaultCenter().removeObserver(m_changeObserver);
+}
 
 // The shared registry ---------------------------------------------------------------------------
 
@@ -125,8 +131,9 @@ void PWXSymbolManager::registerSymbol(const pf::Ref<PWXSymbolMaster>& master, co
     const QString name = master->name().isEmpty() ? tr("untitled symbol") : master->name();
     master->setName(registry->uniqueNameForName(name));
     registry->addObject(master, master->uniqueKey(), categories, true);
-    RVLog(kStateEvent, QStringLiteral("registered new symbol %1; key = %2 '%3'")
-                           .arg(master->description(), master->uniqueKey(), master->name()));
+    RVLog(kStateEvent,
+          QStringLiteral("registered new symbol %1; key = %2 '%3'")
+              .arg(master->description(), master->uniqueKey(), master->name()));
     pf::NotificationCenter::defaultCenter().post(kPWXSymbolWasRegisteredNotification,
                                                  dynamic_cast<pf::Reflective*>(registry.get()));
 }
@@ -205,7 +212,10 @@ pf::Ref<pf::Menu> PWXSymbolManager::managedSymbolsMenuWithItemTarget(pf::Reflect
 
 // Instance operations ----------------------------------------------------------------------------
 
-pf::Ref<pf::Object> PWXSymbolManager::symbolForKey(const QString& key) const { return objectForKey(key); }
+pf::Ref<pf::Object> PWXSymbolManager::symbolForKey(const QString& key) const
+{
+    return objectForKey(key);
+}
 
 QString PWXSymbolManager::symbolNameForKey(const QString& key) const
 {
@@ -293,7 +303,7 @@ void PWXSymbolManager::menuItemWasAddedForObject(pf::MenuItem& item, const pf::R
 QStringList PWXSymbolManager::defaultCategories() const
 {
     return PWCategoryManager::defaultCategories()
-           + QStringList{kPWXAllUserSymbolsCategory, kPWXAllUserStylesCategory, kPWXAutomaticKeyItemsCategory};
+        + QStringList{kPWXAllUserSymbolsCategory, kPWXAllUserStylesCategory, kPWXAutomaticKeyItemsCategory};
 }
 
 void PWXSymbolManager::masterDidChange(pf::Reflective* changed)
@@ -301,8 +311,9 @@ void PWXSymbolManager::masterDidChange(pf::Reflective* changed)
     auto* master = dynamic_cast<PWXSymbolMaster*>(changed);
     if (!master || objectForKey(master->uniqueKey()).get() != master)
         return;
-    pf::NotificationCenter::defaultCenter().post(kPWXRegisteredSymbolDidChangeNotification, this,
-                                                 {{QStringLiteral("Symbol"), pf::toVariant(master->ref<pf::Object>())}});
+    pf::NotificationCenter::defaultCenter().post(
+        kPWXRegisteredSymbolDidChangeNotification, this,
+        {{QStringLiteral("Symbol"), pf::toVariant(master->ref<pf::Object>())}});
 }
 
 // Coding -----------------------------------------------------------------------------------------

@@ -22,7 +22,10 @@ inline const QString kPWXSymbolManagerDefaultsKey = QStringLiteral("PWXSymbolMan
 // once: the application delegate's symbol manager when it supplies one, else a
 // PWXSymbolManager. The class operations act on that registry; those it does not offer (a
 // supplied registry need not be a category manager) do nothing.
-class PWXSymbolManager : public PWCategoryManager, public PWStyleRegistry, public PWCategoryMenuItemDelegate {
+class PWXSymbolManager
+    : public PWCategoryManager
+    , public PWStyleRegistry
+    , public PWCategoryMenuItemDelegate {
     PF_CLASS(PWXSymbolManager)
 public:
     PWXSymbolManager();
@@ -75,12 +78,12 @@ public:
     QStringList styleNames() const override { return {}; }
     // The manager keeps its images itself; the registry answers none.
     pf::Ref<PWImageDataManager> imageManager() const override { return nullptr; }
-    void setImageManager(const pf::Ref<PWImageDataManager>&) override {}
+    void setImageManager(const pf::Ref<PWImageDataManager>&) override { }
     pf::Ref<PWImageDataManager> symbolImagesManager() const { return m_symbolImagesManager; }
     void addObject(const pf::Ref<pf::Object>& object, const QString& key, const QStringList& categories,
                    bool createCategories) override;
-    void setRecentlyAddedListEnabled(bool) override {}
-    void setNeedsUIUpdate() override {}
+    void setRecentlyAddedListEnabled(bool) override { }
+    void setNeedsUIUpdate() override { }
 
     // PWCategoryMenuItemDelegate
     void menuItemWasAddedForObject(pf::MenuItem& item, const pf::Ref<pf::Object>& object,

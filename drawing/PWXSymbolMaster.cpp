@@ -44,9 +44,15 @@ const QString kTimestampKey = QStringLiteral("PWXSymbolMaster_timestamp");
 const QString kPrescaleKey = QStringLiteral("PWXSymbolMaster_prescale");
 const QString kPDFSwatchKey = QStringLiteral("PDF");
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXSymbolMaster", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXSymbolMaster", text);
+}
 
-double now() { return pf::Date::timeIntervalSinceReferenceDate(pf::Date::now()); }
+double now()
+{
+    return pf::Date::timeIntervalSinceReferenceDate(pf::Date::now());
+}
 
 // Set while this thread asks the registry for a master it has just read, so that the registry's
 // own lookups do not resolve again. Per thread: a document may be read on a worker thread.
@@ -60,7 +66,8 @@ thread_local QHash<QString, pf::Weak<PWXSymbolMaster>> t_readOffMainThread;
 pf::Ref<PWXSymbolMaster> generatedMaster(const QString& name, const QString& description,
                                          const std::function<pf::Ref<PWDrawableObject>()>& makeObject)
 {
-    if (auto registered = std::dynamic_pointer_cast<PWXSymbolMaster>(PWXSymbolManager::sharedSymbolManager()->symbolWithName(name)))
+    if (auto registered =
+            std::dynamic_pointer_cast<PWXSymbolMaster>(PWXSymbolManager::sharedSymbolManager()->symbolWithName(name)))
         return registered;
     pf::Ref<PWDrawableObject> object = makeObject();
     auto master = PWXSymbolMaster::symbolMasterWithObject(object, name);
@@ -90,10 +97,18 @@ PF_DEFINE_CLASS(PWXSymbolMaster, pf::Object)
     });
 }
 
-QString PWXSymbolMaster::keyPasteboardType() { return QStringLiteral("org.quillory.pbtype.symbolmasterkey"); }
-QString PWXSymbolMaster::dataPasteboardType() { return QStringLiteral("org.quillory.pbtype.symbolmaster"); }
+QString PWXSymbolMaster::keyPasteboardType()
+{
+    return QStringLiteral("org.quillory.pbtype.symbolmasterkey");
+}
+QString PWXSymbolMaster::dataPasteboardType()
+{
+    return QStringLiteral("org.quillory.pbtype.symbolmaster");
+}
 
-PWXSymbolMaster::PWXSymbolMaster() : m_uniqueKey(PWUniqueID::uniqueKey()), m_modTime(now()) {}
+PWXSymbolMaster::PWXSymbolMaster() : m_uniqueKey(PWUniqueID::uniqueKey()), m_modTime(now())
+{
+}
 
 PWXSymbolMaster::~PWXSymbolMaster()
 {
@@ -157,9 +172,11 @@ pf::Ref<PWXSymbolMaster> PWXSymbolMaster::defaultSymbolMasterForPointObjectImpor
     static pf::Ref<PWXSymbolMaster> master;
     static std::once_flag once;
     std::call_once(once, [] {
-        master = generatedMaster(QStringLiteral("Imported Point Symbol"),
-                                 tr("Automatically generated symbol used when importing point objects from shapefiles"),
-                                 [] { return pf::Ref<PWDrawableObject>(PWDrawableShape::drawableShapeWithOvalInRect(QRectF(-2, -2, 4, 4))); });
+        master = generatedMaster(
+            QStringLiteral("Imported Point Symbol"),
+            tr("Automatically generated symbol used when importing point objects from shapefiles"), [] {
+                return pf::Ref<PWDrawableObject>(PWDrawableShape::drawableShapeWithOvalInRect(QRectF(-2, -2, 4, 4)));
+            });
         master->setSequenceable(false);
     });
     return master;
@@ -179,7 +196,7 @@ QList<pf::Ref<pf::Object>> PWXSymbolMaster::validSymbolDonorObjectsFromArray(con
         const auto* drawable = dynamic_cast<const PWDrawableObject*>(object.get());
         const bool may = drawable ? PWDrawableObjectCartavelExtensions::canBeConvertedToSymbol(*drawable)
                                   : object && object->objClass().respondsToClassMethod("canBeConvertedToSymbol")
-                                        && pf::variantToBool(object->objClass().performClassMethod("canBeConvertedToSymbol"));
+                && pf::variantToBool(object->objClass().performClassMethod("canBeConvertedToSymbol"));
         if (may)
             out.append(object);
     }
@@ -239,8 +256,7 @@ void PWXSymbolMaster::drawSymbolInstance(PWXSymbol* instance)
     if (!context)
         return;
     pf::GraphicsStateSaver saver(context);
-    pf::Ref<PWStyle> localStyle =
-        (!isGroupObject() && instance->usesLocalStyle()) ? instance->style() : nullptr;
+    pf::Ref<PWStyle> localStyle = (!isGroupObject() && instance->usesLocalStyle()) ? instance->style() : nullptr;
     // The drawable renders through the instance's transform while the instance holds it.
     m_object->setContainer(instance);
     try {
@@ -363,18 +379,27 @@ void PWXSymbolMaster::releaseObject()
     m_object.reset();
 }
 
-QSizeF PWXSymbolMaster::objectSize() const { return m_object ? m_object->size() : QSizeF(); }
+QSizeF PWXSymbolMaster::objectSize() const
+{
+    return m_object ? m_object->size() : QSizeF();
+}
 
-pf::Ref<PWStyle> PWXSymbolMaster::style() const { return m_object ? m_object->style() : nullptr; }
+pf::Ref<PWStyle> PWXSymbolMaster::style() const
+{
+    return m_object ? m_object->style() : nullptr;
+}
 
-bool PWXSymbolMaster::isGroupObject() const { return bool(std::dynamic_pointer_cast<PWShapeGroup>(m_object)); }
+bool PWXSymbolMaster::isGroupObject() const
+{
+    return bool(std::dynamic_pointer_cast<PWShapeGroup>(m_object));
+}
 
 QRectF PWXSymbolMaster::objectBoundsIgnoringLabels() const
 {
     if (!m_object)
         return {};
     return m_object->respondsTo(QStringLiteral("boundsIgnoringLabels")) ? m_object->boundsIgnoringLabels()
-                                                                          : m_object->bounds();
+                                                                        : m_object->bounds();
 }
 
 bool PWXSymbolMaster::styleSuggestsSequenceable() const
@@ -405,16 +430,16 @@ void PWXSymbolMaster::setName(const QString& name)
     notifyMasterDidChange();
 }
 
-#define PWX_GUARDED_SETTER(Setter, Type, Field, Key)        \
-    void PWXSymbolMaster::Setter(Type value)                \
-    {                                                       \
-        if (m_locked || value == Field)                     \
-            return;                                         \
-        notifyMasterWillChange();                           \
-        willChangeValueForKey(QStringLiteral(Key));         \
-        Field = value;                                      \
-        didChangeValueForKey(QStringLiteral(Key));          \
-        notifyMasterDidChange();                            \
+#define PWX_GUARDED_SETTER(Setter, Type, Field, Key)                                                                   \
+    void PWXSymbolMaster::Setter(Type value)                                                                           \
+    {                                                                                                                  \
+        if (m_locked || value == Field)                                                                                \
+            return;                                                                                                    \
+        notifyMasterWillChange();                                                                                      \
+        willChangeValueForKey(QStringLiteral(Key));                                                                    \
+        Field = value;                                                                                                 \
+        didChangeValueForKey(QStringLiteral(Key));                                                                     \
+        notifyMasterDidChange();                                                                                       \
     }
 
 PWX_GUARDED_SETTER(setUserDescription, const QString&, m_userDescription, "userDescription")
@@ -456,7 +481,10 @@ QImage PWXSymbolMaster::image() const
     return m_icon;
 }
 
-QImage PWXSymbolMaster::imageToFitSize(const QSizeF& size) const { return imageToFitSize(size, false); }
+QImage PWXSymbolMaster::imageToFitSize(const QSizeF& size) const
+{
+    return imageToFitSize(size, false);
+}
 
 QImage PWXSymbolMaster::imageToFitSize(const QSizeF&, bool) const
 {
@@ -481,7 +509,10 @@ pf::Ref<PWXSymbolMaster> PWXSymbolMaster::libraryObjectWithFileData(const QByteA
     return pf::KeyedUnarchiver::unarchiveObjectOfClass<PWXSymbolMaster>(data);
 }
 
-pf::Ref<PWXSymbolMaster> PWXSymbolMaster::clone() const { return std::static_pointer_cast<PWXSymbolMaster>(copy()); }
+pf::Ref<PWXSymbolMaster> PWXSymbolMaster::clone() const
+{
+    return std::static_pointer_cast<PWXSymbolMaster>(copy());
+}
 
 void PWXSymbolMaster::copyToPasteboard(pf::Pasteboard* pasteboard) const
 {
@@ -509,8 +540,11 @@ QVariant PWXSymbolMaster::pasteboardPropertyListForType(const QString& type) con
 
 QStringList PWXSymbolMaster::observableKeyPaths()
 {
-    return {"name",          "userDescription",  "sequenceable",  "defaultSequenceKind", "locked",
-            "autoDetachesInstances", "image", "dataTransformers", "detachesStyle", "prescale"};
+    return {"name",          "userDescription",
+            "sequenceable",  "defaultSequenceKind",
+            "locked",        "autoDetachesInstances",
+            "image",         "dataTransformers",
+            "detachesStyle", "prescale"};
 }
 
 void PWXSymbolMaster::sendInitialValuesForAllPropertiesToObserver(pf::Reflective* observer, void* context)
@@ -558,7 +592,10 @@ PWImageDataManager* PWXSymbolMaster::imageManager() const
 
 // Style client -----------------------------------------------------------------------------------
 
-void PWXSymbolMaster::styleWillChange(PWStyle&, const QString&) { notifyMasterWillChange(); }
+void PWXSymbolMaster::styleWillChange(PWStyle&, const QString&)
+{
+    notifyMasterWillChange();
+}
 
 void PWXSymbolMaster::styleDidChange(PWStyle&, const QString&)
 {
@@ -654,9 +691,11 @@ pf::Ref<pf::Object> PWXSymbolMaster::awakeAfterUsingCoder(pf::KeyedUnarchiver&)
     if (auto earlier = t_readOffMainThread.value(m_uniqueKey).lock())
         return earlier;
     t_readOffMainThread.insert(m_uniqueKey, self);
-    pf::performOnMainThread([self] {
-        if (!PWXSymbolManager::registeredSymbolForKey(self->uniqueKey()))
-            PWXSymbolManager::registerSymbol(self);
-    }, false);
+    pf::performOnMainThread(
+        [self] {
+            if (!PWXSymbolManager::registeredSymbolForKey(self->uniqueKey()))
+                PWXSymbolManager::registerSymbol(self);
+        },
+        false);
     return self;
 }

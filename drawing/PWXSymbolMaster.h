@@ -37,11 +37,12 @@ inline const QString kPWXSymbolMasterLockStateDidChange = QStringLiteral("kPWXSy
 // key and a few behaviour flags, drawn by any number of placed instances (PWXSymbol). A change
 // of the master redraws every instance. Masters are registered by key in the shared symbol
 // registry, so reading one whose key is known answers the registered object.
-class PWXSymbolMaster : public pf::Object,
-                        public pf::Coding,
-                        public pf::PasteboardWriting,
-                        public PWDrawableContainer,
-                        public PWStyleClient {
+class PWXSymbolMaster
+    : public pf::Object
+    , public pf::Coding
+    , public pf::PasteboardWriting
+    , public PWDrawableContainer
+    , public PWStyleClient {
     PF_CLASS(PWXSymbolMaster)
 public:
     // The private pasteboard types: the unique key as a string, and the master as an archive.
@@ -160,8 +161,8 @@ public:
     PWImageDataManager* imageManager() const override;
     qint64 indexOfObject(const PWDrawableObject*) const override { return 0; }
     bool isSelectedObject(const PWDrawableObject*) const override { return false; }
-    void objectNeedsDisplayInRect(PWDrawableObject*, const QRectF&) override {}
-    void objectDidChangeGeometry(PWDrawableObject*, const QRectF&) override {}
+    void objectNeedsDisplayInRect(PWDrawableObject*, const QRectF&) override { }
+    void objectDidChangeGeometry(PWDrawableObject*, const QRectF&) override { }
 
     // Style client -------------------------------------------------------------------------------
     void styleWillChange(PWStyle& style, const QString& keyPath) override;

@@ -17,24 +17,33 @@
 
 PF_DEFINE_CLASS(PWXSymbolTool, PWObjectCreationTool)
 {
-    b.method("setSymbolMaster:", std::function<QVariant(PWXSymbolTool&, const QVariantList&)>(
-                                     [](PWXSymbolTool& tool, const QVariantList& args) {
-                                         tool.setSymbolMaster(pf::objectCast<PWXSymbolMaster>(args.value(0)));
-                                         return QVariant();
-                                     }));
-    b.method("symbolMaster", std::function<QVariant(PWXSymbolTool&, const QVariantList&)>(
-                                 [](PWXSymbolTool& tool, const QVariantList&) {
-                                     return tool.symbolMaster()
-                                                ? pf::toVariant(std::static_pointer_cast<pf::Object>(tool.symbolMaster()))
-                                                : QVariant();
-                                 }));
+    b.method(
+        "setSymbolMaster:",
+        std::function<QVariant(PWXSymbolTool&, const QVariantList&)>([](PWXSymbolTool& tool, const QVariantList& args) {
+            tool.setSymbolMaster(pf::objectCast<PWXSymbolMaster>(args.value(0)));
+            return QVariant();
+        }));
+    b.method("symbolMaster",
+             std::function<QVariant(PWXSymbolTool&, const QVariantList&)>([](PWXSymbolTool& tool, const QVariantList&) {
+                 return tool.symbolMaster() ? pf::toVariant(std::static_pointer_cast<pf::Object>(tool.symbolMaster()))
+                                            : QVariant();
+             }));
 }
 
-PWXSymbolTool::PWXSymbolTool() { setStylePickupEnabled(false); }
+PWXSymbolTool::PWXSymbolTool()
+{
+    setStylePickupEnabled(false);
+}
 
-PWXSymbolTool::PWXSymbolTool(const pf::Ref<PWXSymbolMaster>& master) : PWXSymbolTool() { setSymbolMaster(master); }
+PWXSymbolTool::PWXSymbolTool(const pf::Ref<PWXSymbolMaster>& master) : PWXSymbolTool()
+{
+    setSymbolMaster(master);
+}
 
-void PWXSymbolTool::setSymbolMaster(const pf::Ref<PWXSymbolMaster>& master) { m_symbolMaster = master; }
+void PWXSymbolTool::setSymbolMaster(const pf::Ref<PWXSymbolMaster>& master)
+{
+    m_symbolMaster = master;
+}
 
 pf::Ref<PWDrawableObject> PWXSymbolTool::prototype() const
 {
@@ -78,7 +87,10 @@ QCursor PWXSymbolTool::symbolToolCursor()
     return cursor;
 }
 
-QCursor PWXSymbolTool::cursor() const { return symbolToolCursor(); }
+QCursor PWXSymbolTool::cursor() const
+{
+    return symbolToolCursor();
+}
 
 int PWXSymbolTool::mouseDownAtPoint(const QPointF& point, PWDrawableObject*, PWLayer* layer, const PWToolEvent& event,
                                     PWToolUndoDelegate*)
@@ -171,7 +183,10 @@ bool PWXSymbolTool::mouseUpAtPoint(const QPointF& point, int, PWLayer* layer, co
     return true;
 }
 
-void PWXSymbolTool::toolControllerWillUnsetTool(PWToolController&) { endGesture(); }
+void PWXSymbolTool::toolControllerWillUnsetTool(PWToolController&)
+{
+    endGesture();
+}
 
 void PWXSymbolTool::endGesture()
 {

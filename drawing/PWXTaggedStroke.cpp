@@ -61,7 +61,7 @@ constexpr double kHalfSideOverHeight = 0.57735;
 // Asks the renderer how large each tag is, for the placement along the path.
 class TagTaper : public pw::TaperDelegate {
 public:
-    explicit TagTaper(const PWXTaggedStroke& stroke) : m_stroke(stroke) {}
+    explicit TagTaper(const PWXTaggedStroke& stroke) : m_stroke(stroke) { }
     double taperFactorAtDistance(double distance, const pf::BezierPath& path, double totalLength) override
     {
         return m_stroke.taperFactorAtDistance(distance, path, totalLength);
@@ -84,23 +84,16 @@ double finiteOr(double value, double fallback)
 
 } // namespace
 
-PWXTaggedStroke::PWXTaggedStroke() : m_tagCapStyle(lineCapStyle()) {}
+PWXTaggedStroke::PWXTaggedStroke() : m_tagCapStyle(lineCapStyle())
+{
+}
 
 PWXTaggedStroke::PWXTaggedStroke(const PWXTaggedStroke& other)
-    : PWStroke(other),
-      m_tagLength(other.m_tagLength),
-      m_tagAngle(other.m_tagAngle),
-      m_tagWidth(other.m_tagWidth),
-      m_tagSpacing(other.m_tagSpacing),
-      m_tagPhase(other.m_tagPhase),
-      m_tagTaperProportion(other.m_tagTaperProportion),
-      m_tagCapStyle(other.m_tagCapStyle),
-      m_tagKind(other.m_tagKind),
-      m_tagTaperKind(other.m_tagTaperKind),
-      m_tagsAlternate(other.m_tagsAlternate),
-      m_disableMainStroke(other.m_disableMainStroke),
-      m_enableLeftTaper(other.m_enableLeftTaper),
-      m_enableRightTaper(other.m_enableRightTaper)
+    : PWStroke(other), m_tagLength(other.m_tagLength), m_tagAngle(other.m_tagAngle), m_tagWidth(other.m_tagWidth),
+      m_tagSpacing(other.m_tagSpacing), m_tagPhase(other.m_tagPhase), m_tagTaperProportion(other.m_tagTaperProportion),
+      m_tagCapStyle(other.m_tagCapStyle), m_tagKind(other.m_tagKind), m_tagTaperKind(other.m_tagTaperKind),
+      m_tagsAlternate(other.m_tagsAlternate), m_disableMainStroke(other.m_disableMainStroke),
+      m_enableLeftTaper(other.m_enableLeftTaper), m_enableRightTaper(other.m_enableRightTaper)
 {
 }
 
@@ -206,10 +199,8 @@ bool PWXTaggedStroke::isStrokedTagKind(int kind)
     case 6:
     case 7:
     case 10:
-    case 12:
-        return true;
-    default:
-        return false;
+    case 12: return true;
+    default: return false;
     }
 }
 
@@ -449,10 +440,10 @@ QString PWXTaggedStroke::displayName() const
 
 QStringList PWXTaggedStroke::observableKeyPaths() const
 {
-    return PWStroke::observableKeyPaths() << kTagLengthKey << kTagWidthKey << kTagSpacingKey << kTagAngleKey
-                                          << kTagCapStyleKey << kTagPhaseKey << kTagKindKey << kTagsAlternateKey
-                                          << kMainStrokeEnabledKey << kTagTaperProportionKey << kTagTaperKindKey
-                                          << kLeftTagTaperEnabledKey << kRightTagTaperEnabledKey;
+    return PWStroke::observableKeyPaths()
+        << kTagLengthKey << kTagWidthKey << kTagSpacingKey << kTagAngleKey << kTagCapStyleKey << kTagPhaseKey
+        << kTagKindKey << kTagsAlternateKey << kMainStrokeEnabledKey << kTagTaperProportionKey << kTagTaperKindKey
+        << kLeftTagTaperEnabledKey << kRightTagTaperEnabledKey;
 }
 
 void PWXTaggedStroke::registerActionNames() const
@@ -489,12 +480,12 @@ bool PWXTaggedStroke::isEqual(const pf::Reflective* other) const
     if (!PWStroke::isEqual(other))
         return false;
     const auto* o = static_cast<const PWXTaggedStroke*>(other);
-    return o->m_tagLength == m_tagLength && o->m_tagAngle == m_tagAngle && o->m_tagWidth == m_tagWidth &&
-           o->m_tagSpacing == m_tagSpacing && o->m_tagPhase == m_tagPhase &&
-           o->m_tagTaperProportion == m_tagTaperProportion && o->m_tagCapStyle == m_tagCapStyle &&
-           o->m_tagKind == m_tagKind && o->m_tagTaperKind == m_tagTaperKind &&
-           o->m_tagsAlternate == m_tagsAlternate && o->m_disableMainStroke == m_disableMainStroke &&
-           o->m_enableLeftTaper == m_enableLeftTaper && o->m_enableRightTaper == m_enableRightTaper;
+    return o->m_tagLength == m_tagLength && o->m_tagAngle == m_tagAngle && o->m_tagWidth == m_tagWidth
+        && o->m_tagSpacing == m_tagSpacing && o->m_tagPhase == m_tagPhase
+        && o->m_tagTaperProportion == m_tagTaperProportion && o->m_tagCapStyle == m_tagCapStyle
+        && o->m_tagKind == m_tagKind && o->m_tagTaperKind == m_tagTaperKind && o->m_tagsAlternate == m_tagsAlternate
+        && o->m_disableMainStroke == m_disableMainStroke && o->m_enableLeftTaper == m_enableLeftTaper
+        && o->m_enableRightTaper == m_enableRightTaper;
 }
 
 void PWXTaggedStroke::encodeWithCoder(pf::KeyedArchiver& coder) const

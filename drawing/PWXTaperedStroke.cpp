@@ -61,15 +61,12 @@ double signedArea(const pf::BezierPath& path)
             edge(start); // close the previous sub-path
             start = previous = element.points[0];
             break;
-        case pf::BezierPath::ElementType::LineTo:
-            edge(element.points[0]);
-            break;
+        case pf::BezierPath::ElementType::LineTo: edge(element.points[0]); break;
         case pf::BezierPath::ElementType::CurveTo:
             for (const QPointF& p : element.points)
                 edge(p);
             break;
-        case pf::BezierPath::ElementType::ClosePath:
-            break;
+        case pf::BezierPath::ElementType::ClosePath: break;
         }
     }
     edge(start);
@@ -281,9 +278,9 @@ QString PWXTaperedStroke::displayName() const
 
 QStringList PWXTaperedStroke::observableKeyPaths() const
 {
-    return PWStroke::observableKeyPaths() << kTaperKindKey << kTaperProportionKey << kLeftTaperEnabledKey
-                                          << kRightTaperEnabledKey << kLeftTaperProportionKey
-                                          << kRightTaperProportionKey;
+    return PWStroke::observableKeyPaths()
+        << kTaperKindKey << kTaperProportionKey << kLeftTaperEnabledKey << kRightTaperEnabledKey
+        << kLeftTaperProportionKey << kRightTaperProportionKey;
 }
 
 void PWXTaperedStroke::registerActionNames() const
@@ -313,9 +310,9 @@ bool PWXTaperedStroke::isEqual(const pf::Reflective* other) const
     if (!PWStroke::isEqual(other))
         return false;
     const auto* o = static_cast<const PWXTaperedStroke*>(other);
-    return o->m_leftTaperProportion == m_leftTaperProportion && o->m_rightTaperProportion == m_rightTaperProportion &&
-           o->m_taperKind == m_taperKind && o->m_leftTaperEnabled == m_leftTaperEnabled &&
-           o->m_rightTaperEnabled == m_rightTaperEnabled;
+    return o->m_leftTaperProportion == m_leftTaperProportion && o->m_rightTaperProportion == m_rightTaperProportion
+        && o->m_taperKind == m_taperKind && o->m_leftTaperEnabled == m_leftTaperEnabled
+        && o->m_rightTaperEnabled == m_rightTaperEnabled;
 }
 
 void PWXTaperedStroke::encodeWithCoder(pf::KeyedArchiver& coder) const

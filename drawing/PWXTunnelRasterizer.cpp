@@ -228,8 +228,8 @@ QString PWXTunnelRasterizer::displayName() const
 
 QStringList PWXTunnelRasterizer::observableKeyPaths() const
 {
-    return PWStroke::observableKeyPaths() << kPortalWidthKey << kPortalHeightKey << kPortalCapStyleKey
-                                          << kPortalKindKey;
+    return PWStroke::observableKeyPaths()
+        << kPortalWidthKey << kPortalHeightKey << kPortalCapStyleKey << kPortalKindKey;
 }
 
 void PWXTunnelRasterizer::registerActionNames() const
@@ -257,8 +257,8 @@ bool PWXTunnelRasterizer::isEqual(const pf::Reflective* other) const
     if (!PWStroke::isEqual(other))
         return false;
     const auto* o = static_cast<const PWXTunnelRasterizer*>(other);
-    return o->m_portalWidthScale == m_portalWidthScale && o->m_portalHeightScale == m_portalHeightScale &&
-           o->m_portalCapStyle == m_portalCapStyle && o->m_portalKind == m_portalKind;
+    return o->m_portalWidthScale == m_portalWidthScale && o->m_portalHeightScale == m_portalHeightScale
+        && o->m_portalCapStyle == m_portalCapStyle && o->m_portalKind == m_portalKind;
 }
 
 void PWXTunnelRasterizer::encodeWithCoder(pf::KeyedArchiver& coder) const

@@ -3,7 +3,9 @@
 #include "drawing/PWDrawableObject+VNQLObjectNaming.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 
-PF_DEFINE_CLASS(VNQLPWDrawableNameProvider, pf::Object) {}
+PF_DEFINE_CLASS(VNQLPWDrawableNameProvider, pf::Object)
+{
+}
 
 pf::Ref<VNQLPWDrawableNameProvider> VNQLPWDrawableNameProvider::sharedNameProvider()
 {
@@ -13,6 +15,7 @@ pf::Ref<VNQLPWDrawableNameProvider> VNQLPWDrawableNameProvider::sharedNameProvid
 
 QString VNQLPWDrawableNameProvider::nameForNewInstance(const PWDrawableObject& object)
 {
-    return QStringLiteral("%1 %2").arg(object.displayName()).arg(
-        PWDrawableObjectVNQLObjectNaming::nextObjectIndex(object.objClass()));
+    return QStringLiteral("%1 %2")
+        .arg(object.displayName())
+        .arg(PWDrawableObjectVNQLObjectNaming::nextObjectIndex(object.objClass()));
 }

@@ -5,7 +5,9 @@
 
 // Names every new drawable after its kind and its class's next index ("Path 12"). One
 // instance serves the process; the application installs it as the framework's provider.
-class VNQLPWDrawableNameProvider : public pf::Object, public PWDrawableNameProvider {
+class VNQLPWDrawableNameProvider
+    : public pf::Object
+    , public PWDrawableNameProvider {
     PF_CLASS(VNQLPWDrawableNameProvider)
 public:
     static pf::Ref<VNQLPWDrawableNameProvider> sharedNameProvider();

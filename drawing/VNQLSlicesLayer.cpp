@@ -82,8 +82,9 @@ PF_DEFINE_CLASS(VNQLSlicesLayer, PWLayer)
 {
     b.method("slicesHelpAction:", &VNQLSlicesLayer::slicesHelpAction);
     b.protocol(pf::kCodingProtocol);
-    b.property("slices", std::function<QVariant(const VNQLSlicesLayer&)>(
-                             [](const VNQLSlicesLayer& layer) { return QVariant(variantList(layer.slices())); }),
+    b.property("slices", std::function<QVariant(const VNQLSlicesLayer&)>([](const VNQLSlicesLayer& layer) {
+                   return QVariant(variantList(layer.slices()));
+               }),
                {});
     b.property("selectedSlices", std::function<QVariant(const VNQLSlicesLayer&)>([](const VNQLSlicesLayer& layer) {
                    return QVariant(variantList(layer.selectedSlices()));
@@ -122,11 +123,12 @@ PF_DEFINE_CLASS(VNQLSlicesLayer, PWLayer)
     b.method(kPWDeleteAction, &VNQLSlicesLayer::deleteAction);
     b.method(kPWSelectAllAction, &VNQLSlicesLayer::selectAllAction);
     b.method(kExtractDrawingAction, &VNQLSlicesLayer::extractDrawingAction);
-    b.method("validateMenuItem:", std::function<QVariant(VNQLSlicesLayer&, const QVariantList&)>(
-                                      [](VNQLSlicesLayer& layer, const QVariantList& arguments) {
-                                          pf::Ref<pf::MenuItem> item = pf::objectCast<pf::MenuItem>(arguments.value(0));
-                                          return QVariant(item ? layer.validateUserInterfaceItem(*item) : false);
-                                      }));
+    b.method("validateMenuItem:",
+             std::function<QVariant(VNQLSlicesLayer&, const QVariantList&)>(
+                 [](VNQLSlicesLayer& layer, const QVariantList& arguments) {
+                     pf::Ref<pf::MenuItem> item = pf::objectCast<pf::MenuItem>(arguments.value(0));
+                     return QVariant(item ? layer.validateUserInterfaceItem(*item) : false);
+                 }));
     // The slices draw their own size guides: the framework's would only duplicate them.
     b.initializer([] { PWDimensionGuide::setDimensionGuidesDisabled(true, PWXSlice::staticClass()); });
 }
@@ -475,7 +477,9 @@ QString VNQLSlicesLayer::dimensionStringForLength(double length) const
 {
     PWDrawing* drawing = this->drawing();
     if (m_useDrawingUnits && drawing)
-        return QStringLiteral("%1 %2").arg(drawing->convertLength(length), 0, 'f', 2).arg(drawing->abbreviatedDrawingUnits());
+        return QStringLiteral("%1 %2")
+            .arg(drawing->convertLength(length), 0, 'f', 2)
+            .arg(drawing->abbreviatedDrawingUnits());
     return QStringLiteral("%1 pt").arg(length, 0, 'f', 0);
 }
 
@@ -777,8 +781,8 @@ void VNQLSlicesLayer::mouseDown(const QPointF& rawPoint, Qt::KeyboardModifiers m
 
     endDragGuides();
     if (m_draggingSlice)
-        m_dimensionGuides = PWDimensionGuide::beginDimensionGuidesForObject(m_draggingSlice.get(),
-                                                                            PWDimensionGuide::kSizeMode);
+        m_dimensionGuides =
+            PWDimensionGuide::beginDimensionGuidesForObject(m_draggingSlice.get(), PWDimensionGuide::kSizeMode);
 }
 
 void VNQLSlicesLayer::mouseDragged(const QPointF& rawPoint, Qt::KeyboardModifiers modifiers, QWidget*)
@@ -828,8 +832,7 @@ void VNQLSlicesLayer::finishGesture()
 
     if (m_toolMode == DrawMode) {
         const pf::Ref<PWXSlice> slice = m_draggingSlice;
-        const bool tooSmall = slice
-            && (slice->width() <= kMinimumSliceSide || slice->height() <= kMinimumSliceSide);
+        const bool tooSmall = slice && (slice->width() <= kMinimumSliceSide || slice->height() <= kMinimumSliceSide);
         if (tooSmall)
             removeSlice(slice);
         endDrawingGesture();

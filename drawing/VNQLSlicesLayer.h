@@ -18,7 +18,7 @@
 namespace pf {
 class Pasteboard;
 class UndoManager;
-}
+} // namespace pf
 
 // Notifications of the slices layer (object: the layer).
 inline const QString kVNQLSlicesLayerToolModeDidChange = QStringLiteral("kVNQLSlicesLayerToolModeDidChange");

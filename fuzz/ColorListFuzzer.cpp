@@ -1,7 +1,7 @@
 // Colour lists (".clr" files). A list that reads must write and read back with the same keys,
 // in the same order, and the same colours.
-#include "platform/graphics/ColorList.h"
 #include "fuzz/FuzzWorkFolder.h"
+#include "platform/graphics/ColorList.h"
 
 #include <cstdint>
 

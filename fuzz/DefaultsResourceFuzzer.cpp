@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         (void)defaults.stringArrayForKey(key);
     }
     const QSizeF drawingSize = RVCartavelDocument::defaultDrawingSize();
-    check(std::isfinite(drawingSize.width()) && std::isfinite(drawingSize.height()) && drawingSize.width() > 0 && drawingSize.height() > 0);
+    check(std::isfinite(drawingSize.width()) && std::isfinite(drawingSize.height()) && drawingSize.width() > 0
+          && drawingSize.height() > 0);
     check(RVCartavelDocument::defaultDrawingScale() != nullptr);
     check(RVCartavelDocument::defaultDrawingUnits() != nullptr);
     const double prescale = RVCartavelDocument::defaultPrescale();

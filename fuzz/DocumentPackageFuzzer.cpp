@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         PackageEntry entry;
         entry.name = names[(selector & 7) % names.size()];
         const int kind = (selector >> 3) & 3;
-        entry.kind = kind == 1 ? PackageEntry::Kind::Folder : kind == 2 ? PackageEntry::Kind::Link : PackageEntry::Kind::File;
+        entry.kind = kind == 1 ? PackageEntry::Kind::Folder
+            : kind == 2        ? PackageEntry::Kind::Link
+                               : PackageEntry::Kind::File;
         entry.data = QByteArray(reinterpret_cast<const char*>(bytes + at), qsizetype(length));
         mapType = mapType || (selector & 0x80);
         entries.insert(entry.name, entry);

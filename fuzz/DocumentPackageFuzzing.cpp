@@ -37,7 +37,8 @@ pf::DocumentController& controller()
 const QString& workFolder()
 {
     static const QString folder = [] {
-        static QTemporaryDir* const made = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-package-fuzz-XXXXXX"));
+        static QTemporaryDir* const made =
+            new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-package-fuzz-XXXXXX"));
         if (!made->isValid())
             std::abort();
         return made->path();
@@ -74,8 +75,8 @@ QByteArray exportState(const RVCartavelDocument& document)
 
 const QStringList& packageEntryNames()
 {
-    static const QStringList names{RVCartavelDocument::kContentEntry,    RVCartavelDocument::kInfoEntry,
-                                   RVCartavelDocument::kAuxiliaryEntry,  RVCartavelDocument::kWindowEntry,
+    static const QStringList names{RVCartavelDocument::kContentEntry,        RVCartavelDocument::kInfoEntry,
+                                   RVCartavelDocument::kAuxiliaryEntry,      RVCartavelDocument::kWindowEntry,
                                    RVCartavelDocument::kExportSettingsEntry, RVCartavelDocument::kQuickLookEntry};
     return names;
 }
@@ -84,7 +85,8 @@ QByteArray defaultContent()
 {
     static const QByteArray content = [] {
         pf::Error error;
-        const pf::Ref<pf::Document> document = controller().makeUntitledDocumentOfType(RVCartavelDocument::kNativeType, &error);
+        const pf::Ref<pf::Document> document =
+            controller().makeUntitledDocumentOfType(RVCartavelDocument::kNativeType, &error);
         auto cartavel = std::dynamic_pointer_cast<RVCartavelDocument>(document);
         const QByteArray data = cartavel ? cartavel->dataOfType(kPWDrawingDocumentType, &error) : QByteArray();
         check(!data.isEmpty());
@@ -128,7 +130,8 @@ QString writePackage(const QList<PackageEntry>& entries)
 pf::Ref<RVCartavelDocument> openAndCheck(const QString& path, const QString& type)
 {
     pf::Error error;
-    const pf::Ref<pf::Document> opened = controller().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(path), type, &error);
+    const pf::Ref<pf::Document> opened =
+        controller().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(path), type, &error);
     auto document = std::dynamic_pointer_cast<RVCartavelDocument>(opened);
     if (!document) {
         check(!error.isNull()); // a failure reported as nothing

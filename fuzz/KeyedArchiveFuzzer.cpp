@@ -15,7 +15,9 @@ namespace {
 
 // An object holding another strongly, and a property list value that may hold more: the
 // shape of a model object that owns its parts.
-class FuzzNode : public pf::Object, public pf::Coding {
+class FuzzNode
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(FuzzNode)
 public:
     pf::Ref<pf::Object> child;

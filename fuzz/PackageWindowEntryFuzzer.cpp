@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const QList<PackageEntry> entries{
         {RVCartavelDocument::kContentEntry, PackageEntry::Kind::File, quillory::fuzz::defaultContent()},
-        {RVCartavelDocument::kWindowEntry, PackageEntry::Kind::File, QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size))}};
+        {RVCartavelDocument::kWindowEntry, PackageEntry::Kind::File,
+         QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size))}};
     quillory::fuzz::openAndCheck(quillory::fuzz::writePackage(entries), RVCartavelDocument::kNativeType);
     return 0;
 }

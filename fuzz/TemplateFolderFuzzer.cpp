@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     static const QString root =
         QDir::temp().filePath(QStringLiteral("quillory-fuzz-templates-%1").arg(QCoreApplication::applicationPid()));
     const QStringList entries{RVCartavelDocument::kInfoEntry, RVCartavelDocument::kAuxiliaryEntry,
-                              RVCartavelDocument::kQuickLookEntry + QLatin1Char('/') + RVCartavelDocument::kThumbnailEntry};
+                              RVCartavelDocument::kQuickLookEntry + QLatin1Char('/')
+                                  + RVCartavelDocument::kThumbnailEntry};
     QDir(root).removeRecursively();
     const QString package = QDir(root).filePath(QStringLiteral("Sub/Fuzz.qlry"));
     QDir().mkpath(package);
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (found.size() != 1)
         std::abort(); // the one template, and not the text file
     CVLTemplateItem::invalidateCache();
-    for (const pf::Ref<CVLTemplateItem>& item : CVLTemplateItem::templateItemsWithURLs(found, {}, QStringLiteral("fuzz"))) {
+    for (const pf::Ref<CVLTemplateItem>& item :
+         CVLTemplateItem::templateItemsWithURLs(found, {}, QStringLiteral("fuzz"))) {
         item->dimensionsAndScaleInfo();
         item->scale();
         CVLTemplateItem::generateImage(item->path());

@@ -28,7 +28,9 @@ const QString kParallelSelector = QStringLiteral("parallelCopyWithOffset:numberO
 
 } // namespace
 
-CVLParallelDuplicateController::CVLParallelDuplicateController() : pf::WindowController(kNibName) {}
+CVLParallelDuplicateController::CVLParallelDuplicateController() : pf::WindowController(kNibName)
+{
+}
 
 void CVLParallelDuplicateController::loadWindow()
 {
@@ -75,7 +77,8 @@ void CVLParallelDuplicateController::beginParallelDuplicateDialogOnParent(QWidge
 
 bool CVLParallelDuplicateController::checkOKButton()
 {
-    const bool usable = DuplicateDialogFields::number(mOffsetTextField) && DuplicateDialogFields::copies(mCopiesTextField);
+    const bool usable =
+        DuplicateDialogFields::number(mOffsetTextField) && DuplicateDialogFields::copies(mCopiesTextField);
     if (mOKButton)
         mOKButton->setEnabled(usable);
     return usable;
@@ -109,7 +112,8 @@ void CVLParallelDuplicateController::sheetDidEnd(const QVariant&, int returnCode
     const std::optional<double> offset = DuplicateDialogFields::number(mOffsetTextField);
     const std::optional<int> copies = DuplicateDialogFields::copies(mCopiesTextField);
     if (returnCode == 1 && delegate && offset && copies && delegate->respondsTo(kParallelSelector))
-        delegate->perform(kParallelSelector, {double(float(*offset)), *copies, mSmoothCheckbox->state() == pf::ControlState::On});
+        delegate->perform(kParallelSelector,
+                          {double(float(*offset)), *copies, mSmoothCheckbox->state() == pf::ControlState::On});
     if (sheet)
         sheet->hide();
 }

@@ -10,7 +10,9 @@
 // (points; negative goes to the other side), how many, and whether they are smoothed. On OK
 // it hands them to its delegate's "parallelCopyWithOffset:numberOfCopies:smooth:" when the
 // delegate answers it. OK is enabled only while both fields hold usable values.
-class CVLParallelDuplicateController : public pf::WindowController, public pf::TextFieldDelegate {
+class CVLParallelDuplicateController
+    : public pf::WindowController
+    , public pf::TextFieldDelegate {
     PF_CLASS(CVLParallelDuplicateController)
 public:
     static inline const QString kNibName = QStringLiteral("CartavelParallelDuplicateDialog");

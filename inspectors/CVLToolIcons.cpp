@@ -59,12 +59,8 @@ void drawGlyph(QPainter& p, int tag)
             p.drawRoundedRect(QRectF(6 + i * 3, 4 + (i == 0 || i == 3 ? 3 : 0), 3, 10), 1.5, 1.5);
         break;
     }
-    case 3:
-        drawMagnifier(p, true);
-        break;
-    case 4:
-        drawMagnifier(p, false);
-        break;
+    case 3: drawMagnifier(p, true); break;
+    case 4: drawMagnifier(p, false); break;
     case 5: { // ruler
         p.save();
         p.translate(12, 12);
@@ -76,21 +72,11 @@ void drawGlyph(QPainter& p, int tag)
         p.restore();
         break;
     }
-    case 6:
-        drawArrow(p, {7, 3}, 1.0);
-        break;
-    case 10:
-        p.drawRect(QRectF(4, 6, 16, 12));
-        break;
-    case 11:
-        p.drawEllipse(QRectF(3, 6, 18, 12));
-        break;
-    case 12:
-        p.drawRoundedRect(QRectF(4, 6, 16, 12), 4, 4);
-        break;
-    case 13:
-        p.drawRoundedRect(QRectF(3, 7, 18, 10), 5, 5);
-        break;
+    case 6: drawArrow(p, {7, 3}, 1.0); break;
+    case 10: p.drawRect(QRectF(4, 6, 16, 12)); break;
+    case 11: p.drawEllipse(QRectF(3, 6, 18, 12)); break;
+    case 12: p.drawRoundedRect(QRectF(4, 6, 16, 12), 4, 4); break;
+    case 13: p.drawRoundedRect(QRectF(3, 7, 18, 10), 5, 5); break;
     case 14: {
         QPolygonF poly({QPointF(3, 19), QPointF(6, 5), QPointF(13, 11), QPointF(20, 4), QPointF(21, 19)});
         p.drawPolygon(poly);
@@ -106,9 +92,7 @@ void drawGlyph(QPainter& p, int tag)
         p.drawPolygon(star);
         break;
     }
-    case 16:
-        p.drawLine(QPointF(4, 20), QPointF(20, 4));
-        break;
+    case 16: p.drawLine(QPointF(4, 20), QPointF(20, 4)); break;
     case 17: { // path: a curve with its points
         QPainterPath path(QPointF(3, 18));
         path.cubicTo(QPointF(6, 3), QPointF(14, 22), QPointF(21, 6));

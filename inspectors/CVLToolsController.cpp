@@ -32,8 +32,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QMap>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -191,7 +191,9 @@ PF_DEFINE_CLASS(CVLToolsController, pf::WindowController)
     });
 }
 
-CVLToolsController::CVLToolsController() : pf::WindowController(kWindowNibName) {}
+CVLToolsController::CVLToolsController() : pf::WindowController(kWindowNibName)
+{
+}
 
 CVLToolsController::~CVLToolsController()
 {
@@ -349,8 +351,8 @@ void CVLToolsController::setCurrentStyleOrSymbol(const pf::Ref<pf::Object>& obje
         }
         PWStyleHistory::setCurrentStyle(style);
     } else if (const auto master = std::dynamic_pointer_cast<PWXSymbolMaster>(object)) {
-        if (auto stamp = std::dynamic_pointer_cast<PWXSymbolTool>(PWDrawingTool::drawingToolWithName(
-                toolNameForTag(kClipArtStampToolTag))))
+        if (auto stamp = std::dynamic_pointer_cast<PWXSymbolTool>(
+                PWDrawingTool::drawingToolWithName(toolNameForTag(kClipArtStampToolTag))))
             stamp->setSymbolMaster(master);
     }
     if (mStylePreview)
@@ -720,8 +722,8 @@ void CVLToolsController::observeNotifications()
 {
     auto& centre = pf::NotificationCenter::defaultCenter();
     auto observe = [&](const QString& name, void (CVLToolsController::*handler)(const pf::Notification&)) {
-        mObservations.append(
-            centre.addObserver(name, nullptr, [this, handler](const pf::Notification& note) { (this->*handler)(note); }));
+        mObservations.append(centre.addObserver(
+            name, nullptr, [this, handler](const pf::Notification& note) { (this->*handler)(note); }));
     };
     observe(kPWDidChangeToolAutoRevertStateNotification, &CVLToolsController::autoRevertStateDidChange);
     observe(kPWDrawingToolCreatedObjectsStyleDidChange, &CVLToolsController::createdObjectsStyleDidChange);
@@ -768,8 +770,7 @@ void CVLToolsController::createdObjectsStyleDidChange(const pf::Notification& no
     if (!style)
         return;
     setCurrentStyleOrSymbol(style);
-    pf::NotificationCenter::defaultCenter().post(kCartavelToolControllerStyleChangedExternally,
-                                                             note.object);
+    pf::NotificationCenter::defaultCenter().post(kCartavelToolControllerStyleChangedExternally, note.object);
 }
 
 void CVLToolsController::pickerSelectionDidChange(const pf::Notification& note)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Object.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/Matrix.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 #include "styleeditor/PWXStyleImageView.h"
 #include "widgets/RVMultiSectionView.h"
@@ -40,14 +40,17 @@ inline const QString kCartavelToolControllerStyleChangedExternally =
 class CVLToolsControllerDelegate {
 public:
     virtual ~CVLToolsControllerDelegate() = default;
-    virtual void toolsControllerDidSelectTool(CVLToolsController& controller, PWDrawingTool* tool) {}
+    virtual void toolsControllerDidSelectTool(CVLToolsController& controller, PWDrawingTool* tool) { }
 };
 
 // The application's floating tools palette: selection, drawing and cartography tool buttons
 // in collapsible sections and a well showing the style (or clip-art) new objects get. Button
 // tags stand for registered tool names; clicking one makes that tool current, and tool
 // changes made elsewhere select the matching button. The palette never takes keyboard focus.
-class CVLToolsController : public pf::WindowController, public pf::WindowDelegate, public RVStyleButtonCellDelegate {
+class CVLToolsController
+    : public pf::WindowController
+    , public pf::WindowDelegate
+    , public RVStyleButtonCellDelegate {
     PF_CLASS(CVLToolsController)
 public:
     // The Select tool's tag, the answer for a name no tag stands for.

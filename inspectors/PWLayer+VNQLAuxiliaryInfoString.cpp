@@ -61,17 +61,18 @@ QString PWLayerVNQLAuxiliaryInfoString::auxiliaryInfoString(const PWLayer& layer
     if (const auto* slices = dynamic_cast<const VNQLSlicesLayer*>(&layer))
         return slices->auxiliaryInfoString();
     if (const auto* drawing = dynamic_cast<const PWDrawing*>(&layer)) {
-        const double factor = drawing->unitToPointsConversionFactor() > 0 ? drawing->unitToPointsConversionFactor() : 1.0;
+        const double factor =
+            drawing->unitToPointsConversionFactor() > 0 ? drawing->unitToPointsConversionFactor() : 1.0;
         const QSizeF size = drawing->drawingSize();
         return QString::asprintf("%.1f x %.1f ", size.width() / factor, size.height() / factor)
-               + drawing->abbreviatedDrawingUnits() + QStringLiteral(", ")
-               + counted(drawing->countOfLayers(), "Layer", "Layers");
+            + drawing->abbreviatedDrawingUnits() + QStringLiteral(", ")
+            + counted(drawing->countOfLayers(), "Layer", "Layers");
     }
     if (const auto* group = dynamic_cast<const PWLayerGroup*>(&layer))
         return counted(group->countOfLayers(), "Layer", "Layers");
     if (const auto* objects = dynamic_cast<const PWObjectDrawingLayer*>(&layer))
         return counted(objects->countOfObjects(), "Object", "Objects") + QStringLiteral(", ")
-               + QStringLiteral("%1 %2").arg(objects->countOfShownSelection()).arg(tr("Selected"));
+            + QStringLiteral("%1 %2").arg(objects->countOfShownSelection()).arg(tr("Selected"));
     if (const auto* guides = dynamic_cast<const PWGuideLayer*>(&layer))
         return counted(guides->countOfGuides(), "Guide", "Guides");
     if (const auto* isometric = dynamic_cast<const PWIsometricGridLayer*>(&layer))

@@ -29,7 +29,9 @@ QString tr(const char* text)
 
 } // namespace
 
-RVLinearDuplicateController::RVLinearDuplicateController() : pf::WindowController(kNibName) {}
+RVLinearDuplicateController::RVLinearDuplicateController() : pf::WindowController(kNibName)
+{
+}
 
 void RVLinearDuplicateController::loadWindow()
 {
@@ -44,8 +46,8 @@ void RVLinearDuplicateController::loadWindow()
     mXOffsetTextField = addLabelledField(content, tr("X offset:"), 46);
     mYOffsetTextField = addLabelledField(content, tr("Y offset:"), 78);
     const std::pair<pf::TextField*, const char*> fields[] = {{mNumberOfCopiesTextField, "numberOfCopiesAction:"},
-                                                            {mXOffsetTextField, "xyOffsetAction:"},
-                                                            {mYOffsetTextField, "xyOffsetAction:"}};
+                                                             {mXOffsetTextField, "xyOffsetAction:"},
+                                                             {mYOffsetTextField, "xyOffsetAction:"}};
     for (const auto& [field, action] : fields) {
         field->setTarget(this);
         field->setAction(QString::fromLatin1(action));
@@ -132,8 +134,8 @@ void RVLinearDuplicateController::sheetDidEnd(const QVariant&, int returnCode, c
     if (!count || !x || !y || !delegate)
         return;
     const QSizeF offset(static_cast<float>(*x), static_cast<float>(*y));
-    RVLog(kInfoEvent, QString::asprintf("dialog data: copies %d; offset {%.2f,%.2f}", *count, offset.width(),
-                                        offset.height()));
+    RVLog(kInfoEvent,
+          QString::asprintf("dialog data: copies %d; offset {%.2f,%.2f}", *count, offset.width(), offset.height()));
     const QString selector = QStringLiteral("doLinearDuplicateCopies:offset:");
     if (delegate->respondsTo(selector))
         delegate->perform(selector, {*count, offset});

@@ -11,7 +11,9 @@
 // the drawing's units). On OK it hands them to its delegate's
 // "doLinearDuplicateCopies:offset:"; OK is enabled only while every field holds a usable
 // value (copies a whole number from 1, offsets finite numbers).
-class RVLinearDuplicateController : public pf::WindowController, public pf::TextFieldDelegate {
+class RVLinearDuplicateController
+    : public pf::WindowController
+    , public pf::TextFieldDelegate {
     PF_CLASS(RVLinearDuplicateController)
 public:
     static inline const QString kNibName = QStringLiteral("CartavelLinearDuplicateDialog");

@@ -56,13 +56,14 @@ QPointF globalLocation(const pf::Event& event, QWidget* fallbackWindow)
     QWidget* window = event.window ? event.window.data() : fallbackWindow;
     if (!window)
         return event.locationInWindow;
-    return QPointF(window->mapToGlobal(QPointF(0, 0)))
-        + pf::Event::qtPointFromWindow(window, event.locationInWindow);
+    return QPointF(window->mapToGlobal(QPointF(0, 0))) + pf::Event::qtPointFromWindow(window, event.locationInWindow);
 }
 
 } // namespace
 
-RVPolarDuplicateController::RVPolarDuplicateController() : pf::WindowController(kNibName) {}
+RVPolarDuplicateController::RVPolarDuplicateController() : pf::WindowController(kNibName)
+{
+}
 
 RVPolarDuplicateController::~RVPolarDuplicateController() = default;
 
@@ -100,8 +101,8 @@ void RVPolarDuplicateController::loadWindow()
     mRotateCopiesCheckbox = pf::Button::checkBox(tr("Rotate copies"), content);
     mRotateCopiesCheckbox->setGeometry(30, 226, 340, 22);
     target(mRotateCopiesCheckbox, this, "rotateCopiesAction:");
-    for (pf::TextField* field : {mCentreXTextField.data(), mCentreYTextField.data(), mCopiesTextField.data(),
-                                 mAngleIncrementTextField.data()})
+    for (pf::TextField* field :
+         {mCentreXTextField.data(), mCentreYTextField.data(), mCopiesTextField.data(), mAngleIncrementTextField.data()})
         field->setDelegate(this);
 
     mCancelButton = addButton(content, tr("Cancel"), QRect(190, 296, 96, 28));
@@ -124,7 +125,8 @@ void RVPolarDuplicateController::beginPolarDuplicationDialog(QWidget* window, co
     QWidget* sheet = this->window();
     setup();
     if (window)
-        pf::Sheet::beginSheet(sheet, window, this, QStringLiteral("sheetDidEnd:returnCode:contextInfo:"), kSheetContext);
+        pf::Sheet::beginSheet(sheet, window, this, QStringLiteral("sheetDidEnd:returnCode:contextInfo:"),
+                              kSheetContext);
 }
 
 void RVPolarDuplicateController::setup()
@@ -152,9 +154,9 @@ bool RVPolarDuplicateController::autoFit() const
 
 void RVPolarDuplicateController::enableManualSettings(bool enabled)
 {
-    for (pf::Control* control : {static_cast<pf::Control*>(mAngleIncrementTextField.data()),
-                                 static_cast<pf::Control*>(mCopiesTextField.data()),
-                                 static_cast<pf::Control*>(mRotateCopiesCheckbox.data())})
+    for (pf::Control* control :
+         {static_cast<pf::Control*>(mAngleIncrementTextField.data()),
+          static_cast<pf::Control*>(mCopiesTextField.data()), static_cast<pf::Control*>(mRotateCopiesCheckbox.data())})
         if (control)
             control->setEnabled(enabled);
 }
@@ -201,7 +203,9 @@ void RVPolarDuplicateController::angleAction(const QVariant&)
     checkOKButton();
 }
 
-void RVPolarDuplicateController::rotateCopiesAction(const QVariant&) {}
+void RVPolarDuplicateController::rotateCopiesAction(const QVariant&)
+{
+}
 
 void RVPolarDuplicateController::duplicateAction(const QVariant&)
 {
@@ -235,8 +239,9 @@ void RVPolarDuplicateController::sheetDidEnd(const QVariant&, int returnCode, co
             const int rotate = isOn(mRotateCopiesCheckbox) ? 1 : 0;
             const QString selector = QStringLiteral("doPolarDuplicateCopies:centre:incAngle:rotateCopies:");
             if (count && angle && delegate->respondsTo(selector)) {
-                RVLog(kInfoEvent, QString::asprintf("dialog data: copies %d; centre {%.2f,%.2f}; incAngle %.3f; rotateCopies %d",
-                                                    *count, centre.x(), centre.y(), double(float(*angle)), rotate));
+                RVLog(kInfoEvent,
+                      QString::asprintf("dialog data: copies %d; centre {%.2f,%.2f}; incAngle %.3f; rotateCopies %d",
+                                        *count, centre.x(), centre.y(), double(float(*angle)), rotate));
                 delegate->perform(selector, {*count, centre, double(float(*angle)), rotate != 0});
             }
         } else if (delegate->respondsTo(QStringLiteral("doAutoPolarDuplicateWithCentre:"))) {
@@ -287,8 +292,8 @@ void RVPolarDuplicateController::runSampleLoop()
     bool outside = false;
     int lastType = 0;
     while (mSampleMode) {
-        std::optional<pf::Event> event =
-            app->nextEventMatchingMask(kSampleEventMask, pf::EventQueue::kDistantFuture, pf::kEventTrackingRunLoopMode, true);
+        std::optional<pf::Event> event = app->nextEventMatchingMask(kSampleEventMask, pf::EventQueue::kDistantFuture,
+                                                                    pf::kEventTrackingRunLoopMode, true);
         if (!event)
             break;
         app->discardEventsMatchingMask(pf::kAnyEventMask, &*event);

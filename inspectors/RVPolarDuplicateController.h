@@ -15,7 +15,9 @@
 // delegate's "doPolarDuplicateCopies:centre:incAngle:rotateCopies:" or
 // "doAutoPolarDuplicateWithCentre:"; OK is enabled only while the values it needs are usable
 // and no centre is being picked.
-class RVPolarDuplicateController : public pf::WindowController, public pf::TextFieldDelegate {
+class RVPolarDuplicateController
+    : public pf::WindowController
+    , public pf::TextFieldDelegate {
     PF_CLASS(RVPolarDuplicateController)
 public:
     static inline const QString kNibName = QStringLiteral("CartavelPolarDuplicateDialog");

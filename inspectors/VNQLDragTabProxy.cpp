@@ -5,7 +5,9 @@
 #include "platform/foundation/Exception.h"
 #include "platform/ui/ViewController.h"
 
-PF_DEFINE_CLASS(VNQLDragTabProxy, VNQLTabContentView) {}
+PF_DEFINE_CLASS(VNQLDragTabProxy, VNQLTabContentView)
+{
+}
 
 namespace {
 VNQLTabContentView* checked(VNQLTabContentView* view)
@@ -34,17 +36,38 @@ VNQLTabContentView* VNQLDragTabProxy::importProxiedView()
     return tab;
 }
 
-QString VNQLDragTabProxy::title() const { return m_proxied ? m_proxied->title() : QString(); }
-QString VNQLDragTabProxy::tabIdentifier() const { return m_proxied ? m_proxied->tabIdentifier() : QString(); }
-QString VNQLDragTabProxy::tooltip() const { return m_proxied ? m_proxied->tooltip() : QString(); }
-QImage VNQLDragTabProxy::icon() const { return m_proxied ? m_proxied->icon() : QImage(); }
-QImage VNQLDragTabProxy::selectedIcon() const { return m_proxied ? m_proxied->selectedIcon() : QImage(); }
+QString VNQLDragTabProxy::title() const
+{
+    return m_proxied ? m_proxied->title() : QString();
+}
+QString VNQLDragTabProxy::tabIdentifier() const
+{
+    return m_proxied ? m_proxied->tabIdentifier() : QString();
+}
+QString VNQLDragTabProxy::tooltip() const
+{
+    return m_proxied ? m_proxied->tooltip() : QString();
+}
+QImage VNQLDragTabProxy::icon() const
+{
+    return m_proxied ? m_proxied->icon() : QImage();
+}
+QImage VNQLDragTabProxy::selectedIcon() const
+{
+    return m_proxied ? m_proxied->selectedIcon() : QImage();
+}
 pf::Ref<pf::ViewController> VNQLDragTabProxy::viewController() const
 {
     return m_proxied ? m_proxied->viewController() : nullptr;
 }
-bool VNQLDragTabProxy::isTitleVisible() const { return m_proxied && m_proxied->isTitleVisible(); }
-bool VNQLDragTabProxy::isIconVisible() const { return m_proxied && m_proxied->isIconVisible(); }
+bool VNQLDragTabProxy::isTitleVisible() const
+{
+    return m_proxied && m_proxied->isTitleVisible();
+}
+bool VNQLDragTabProxy::isIconVisible() const
+{
+    return m_proxied && m_proxied->isIconVisible();
+}
 double VNQLDragTabProxy::widthNeededForTab() const
 {
     return m_proxied ? m_proxied->widthNeededForTab() : 14.0;

@@ -25,9 +25,9 @@ public:
     bool isTitleVisible() const override;
     bool isIconVisible() const override;
     double widthNeededForTab() const override;
-    void setHighlighted(bool) override {}
-    void becomeSelected() override {}
-    void resignSelected() override {}
+    void setHighlighted(bool) override { }
+    void becomeSelected() override { }
+    void resignSelected() override { }
     VNQLTabLayer* tabLayer() override { return nullptr; }
 
 private:

@@ -12,10 +12,8 @@
 PF_DEFINE_CLASS(VNQLFontManagerTrampoline, pf::FontManager)
 {
     using T = VNQLFontManagerTrampoline;
-    b.property("textAdornment", std::function<QVariant(const T&)>([](const T& t) {
-                   return pf::toVariant(t.textAdornment());
-               }),
-               {});
+    b.property("textAdornment",
+               std::function<QVariant(const T&)>([](const T& t) { return pf::toVariant(t.textAdornment()); }), {});
     b.property("locked", &T::locked);
     b.property("changeOriginator", &T::changeOriginator, &T::setChangeOriginator);
     b.property("rastKeyPath", &T::rastKeyPath, &T::setRastKeyPath);
@@ -60,8 +58,9 @@ VNQLFontManagerTrampoline* VNQLFontManagerTrampoline::sharedFontManagerTrampolin
     if (auto* shared = dynamic_cast<VNQLFontManagerTrampoline*>(pf::FontManager::shared()))
         return shared;
     static pf::Ref<VNQLFontManagerTrampoline> own = [] {
-        RVLog(kInfoEvent, QStringLiteral("warning: the shared FM-trampoline is not the same object as the shared "
-                                         "NSFontManager. Likely you need to set the FM factory class in main()"));
+        RVLog(kInfoEvent,
+              QStringLiteral("warning: the shared FM-trampoline is not the same object as the shared "
+                             "NSFontManager. Likely you need to set the FM factory class in main()"));
         return std::make_shared<VNQLFontManagerTrampoline>();
     }();
     return own.get();
@@ -157,7 +156,8 @@ pf::Font VNQLFontManagerTrampoline::convertFont(const pf::Font& font) const
 
 QVariant VNQLFontManagerTrampoline::attributeValueForKeyPath(const QString& keyPath) const
 {
-    const QVariant value = m_textAdornment->valueForKey(keyPath == kAlignmentKeyPath ? QStringLiteral("paragraphStyle") : keyPath);
+    const QVariant value =
+        m_textAdornment->valueForKey(keyPath == kAlignmentKeyPath ? QStringLiteral("paragraphStyle") : keyPath);
     // No colour (or shadow) is no attribute.
     if (pf::isNilOrNull(value))
         return {};

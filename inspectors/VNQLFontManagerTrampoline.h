@@ -13,7 +13,9 @@
 //
 // The program installs this class as the font manager factory before the main loop, so that
 // the shared font manager is one of these.
-class VNQLFontManagerTrampoline : public pf::FontManager, public PWRasterizerObserver {
+class VNQLFontManagerTrampoline
+    : public pf::FontManager
+    , public PWRasterizerObserver {
     PF_CLASS(VNQLFontManagerTrampoline)
 public:
     // Who is changing the adornment now; a change from one side is not echoed back to it.
@@ -44,7 +46,7 @@ public:
     pf::Font convertFont(const pf::Font& font) const override;
     QVariantMap convertAttributes(const QVariantMap& attributes) const override;
 
-    void rasterizerWillChange(PWRasterizer& rasterizer, const QString& keyPath) override {}
+    void rasterizerWillChange(PWRasterizer& rasterizer, const QString& keyPath) override { }
     void rasterizerDidChange(PWRasterizer& rasterizer, const QString& keyPath) override;
 
 private:

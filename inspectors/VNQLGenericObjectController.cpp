@@ -22,7 +22,9 @@
 #include <QRectF>
 #include <QSizeF>
 
-PF_DEFINE_CLASS(VNQLGenericObjectController, pf::ViewController) {}
+PF_DEFINE_CLASS(VNQLGenericObjectController, pf::ViewController)
+{
+}
 
 namespace {
 
@@ -42,10 +44,8 @@ bool isBoxedValue(const QVariant& value)
     case QMetaType::QRectF:
     case QMetaType::QPoint:
     case QMetaType::QSize:
-    case QMetaType::QRect:
-        return true;
-    default:
-        return false;
+    case QMetaType::QRect: return true;
+    default: return false;
     }
 }
 
@@ -364,7 +364,8 @@ void VNQLGenericObjectController::setValueForKeyPathInPane(const QVariant& value
 
 void VNQLGenericObjectController::setMixedValueForKeyPath(const QString& keyPath)
 {
-    const QString selector = QStringLiteral("setMixedValueFor") + capitalizedStringPreservingCamelCase(lastComponent(keyPath));
+    const QString selector =
+        QStringLiteral("setMixedValueFor") + capitalizedStringPreservingCamelCase(lastComponent(keyPath));
     if (respondsTo(selector)) {
         perform(selector);
         return;
@@ -382,8 +383,8 @@ void VNQLGenericObjectController::setCommonValue(const QVariant& value, const QS
 {
     PF_ASSERT(keyPathsOfInterest().contains(keyPath), "keyPath '%s' used as setter not present in -keyPathsOfInterest",
               qPrintable(keyPath));
-    if (!m_content || pf::isMultipleValuesMarker(value) || pf::isNotApplicableMarker(value) ||
-        !m_settingKeyPath.isEmpty())
+    if (!m_content || pf::isMultipleValuesMarker(value) || pf::isNotApplicableMarker(value)
+        || !m_settingKeyPath.isEmpty())
         return;
     QVariant written = value;
     if (pf::Ref<pf::ValueTransformer> transformer = transformerForKeyPath(keyPath))
@@ -497,7 +498,8 @@ void VNQLGenericObjectController::nameUndoActionForLastWrite(const QString& name
 
 // Transformers
 
-void VNQLGenericObjectController::setTransformer(const pf::Ref<pf::ValueTransformer>& transformer, const QString& keyPath)
+void VNQLGenericObjectController::setTransformer(const pf::Ref<pf::ValueTransformer>& transformer,
+                                                 const QString& keyPath)
 {
     if (transformer)
         m_transformers.insert(keyPath, transformer);
@@ -519,8 +521,8 @@ QString VNQLGenericObjectController::objectKey(const pf::Reflective* object)
 
 void VNQLGenericObjectController::setPropertyExpressedAsPercentage(const QString& property, bool asPercentage)
 {
-    PF_ASSERT(propertiesExpressibleAsPercentage().contains(property), "'%s' is not listed as expressible as a percentage",
-              qPrintable(property));
+    PF_ASSERT(propertiesExpressibleAsPercentage().contains(property),
+              "'%s' is not listed as expressible as a percentage", qPrintable(property));
     const bool was = m_percentageProperties.contains(property);
     if (was == asPercentage)
         return;
@@ -549,8 +551,9 @@ void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* ob
     PF_ASSERT(object != nullptr, "invalid object for recording original property value");
     const QVariant value = object->valueForKeyPath(keyPath);
     if (!pf::isNumber(value))
-        throw pf::InternalInconsistencyException(QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
-                                                     .arg(keyPath, object->description()));
+        throw pf::InternalInconsistencyException(
+            QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
+                .arg(keyPath, object->description()));
     m_percentageOriginalValues[objectKey(object)].insert(keyPath, value);
 }
 
@@ -646,8 +649,9 @@ void VNQLGenericObjectController::awakeFromNib()
     // A view that takes a fill colour gets the panels' background.
     auto* reflective = isViewLoaded() ? dynamic_cast<pf::Reflective*>(view()) : nullptr;
     if (reflective && reflective->respondsTo(QStringLiteral("setFillColor:")))
-        reflective->perform(QStringLiteral("setFillColor:"),
-                            {pf::toVariant(pf::Ref<pf::Object>(std::make_shared<pf::Color>(VNQLWindowBackgroundColour())))});
+        reflective->perform(
+            QStringLiteral("setFillColor:"),
+            {pf::toVariant(pf::Ref<pf::Object>(std::make_shared<pf::Color>(VNQLWindowBackgroundColour())))});
 }
 
 QString VNQLGenericObjectController::lastComponent(const QString& keyPath)

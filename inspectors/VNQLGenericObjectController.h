@@ -111,12 +111,12 @@ public:
     virtual void setMixedValueForKeyPath(const QString& keyPath);
 
     // Hooks for panes.
-    virtual void setControlStateForNil() {}
-    virtual void observedValueForKeyDidChangeTo(const QString& keyPath, const QVariant& value) {}
+    virtual void setControlStateForNil() { }
+    virtual void observedValueForKeyDidChangeTo(const QString& keyPath, const QVariant& value) { }
     // May replace the value to write; false skips the object.
     virtual bool shouldSetValue(QVariant* value, pf::Object* object, const QString& keyPath) { return true; }
-    virtual void changeUIStateForPercentageProperty(bool asPercentage, const QString& keyPath) {}
-    virtual void formatterChanged(const pf::Notification& notification) {}
+    virtual void changeUIStateForPercentageProperty(bool asPercentage, const QString& keyPath) { }
+    virtual void formatterChanged(const pf::Notification& notification) { }
 
     QVariant valueForUndefinedKey(const QString& key) const override;
     void setNilValueForKey(const QString& key) override;

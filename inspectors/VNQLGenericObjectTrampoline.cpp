@@ -6,7 +6,9 @@
 #include "platform/ui/Bundle.h"
 #include "widgets/String+CamelCase.h"
 
-PF_DEFINE_CLASS(VNQLGenericObjectTrampoline, VNQLGenericObjectController) {}
+PF_DEFINE_CLASS(VNQLGenericObjectTrampoline, VNQLGenericObjectController)
+{
+}
 
 pf::Reflective* VNQLGenericObjectTrampoline::trampolineTarget() const
 {
@@ -40,7 +42,8 @@ void VNQLGenericObjectTrampoline::setMixedValueForKeyPath(const QString& keyPath
     pf::Reflective* target = trampolineTarget();
     if (!target)
         return;
-    const QString selector = QStringLiteral("setMixedValueFor") + capitalizedStringPreservingCamelCase(lastComponent(keyPath));
+    const QString selector =
+        QStringLiteral("setMixedValueFor") + capitalizedStringPreservingCamelCase(lastComponent(keyPath));
     if (target->respondsTo(selector)) {
         target->perform(selector);
         return;

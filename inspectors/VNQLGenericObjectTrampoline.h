@@ -7,7 +7,7 @@
 class VNQLGenericObjectTrampoline : public VNQLGenericObjectController {
     PF_CLASS(VNQLGenericObjectTrampoline)
 public:
-    explicit VNQLGenericObjectTrampoline(const QString& nibName = {}) : VNQLGenericObjectController(nibName) {}
+    explicit VNQLGenericObjectTrampoline(const QString& nibName = {}) : VNQLGenericObjectController(nibName) { }
 
     // Not retained; dropped when it goes.
     pf::Reflective* trampolineTarget() const;

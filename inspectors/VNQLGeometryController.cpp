@@ -75,7 +75,10 @@ const QString kAlignmentKey = QStringLiteral("VNQL_Alignment");
 // Starts renaming on a double click on the name line.
 class NameDoubleClickFilter : public QObject {
 public:
-    NameDoubleClickFilter(VNQLGeometryController* controller, QObject* parent) : QObject(parent), m_controller(controller) {}
+    NameDoubleClickFilter(VNQLGeometryController* controller, QObject* parent)
+        : QObject(parent), m_controller(controller)
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonDblClick && m_controller && !m_controller->renamingModeActive()) {
@@ -222,7 +225,8 @@ void VNQLGeometryController::loadView()
     mPercentCheckbox = VNQLPaneControls::checkBox(tr("Percentages"), this, QStringLiteral("percentDisplayAction:"));
     auto* percentRow = new QHBoxLayout;
     percentRow->addWidget(mPercentCheckbox, 1);
-    pf::Button* help = VNQLPaneControls::pushButton(QStringLiteral("?"), this, QStringLiteral("geometryControllerHelpAction:"), tr("Help"));
+    pf::Button* help = VNQLPaneControls::pushButton(QStringLiteral("?"), this,
+                                                    QStringLiteral("geometryControllerHelpAction:"), tr("Help"));
     help->setFixedWidth(28);
     percentRow->addWidget(help);
     unitsRow->addLayout(percentRow);
@@ -268,12 +272,13 @@ void VNQLGeometryController::observeDrawing(PWDrawing* drawing)
     auto handler = [this](void (VNQLGeometryController::*method)(const pf::Notification&)) {
         return [this, method](const pf::Notification& notification) { (this->*method)(notification); };
     };
-    center.addObserver(this, handler(&VNQLGeometryController::activeLayerChanged), kPWDrawingActiveLayerDidChange, drawing);
-    center.addObserver(this, handler(&VNQLGeometryController::selectionChanged), kPWLayerSelectionDidChange, nullptr);
-    center.addObserver(this, handler(&VNQLGeometryController::slicesSelectionChanged), kVNQLSlicesLayerDidChangeSelection,
-                       nullptr);
-    center.addObserver(this, handler(&VNQLGeometryController::drawingUnitsChanged), kPWDrawingUnitsDidChangeNotification,
+    center.addObserver(this, handler(&VNQLGeometryController::activeLayerChanged), kPWDrawingActiveLayerDidChange,
                        drawing);
+    center.addObserver(this, handler(&VNQLGeometryController::selectionChanged), kPWLayerSelectionDidChange, nullptr);
+    center.addObserver(this, handler(&VNQLGeometryController::slicesSelectionChanged),
+                       kVNQLSlicesLayerDidChangeSelection, nullptr);
+    center.addObserver(this, handler(&VNQLGeometryController::drawingUnitsChanged),
+                       kPWDrawingUnitsDidChangeNotification, drawing);
     if (pf::Ref<pf::Object> owner = drawing->owner())
         center.addObserver(this, handler(&VNQLGeometryController::drawingUnitsChanged),
                            RVCartavelDocument::kDisplayUnitOptionsChangedNotification, owner.get());
@@ -344,7 +349,9 @@ void VNQLGeometryController::setSelectedObjects(const QList<pf::Ref<pf::Object>>
 
 void VNQLGeometryController::installViewsForHighestCommonClass(const pf::Class* cls)
 {
-    RVLog(kInfoEvent, QStringLiteral("geometry controller installing views for %1").arg(cls ? cls->name() : QStringLiteral("(nil)")));
+    RVLog(
+        kInfoEvent,
+        QStringLiteral("geometry controller installing views for %1").arg(cls ? cls->name() : QStringLiteral("(nil)")));
     QList<const pf::Class*> chain = cls ? cls->hierarchy() : QList<const pf::Class*>();
     std::reverse(chain.begin(), chain.end());
     for (const QString& key : std::as_const(mSubcontrollerOrder)) {
@@ -376,7 +383,8 @@ void VNQLGeometryController::installViewsForPseudoClasses(const QList<pf::Ref<pf
 {
     try {
         if (!objects.isEmpty()) {
-            auto arranger = std::dynamic_pointer_cast<VNQL_ZArrangerViewController>(mSubcontrollers.value(kArrangerKey));
+            auto arranger =
+                std::dynamic_pointer_cast<VNQL_ZArrangerViewController>(mSubcontrollers.value(kArrangerKey));
             arranger->setTotalObjectCount(quint64(total));
             installViewForSubcontroller(arranger.get());
         }
@@ -385,8 +393,9 @@ void VNQLGeometryController::installViewsForPseudoClasses(const QList<pf::Ref<pf
         if (objects.size() >= 2)
             installViewForSubcontroller(mSubcontrollers.value(kAlignmentKey).get());
     } catch (const pf::Exception& exception) {
-        RVLog(kInfoEvent, QStringLiteral("an exception occurred when installing view controller, ex=%1 ###ignored###")
-                              .arg(exception.reason()));
+        RVLog(kInfoEvent,
+              QStringLiteral("an exception occurred when installing view controller, ex=%1 ###ignored###")
+                  .arg(exception.reason()));
     }
 }
 

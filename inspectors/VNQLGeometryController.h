@@ -37,9 +37,10 @@ inline const QString kVNQLGeometryControllerUseDrawingUnits = QStringLiteral("kV
 // selected slices), stacks one pane per class of the selection's highest common class (root
 // class first), adds the arrange, boolean and alignment panes the selection allows, and keeps
 // the formatter for lengths in the chosen display units.
-class VNQLGeometryController : public VNQLTabContentViewController,
-                               public VNQLObjectControllerDataSource,
-                               public VNQLArrangePaneDelegate {
+class VNQLGeometryController
+    : public VNQLTabContentViewController
+    , public VNQLObjectControllerDataSource
+    , public VNQLArrangePaneDelegate {
     PF_CLASS(VNQLGeometryController)
 public:
     static inline const QString kTabIdentifier = QStringLiteral("VNQLTabViewGeometry");
@@ -104,7 +105,10 @@ public:
 
     // Data source.
     QList<pf::Ref<pf::Object>> selectedContentForObjectController(VNQLGenericObjectController* controller) override;
-    pf::NumberFormatter* numberFormatterForCurrentDisplayUnits() const override { return m_drawingUnitsFormatter.get(); }
+    pf::NumberFormatter* numberFormatterForCurrentDisplayUnits() const override
+    {
+        return m_drawingUnitsFormatter.get();
+    }
     pf::UndoManager* undoManager() const override;
 
     // What the panes ask.

@@ -39,8 +39,7 @@ PF_DEFINE_CLASS(VNQLGraphicObjectCellView, pf::TableCellView)
     b.method("selectNameForEditingAction:", &Self::selectNameForEditingAction);
 }
 
-VNQLGraphicObjectCellView::VNQLGraphicObjectCellView(QWidget* parent)
-    : pf::TableCellView(QRectF(0, 0, 240, 30), parent)
+VNQLGraphicObjectCellView::VNQLGraphicObjectCellView(QWidget* parent) : pf::TableCellView(QRectF(0, 0, 240, 30), parent)
 {
     const double width = 240;
     mIconView = new pf::ImageView(this);
@@ -118,7 +117,8 @@ void VNQLGraphicObjectCellView::setDrawable(const pf::Ref<PWDrawableObject>& obj
     updateIcon();
 }
 
-void VNQLGraphicObjectCellView::observeValueForKeyPath(const QString& keyPath, pf::Reflective*, const QVariantMap&, void*)
+void VNQLGraphicObjectCellView::observeValueForKeyPath(const QString& keyPath, pf::Reflective*, const QVariantMap&,
+                                                       void*)
 {
     if (!mDrawableObject)
         return;
@@ -163,12 +163,14 @@ void VNQLGraphicObjectCellView::setVisual_change()
     if (mPendingIconUpdate)
         pf::RunLoop::main().cancel(mPendingIconUpdate);
     QPointer<VNQLGraphicObjectCellView> self(this);
-    mPendingIconUpdate = pf::RunLoop::main().perform([self] {
-        if (self) {
-            self->mPendingIconUpdate = 0;
-            self->updateIcon();
-        }
-    }, kIconUpdateDelay);
+    mPendingIconUpdate = pf::RunLoop::main().perform(
+        [self] {
+            if (self) {
+                self->mPendingIconUpdate = 0;
+                self->updateIcon();
+            }
+        },
+        kIconUpdateDelay);
 }
 
 void VNQLGraphicObjectCellView::updateIcon()
@@ -212,11 +214,13 @@ void VNQLGraphicObjectCellView::updateRowContextualMenu(pf::Menu& menu)
 {
     if (!mDrawableObject)
         return;
-    pf::Ref<pf::MenuItem> zoom = pf::MenuItem::make(tr("Zoom Main View to This"), QStringLiteral("zoomMainViewToObjectAction:"));
+    pf::Ref<pf::MenuItem> zoom =
+        pf::MenuItem::make(tr("Zoom Main View to This"), QStringLiteral("zoomMainViewToObjectAction:"));
     zoom->setTarget(this);
     menu.insertItem(zoom, 0);
-    pf::Ref<pf::MenuItem> rename = pf::MenuItem::make(
-        QStringLiteral("%1 \u201C%2\u201D").arg(tr("Rename"), mDrawableObject->name()), QStringLiteral("selectNameForEditingAction:"));
+    pf::Ref<pf::MenuItem> rename =
+        pf::MenuItem::make(QStringLiteral("%1 \u201C%2\u201D").arg(tr("Rename"), mDrawableObject->name()),
+                           QStringLiteral("selectNameForEditingAction:"));
     rename->setTarget(this);
     menu.insertItem(rename, 1);
     menu.insertItem(pf::MenuItem::separator(), 2);

@@ -2,9 +2,9 @@
 
 #include "inspectors/VNQLLayersRowCell.h"
 
-#include "platform/ui/TableCellView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TableCellView.h"
 #include "platform/ui/TextField.h"
 
 #include <QPointer>
@@ -14,7 +14,9 @@ class PWDrawableObject;
 // The cell of a drawable object's row in the layers panel: its icon, its name (editable),
 // lock and visibility buttons. It follows the object by key-value observing; the icon is
 // redrawn a moment after the object's look stops changing.
-class VNQLGraphicObjectCellView : public pf::TableCellView, public VNQLLayersRowCell {
+class VNQLGraphicObjectCellView
+    : public pf::TableCellView
+    , public VNQLLayersRowCell {
     Q_OBJECT
     PF_CLASS(VNQLGraphicObjectCellView)
 public:

@@ -35,9 +35,9 @@
 
 namespace {
 
-const QStringList kObservedKeys = {QStringLiteral("layerName"), QStringLiteral("locked"), QStringLiteral("visible"),
-                                   QStringLiteral("auxiliaryInfoString"), QStringLiteral("selectionColour"),
-                                   QStringLiteral("alpha")};
+const QStringList kObservedKeys = {QStringLiteral("layerName"),       QStringLiteral("locked"),
+                                   QStringLiteral("visible"),         QStringLiteral("auxiliaryInfoString"),
+                                   QStringLiteral("selectionColour"), QStringLiteral("alpha")};
 
 bool isOn(const QVariant& sender)
 {
@@ -104,7 +104,8 @@ VNQLLayerCellView::VNQLLayerCellView(QWidget* parent) : pf::TableCellView(QRectF
     mVisibleCheckbox->setAction(QStringLiteral("visibleAction:"));
     mVisibleCheckbox->setToolTip(tr("Show or hide the layer (right-click for opacity)"));
 
-    mLockCheckbox = VNQLRowControls::imageToggle(QStringLiteral("VN_Layer_Locked-Template"), QStringLiteral("VN_Layer_Unlocked-Template"), this);
+    mLockCheckbox = VNQLRowControls::imageToggle(QStringLiteral("VN_Layer_Locked-Template"),
+                                                 QStringLiteral("VN_Layer_Unlocked-Template"), this);
     mLockCheckbox->setFrame(QRectF(width - 42, 6, 18, 18));
     mLockCheckbox->setAutoresizingMask(pf::ViewMinXMargin);
     mLockCheckbox->setTarget(this);
@@ -174,10 +175,13 @@ void VNQLLayerCellView::bindLayer(const pf::Ref<PWLayer>& layer)
     auto& centre = pf::NotificationCenter::defaultCenter();
     QPointer<VNQLLayerCellView> self(this);
     for (const QString& name : PWLayerVNQLAuxiliaryInfoString::notificationNamesAffectingAuxiliaryInfo(*layer))
-        centre.addObserver(this, [self](const pf::Notification&) {
-            if (self)
-                self->updateAuxiliaryInfoView();
-        }, name, layer.get());
+        centre.addObserver(
+            this,
+            [self](const pf::Notification&) {
+                if (self)
+                    self->updateAuxiliaryInfoView();
+            },
+            name, layer.get());
 
     for (const QString& key : kObservedKeys)
         layer->addObserver(this, key, pf::ObservingNew | pf::ObservingInitial);
@@ -241,7 +245,8 @@ void VNQLLayerCellView::setLocked(bool locked)
     mNameField->setTextColor(text);
     mAuxInfoField->setTextColor(text);
     mIconView->setEnabled(!locked);
-    mDeleteButton->setHidden(locked || isDrawingRow() || !mRepresentedObject || !mRepresentedObject->layerMayBeDeleted());
+    mDeleteButton->setHidden(locked || isDrawingRow() || !mRepresentedObject
+                             || !mRepresentedObject->layerMayBeDeleted());
 }
 
 void VNQLLayerCellView::setLayerVisible(bool visible)
@@ -256,8 +261,8 @@ void VNQLLayerCellView::setAuxiliaryInfoString(const QString& summary)
 
 void VNQLLayerCellView::updateAuxiliaryInfoView()
 {
-    const QString summary = mRepresentedObject ? PWLayerVNQLAuxiliaryInfoString::auxiliaryInfoString(*mRepresentedObject)
-                                               : QString();
+    const QString summary =
+        mRepresentedObject ? PWLayerVNQLAuxiliaryInfoString::auxiliaryInfoString(*mRepresentedObject) : QString();
     mAuxInfoField->setHidden(summary.isEmpty());
     setAuxiliaryInfoString(summary);
 }
@@ -284,8 +289,8 @@ void VNQLLayerCellView::setAlpha(double alpha)
         if (popover->isShown() && content && content->target() == this)
             content->setControlsValue(alpha);
     }
-    mVisibleCheckbox->setAlternateImage(pf::Image::imageNamed(
-        alpha < 1.0 ? QStringLiteral("VN_Layer_Opacity3-Template") : QStringLiteral("VN_Layer_Show-Template")));
+    mVisibleCheckbox->setAlternateImage(pf::Image::imageNamed(alpha < 1.0 ? QStringLiteral("VN_Layer_Opacity3-Template")
+                                                                          : QStringLiteral("VN_Layer_Show-Template")));
 }
 
 // --- Sizes --------------------------------------------------------------------------------------------------------
@@ -321,12 +326,14 @@ void VNQLLayerCellView::selectNameForEditing()
 void VNQLLayerCellView::reloadRowLater()
 {
     QPointer<VNQLLayerCellView> self(this);
-    pf::RunLoop::main().perform([self] {
-        if (!self)
-            return;
-        if (auto controller = self->layersController())
-            controller->reloadOutlineViewForView(self);
-    }, 0);
+    pf::RunLoop::main().perform(
+        [self] {
+            if (!self)
+                return;
+            if (auto controller = self->layersController())
+                controller->reloadOutlineViewForView(self);
+        },
+        0);
 }
 
 void VNQLLayerCellView::nameAction(const QVariant&)

@@ -2,10 +2,10 @@
 
 #include "inspectors/VNQLLayersRowCell.h"
 
-#include "platform/ui/TableCellView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TableCellView.h"
 #include "platform/ui/TextField.h"
 #include "widgets/RVAugmentedButton.h"
 #include "widgets/RVAugmentedButtonDelegate.h"
@@ -20,7 +20,10 @@ class VNQLLayersController;
 // (whose popover sets the opacity of drawing layers), selection colour and delete. It follows
 // its layer by key-value observing and the layer's notifications; the drawing row shows no
 // lock, visibility or delete control.
-class VNQLLayerCellView : public pf::TableCellView, public RVAugmentedButtonDelegate, public VNQLLayersRowCell {
+class VNQLLayerCellView
+    : public pf::TableCellView
+    , public RVAugmentedButtonDelegate
+    , public VNQLLayersRowCell {
     Q_OBJECT
     PF_CLASS(VNQLLayerCellView)
 public:

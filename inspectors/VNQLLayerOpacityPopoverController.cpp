@@ -26,10 +26,11 @@ pf::Reflective* reflectiveFromVariant(const QVariant& value)
 PF_DEFINE_CLASS(VNQLLayerOpacityPopoverController, pf::ViewController)
 {
     using Self = VNQLLayerOpacityPopoverController;
-    b.method("setTarget:", std::function<QVariant(Self&, const QVariantList&)>([](Self& self, const QVariantList& args) {
-        self.setTarget(reflectiveFromVariant(args.value(0)));
-        return QVariant();
-    }));
+    b.method("setTarget:",
+             std::function<QVariant(Self&, const QVariantList&)>([](Self& self, const QVariantList& args) {
+                 self.setTarget(reflectiveFromVariant(args.value(0)));
+                 return QVariant();
+             }));
     b.method("setControlsTarget:",
              std::function<QVariant(Self&, const QVariantList&)>([](Self& self, const QVariantList& args) {
                  self.setControlsTarget(reflectiveFromVariant(args.value(0)));
@@ -46,7 +47,8 @@ void VNQLLayerOpacityPopoverController::loadView()
     auto* root = new QWidget;
     auto* layout = new QHBoxLayout(root);
     layout->setContentsMargins(8, 6, 8, 6);
-    layout->addWidget(pf::TextField::label(QCoreApplication::translate("VNQLLayerOpacityPopoverController", "Opacity:"), root));
+    layout->addWidget(
+        pf::TextField::label(QCoreApplication::translate("VNQLLayerOpacityPopoverController", "Opacity:"), root));
     mSlider = new pf::Slider(root);
     mSlider->setMinValue(0.0);
     mSlider->setMaxValue(1.0);

@@ -8,7 +8,7 @@
 namespace pf {
 class Slider;
 class Stepper;
-}
+} // namespace pf
 
 // The content of the layers panel's opacity popover: a slider and a stepper over 0 ... 1 that
 // send their action to the layer cell that opened the popover.

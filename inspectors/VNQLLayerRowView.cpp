@@ -20,9 +20,13 @@ const QString kColourBarShownDefault = QStringLiteral("kVNQLLayerColourBarShownD
 
 } // namespace
 
-PF_DEFINE_CLASS(VNQLLayerRowView, pf::TableRowView) {}
+PF_DEFINE_CLASS(VNQLLayerRowView, pf::TableRowView)
+{
+}
 
-VNQLLayerRowView::VNQLLayerRowView(const QRectF& frame, QWidget* parent) : pf::TableRowView(frame, parent) {}
+VNQLLayerRowView::VNQLLayerRowView(const QRectF& frame, QWidget* parent) : pf::TableRowView(frame, parent)
+{
+}
 
 bool VNQLLayerRowView::showsLayerColourBar()
 {
@@ -72,7 +76,8 @@ void VNQLLayerRowView::drawRect(const QRectF& dirtyRect)
     QPainter& painter = context->painter();
     if (showsLayerColourBar()) {
         if (PWLayer* layer = layerForColourBar(); layer && layer->selectionColour().isValid())
-            painter.fillRect(QRectF(bounds().x(), bounds().y(), kColourBarWidth, bounds().height()), layer->selectionColour());
+            painter.fillRect(QRectF(bounds().x(), bounds().y(), kColourBarWidth, bounds().height()),
+                             layer->selectionColour());
     }
     const QRectF line = centerScanRect(QRectF(bounds().left(), bounds().bottom() - 0.5, bounds().width(), 0.0));
     painter.save();

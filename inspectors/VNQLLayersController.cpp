@@ -117,18 +117,21 @@ const QString VNQLLayersController::kSliceViewIdentifier = QStringLiteral("VNQL_
 
 PF_DEFINE_CLASS(VNQLLayersController, VNQLTabContentViewController)
 {
-    b.method("setDrawing:", std::function<QVariant(VNQLLayersController&, const QVariantList&)>(
-                                [](VNQLLayersController& self, const QVariantList& arguments) {
-                                    self.setDrawing(as<PWDrawing>(arguments.value(0)));
-                                    return QVariant();
-                                }));
-    b.method("drawing", std::function<QVariant(VNQLLayersController&, const QVariantList&)>(
-                            [](VNQLLayersController& self, const QVariantList&) { return itemOf(self.drawing()); }));
-    b.method("setDelegate:", std::function<QVariant(VNQLLayersController&, const QVariantList&)>(
-                                 [](VNQLLayersController& self, const QVariantList& arguments) {
-                                     self.setDelegate(pf::objectFromVariant(arguments.value(0)));
-                                     return QVariant();
-                                 }));
+    b.method("setDrawing:",
+             std::function<QVariant(VNQLLayersController&, const QVariantList&)>(
+                 [](VNQLLayersController& self, const QVariantList& arguments) {
+                     self.setDrawing(as<PWDrawing>(arguments.value(0)));
+                     return QVariant();
+                 }));
+    b.method("drawing",
+             std::function<QVariant(VNQLLayersController&, const QVariantList&)>(
+                 [](VNQLLayersController& self, const QVariantList&) { return itemOf(self.drawing()); }));
+    b.method("setDelegate:",
+             std::function<QVariant(VNQLLayersController&, const QVariantList&)>(
+                 [](VNQLLayersController& self, const QVariantList& arguments) {
+                     self.setDelegate(pf::objectFromVariant(arguments.value(0)));
+                     return QVariant();
+                 }));
     b.method("canAddLayerOrGroup", &VNQLLayersController::canAddLayerOrGroup);
     b.method("canDeleteLayerOrGroup", &VNQLLayersController::canDeleteLayerOrGroup);
     b.method("canDuplicateLayerOrGroup", &VNQLLayersController::canDuplicateLayerOrGroup);
@@ -373,19 +376,18 @@ void VNQLLayersController::observeDrawing(const pf::Ref<PWDrawing>& drawing)
 {
     auto& centre = pf::NotificationCenter::defaultCenter();
     pf::Weak<VNQLLayersController> weak = std::static_pointer_cast<VNQLLayersController>(shared_from_this());
-    auto on = [&](const QString& name, const pf::Reflective* object, std::function<void(VNQLLayersController&, const pf::Notification&)> fn) {
+    auto on = [&](const QString& name, const pf::Reflective* object,
+                  std::function<void(VNQLLayersController&, const pf::Notification&)> fn) {
         mObservations.append(centre.addObserver(name, object, [weak, fn](const pf::Notification& n) {
             if (auto self = weak.lock())
                 fn(*self, n);
         }));
     };
-    on(kPWDrawingActiveLayerDidChange, drawing.get(), [](VNQLLayersController& self, const pf::Notification&) {
-        self.activeLayerChanged();
-    });
+    on(kPWDrawingActiveLayerDidChange, drawing.get(),
+       [](VNQLLayersController& self, const pf::Notification&) { self.activeLayerChanged(); });
     // Whether inactive layers show their selection is a preference.
-    on(pf::NSUserDefaultsDidChangeNotification, nullptr, [](VNQLLayersController& self, const pf::Notification&) {
-        self.refreshLayerSummaries();
-    });
+    on(pf::NSUserDefaultsDidChangeNotification, nullptr,
+       [](VNQLLayersController& self, const pf::Notification&) { self.refreshLayerSummaries(); });
     if (pf::Ref<VNQLSlicesLayer> slices = slicesLayer(*drawing)) {
         for (const QString& name : {kVNQLSlicesLayerDidAddSlice, kVNQLSlicesLayerDidRemoveSlice})
             on(name, slices.get(), [](VNQLLayersController& self, const pf::Notification& n) {
@@ -488,7 +490,7 @@ QVariant VNQLLayersController::objectValueForTableColumn(pf::OutlineView&, pf::T
 // --- Outline delegate -------------------------------------------------------------------------------
 
 pf::View* VNQLLayersController::viewForTableColumn(pf::OutlineView& outline, pf::TableColumn* column,
-                                                    const QVariant& item)
+                                                   const QVariant& item)
 {
     if (!column)
         return nullptr;
@@ -526,7 +528,7 @@ double VNQLLayersController::heightOfRowByItem(pf::OutlineView&, const QVariant&
 }
 
 pf::IndexSet VNQLLayersController::selectionIndexesForProposedSelection(pf::OutlineView& outline,
-                                                                         const pf::IndexSet& proposed)
+                                                                        const pf::IndexSet& proposed)
 {
     if (proposed.count() < 2)
         return proposed;
@@ -655,7 +657,8 @@ void VNQLLayersController::objectsChangedInDrawinglayer(PWLayer* layer, const QS
     if (!itemHasRow(item))
         return;
     mOutlineView->reloadItem(item, true);
-    if (auto* objectLayer = dynamic_cast<PWObjectDrawingLayer*>(layer); objectLayer && mOutlineView->isItemExpanded(item))
+    if (auto* objectLayer = dynamic_cast<PWObjectDrawingLayer*>(layer);
+        objectLayer && mOutlineView->isItemExpanded(item))
         synchroniseSelectionFromLayer(objectLayer);
 }
 
@@ -689,7 +692,7 @@ void VNQLLayersController::objectOrderChangedInDrawingLayer(PWLayer* layer, cons
 }
 
 void VNQLLayersController::layersAddedOrRemovedInLayerGroup(PWLayerGroup* group, const QString& name,
-                                                           const QVariantMap& changeInfo)
+                                                            const QVariantMap& changeInfo)
 {
     if (mIsMovingLayer || !group || !mOutlineView || !changeInfo.contains(kPWLayerKey))
         return;
@@ -908,7 +911,7 @@ bool VNQLLayersController::canDuplicateLayerOrGroup()
 bool VNQLLayersController::layerCanBeDuplicated(const PWLayer& layer)
 {
     return !dynamic_cast<const PWDrawing*>(&layer) && !dynamic_cast<const PWGridLayer*>(&layer)
-           && !dynamic_cast<const PWGuideLayer*>(&layer) && !dynamic_cast<const VNQLSlicesLayer*>(&layer);
+        && !dynamic_cast<const PWGuideLayer*>(&layer) && !dynamic_cast<const VNQLSlicesLayer*>(&layer);
 }
 
 // --- Delegate forwarding -----------------------------------------------------------------------------------------
@@ -989,14 +992,16 @@ void VNQLLayersController::addLayerToGroup(const pf::Ref<PWLayer>& layer, const 
     // The name is opened for typing once the row has settled.
     pf::Weak<PWLayer> weakLayer = layer;
     pf::Weak<VNQLLayersController> weak = std::static_pointer_cast<VNQLLayersController>(shared_from_this());
-    pf::RunLoop::main().perform([weak, weakLayer] {
-        auto self = weak.lock();
-        auto added = weakLayer.lock();
-        if (!self || !added)
-            return;
-        if (auto* cell = qobject_cast<VNQLLayerCellView*>(self->layerCellViewForItem(itemOf(added))))
-            cell->selectNameForEditing();
-    }, 0.3);
+    pf::RunLoop::main().perform(
+        [weak, weakLayer] {
+            auto self = weak.lock();
+            auto added = weakLayer.lock();
+            if (!self || !added)
+                return;
+            if (auto* cell = qobject_cast<VNQLLayerCellView*>(self->layerCellViewForItem(itemOf(added))))
+                cell->selectNameForEditing();
+        },
+        0.3);
     setUndoActionName(tr("Add Layer"));
 }
 
@@ -1069,11 +1074,12 @@ bool VNQLLayersController::moveLayer(const pf::Ref<PWLayer>& layer, const pf::Re
     const qint64 newIndex = sameGroup && oldIndex < index ? index - 1 : index;
     if (sameGroup && newIndex >= destination->countOfLayers())
         return false;
-    RVLog(kInfoEvent, QStringLiteral("moving layer '%1' from group '%2' (index %3) to group '%4' (index %5)")
-                          .arg(layer->layerName(), source->layerName())
-                          .arg(oldIndex)
-                          .arg(destination->layerName())
-                          .arg(newIndex));
+    RVLog(kInfoEvent,
+          QStringLiteral("moving layer '%1' from group '%2' (index %3) to group '%4' (index %5)")
+              .arg(layer->layerName(), source->layerName())
+              .arg(oldIndex)
+              .arg(destination->layerName())
+              .arg(newIndex));
     {
         mIsMovingLayer = true;
         struct Clear {
@@ -1179,7 +1185,8 @@ bool VNQLLayersController::writeItems(pf::OutlineView&, const QVariantList& item
 unsigned VNQLLayersController::validateDrop(pf::OutlineView& outline, const pf::DraggingInfo& info,
                                             const QVariant& item, int childIndex)
 {
-    RVLog(kReactiveEvent, QStringLiteral("proposed item: %1, proposed index %2").arg(pf::describe(item)).arg(childIndex));
+    RVLog(kReactiveEvent,
+          QStringLiteral("proposed item: %1, proposed index %2").arg(pf::describe(item)).arg(childIndex));
     const QString type = info.draggingPasteboard()->availableTypeFromArray(
         {kVNQLLayerDragPasteboardType, kVNQLDrawableRowPasteboardType});
     const QVariantList dragged = draggedItems();
@@ -1193,7 +1200,8 @@ unsigned VNQLLayersController::validateDrop(pf::OutlineView& outline, const pf::
             return pf::DragOperationNone;
         if (childIndex != -1 && !item.isValid() && mShowRootLevel)
             return pf::DragOperationNone;
-        pf::Ref<PWLayerGroup> target = item.isValid() ? as<PWLayerGroup>(item) : std::static_pointer_cast<PWLayerGroup>(drawing());
+        pf::Ref<PWLayerGroup> target =
+            item.isValid() ? as<PWLayerGroup>(item) : std::static_pointer_cast<PWLayerGroup>(drawing());
         if (!target || target->locked() || isSelfOrInside(target.get(), layer.get()))
             return pf::DragOperationNone;
         if (childIndex > target->countOfLayers())
@@ -1245,7 +1253,8 @@ bool VNQLLayersController::acceptDrop(pf::OutlineView&, const pf::DraggingInfo& 
     return false;
 }
 
-// --- Actions -----------------------------------------------------------------------------------------------------------
+// --- Actions
+// -----------------------------------------------------------------------------------------------------------
 
 void VNQLLayersController::addLayerAction(const QVariant&)
 {
@@ -1412,7 +1421,8 @@ bool VNQLLayersController::validateUserInterfaceItem(pf::UserInterfaceItem& item
     return respondsTo(action);
 }
 
-// --- Contextual menu -----------------------------------------------------------------------------------------------------
+// --- Contextual menu
+// -----------------------------------------------------------------------------------------------------
 
 void VNQLLayersController::menuNeedsUpdate(pf::Menu& menu)
 {
@@ -1423,7 +1433,8 @@ void VNQLLayersController::menuNeedsUpdate(pf::Menu& menu)
     // its own for the layer clicked, and the menu names each command once.
     auto showPanelLayerCommands = [&menu](bool shown) {
         for (const auto& item : menu.items()) {
-            if (item->action() == QLatin1String("duplicateLayerAction:") || item->action() == QLatin1String("deleteLayerAction:"))
+            if (item->action() == QLatin1String("duplicateLayerAction:")
+                || item->action() == QLatin1String("deleteLayerAction:"))
                 item->setHidden(!shown);
         }
     };

@@ -7,9 +7,9 @@
 #include "platform/ui/OutlineView.h"
 
 #include <QList>
-#include <functional>
 #include <QPointer>
 #include <QVariantList>
+#include <functional>
 
 class PWDrawableObject;
 class PWDrawing;
@@ -24,7 +24,7 @@ class Button;
 struct Notification;
 class Popover;
 class View;
-}
+} // namespace pf
 
 // Drag types of the layers panel. Only the type travels on the pasteboard; the dragged items
 // themselves are kept by the panel class (draggedItems).
@@ -36,7 +36,8 @@ inline const QString kVNQLLayersControllerCompactView = QStringLiteral("kVNQLLay
 inline const QString kVNQLLayersControllerShowsTopLevel = QStringLiteral("kVNQLLayersControllerShowsTopLevel");
 inline const QString kVNQLLayersControllerActiveFollowsSelection =
     QStringLiteral("kVNQLLayersControllerActiveFollowsSelection");
-inline const QString kVNQLLayersControllerShowsGraphicObjects = QStringLiteral("kVNQLLayersControllerShowsGraphicObjects");
+inline const QString kVNQLLayersControllerShowsGraphicObjects =
+    QStringLiteral("kVNQLLayersControllerShowsGraphicObjects");
 
 // The Layers tab of a document window: the drawing's layer tree in an outline (optionally the
 // drawing itself as the one top-level row, then groups and layers and, while objects are
@@ -49,18 +50,19 @@ inline const QString kVNQLLayersControllerShowsGraphicObjects = QStringLiteral("
 // Outline items are the model objects themselves (the drawing, layers, drawables, slices).
 // The delegate (the document) supplies the classes of new layers and opens the settings
 // panels; it is asked by selector and may answer none of them.
-class VNQLLayersController : public VNQLTabContentViewController,
-                             public pf::OutlineViewDataSource,
-                             public pf::OutlineViewDelegate,
-                             public pf::MenuDelegate {
+class VNQLLayersController
+    : public VNQLTabContentViewController
+    , public pf::OutlineViewDataSource
+    , public pf::OutlineViewDelegate
+    , public pf::MenuDelegate {
     PF_CLASS(VNQLLayersController)
 public:
     static constexpr double kLayerRowHeight = 50.0;
     static constexpr double kCompactRowHeight = 30.0;
-    static const QString kMainColumn;   // "Layers_Main"
+    static const QString kMainColumn; // "Layers_Main"
     static const QString kActiveColumn; // "Layer_Active"
     static const QString kGraphicsViewIdentifier; // "VNQL_Graphics_View"
-    static const QString kSliceViewIdentifier;    // "VNQL_Slice_View"
+    static const QString kSliceViewIdentifier; // "VNQL_Slice_View"
 
     explicit VNQLLayersController(const QString& nibName = QStringLiteral("VNQLTabViewLayers"));
     ~VNQLLayersController() override;
@@ -108,8 +110,8 @@ public:
     // `index` is a drop index among the destination's children. False, changing nothing, when
     // the destination is not a group, is locked, is the layer or lies inside it, or the index
     // is outside the destination's children.
-    bool moveLayer(const pf::Ref<PWLayer>& layer, const pf::Ref<PWLayerGroup>& fromGroup, const pf::Ref<PWLayer>& toGroup,
-                   qint64 index, bool animated);
+    bool moveLayer(const pf::Ref<PWLayer>& layer, const pf::Ref<PWLayerGroup>& fromGroup,
+                   const pf::Ref<PWLayer>& toGroup, qint64 index, bool animated);
     // `objects` are in outline order (top-most first); `index` is an outline child index of
     // the destination (0: above its top-most object). False, changing nothing, when the
     // destination is locked, an object is not on the source layer or the index is outside
@@ -168,11 +170,13 @@ public:
     int numberOfChildrenOfItem(pf::OutlineView& outline, const QVariant& item) override;
     QVariant child(pf::OutlineView& outline, int index, const QVariant& item) override;
     bool isItemExpandable(pf::OutlineView& outline, const QVariant& item) override;
-    QVariant objectValueForTableColumn(pf::OutlineView& outline, pf::TableColumn* column, const QVariant& item) override;
+    QVariant objectValueForTableColumn(pf::OutlineView& outline, pf::TableColumn* column,
+                                       const QVariant& item) override;
     bool writeItems(pf::OutlineView& outline, const QVariantList& items, pf::Pasteboard& pasteboard) override;
     unsigned validateDrop(pf::OutlineView& outline, const pf::DraggingInfo& info, const QVariant& item,
                           int childIndex) override;
-    bool acceptDrop(pf::OutlineView& outline, const pf::DraggingInfo& info, const QVariant& item, int childIndex) override;
+    bool acceptDrop(pf::OutlineView& outline, const pf::DraggingInfo& info, const QVariant& item,
+                    int childIndex) override;
 
     // Outline delegate ----------------------------------------------------------------------------------
     pf::View* viewForTableColumn(pf::OutlineView& outline, pf::TableColumn* column, const QVariant& item) override;

@@ -14,5 +14,5 @@ public:
     virtual void updateRowContextualMenu(pf::Menu& menu) = 0;
     // Opens the name for typing (nothing for locked things).
     virtual void selectNameForEditingAction(const QVariant& sender) = 0;
-    virtual void layoutViewsForSmallRowHeight(bool small, bool animated) {}
+    virtual void layoutViewsForSmallRowHeight(bool small, bool animated) { }
 };

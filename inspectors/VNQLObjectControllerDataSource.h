@@ -11,7 +11,8 @@ class UndoManager;
 class VNQLGenericObjectController;
 
 // Posted by a data source when its number formatter changes (display units switched).
-inline const QString kVNQLGeometryControllerFormatterDidChange = QStringLiteral("kVNQLGeometryControllerFormatterDidChange");
+inline const QString kVNQLGeometryControllerFormatterDidChange =
+    QStringLiteral("kVNQLGeometryControllerFormatterDidChange");
 
 // Supplies a generic object controller with the objects it edits, the formatter for lengths
 // and the undo manager under which the panes name their actions. The last two are optional:

@@ -1,11 +1,11 @@
 #include "inspectors/VNQLPaneControls.h"
 
 #include "platform/foundation/Variant.h"
-#include "widgets/LengthFormatter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
+#include "widgets/LengthFormatter.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -68,7 +68,8 @@ int addRow(QWidget* view, const QString& caption, const QList<QWidget*>& control
     QGridLayout* grid = gridOf(view);
     if (!grid)
         return -1;
-    const int row = grid->rowCount() == 1 && !grid->itemAtPosition(0, 0) && !grid->itemAtPosition(0, 1) ? 0 : grid->rowCount();
+    const int row =
+        grid->rowCount() == 1 && !grid->itemAtPosition(0, 0) && !grid->itemAtPosition(0, 1) ? 0 : grid->rowCount();
     if (!caption.isEmpty()) {
         pf::TextField* captionLabel = label(caption);
         captionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -102,13 +103,13 @@ int addRow(QWidget* view, const QString& caption, const QList<QWidget*>& control
     return row;
 }
 
-
 int addWrappedRow(QWidget* view, const QString& caption, const QList<QWidget*>& controls)
 {
     QGridLayout* grid = gridOf(view);
     if (!grid)
         return -1;
-    int row = grid->rowCount() == 1 && !grid->itemAtPosition(0, 0) && !grid->itemAtPosition(0, 1) ? 0 : grid->rowCount();
+    int row =
+        grid->rowCount() == 1 && !grid->itemAtPosition(0, 0) && !grid->itemAtPosition(0, 1) ? 0 : grid->rowCount();
     if (!caption.isEmpty()) {
         pf::TextField* captionLabel = label(caption);
         captionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -161,7 +162,8 @@ pf::TextField* numberField(pf::Reflective* target, const QString& action,
 {
     auto* field = new pf::TextField;
     // Room for a number past a thousand with two decimals and a sign, in the field's font.
-    field->setFixedSize(std::max(kFieldWidth, textWidth(field, QStringLiteral("-8,888.88")) + kTextInset + 4), kRowHeight);
+    field->setFixedSize(std::max(kFieldWidth, textWidth(field, QStringLiteral("-8,888.88")) + kTextInset + 4),
+                        kRowHeight);
     field->setTarget(target);
     field->setAction(action);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

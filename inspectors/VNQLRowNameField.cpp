@@ -2,9 +2,13 @@
 
 #include "platform/foundation/ClassBuilder.h"
 
-PF_DEFINE_CLASS(VNQLRowNameField, pf::TextField) {}
+PF_DEFINE_CLASS(VNQLRowNameField, pf::TextField)
+{
+}
 
-VNQLRowNameField::VNQLRowNameField(QWidget* parent) : pf::TextField(parent) {}
+VNQLRowNameField::VNQLRowNameField(QWidget* parent) : pf::TextField(parent)
+{
+}
 
 void VNQLRowNameField::mouseDown(const pf::Event& event)
 {

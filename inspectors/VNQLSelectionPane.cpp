@@ -10,9 +10,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentController.h"
 
-PF_DEFINE_CLASS(VNQLSelectionPane, pf::ViewController) {}
+PF_DEFINE_CLASS(VNQLSelectionPane, pf::ViewController)
+{
+}
 
-VNQLSelectionPane::VNQLSelectionPane(const QString& nibName) : pf::ViewController(nibName) {}
+VNQLSelectionPane::VNQLSelectionPane(const QString& nibName) : pf::ViewController(nibName)
+{
+}
 
 pf::Ref<PWObjectDrawingLayer> VNQLSelectionPane::currentDrawingLayer()
 {

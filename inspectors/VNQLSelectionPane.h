@@ -31,10 +31,10 @@ public:
     static PWDrawingView* currentDrawingView();
 
     // Accepted for the tab's sake; the panes hold no content.
-    void unloadContent() {}
-    void reloadContent() {}
+    void unloadContent() { }
+    void reloadContent() { }
     // Called each time the tab shows the pane: brings the buttons' enabled states up to date.
-    virtual void viewWillAppear() {}
+    virtual void viewWillAppear() { }
 
 protected:
     // A button with a short label whose tool tip is the action's full name.

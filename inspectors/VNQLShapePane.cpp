@@ -16,7 +16,9 @@ PF_DEFINE_CLASS(VNQLShapePane, VNQLGenericObjectController)
     b.method("setMixedValueForLocked", &VNQLShapePane::setMixedValueForLocked);
 }
 
-VNQLShapePane::VNQLShapePane(const QString& nibName) : VNQLGenericObjectController(nibName) {}
+VNQLShapePane::VNQLShapePane(const QString& nibName) : VNQLGenericObjectController(nibName)
+{
+}
 
 bool VNQLShapePane::shouldSetValue(QVariant*, pf::Object* object, const QString&)
 {
@@ -72,7 +74,8 @@ void VNQLShapePane::applyLengthFormatters()
         if (!length.field)
             continue;
         const bool asPercentage = !length.property.isEmpty() && propertyIsExpressedAsPercentage(length.property);
-        length.field->setFormatter(asPercentage ? VNQLPaneControls::percentageFormatter(length.bounded) : unitsFormatter());
+        length.field->setFormatter(asPercentage ? VNQLPaneControls::percentageFormatter(length.bounded)
+                                                : unitsFormatter());
         length.field->update();
     }
 }

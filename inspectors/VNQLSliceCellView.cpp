@@ -172,11 +172,13 @@ void VNQLSliceCellView::updateRowContextualMenu(pf::Menu& menu)
 {
     if (!mSlice)
         return;
-    pf::Ref<pf::MenuItem> zoom = pf::MenuItem::make(tr("Zoom Main View to This"), QStringLiteral("zoomMainViewToObjectAction:"));
+    pf::Ref<pf::MenuItem> zoom =
+        pf::MenuItem::make(tr("Zoom Main View to This"), QStringLiteral("zoomMainViewToObjectAction:"));
     zoom->setTarget(this);
     menu.insertItem(zoom, 0);
-    pf::Ref<pf::MenuItem> rename = pf::MenuItem::make(
-        QStringLiteral("%1 \u201C%2\u201D").arg(tr("Rename Slice"), mSlice->name()), QStringLiteral("selectNameForEditingAction:"));
+    pf::Ref<pf::MenuItem> rename =
+        pf::MenuItem::make(QStringLiteral("%1 \u201C%2\u201D").arg(tr("Rename Slice"), mSlice->name()),
+                           QStringLiteral("selectNameForEditingAction:"));
     rename->setTarget(this);
     menu.insertItem(rename, 1);
     menu.insertItem(pf::MenuItem::separator(), 2);

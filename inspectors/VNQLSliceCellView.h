@@ -2,10 +2,10 @@
 
 #include "inspectors/VNQLLayersRowCell.h"
 
-#include "platform/ui/TableCellView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TableCellView.h"
 #include "platform/ui/TextField.h"
 
 #include <QPointer>
@@ -13,7 +13,9 @@
 class PWXSlice;
 
 // The cell of a slice's row in the layers panel: icon, name (editable), visibility and colour.
-class VNQLSliceCellView : public pf::TableCellView, public VNQLLayersRowCell {
+class VNQLSliceCellView
+    : public pf::TableCellView
+    , public VNQLLayersRowCell {
     Q_OBJECT
     PF_CLASS(VNQLSliceCellView)
 public:

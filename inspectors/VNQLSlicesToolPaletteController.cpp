@@ -41,7 +41,7 @@ QString tr(const char* text)
 QWidget* mainToolsWindow()
 {
     return CVLToolsController::sharedToolsControllerAvailable() ? CVLToolsController::sharedToolsController()->window()
-                                                               : nullptr;
+                                                                : nullptr;
 }
 
 } // namespace
@@ -70,7 +70,9 @@ PF_DEFINE_CLASS(VNQLSlicesToolPaletteController, pf::WindowController)
     });
 }
 
-VNQLSlicesToolPaletteController::VNQLSlicesToolPaletteController() : pf::WindowController(kWindowNibName) {}
+VNQLSlicesToolPaletteController::VNQLSlicesToolPaletteController() : pf::WindowController(kWindowNibName)
+{
+}
 
 VNQLSlicesToolPaletteController::~VNQLSlicesToolPaletteController()
 {
@@ -217,8 +219,7 @@ void VNQLSlicesToolPaletteController::windowDidLoad()
                                     mToolsMatrix->cellWithTag(kSelectSlicesMode));
     mToolsMatrix->setToolTipForCell(tr("Draw New Slice."), mToolsMatrix->cellWithTag(kDrawSliceMode));
     mObservation = pf::NotificationCenter::defaultCenter().addObserver(
-        kWindowDidBecomeMain, nullptr,
-        [this](const pf::Notification& note) {
+        kWindowDidBecomeMain, nullptr, [this](const pf::Notification& note) {
             // Windows that are plain widgets come in the user info only.
             QWidget* window = dynamic_cast<QWidget*>(note.object);
             if (!window)

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 
-
 class VNQLSlicesToolPaletteController;
 
 // The slices layer's small palette: select slices or draw a new one, and export them. While

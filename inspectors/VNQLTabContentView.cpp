@@ -314,13 +314,10 @@ QString VNQLTabContentView::description() const
 pf::Ref<pf::Gradient> VNQLTabContentView::tabBackgroundForState(int state)
 {
     switch (state) {
-    case UnselectedHighlighted:
-        return VNQLHighlightedControlGradient();
+    case UnselectedHighlighted: return VNQLHighlightedControlGradient();
     case Selected:
-    case SelectedHighlighted:
-        return VNQLSelectedControlGradient();
-    default:
-        return VNQLUnselectedControlGradient();
+    case SelectedHighlighted: return VNQLSelectedControlGradient();
+    default: return VNQLUnselectedControlGradient();
     }
 }
 

@@ -19,7 +19,9 @@ class VNQLTabView;
 // One tab of a sidebar: the panel's view, the controller that owns it, and the title, icon
 // and tool tip the strip shows for it. Known by its identifier, the nib name of its
 // controller.
-class VNQLTabContentView : public pf::View, public pf::ToolTipOwner {
+class VNQLTabContentView
+    : public pf::View
+    , public pf::ToolTipOwner {
     Q_OBJECT
     PF_CLASS(VNQLTabContentView)
 public:

@@ -6,8 +6,7 @@
 PF_DEFINE_CLASS(VNQLTabContentViewController, pf::ViewController)
 {
     b.property("tabIcon", &VNQLTabContentViewController::tabIcon, &VNQLTabContentViewController::setTabIcon);
-    b.property("tabTooltip", &VNQLTabContentViewController::tabTooltip,
-               &VNQLTabContentViewController::setTabTooltip);
+    b.property("tabTooltip", &VNQLTabContentViewController::tabTooltip, &VNQLTabContentViewController::setTabTooltip);
 }
 
 VNQLTabContentViewController::VNQLTabContentViewController(const QString& nibName) : pf::ViewController(nibName)

@@ -26,7 +26,7 @@ public:
         bool hidden = false;
     };
 
-    explicit VNQLTabLayer(VNQLTabContentView* contentView) : m_view(contentView) {}
+    explicit VNQLTabLayer(VNQLTabContentView* contentView) : m_view(contentView) { }
 
     VNQLTabContentView* contentView() const { return m_view; }
 

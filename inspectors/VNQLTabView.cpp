@@ -469,11 +469,11 @@ bool VNQLTabView::restore(const QVariantMap& info)
     removeAllTabs();
     // Options of 0 or none read as the preference does; unknown values as the defaults.
     m_tabOptions = info.contains(kTabOptionsKey) && info.value(kTabOptionsKey).toLongLong() != 0
-                       ? sanitisedOptions(info.value(kTabOptionsKey).toLongLong())
-                       : sanitisedOptions(pf::UserDefaults::standard().integerForKey(kVNQLTabViewOptionsPreferencesKey));
+        ? sanitisedOptions(info.value(kTabOptionsKey).toLongLong())
+        : sanitisedOptions(pf::UserDefaults::standard().integerForKey(kVNQLTabViewOptionsPreferencesKey));
     m_tabAlignment = info.contains(kTabAlignmentKey)
-                         ? sanitisedAlignment(info.value(kTabAlignmentKey).toLongLong())
-                         : sanitisedAlignment(pf::UserDefaults::standard().integerForKey(kVNQLTabViewAlignmentPreferencesKey));
+        ? sanitisedAlignment(info.value(kTabAlignmentKey).toLongLong())
+        : sanitisedAlignment(pf::UserDefaults::standard().integerForKey(kVNQLTabViewAlignmentPreferencesKey));
     const QVariant selected = info.value(kSelectedTabKey);
     // No saved selection (or "none") selects the first tab.
     qint64 selectedEntry = selected.isValid() ? selected.toLongLong() : 0;
@@ -691,8 +691,8 @@ void VNQLTabView::beginTabDrag(const pf::Event& event)
         pasteboard->setPropertyList(pasteboardPropertyListForType(kVNQLTabViewDragType), kVNQLTabViewDragType);
         const QPointF pointer = convertPointFromView(event.locationInWindow, nullptr);
         const QPointF offset = -boundsToWidgetTransform().map(pointer - visibleRect().topLeft());
-        operation = pf::DraggingSession::begin(this, pasteboard, this, QPixmap::fromImage(image),
-                                               offset.toPoint(), event);
+        operation =
+            pf::DraggingSession::begin(this, pasteboard, this, QPixmap::fromImage(image), offset.toPoint(), event);
     }
     endTabDrag(operation);
 }

@@ -29,7 +29,10 @@ inline const QString kVNQLTabViewDragType = QStringLiteral("org.quillory.private
 // A sidebar: a strip of tabs along the top above the panel of the selected tab. Tabs are
 // known by identifier; the delegate fills each new tab with its controller. The tabs, their
 // order, the selection and the display options are saved as a small dictionary.
-class VNQLTabView : public pf::View, public pf::DraggingSource, public pf::PasteboardWriting {
+class VNQLTabView
+    : public pf::View
+    , public pf::DraggingSource
+    , public pf::PasteboardWriting {
     Q_OBJECT
     PF_CLASS(VNQLTabView)
 public:

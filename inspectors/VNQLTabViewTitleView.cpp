@@ -15,7 +15,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(VNQLTabViewTitleView, pf::View) {}
+PF_DEFINE_CLASS(VNQLTabViewTitleView, pf::View)
+{
+}
 
 VNQLTabViewTitleView::VNQLTabViewTitleView(const QRectF& frame, VNQLTabView* parent)
     : pf::View(frame, nullptr), m_parent(parent)
@@ -140,8 +142,8 @@ pf::Ref<pf::Menu> VNQLTabViewTitleView::menuWithTabs() const
         auto item = pf::MenuItem::make(tab->title(), QStringLiteral("selectTabWithName:"));
         item->setTarget(parent);
         if (!tab->icon().isNull())
-            item->setImage(QIcon(QPixmap::fromImage(tab->icon().scaled(16, 16, Qt::KeepAspectRatio,
-                                                                        Qt::SmoothTransformation))));
+            item->setImage(
+                QIcon(QPixmap::fromImage(tab->icon().scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
         menu->addItem(item);
     }
     return menu;
@@ -190,7 +192,8 @@ VNQLTabView* VNQLTabViewTitleView::acceptableSource(const pf::DraggingInfo& info
     VNQLTabView* parent = parentView();
     if (!parent || !parent->allowsTabDragging())
         return nullptr;
-    if (!info.draggingPasteboard() || info.draggingPasteboard()->availableTypeFromArray({kVNQLTabViewDragType}).isEmpty())
+    if (!info.draggingPasteboard()
+        || info.draggingPasteboard()->availableTypeFromArray({kVNQLTabViewDragType}).isEmpty())
         return nullptr;
     auto* source = dynamic_cast<VNQLTabView*>(info.draggingSource());
     if (!source)
@@ -230,8 +233,8 @@ void VNQLTabViewTitleView::draggingExited(const pf::DraggingInfo*)
 
 bool VNQLTabViewTitleView::prepareForDragOperation(const pf::DraggingInfo& info)
 {
-    return info.draggingPasteboard() &&
-           !info.draggingPasteboard()->availableTypeFromArray({kVNQLTabViewDragType}).isEmpty();
+    return info.draggingPasteboard()
+        && !info.draggingPasteboard()->availableTypeFromArray({kVNQLTabViewDragType}).isEmpty();
 }
 
 bool VNQLTabViewTitleView::performDragOperation(const pf::DraggingInfo&)

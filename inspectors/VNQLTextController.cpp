@@ -22,11 +22,12 @@
 PF_DEFINE_CLASS(VNQLTextController, VNQLTabContentViewController)
 {
     b.method("textControllerHelpAction:", &VNQLTextController::textControllerHelpAction);
-    b.method("setDrawing:", std::function<QVariant(VNQLTextController&, const QVariantList&)>(
-                                [](VNQLTextController& controller, const QVariantList& args) {
-                                    controller.setDrawing(pf::objectCast<PWDrawing>(args.value(0)));
-                                    return QVariant();
-                                }));
+    b.method("setDrawing:",
+             std::function<QVariant(VNQLTextController&, const QVariantList&)>(
+                 [](VNQLTextController& controller, const QVariantList& args) {
+                     controller.setDrawing(pf::objectCast<PWDrawing>(args.value(0)));
+                     return QVariant();
+                 }));
 }
 
 namespace {
@@ -88,10 +89,10 @@ void VNQLTextController::loadView()
                     (self.get()->*handler)(notification);
             };
         };
-        m_editingObservations.append(
-            centre.addObserver(kPWDrawingViewDidBeginTextEditing, nullptr, forward(&VNQLTextController::textEditingBegan)));
-        m_editingObservations.append(
-            centre.addObserver(kPWDrawingViewDidEndTextEditing, nullptr, forward(&VNQLTextController::textEditingEnded)));
+        m_editingObservations.append(centre.addObserver(kPWDrawingViewDidBeginTextEditing, nullptr,
+                                                        forward(&VNQLTextController::textEditingBegan)));
+        m_editingObservations.append(centre.addObserver(kPWDrawingViewDidEndTextEditing, nullptr,
+                                                        forward(&VNQLTextController::textEditingEnded)));
     }
 
     auto* root = new pf::View;
@@ -103,7 +104,8 @@ void VNQLTextController::loadView()
     column->setSpacing(4);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    pf::Button* help = VNQLPaneControls::pushButton(QStringLiteral("?"), this, QStringLiteral("textControllerHelpAction:"), tr("Help"));
+    pf::Button* help = VNQLPaneControls::pushButton(QStringLiteral("?"), this,
+                                                    QStringLiteral("textControllerHelpAction:"), tr("Help"));
     help->setFixedWidth(28);
     top->addWidget(help);
     column->addLayout(top);
@@ -124,7 +126,10 @@ void VNQLTextController::loadView()
     mTextShapeController->setDataSource(this);
 }
 
-PWDrawing* VNQLTextController::drawing() const { return mDrawing.lock().get(); }
+PWDrawing* VNQLTextController::drawing() const
+{
+    return mDrawing.lock().get();
+}
 
 void VNQLTextController::setDrawing(const pf::Ref<PWDrawing>& drawing)
 {
@@ -141,11 +146,11 @@ void VNQLTextController::setDrawing(const pf::Ref<PWDrawing>& drawing)
                                                             if (auto self = weak.lock())
                                                                 self->activeLayerChanged(notification);
                                                         }));
-        m_drawingObservations.append(centre.addObserver(kPWLayerSelectionDidChange, nullptr,
-                                                        [weak](const pf::Notification& notification) {
-                                                            if (auto self = weak.lock())
-                                                                self->selectionChanged(notification);
-                                                        }));
+        m_drawingObservations.append(
+            centre.addObserver(kPWLayerSelectionDidChange, nullptr, [weak](const pf::Notification& notification) {
+                if (auto self = weak.lock())
+                    self->selectionChanged(notification);
+            }));
     }
     if (mTextShapeController)
         mTextShapeController->reloadContent();
@@ -205,8 +210,14 @@ void VNQLTextController::setFontPanelMode(bool on, const pf::Notification& notif
     mTextShapeController->reloadContent();
 }
 
-void VNQLTextController::textEditingBegan(const pf::Notification& notification) { setFontPanelMode(true, notification); }
-void VNQLTextController::textEditingEnded(const pf::Notification& notification) { setFontPanelMode(false, notification); }
+void VNQLTextController::textEditingBegan(const pf::Notification& notification)
+{
+    setFontPanelMode(true, notification);
+}
+void VNQLTextController::textEditingEnded(const pf::Notification& notification)
+{
+    setFontPanelMode(false, notification);
+}
 
 QList<pf::Ref<pf::Object>> VNQLTextController::selectedContentForObjectController(VNQLGenericObjectController*)
 {

@@ -12,7 +12,9 @@ class VNQL_PWTextShapeController;
 // The Text tab: the data source of the text pane. It hands the pane the selected objects of
 // the drawing's active layer or, while text is typed in the drawing (font panel mode), the
 // font manager trampoline, whose adornment stands for the text being typed.
-class VNQLTextController : public VNQLTabContentViewController, public VNQLObjectControllerDataSource {
+class VNQLTextController
+    : public VNQLTabContentViewController
+    , public VNQLObjectControllerDataSource {
     PF_CLASS(VNQLTextController)
 public:
     static inline const QString kTabIdentifier = QStringLiteral("VNQLTextController");

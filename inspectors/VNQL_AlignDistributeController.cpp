@@ -3,9 +3,9 @@
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/HelpManager.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/Button.h"
 
 #include <QCoreApplication>
 
@@ -42,12 +42,14 @@ void VNQL_AlignDistributeController::loadView()
     using namespace VNQLPaneControls;
     pf::View* view = makePaneView();
     addRow(view, {}, {label(tr("Align"))});
-    addRow(view, {}, {button(tr("Top"), tr("Align Top Edges"), "alignTopAction:"),
-                                button(tr("Middle"), tr("Align Vertical Centers"), "alignMiddleAction:"),
-                                button(tr("Bottom"), tr("Align Bottom Edges"), "alignBottomAction:")});
-    addRow(view, {}, {button(tr("Left"), tr("Align Left Edges"), "alignLeftAction:"),
-                      button(tr("Centre"), tr("Align Horizontal Centers"), "alignCenterAction:"),
-                      button(tr("Right"), tr("Align Right Edges"), "alignRightAction:")});
+    addRow(view, {},
+           {button(tr("Top"), tr("Align Top Edges"), "alignTopAction:"),
+            button(tr("Middle"), tr("Align Vertical Centers"), "alignMiddleAction:"),
+            button(tr("Bottom"), tr("Align Bottom Edges"), "alignBottomAction:")});
+    addRow(view, {},
+           {button(tr("Left"), tr("Align Left Edges"), "alignLeftAction:"),
+            button(tr("Centre"), tr("Align Horizontal Centers"), "alignCenterAction:"),
+            button(tr("Right"), tr("Align Right Edges"), "alignRightAction:")});
     mDistributeButtons = {button(tr("V Space"), tr("Distribute Vertical Space"), "distributeVerticalSpace:"),
                           button(tr("V Centres"), tr("Distribute Vertical Centers"), "distributeVerticalCentres:"),
                           button(tr("H Space"), tr("Distribute Horizontal Space"), "distributeHorizontalSpace:"),
@@ -74,7 +76,7 @@ void VNQL_AlignDistributeController::viewWillAppear()
             button->setEnabled(enabled);
 }
 
-#define VNQL_ALIGN_ACTION(action, name, operation)                                                                    \
+#define VNQL_ALIGN_ACTION(action, name, operation)                                                                     \
     void VNQL_AlignDistributeController::action(const QVariant&)                                                       \
     {                                                                                                                  \
         setTitle(tr(name));                                                                                            \

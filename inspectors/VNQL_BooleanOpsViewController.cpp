@@ -36,16 +36,19 @@ void VNQL_BooleanOpsViewController::loadView()
     using namespace VNQLPaneControls;
     pf::View* view = makePaneView();
     addRow(view, {}, {label(tr("Combine"))});
-    addRow(view, {}, {button(tr("Union"), tr("Union"), "unionAction:"),
-                                  button(tr("Intersect"), tr("Intersection"), "intersectionAction:"),
-                                  button(tr("Difference"), tr("Difference"), "differenceAction:")});
-    addRow(view, {}, {button(tr("Append"), tr("Append"), "appendAction:"), button(tr("Divide"), tr("Divide"), "cookieCutterAction:")});
+    addRow(view, {},
+           {button(tr("Union"), tr("Union"), "unionAction:"),
+            button(tr("Intersect"), tr("Intersection"), "intersectionAction:"),
+            button(tr("Difference"), tr("Difference"), "differenceAction:")});
+    addRow(view, {},
+           {button(tr("Append"), tr("Append"), "appendAction:"),
+            button(tr("Divide"), tr("Divide"), "cookieCutterAction:")});
     VNQLPaneControls::addHelpButton(view, this, QStringLiteral("booleanOpsHelpAction:"));
     finish(view);
     setView(view);
 }
 
-#define VNQL_BOOLEAN_ACTION(action, name, operation)                                                                  \
+#define VNQL_BOOLEAN_ACTION(action, name, operation)                                                                   \
     void VNQL_BooleanOpsViewController::action(const QVariant&)                                                        \
     {                                                                                                                  \
         setTitle(tr(name));                                                                                            \

@@ -71,25 +71,46 @@ void VNQL_PWArcPathController::loadView()
     addRow(view, tr("Angles:"), {});
     mAnglesTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addRow(view, {}, {mAnglesTextLabel});
-    m_lockControls = {mRadiusTextField.data(), mRadiusStepper.data(), mAnglesTextLabel.data(), mIncludedAngleTextField.data(),
-                      mIncludedAngleStepper.data()};
+    m_lockControls = {mRadiusTextField.data(), mRadiusStepper.data(), mAnglesTextLabel.data(),
+                      mIncludedAngleTextField.data(), mIncludedAngleStepper.data()};
     VNQLPaneControls::addHelpButton(view, this, QStringLiteral("arcPathHelpAction:"));
     finish(view);
     setView(view);
 }
 
-void VNQL_PWArcPathController::radiusAction(const QVariant& sender) { write(sender, "radius"); }
-void VNQL_PWArcPathController::startAngleAction(const QVariant& sender) { write(sender, "startAngle"); }
-void VNQL_PWArcPathController::endAngleAction(const QVariant& sender) { write(sender, "endAngle"); }
-void VNQL_PWArcPathController::includedAngleAction(const QVariant& sender) { write(sender, "subtendedAngle"); }
+void VNQL_PWArcPathController::radiusAction(const QVariant& sender)
+{
+    write(sender, "radius");
+}
+void VNQL_PWArcPathController::startAngleAction(const QVariant& sender)
+{
+    write(sender, "startAngle");
+}
+void VNQL_PWArcPathController::endAngleAction(const QVariant& sender)
+{
+    write(sender, "endAngle");
+}
+void VNQL_PWArcPathController::includedAngleAction(const QVariant& sender)
+{
+    write(sender, "subtendedAngle");
+}
 
-void VNQL_PWArcPathController::setRadius(const QVariant& value) { showNumber(mRadiusTextField, mRadiusStepper, value); }
+void VNQL_PWArcPathController::setRadius(const QVariant& value)
+{
+    showNumber(mRadiusTextField, mRadiusStepper, value);
+}
 void VNQL_PWArcPathController::setSubtendedAngle(const QVariant& value)
 {
     showNumber(mIncludedAngleTextField, mIncludedAngleStepper, value);
 }
-void VNQL_PWArcPathController::setMixedValueForRadius() { showNumber(mRadiusTextField, nullptr, {}); }
-void VNQL_PWArcPathController::setMixedValueForSubtendedAngle() { showNumber(mIncludedAngleTextField, nullptr, {}); }
+void VNQL_PWArcPathController::setMixedValueForRadius()
+{
+    showNumber(mRadiusTextField, nullptr, {});
+}
+void VNQL_PWArcPathController::setMixedValueForSubtendedAngle()
+{
+    showNumber(mIncludedAngleTextField, nullptr, {});
+}
 
 void VNQL_PWArcPathController::setStartAngle(const QVariant&)
 {

@@ -98,8 +98,8 @@ const pf::Class& VNQL_PWDrawableObjectController::managedObjectClass() const
 
 QStringList VNQL_PWDrawableObjectController::keyPathsOfInterest() const
 {
-    return {"xLocation", "yLocation", "width", "height", "angleInDegrees", "visible", "locked", "style",
-            "aspectRatioLocked", "name"};
+    return {"xLocation", "yLocation",         "width", "height", "angleInDegrees", "visible", "locked",
+            "style",     "aspectRatioLocked", "name"};
 }
 
 QStringList VNQL_PWDrawableObjectController::propertiesExpressibleAsPercentage() const
@@ -258,13 +258,14 @@ void VNQL_PWDrawableObjectController::enableControls(bool locked)
     const bool size = (m_options & kSizeControls) && !locked;
     const bool angle = (m_options & kAngleControls) && !locked;
     const bool visible = (m_options & kVisibleControl) && !locked;
-    for (QWidget* control : {static_cast<QWidget*>(mXLocationTextField.data()), static_cast<QWidget*>(mYLocationTextField.data()),
-                             static_cast<QWidget*>(mXLocationStepper.data()), static_cast<QWidget*>(mYLocationStepper.data())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(mXLocationTextField.data()), static_cast<QWidget*>(mYLocationTextField.data()),
+          static_cast<QWidget*>(mXLocationStepper.data()), static_cast<QWidget*>(mYLocationStepper.data())})
         enable(control, position);
-    for (QWidget* control : {static_cast<QWidget*>(mSizeWidthTextField.data()), static_cast<QWidget*>(mSizeHeightTextField.data()),
-                             static_cast<QWidget*>(mSizeWidthStepper.data()), static_cast<QWidget*>(mSizeHeightStepper.data()),
-                             static_cast<QWidget*>(mSizeAspectLockCheckbox.data()),
-                             static_cast<QWidget*>(mSizePercentageCheckbox.data())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(mSizeWidthTextField.data()), static_cast<QWidget*>(mSizeHeightTextField.data()),
+          static_cast<QWidget*>(mSizeWidthStepper.data()), static_cast<QWidget*>(mSizeHeightStepper.data()),
+          static_cast<QWidget*>(mSizeAspectLockCheckbox.data()), static_cast<QWidget*>(mSizePercentageCheckbox.data())})
         enable(control, size);
     for (QWidget* control : {static_cast<QWidget*>(mAngleTextField.data()), static_cast<QWidget*>(mAngleStepper.data()),
                              static_cast<QWidget*>(mAngleSlider.data())})
@@ -287,14 +288,38 @@ void VNQL_PWDrawableObjectController::write(const QVariant& sender, const QStrin
         nameUndoActionForLastWrite(undoName);
 }
 
-void VNQL_PWDrawableObjectController::xLocationAction(const QVariant& sender) { write(sender, "xLocation", tr("Change Position")); }
-void VNQL_PWDrawableObjectController::yLocationAction(const QVariant& sender) { write(sender, "yLocation", tr("Change Position")); }
-void VNQL_PWDrawableObjectController::sizeWidthAction(const QVariant& sender) { write(sender, "width", tr("Change Width")); }
-void VNQL_PWDrawableObjectController::sizeHeightAction(const QVariant& sender) { write(sender, "height", tr("Change Height")); }
-void VNQL_PWDrawableObjectController::angleAction(const QVariant& sender) { write(sender, "angleInDegrees", tr("Change Angle")); }
-void VNQL_PWDrawableObjectController::sizeAspectLockAction(const QVariant& sender) { write(sender, "aspectRatioLocked"); }
-void VNQL_PWDrawableObjectController::generalLockAction(const QVariant& sender) { write(sender, "locked"); }
-void VNQL_PWDrawableObjectController::visibleAction(const QVariant& sender) { write(sender, "visible"); }
+void VNQL_PWDrawableObjectController::xLocationAction(const QVariant& sender)
+{
+    write(sender, "xLocation", tr("Change Position"));
+}
+void VNQL_PWDrawableObjectController::yLocationAction(const QVariant& sender)
+{
+    write(sender, "yLocation", tr("Change Position"));
+}
+void VNQL_PWDrawableObjectController::sizeWidthAction(const QVariant& sender)
+{
+    write(sender, "width", tr("Change Width"));
+}
+void VNQL_PWDrawableObjectController::sizeHeightAction(const QVariant& sender)
+{
+    write(sender, "height", tr("Change Height"));
+}
+void VNQL_PWDrawableObjectController::angleAction(const QVariant& sender)
+{
+    write(sender, "angleInDegrees", tr("Change Angle"));
+}
+void VNQL_PWDrawableObjectController::sizeAspectLockAction(const QVariant& sender)
+{
+    write(sender, "aspectRatioLocked");
+}
+void VNQL_PWDrawableObjectController::generalLockAction(const QVariant& sender)
+{
+    write(sender, "locked");
+}
+void VNQL_PWDrawableObjectController::visibleAction(const QVariant& sender)
+{
+    write(sender, "visible");
+}
 
 void VNQL_PWDrawableObjectController::sizePercentageAction(const QVariant& sender)
 {
@@ -307,10 +332,22 @@ void VNQL_PWDrawableObjectController::sizePercentageAction(const QVariant& sende
 
 // Values
 
-void VNQL_PWDrawableObjectController::setXLocation(const QVariant& value) { showNumber(mXLocationTextField, mXLocationStepper, value); }
-void VNQL_PWDrawableObjectController::setYLocation(const QVariant& value) { showNumber(mYLocationTextField, mYLocationStepper, value); }
-void VNQL_PWDrawableObjectController::setWidth(const QVariant& value) { showNumber(mSizeWidthTextField, mSizeWidthStepper, value); }
-void VNQL_PWDrawableObjectController::setHeight(const QVariant& value) { showNumber(mSizeHeightTextField, mSizeHeightStepper, value); }
+void VNQL_PWDrawableObjectController::setXLocation(const QVariant& value)
+{
+    showNumber(mXLocationTextField, mXLocationStepper, value);
+}
+void VNQL_PWDrawableObjectController::setYLocation(const QVariant& value)
+{
+    showNumber(mYLocationTextField, mYLocationStepper, value);
+}
+void VNQL_PWDrawableObjectController::setWidth(const QVariant& value)
+{
+    showNumber(mSizeWidthTextField, mSizeWidthStepper, value);
+}
+void VNQL_PWDrawableObjectController::setHeight(const QVariant& value)
+{
+    showNumber(mSizeHeightTextField, mSizeHeightStepper, value);
+}
 
 void VNQL_PWDrawableObjectController::setAngleInDegrees(const QVariant& value)
 {
@@ -320,7 +357,10 @@ void VNQL_PWDrawableObjectController::setAngleInDegrees(const QVariant& value)
         mAngleSlider->setDoubleValue(shown.toDouble());
 }
 
-void VNQL_PWDrawableObjectController::setVisible(const QVariant& value) { showState(mVisibleCheckbox, value); }
+void VNQL_PWDrawableObjectController::setVisible(const QVariant& value)
+{
+    showState(mVisibleCheckbox, value);
+}
 
 void VNQL_PWDrawableObjectController::setLocked(const QVariant& value)
 {
@@ -350,12 +390,30 @@ void VNQL_PWDrawableObjectController::setName(const QVariant& value)
         m_geometryController->setNameString(value.toString());
 }
 
-void VNQL_PWDrawableObjectController::setMixedValueForXLocation() { showNumber(mXLocationTextField, nullptr, {}); }
-void VNQL_PWDrawableObjectController::setMixedValueForYLocation() { showNumber(mYLocationTextField, nullptr, {}); }
-void VNQL_PWDrawableObjectController::setMixedValueForWidth() { showNumber(mSizeWidthTextField, nullptr, {}); }
-void VNQL_PWDrawableObjectController::setMixedValueForHeight() { showNumber(mSizeHeightTextField, nullptr, {}); }
-void VNQL_PWDrawableObjectController::setMixedValueForAngleInDegrees() { showNumber(mAngleTextField, nullptr, {}); }
-void VNQL_PWDrawableObjectController::setMixedValueForVisible() { showMixed(mVisibleCheckbox); }
+void VNQL_PWDrawableObjectController::setMixedValueForXLocation()
+{
+    showNumber(mXLocationTextField, nullptr, {});
+}
+void VNQL_PWDrawableObjectController::setMixedValueForYLocation()
+{
+    showNumber(mYLocationTextField, nullptr, {});
+}
+void VNQL_PWDrawableObjectController::setMixedValueForWidth()
+{
+    showNumber(mSizeWidthTextField, nullptr, {});
+}
+void VNQL_PWDrawableObjectController::setMixedValueForHeight()
+{
+    showNumber(mSizeHeightTextField, nullptr, {});
+}
+void VNQL_PWDrawableObjectController::setMixedValueForAngleInDegrees()
+{
+    showNumber(mAngleTextField, nullptr, {});
+}
+void VNQL_PWDrawableObjectController::setMixedValueForVisible()
+{
+    showMixed(mVisibleCheckbox);
+}
 
 void VNQL_PWDrawableObjectController::setMixedValueForLocked()
 {

@@ -42,7 +42,8 @@ void VNQL_PWDrawablePathController::loadView()
     mLengthTextField = numberField(this, "lengthAction:");
     mLengthStepper = stepper(this, "lengthAction:", 1.0, 0.0);
     addLengthField(mLengthTextField, QStringLiteral("length"), true);
-    addRow(view, QCoreApplication::translate("VNQL_PWDrawablePathController", "Length:"), {mLengthTextField, mLengthStepper});
+    addRow(view, QCoreApplication::translate("VNQL_PWDrawablePathController", "Length:"),
+           {mLengthTextField, mLengthStepper});
     m_lockControls = {mLengthTextField.data(), mLengthStepper.data()};
     VNQLPaneControls::addHelpButton(view, this, QStringLiteral("drawablePathHelpAction:"));
     finish(view);
@@ -55,7 +56,10 @@ void VNQL_PWDrawablePathController::newObjectWasAssigned()
     applyLengthFormatters();
 }
 
-void VNQL_PWDrawablePathController::lengthAction(const QVariant& sender) { write(sender, "length"); }
+void VNQL_PWDrawablePathController::lengthAction(const QVariant& sender)
+{
+    write(sender, "length");
+}
 
 void VNQL_PWDrawablePathController::setLength(const QVariant& value)
 {

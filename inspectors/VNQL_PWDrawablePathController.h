@@ -14,7 +14,7 @@ public:
     // The lock itself always goes through, so a locked line can be unlocked.
     bool shouldSetValue(QVariant* value, pf::Object* object, const QString& keyPath) override;
     // Locking disables the length; an empty selection leaves the controls as they are.
-    void setControlStateForNil() override {}
+    void setControlStateForNil() override { }
 
     void lengthAction(const QVariant& sender);
     void setLength(const QVariant& value);

@@ -56,11 +56,14 @@ using namespace pw::renderers;
 const QList<std::pair<int, const char*>>& compositingItems()
 {
     static const QList<std::pair<int, const char*>> items = {
-        {CompositeSourceOver, "Normal"},   {CompositeMultiply, "Multiply"},     {CompositeScreen, "Screen"},
-        {CompositeOverlay, "Overlay"},     {CompositeDarken, "Darken"},         {CompositeLighten, "Lighten"},
-        {CompositeColorDodge, "Colour Dodge"}, {CompositeColorBurn, "Colour Burn"}, {CompositeSoftLight, "Soft Light"},
-        {CompositeHardLight, "Hard Light"}, {CompositeDifference, "Difference"}, {CompositeExclusion, "Exclusion"},
-        {CompositePlusDarker, "Plus Darker"}, {CompositePlusLighter, "Plus Lighter"}, {CompositeXOR, "Exclusive Or"},
+        {CompositeSourceOver, "Normal"},       {CompositeMultiply, "Multiply"},
+        {CompositeScreen, "Screen"},           {CompositeOverlay, "Overlay"},
+        {CompositeDarken, "Darken"},           {CompositeLighten, "Lighten"},
+        {CompositeColorDodge, "Colour Dodge"}, {CompositeColorBurn, "Colour Burn"},
+        {CompositeSoftLight, "Soft Light"},    {CompositeHardLight, "Hard Light"},
+        {CompositeDifference, "Difference"},   {CompositeExclusion, "Exclusion"},
+        {CompositePlusDarker, "Plus Darker"},  {CompositePlusLighter, "Plus Lighter"},
+        {CompositeXOR, "Exclusive Or"},
     };
     return items;
 }
@@ -109,9 +112,9 @@ void VNQL_PWImageShapeController::loadView()
     mSizeToFitButton = pushButton(tr("Size To Fit"), this, "sizeToFitAction:");
     mCropResampleButton = pushButton(tr("Crop & Resample"), this, "cropAndResampleAction:");
     addRow(view, {}, {mSizeToFitButton, mCropResampleButton});
-    m_lockControls = {mOpacityTextField.data(), mOpacityStepper.data(), mScaleTextField.data(), mScaleStepper.data(),
-                      mDrawsOnTopCheckbox.data(), mSmoothingCheckbox.data(), mCompositingPopUpButton.data(), mSizeToFitButton.data(),
-                      mCropResampleButton.data()};
+    m_lockControls = {mOpacityTextField.data(),       mOpacityStepper.data(),     mScaleTextField.data(),
+                      mScaleStepper.data(),           mDrawsOnTopCheckbox.data(), mSmoothingCheckbox.data(),
+                      mCompositingPopUpButton.data(), mSizeToFitButton.data(),    mCropResampleButton.data()};
     VNQLPaneControls::addHelpButton(view, this, QStringLiteral("imageShapeHelpAction:"));
     finish(view);
     setView(view);
@@ -127,8 +130,14 @@ void VNQL_PWImageShapeController::enableControls(bool enabled)
         mCropButton->setEnabled(single);
 }
 
-void VNQL_PWImageShapeController::opacityAction(const QVariant& sender) { write(sender, "imageOpacity"); }
-void VNQL_PWImageShapeController::scaleAction(const QVariant& sender) { write(sender, "imageScale"); }
+void VNQL_PWImageShapeController::opacityAction(const QVariant& sender)
+{
+    write(sender, "imageOpacity");
+}
+void VNQL_PWImageShapeController::scaleAction(const QVariant& sender)
+{
+    write(sender, "imageScale");
+}
 void VNQL_PWImageShapeController::drawOnTopAction(const QVariant& sender)
 {
     auto* box = qobject_cast<pf::Button*>(pf::Control::fromSender(sender));
@@ -195,8 +204,14 @@ void VNQL_PWImageShapeController::cropAndResampleAction(const QVariant&)
     sendToEveryImage(QStringLiteral("cropImage:"), tr("Crop & Resample Image"));
 }
 
-void VNQL_PWImageShapeController::setImageOpacity(const QVariant& value) { showNumber(mOpacityTextField, mOpacityStepper, value); }
-void VNQL_PWImageShapeController::setImageScale(const QVariant& value) { showNumber(mScaleTextField, mScaleStepper, value); }
+void VNQL_PWImageShapeController::setImageOpacity(const QVariant& value)
+{
+    showNumber(mOpacityTextField, mOpacityStepper, value);
+}
+void VNQL_PWImageShapeController::setImageScale(const QVariant& value)
+{
+    showNumber(mScaleTextField, mScaleStepper, value);
+}
 void VNQL_PWImageShapeController::setImageDrawsOnTop(const QVariant& value)
 {
     if (mDrawsOnTopCheckbox)
@@ -225,8 +240,14 @@ void VNQL_PWImageShapeController::setCompositingOperation(const QVariant& value)
     mCompositingPopUpButton->selectItemWithTag(value.toInt());
 }
 
-void VNQL_PWImageShapeController::setMixedValueForImageOpacity() { showNumber(mOpacityTextField, nullptr, {}); }
-void VNQL_PWImageShapeController::setMixedValueForImageScale() { showNumber(mScaleTextField, nullptr, {}); }
+void VNQL_PWImageShapeController::setMixedValueForImageOpacity()
+{
+    showNumber(mOpacityTextField, nullptr, {});
+}
+void VNQL_PWImageShapeController::setMixedValueForImageScale()
+{
+    showNumber(mScaleTextField, nullptr, {});
+}
 void VNQL_PWImageShapeController::setMixedValueForImageDrawsOnTop()
 {
     if (!mDrawsOnTopCheckbox)

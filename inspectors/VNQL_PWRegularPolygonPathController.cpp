@@ -10,8 +10,8 @@
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 
-#include <cmath>
 #include <QCoreApplication>
+#include <cmath>
 
 using namespace VNQLPaneControls;
 
@@ -93,7 +93,7 @@ void VNQL_PWRegularPolygonPathController::loadView()
     mValleyStepper = stepper(this, "valleyAction:", 0.05, 0.0, 1.0);
     addRow(view, tr("Valley spread:"), {mValleyTextField, mValleyStepper});
     m_lockControls = {mRadiusTextField.data(), mRadiusStepper.data(), mTipTextField.data(), mTipStepper.data(),
-                      mSidesTextField.data(), mSidesStepper.data(), mStarSegments.data()};
+                      mSidesTextField.data(),  mSidesStepper.data(),  mStarSegments.data()};
     VNQLPaneControls::addHelpButton(view, this, QStringLiteral("regularPolygonHelpAction:"));
     finish(view);
     setView(view);
@@ -108,17 +108,33 @@ void VNQL_PWRegularPolygonPathController::enableControls(bool enabled)
 void VNQL_PWRegularPolygonPathController::enableStarControls()
 {
     const bool enabled = controlsEnabled() && m_star;
-    for (QWidget* control : {static_cast<QWidget*>(mInnerRadiusTextField.data()), static_cast<QWidget*>(mInnerRadiusStepper.data()),
-                             static_cast<QWidget*>(mValleyTextField.data()), static_cast<QWidget*>(mValleyStepper.data())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(mInnerRadiusTextField.data()), static_cast<QWidget*>(mInnerRadiusStepper.data()),
+          static_cast<QWidget*>(mValleyTextField.data()), static_cast<QWidget*>(mValleyStepper.data())})
         if (control)
             control->setEnabled(enabled);
 }
 
-void VNQL_PWRegularPolygonPathController::sidesAction(const QVariant& sender) { write(sender, "numberOfSides"); }
-void VNQL_PWRegularPolygonPathController::radiusAction(const QVariant& sender) { write(sender, "radius"); }
-void VNQL_PWRegularPolygonPathController::innerRadiusAction(const QVariant& sender) { write(sender, "innerRadius"); }
-void VNQL_PWRegularPolygonPathController::tipAction(const QVariant& sender) { write(sender, "tipSpread"); }
-void VNQL_PWRegularPolygonPathController::valleyAction(const QVariant& sender) { write(sender, "valleySpread"); }
+void VNQL_PWRegularPolygonPathController::sidesAction(const QVariant& sender)
+{
+    write(sender, "numberOfSides");
+}
+void VNQL_PWRegularPolygonPathController::radiusAction(const QVariant& sender)
+{
+    write(sender, "radius");
+}
+void VNQL_PWRegularPolygonPathController::innerRadiusAction(const QVariant& sender)
+{
+    write(sender, "innerRadius");
+}
+void VNQL_PWRegularPolygonPathController::tipAction(const QVariant& sender)
+{
+    write(sender, "tipSpread");
+}
+void VNQL_PWRegularPolygonPathController::valleyAction(const QVariant& sender)
+{
+    write(sender, "valleySpread");
+}
 
 void VNQL_PWRegularPolygonPathController::starAction(const QVariant& sender)
 {
@@ -133,12 +149,18 @@ void VNQL_PWRegularPolygonPathController::setNumberOfSides(const QVariant& value
 {
     showNumber(mSidesTextField, mSidesStepper, pf::isNumber(value) ? QVariant(value.toInt()) : value);
 }
-void VNQL_PWRegularPolygonPathController::setRadius(const QVariant& value) { showNumber(mRadiusTextField, mRadiusStepper, value); }
+void VNQL_PWRegularPolygonPathController::setRadius(const QVariant& value)
+{
+    showNumber(mRadiusTextField, mRadiusStepper, value);
+}
 void VNQL_PWRegularPolygonPathController::setInnerRadius(const QVariant& value)
 {
     showNumber(mInnerRadiusTextField, mInnerRadiusStepper, value);
 }
-void VNQL_PWRegularPolygonPathController::setTipSpread(const QVariant& value) { showNumber(mTipTextField, mTipStepper, value); }
+void VNQL_PWRegularPolygonPathController::setTipSpread(const QVariant& value)
+{
+    showNumber(mTipTextField, mTipStepper, value);
+}
 void VNQL_PWRegularPolygonPathController::setValleySpread(const QVariant& value)
 {
     showNumber(mValleyTextField, mValleyStepper, value);
@@ -152,11 +174,26 @@ void VNQL_PWRegularPolygonPathController::setIsStar(const QVariant& value)
     enableStarControls();
 }
 
-void VNQL_PWRegularPolygonPathController::setMixedValueForNumberOfSides() { showNumber(mSidesTextField, nullptr, {}); }
-void VNQL_PWRegularPolygonPathController::setMixedValueForRadius() { showNumber(mRadiusTextField, nullptr, {}); }
-void VNQL_PWRegularPolygonPathController::setMixedValueForInnerRadius() { showNumber(mInnerRadiusTextField, nullptr, {}); }
-void VNQL_PWRegularPolygonPathController::setMixedValueForTipSpread() { showNumber(mTipTextField, nullptr, {}); }
-void VNQL_PWRegularPolygonPathController::setMixedValueForValleySpread() { showNumber(mValleyTextField, nullptr, {}); }
+void VNQL_PWRegularPolygonPathController::setMixedValueForNumberOfSides()
+{
+    showNumber(mSidesTextField, nullptr, {});
+}
+void VNQL_PWRegularPolygonPathController::setMixedValueForRadius()
+{
+    showNumber(mRadiusTextField, nullptr, {});
+}
+void VNQL_PWRegularPolygonPathController::setMixedValueForInnerRadius()
+{
+    showNumber(mInnerRadiusTextField, nullptr, {});
+}
+void VNQL_PWRegularPolygonPathController::setMixedValueForTipSpread()
+{
+    showNumber(mTipTextField, nullptr, {});
+}
+void VNQL_PWRegularPolygonPathController::setMixedValueForValleySpread()
+{
+    showNumber(mValleyTextField, nullptr, {});
+}
 
 void VNQL_PWRegularPolygonPathController::setMixedValueForIsStar()
 {

@@ -68,7 +68,10 @@ void VNQL_PWRoundRectShapeController::cornerControlAction(const QVariant& sender
         setCommonValue(int(control->corners()), QStringLiteral("cornerFlags"));
 }
 
-void VNQL_PWRoundRectShapeController::cornerRadiusAction(const QVariant& sender) { write(sender, "cornerRadius"); }
+void VNQL_PWRoundRectShapeController::cornerRadiusAction(const QVariant& sender)
+{
+    write(sender, "cornerRadius");
+}
 
 void VNQL_PWRoundRectShapeController::setCornerFlags(const QVariant& value)
 {
@@ -91,7 +94,10 @@ void VNQL_PWRoundRectShapeController::setMixedValueForCornerFlags()
     mCornerControl->setState(-1);
 }
 
-void VNQL_PWRoundRectShapeController::setMixedValueForCornerRadius() { showNumber(mRadiusTextField, nullptr, {}); }
+void VNQL_PWRoundRectShapeController::setMixedValueForCornerRadius()
+{
+    showNumber(mRadiusTextField, nullptr, {});
+}
 
 void VNQL_PWRoundRectShapeController::roundRectHelpAction(const QVariant&)
 {

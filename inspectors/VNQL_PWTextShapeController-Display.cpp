@@ -63,15 +63,42 @@ void deselect(pf::SegmentedControl* control)
 
 } // namespace
 
-void VNQL_PWTextShapeController::setFontSize(const QVariant& value) { showNumber(mFontSizeTextField, mFontSizeStepper, value); }
-void VNQL_PWTextShapeController::setColour(const QVariant& value) { showColour(mTextColourWell, value); }
-void VNQL_PWTextShapeController::setOutlineColour(const QVariant& value) { showColour(mOutlineColorWell, value); }
-void VNQL_PWTextShapeController::setTextKnockoutColour(const QVariant& value) { showColour(mMaskColorWell, value); }
-void VNQL_PWTextShapeController::setOutlineWidth(const QVariant& value) { showNumber(mOutlineSizeTextField, mOutlineSizeStepper, value); }
-void VNQL_PWTextShapeController::setTextKnockoutDistance(const QVariant& value) { showNumber(mMaskSizeTextField, mMaskSizeStepper, value); }
-void VNQL_PWTextShapeController::setBaselineProportion(const QVariant& value) { showNumber(mBaselineTextField, mBaselineStepper, value); }
-void VNQL_PWTextShapeController::setWrapsLines(const QVariant& value) { showCheckbox(mWrapsLinesCheckbox, value); }
-void VNQL_PWTextShapeController::setClipsToPath(const QVariant& value) { showCheckbox(mClipsCheckbox, value); }
+void VNQL_PWTextShapeController::setFontSize(const QVariant& value)
+{
+    showNumber(mFontSizeTextField, mFontSizeStepper, value);
+}
+void VNQL_PWTextShapeController::setColour(const QVariant& value)
+{
+    showColour(mTextColourWell, value);
+}
+void VNQL_PWTextShapeController::setOutlineColour(const QVariant& value)
+{
+    showColour(mOutlineColorWell, value);
+}
+void VNQL_PWTextShapeController::setTextKnockoutColour(const QVariant& value)
+{
+    showColour(mMaskColorWell, value);
+}
+void VNQL_PWTextShapeController::setOutlineWidth(const QVariant& value)
+{
+    showNumber(mOutlineSizeTextField, mOutlineSizeStepper, value);
+}
+void VNQL_PWTextShapeController::setTextKnockoutDistance(const QVariant& value)
+{
+    showNumber(mMaskSizeTextField, mMaskSizeStepper, value);
+}
+void VNQL_PWTextShapeController::setBaselineProportion(const QVariant& value)
+{
+    showNumber(mBaselineTextField, mBaselineStepper, value);
+}
+void VNQL_PWTextShapeController::setWrapsLines(const QVariant& value)
+{
+    showCheckbox(mWrapsLinesCheckbox, value);
+}
+void VNQL_PWTextShapeController::setClipsToPath(const QVariant& value)
+{
+    showCheckbox(mClipsCheckbox, value);
+}
 
 void VNQL_PWTextShapeController::setAlignment(const QVariant& value)
 {
@@ -140,10 +167,22 @@ void VNQL_PWTextShapeController::setShadow(const QVariant& value)
     showCheckbox(mTextShadowEnableCheckbox, bool(shadow));
 }
 
-void VNQL_PWTextShapeController::setMixedValueForFontSize() { showNumber(mFontSizeTextField, nullptr, {}); }
-void VNQL_PWTextShapeController::setMixedValueForOutlineWidth() { showNumber(mOutlineSizeTextField, nullptr, {}); }
-void VNQL_PWTextShapeController::setMixedValueForTextKnockoutDistance() { showNumber(mMaskSizeTextField, nullptr, {}); }
-void VNQL_PWTextShapeController::setMixedValueForBaselineProportion() { showNumber(mBaselineTextField, nullptr, {}); }
+void VNQL_PWTextShapeController::setMixedValueForFontSize()
+{
+    showNumber(mFontSizeTextField, nullptr, {});
+}
+void VNQL_PWTextShapeController::setMixedValueForOutlineWidth()
+{
+    showNumber(mOutlineSizeTextField, nullptr, {});
+}
+void VNQL_PWTextShapeController::setMixedValueForTextKnockoutDistance()
+{
+    showNumber(mMaskSizeTextField, nullptr, {});
+}
+void VNQL_PWTextShapeController::setMixedValueForBaselineProportion()
+{
+    showNumber(mBaselineTextField, nullptr, {});
+}
 
 void VNQL_PWTextShapeController::setMixedValueForColour()
 {
@@ -163,8 +202,14 @@ void VNQL_PWTextShapeController::setMixedValueForTextKnockoutColour()
         mMaskColorWell->setColor(pf::Color::clear());
 }
 
-void VNQL_PWTextShapeController::setMixedValueForAlignment() { deselect(mAlignmentSelector); }
-void VNQL_PWTextShapeController::setMixedValueForVerticalAlignment() { deselect(mVerticalAlignmentSelector); }
+void VNQL_PWTextShapeController::setMixedValueForAlignment()
+{
+    deselect(mAlignmentSelector);
+}
+void VNQL_PWTextShapeController::setMixedValueForVerticalAlignment()
+{
+    deselect(mVerticalAlignmentSelector);
+}
 
 void VNQL_PWTextShapeController::setMixedValueForLayoutMode()
 {
@@ -190,8 +235,14 @@ void VNQL_PWTextShapeController::setMixedValueForCapitalization()
         selectMixedValuesInTaggedMenu(*mCapitalizationPopUpButton->menu(), kCapitalizationKeyPath);
 }
 
-void VNQL_PWTextShapeController::setMixedValueForWrapsLines() { showMixedCheckbox(mWrapsLinesCheckbox); }
-void VNQL_PWTextShapeController::setMixedValueForClipsToPath() { showMixedCheckbox(mClipsCheckbox); }
+void VNQL_PWTextShapeController::setMixedValueForWrapsLines()
+{
+    showMixedCheckbox(mWrapsLinesCheckbox);
+}
+void VNQL_PWTextShapeController::setMixedValueForClipsToPath()
+{
+    showMixedCheckbox(mClipsCheckbox);
+}
 
 void VNQL_PWTextShapeController::setMixedValueForShadow()
 {
@@ -212,13 +263,15 @@ void VNQL_PWTextShapeController::invalidateControlsForClipsToPath(const QVariant
 
 QList<QWidget*> VNQL_PWTextShapeController::allControls() const
 {
-    return {mFontsPopUpButton,     mFacesPopUpButton,           mTextColourWell,        mFontSizeTextField,
-            mFontSizeStepper,      mAlignmentSelector,          mVerticalAlignmentSelector, mUnderlinePopUpButton,
-            mStrikethroughPopUpButton, mLayoutModePopUpButon,   mOutlineColorWell,      mMaskColorWell,
-            mOutlineSizeTextField, mOutlineSizeStepper,         mMaskSizeTextField,     mMaskSizeStepper,
-            mWrapsLinesCheckbox,   mClipsCheckbox,              mCapitalizationPopUpButton, mBaselineTextField,
-            mBaselineStepper,      mTextStyleSelector,          mKernAmountSlider,      mTextShadowEnableCheckbox,
-            mSaveStyleButton,      mResetStyleButton};
+    return {mFontsPopUpButton,          mFacesPopUpButton,     mTextColourWell,
+            mFontSizeTextField,         mFontSizeStepper,      mAlignmentSelector,
+            mVerticalAlignmentSelector, mUnderlinePopUpButton, mStrikethroughPopUpButton,
+            mLayoutModePopUpButon,      mOutlineColorWell,     mMaskColorWell,
+            mOutlineSizeTextField,      mOutlineSizeStepper,   mMaskSizeTextField,
+            mMaskSizeStepper,           mWrapsLinesCheckbox,   mClipsCheckbox,
+            mCapitalizationPopUpButton, mBaselineTextField,    mBaselineStepper,
+            mTextStyleSelector,         mKernAmountSlider,     mTextShadowEnableCheckbox,
+            mSaveStyleButton,           mResetStyleButton};
 }
 
 void VNQL_PWTextShapeController::setAllControlsEnabled(bool enabled)
@@ -234,9 +287,9 @@ void VNQL_PWTextShapeController::setLocked(const QVariant& value)
     setAllControlsEnabled(!m_locked);
     if (!m_locked && m_fontPanelMode) {
         // What only whole objects have cannot change while their text is typed.
-        for (QWidget* control : std::initializer_list<QWidget*>{mVerticalAlignmentSelector, mLayoutModePopUpButon,
-                                                                mWrapsLinesCheckbox, mCapitalizationPopUpButton,
-                                                                mResetStyleButton})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{mVerticalAlignmentSelector, mLayoutModePopUpButon, mWrapsLinesCheckbox,
+                                             mCapitalizationPopUpButton, mResetStyleButton})
             if (control)
                 VNQLStyleComponentController::setControlEnabled(control, false);
         if (mVerticalAlignmentSelector)
@@ -244,8 +297,8 @@ void VNQL_PWTextShapeController::setLocked(const QVariant& value)
                 mVerticalAlignmentSelector->setSelected(false, segment);
     }
     if (mSaveStyleButton)
-        VNQLStyleComponentController::setControlEnabled(mSaveStyleButton,
-                                                        !m_locked && hasContent() && content().size() == 1 && !m_fontPanelMode);
+        VNQLStyleComponentController::setControlEnabled(
+            mSaveStyleButton, !m_locked && hasContent() && content().size() == 1 && !m_fontPanelMode);
     mTextShadowController->setShadowControlsEnabled(!m_locked && mTextShadowController->representedComponent());
 }
 

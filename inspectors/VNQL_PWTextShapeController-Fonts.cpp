@@ -104,7 +104,7 @@ QString nameOf(const QFont& font)
 // --- Menus ------------------------------------------------------------------------------------------
 
 pf::Ref<pf::Menu> VNQL_PWTextShapeController::makeFontsMenuWithTarget(pf::Reflective* target, const QString& selector,
-                                                                       bool withFacesSubmenus)
+                                                                      bool withFacesSubmenus)
 {
     auto menu = pf::Menu::make(tr("Font"));
     menu->setAutoenablesItems(false);
@@ -118,8 +118,8 @@ pf::Ref<pf::Menu> VNQL_PWTextShapeController::makeFontsMenuWithTarget(pf::Reflec
         item->setTarget(target);
         item->setEnabled(true);
         item->setRepresentedObject(withFacesSubmenus && !members.isEmpty() ? members.first().fontName : family);
-        const pf::Font familyFont = wysiwyg ? pf::Font::fromName(item->representedObject().toString(), kFontMenuTitleSize)
-                                            : pf::Font();
+        const pf::Font familyFont =
+            wysiwyg ? pf::Font::fromName(item->representedObject().toString(), kFontMenuTitleSize) : pf::Font();
         if (wysiwyg)
             giveTitle(*item, family, familyFont);
         if (withFacesSubmenus && members.size() >= 2) {
@@ -143,7 +143,7 @@ pf::Ref<pf::Menu> VNQL_PWTextShapeController::makeFontsMenuWithTarget(pf::Reflec
 }
 
 pf::Ref<pf::Menu> VNQL_PWTextShapeController::makeFacesMenuWithTarget(pf::Reflective* target, const QString& selector,
-                                                                       const QString& family)
+                                                                      const QString& family)
 {
     auto menu = pf::Menu::make(tr("Face"));
     menu->setAutoenablesItems(false);
@@ -157,7 +157,8 @@ pf::Ref<pf::Menu> VNQL_PWTextShapeController::makeFacesMenuWithTarget(pf::Reflec
         item->setTarget(target);
         item->setEnabled(true);
         if (wysiwyg)
-            giveTitle(*item, member.face, manager->fontWithFamily(family, member.traits, member.weight, kFaceMenuTitleSize));
+            giveTitle(*item, member.face,
+                      manager->fontWithFamily(family, member.traits, member.weight, kFaceMenuTitleSize));
         menu->addItem(item);
     }
     return menu;
@@ -377,7 +378,8 @@ void VNQL_PWTextShapeController::setMixedValueForTextAttributes()
     if (!mFontPreview)
         return;
     pf::Font helvetica = pf::Font::fromName(QStringLiteral("Helvetica"), RVTextPreviewView::kPlaceholderFontSize);
-    QVariantMap attributes{{pf::kForegroundColorAttributeName, pf::toVariant(std::make_shared<pf::Color>(pf::Color(QColor(Qt::gray))))}};
+    QVariantMap attributes{
+        {pf::kForegroundColorAttributeName, pf::toVariant(std::make_shared<pf::Color>(pf::Color(QColor(Qt::gray))))}};
     if (helvetica.isValid())
         attributes.insert(pf::kFontAttributeName, pf::toVariant(std::make_shared<pf::Font>(helvetica)));
     mFontPreview->setString(std::nullopt);

@@ -237,12 +237,27 @@ VNQL_PWTextShapeController::~VNQL_PWTextShapeController()
         pf::NotificationCenter::defaultCenter().removeObserver(m_shadowObservation);
 }
 
-bool VNQL_PWTextShapeController::hasWYSIWYGFontMenu() { return pf::UserDefaults::standard().boolForKey(kVNQLHasWYSIWYGFontMenu); }
-void VNQL_PWTextShapeController::setHasWYSIWYGFontMenu(bool on) { pf::UserDefaults::standard().setBool(on, kVNQLHasWYSIWYGFontMenu); }
-bool VNQL_PWTextShapeController::hasWYSIWYGFaceMenu() { return pf::UserDefaults::standard().boolForKey(kVNQLHasWYSIWYGFaceMenu); }
-void VNQL_PWTextShapeController::setHasWYSIWYGFaceMenu(bool on) { pf::UserDefaults::standard().setBool(on, kVNQLHasWYSIWYGFaceMenu); }
+bool VNQL_PWTextShapeController::hasWYSIWYGFontMenu()
+{
+    return pf::UserDefaults::standard().boolForKey(kVNQLHasWYSIWYGFontMenu);
+}
+void VNQL_PWTextShapeController::setHasWYSIWYGFontMenu(bool on)
+{
+    pf::UserDefaults::standard().setBool(on, kVNQLHasWYSIWYGFontMenu);
+}
+bool VNQL_PWTextShapeController::hasWYSIWYGFaceMenu()
+{
+    return pf::UserDefaults::standard().boolForKey(kVNQLHasWYSIWYGFaceMenu);
+}
+void VNQL_PWTextShapeController::setHasWYSIWYGFaceMenu(bool on)
+{
+    pf::UserDefaults::standard().setBool(on, kVNQLHasWYSIWYGFaceMenu);
+}
 
-const pf::Class& VNQL_PWTextShapeController::managedObjectClass() const { return PWTextShape::staticClass(); }
+const pf::Class& VNQL_PWTextShapeController::managedObjectClass() const
+{
+    return PWTextShape::staticClass();
+}
 
 QList<const pf::Class*> VNQL_PWTextShapeController::managedObjectClasses() const
 {
@@ -252,11 +267,25 @@ QList<const pf::Class*> VNQL_PWTextShapeController::managedObjectClasses() const
 
 QStringList VNQL_PWTextShapeController::keyPathsOfInterest() const
 {
-    return {kFontKeyPath,          kFontSizeKeyPath,        kColourKeyPath,           kAlignmentKeyPath,
-            kVerticalAlignmentKeyPath, kLayoutModeKeyPath,  kUnderlinesKeyPath,       kStrikethroughsKeyPath,
-            kOutlineColourKeyPath, kOutlineWidthKeyPath,    kKnockoutDistanceKeyPath, kKnockoutColourKeyPath,
-            kWrapsLinesKeyPath,    kCapitalizationKeyPath,  kLockedKeyPath,           kBaselineProportionKeyPath,
-            kShadowKeyPath,        kTextAttributesKeyPath,  kClipsToPathKeyPath};
+    return {kFontKeyPath,
+            kFontSizeKeyPath,
+            kColourKeyPath,
+            kAlignmentKeyPath,
+            kVerticalAlignmentKeyPath,
+            kLayoutModeKeyPath,
+            kUnderlinesKeyPath,
+            kStrikethroughsKeyPath,
+            kOutlineColourKeyPath,
+            kOutlineWidthKeyPath,
+            kKnockoutDistanceKeyPath,
+            kKnockoutColourKeyPath,
+            kWrapsLinesKeyPath,
+            kCapitalizationKeyPath,
+            kLockedKeyPath,
+            kBaselineProportionKeyPath,
+            kShadowKeyPath,
+            kTextAttributesKeyPath,
+            kClipsToPathKeyPath};
 }
 
 bool VNQL_PWTextShapeController::shouldSetValue(QVariant* value, pf::Object* object, const QString& keyPath)
@@ -332,36 +361,46 @@ void VNQL_PWTextShapeController::loadView()
     addRow(view, tr("Size:"), {strip({mFontSizeTextField, mFontSizeStepper, mTextColourWell})});
 
     mTextStyleSelector = segments(this, QStringLiteral("textStyleAction:"),
-                                  {{kBoldSegment, "B", "Bold"}, {kItalicSegment, "I", "Italic"}, {kUnderlineSegment, "U", "Underline"},
+                                  {{kBoldSegment, "B", "Bold"},
+                                   {kItalicSegment, "I", "Italic"},
+                                   {kUnderlineSegment, "U", "Underline"},
                                    {kStrikethroughSegment, "S", "Strikethrough"}},
                                   pf::SegmentSwitchTracking::SelectAny);
     addRow(view, tr("Style:"), {mTextStyleSelector});
     mAlignmentSelector = segments(this, QStringLiteral("textAlignmentAction:"),
-                                  {{PWTextFormat::AlignLeft, "L", "Left"}, {PWTextFormat::AlignCentre, "C", "Centre"},
-                                   {PWTextFormat::AlignRight, "R", "Right"}, {PWTextFormat::AlignJustified, "J", "Justified"}},
+                                  {{PWTextFormat::AlignLeft, "L", "Left"},
+                                   {PWTextFormat::AlignCentre, "C", "Centre"},
+                                   {PWTextFormat::AlignRight, "R", "Right"},
+                                   {PWTextFormat::AlignJustified, "J", "Justified"}},
                                   pf::SegmentSwitchTracking::SelectOne);
     addRow(view, tr("Align:"), {mAlignmentSelector});
     mVerticalAlignmentSelector = segments(this, QStringLiteral("textVerticalAlignmentAction:"),
-                                          {{PWTextFormat::AlignTop, "T", "Top"}, {PWTextFormat::AlignMiddle, "M", "Middle"},
+                                          {{PWTextFormat::AlignTop, "T", "Top"},
+                                           {PWTextFormat::AlignMiddle, "M", "Middle"},
                                            {PWTextFormat::AlignBottom, "B", "Bottom"},
                                            {PWTextFormat::AlignBaseline, "BL", "On the baseline"}},
                                           pf::SegmentSwitchTracking::SelectOne);
     addRow(view, tr("Vertical:"), {mVerticalAlignmentSelector});
 
     mLayoutModePopUpButon = taggedPopUp(this, QStringLiteral("layoutModeAction:"),
-                                        {{PWTextFormat::LayoutInBox, "In Box"}, {PWTextFormat::LayoutOnPath, "On Path"},
+                                        {{PWTextFormat::LayoutInBox, "In Box"},
+                                         {PWTextFormat::LayoutOnPath, "On Path"},
                                          {PWTextFormat::LayoutCentredOnPath, "Centred on Path"}});
     // Its longest item is too wide for the column beside the captions.
     addWrappedRow(view, tr("Layout:"), {mLayoutModePopUpButon});
-    const QList<std::pair<int, const char*>> lineStyles = {{PWTextFormat::LineNone, "None"}, {PWTextFormat::LineSingle, "Single"},
-                                                           {PWTextFormat::LineThick, "Thick"}, {PWTextFormat::LineDouble, "Double"}};
+    const QList<std::pair<int, const char*>> lineStyles = {{PWTextFormat::LineNone, "None"},
+                                                           {PWTextFormat::LineSingle, "Single"},
+                                                           {PWTextFormat::LineThick, "Thick"},
+                                                           {PWTextFormat::LineDouble, "Double"}};
     mUnderlinePopUpButton = taggedPopUp(this, QStringLiteral("underlinesAction:"), lineStyles);
     addRow(view, tr("Underline:"), {mUnderlinePopUpButton});
     mStrikethroughPopUpButton = taggedPopUp(this, QStringLiteral("strikethroughsAction:"), lineStyles);
     addRow(view, tr("Strike:"), {mStrikethroughPopUpButton});
     mCapitalizationPopUpButton = taggedPopUp(this, QStringLiteral("capitalizationAction:"),
-                                             {{PWTextFormat::CapsNone, "As Typed"}, {PWTextFormat::CapsUpper, "Upper Case"},
-                                              {PWTextFormat::CapsLower, "Lower Case"}, {PWTextFormat::CapsTitle, "Title Case"},
+                                             {{PWTextFormat::CapsNone, "As Typed"},
+                                              {PWTextFormat::CapsUpper, "Upper Case"},
+                                              {PWTextFormat::CapsLower, "Lower Case"},
+                                              {PWTextFormat::CapsTitle, "Title Case"},
                                               {PWTextFormat::CapsSmall, "Small Capitals"}});
     addRow(view, tr("Capitals:"), {mCapitalizationPopUpButton});
 
@@ -372,7 +411,8 @@ void VNQL_PWTextShapeController::loadView()
     mOutlineColorWell = colourWell(this, QStringLiteral("outlineColourAction:"));
     addRow(view, tr("Outline:"), {strip({mOutlineSizeTextField, mOutlineSizeStepper, mOutlineColorWell})});
     mMaskSizeTextField = numberField(this, QStringLiteral("maskSizeAction:"), decimalFormatter(1));
-    mMaskSizeStepper = stepper(this, QStringLiteral("maskSizeAction:"), 0.5, 0.0, PWTextAdornment::kMaxKnockoutDistance);
+    mMaskSizeStepper =
+        stepper(this, QStringLiteral("maskSizeAction:"), 0.5, 0.0, PWTextAdornment::kMaxKnockoutDistance);
     fitFieldTo(mMaskSizeTextField, QStringLiteral("1,000.0"));
     mMaskColorWell = colourWell(this, QStringLiteral("maskColourAction:"));
     addRow(view, tr("Knockout:"), {strip({mMaskSizeTextField, mMaskSizeStepper, mMaskColorWell})});
@@ -471,7 +511,8 @@ void VNQL_PWTextShapeController::writeFrom(const QVariant& sender, const QString
     nameUndoActionForLastWrite(actionName);
 }
 
-void VNQL_PWTextShapeController::convertFonts(const std::function<QFont(const QFont&)>& convert, const QString& actionName)
+void VNQL_PWTextShapeController::convertFonts(const std::function<QFont(const QFont&)>& convert,
+                                              const QString& actionName)
 {
     m_fontConversion = convert;
     try {
@@ -485,15 +526,42 @@ void VNQL_PWTextShapeController::convertFonts(const std::function<QFont(const QF
     nameUndoActionForLastWrite(actionName);
 }
 
-void VNQL_PWTextShapeController::fontSizeAction(const QVariant& sender) { writeFrom(sender, kFontSizeKeyPath, tr("Font Size")); }
-void VNQL_PWTextShapeController::textColourAction(const QVariant& sender) { writeFrom(sender, kColourKeyPath, tr("Text Color")); }
-void VNQL_PWTextShapeController::outlineSizeAction(const QVariant& sender) { writeFrom(sender, kOutlineWidthKeyPath, tr("Text Outline Width")); }
-void VNQL_PWTextShapeController::outlineColourAction(const QVariant& sender) { writeFrom(sender, kOutlineColourKeyPath, tr("Text Outline Color")); }
-void VNQL_PWTextShapeController::maskSizeAction(const QVariant& sender) { writeFrom(sender, kKnockoutDistanceKeyPath, tr("Text Mask Size")); }
-void VNQL_PWTextShapeController::maskColourAction(const QVariant& sender) { writeFrom(sender, kKnockoutColourKeyPath, tr("Text Mask Color")); }
-void VNQL_PWTextShapeController::baselineAction(const QVariant& sender) { writeFrom(sender, kBaselineProportionKeyPath, tr("Text Baseline")); }
-void VNQL_PWTextShapeController::wrapsLinesAction(const QVariant& sender) { write(checked(sender), kWrapsLinesKeyPath, tr("Text Wrapping")); }
-void VNQL_PWTextShapeController::clipsAction(const QVariant& sender) { write(checked(sender), kClipsToPathKeyPath, tr("Text Clipping")); }
+void VNQL_PWTextShapeController::fontSizeAction(const QVariant& sender)
+{
+    writeFrom(sender, kFontSizeKeyPath, tr("Font Size"));
+}
+void VNQL_PWTextShapeController::textColourAction(const QVariant& sender)
+{
+    writeFrom(sender, kColourKeyPath, tr("Text Color"));
+}
+void VNQL_PWTextShapeController::outlineSizeAction(const QVariant& sender)
+{
+    writeFrom(sender, kOutlineWidthKeyPath, tr("Text Outline Width"));
+}
+void VNQL_PWTextShapeController::outlineColourAction(const QVariant& sender)
+{
+    writeFrom(sender, kOutlineColourKeyPath, tr("Text Outline Color"));
+}
+void VNQL_PWTextShapeController::maskSizeAction(const QVariant& sender)
+{
+    writeFrom(sender, kKnockoutDistanceKeyPath, tr("Text Mask Size"));
+}
+void VNQL_PWTextShapeController::maskColourAction(const QVariant& sender)
+{
+    writeFrom(sender, kKnockoutColourKeyPath, tr("Text Mask Color"));
+}
+void VNQL_PWTextShapeController::baselineAction(const QVariant& sender)
+{
+    writeFrom(sender, kBaselineProportionKeyPath, tr("Text Baseline"));
+}
+void VNQL_PWTextShapeController::wrapsLinesAction(const QVariant& sender)
+{
+    write(checked(sender), kWrapsLinesKeyPath, tr("Text Wrapping"));
+}
+void VNQL_PWTextShapeController::clipsAction(const QVariant& sender)
+{
+    write(checked(sender), kClipsToPathKeyPath, tr("Text Clipping"));
+}
 
 void VNQL_PWTextShapeController::textAlignmentAction(const QVariant& sender)
 {
@@ -559,14 +627,9 @@ void VNQL_PWTextShapeController::textStyleAction(const QVariant& sender)
         setCommonTrait(on ? pf::Font::ItalicFontMask : pf::Font::UnitalicFontMask);
         nameUndoActionForLastWrite(tr("Change Italic"));
         break;
-    case kUnderlineSegment:
-        write(on ? 1 : 0, kUnderlinesKeyPath, tr("Change Underlines"));
-        break;
-    case kStrikethroughSegment:
-        write(on ? 1 : 0, kStrikethroughsKeyPath, tr("Change Strikethrough"));
-        break;
-    default:
-        break;
+    case kUnderlineSegment: write(on ? 1 : 0, kUnderlinesKeyPath, tr("Change Underlines")); break;
+    case kStrikethroughSegment: write(on ? 1 : 0, kStrikethroughsKeyPath, tr("Change Strikethrough")); break;
+    default: break;
     }
 }
 

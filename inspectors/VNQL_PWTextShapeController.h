@@ -52,8 +52,10 @@ public:
 
     // The menus (class operations). Families are the font manager's; a family's items
     // represent its PostScript-like font names with faces submenus, else the family name.
-    static pf::Ref<pf::Menu> makeFontsMenuWithTarget(pf::Reflective* target, const QString& selector, bool withFacesSubmenus);
-    static pf::Ref<pf::Menu> makeFacesMenuWithTarget(pf::Reflective* target, const QString& selector, const QString& family);
+    static pf::Ref<pf::Menu> makeFontsMenuWithTarget(pf::Reflective* target, const QString& selector,
+                                                     bool withFacesSubmenus);
+    static pf::Ref<pf::Menu> makeFacesMenuWithTarget(pf::Reflective* target, const QString& selector,
+                                                     const QString& family);
     // Clears every item, then marks those whose represented object is in `names` (on for
     // fewer than two names, else mixed); a parent is marked when one of its items is. Answers
     // the first marked item; `faceName` receives the first marked submenu item's title.

@@ -17,8 +17,8 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 
-#include <cmath>
 #include <QCoreApplication>
+#include <cmath>
 
 using namespace VNQLPaneControls;
 
@@ -109,8 +109,14 @@ void VNQL_PWXSliceController::toolModeChanged(const pf::Notification& notificati
         mToolModeSegmentedControl->setSelectedSegment(layer->toolMode());
 }
 
-void VNQL_PWXSliceController::sliceTitleAction(const QVariant& sender) { write(sender, "title"); }
-void VNQL_PWXSliceController::sliceColourAction(const QVariant& sender) { write(sender, "colour"); }
+void VNQL_PWXSliceController::sliceTitleAction(const QVariant& sender)
+{
+    write(sender, "title");
+}
+void VNQL_PWXSliceController::sliceColourAction(const QVariant& sender)
+{
+    write(sender, "colour");
+}
 
 void VNQL_PWXSliceController::toolModeAction(const QVariant& sender)
 {

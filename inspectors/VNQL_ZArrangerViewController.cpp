@@ -4,14 +4,14 @@
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
-#include "platform/ui/HelpManager.h"
-#include "platform/ui/TextField.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HelpManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/TextField.h"
 
 #include <QCoreApplication>
 
@@ -60,12 +60,14 @@ void VNQL_ZArrangerViewController::loadView()
     addRow(view, {}, {mStackingButtons[0], mStackingButtons[1]});
     addRow(view, {}, {mStackingButtons[2], mStackingButtons[3]});
     addRow(view, {}, {label(tr("Flip"))});
-    addRow(view, {}, {button(tr("Horizontal"), tr("Flip Horizontally"), "flipHorizontalAction:"),
-                               button(tr("Vertical"), tr("Flip Vertically"), "flipVerticalAction:")});
+    addRow(view, {},
+           {button(tr("Horizontal"), tr("Flip Horizontally"), "flipHorizontalAction:"),
+            button(tr("Vertical"), tr("Flip Vertically"), "flipVerticalAction:")});
     addRow(view, {}, {label(tr("Duplicate"))});
-    addRow(view, {}, {button(tr("Once"), tr("Duplicate Once"), "singleDuplicateAction:"),
-                                    button(tr("Linear…"), tr("Linear Duplicate"), "linearDuplicateAction:"),
-                                    button(tr("Polar…"), tr("Polar Duplicate"), "polarDuplicateAction:")});
+    addRow(view, {},
+           {button(tr("Once"), tr("Duplicate Once"), "singleDuplicateAction:"),
+            button(tr("Linear…"), tr("Linear Duplicate"), "linearDuplicateAction:"),
+            button(tr("Polar…"), tr("Polar Duplicate"), "polarDuplicateAction:")});
     mConvertPopUpButton = new pf::PopUpButton(nullptr, true);
     mConvertPopUpButton->addItemWithTitle(tr("Convert"));
     const QList<std::pair<const char*, const char*>> conversions = {
@@ -168,10 +170,22 @@ void VNQL_ZArrangerViewController::arrange(Stacking how, const QString& actionNa
     }
 }
 
-void VNQL_ZArrangerViewController::moveToBackAction(const QVariant&) { arrange(Stacking::ToBack, tr("Move To Back")); }
-void VNQL_ZArrangerViewController::moveBackwardsAction(const QVariant&) { arrange(Stacking::Backwards, tr("Move Backwards")); }
-void VNQL_ZArrangerViewController::moveForwardsAction(const QVariant&) { arrange(Stacking::Forwards, tr("Move Forwards")); }
-void VNQL_ZArrangerViewController::moveToFrontAction(const QVariant&) { arrange(Stacking::ToFront, tr("Move To Front")); }
+void VNQL_ZArrangerViewController::moveToBackAction(const QVariant&)
+{
+    arrange(Stacking::ToBack, tr("Move To Back"));
+}
+void VNQL_ZArrangerViewController::moveBackwardsAction(const QVariant&)
+{
+    arrange(Stacking::Backwards, tr("Move Backwards"));
+}
+void VNQL_ZArrangerViewController::moveForwardsAction(const QVariant&)
+{
+    arrange(Stacking::Forwards, tr("Move Forwards"));
+}
+void VNQL_ZArrangerViewController::moveToFrontAction(const QVariant&)
+{
+    arrange(Stacking::ToFront, tr("Move To Front"));
+}
 
 // Sent on
 
@@ -204,10 +218,22 @@ void VNQL_ZArrangerViewController::singleDuplicateAction(const QVariant&)
 {
     sendToDrawingView(QStringLiteral("duplicate:"), tr("Duplicate Once"));
 }
-void VNQL_ZArrangerViewController::linearDuplicateAction(const QVariant&) { sendToDocument(QStringLiteral("linearDuplicate:")); }
-void VNQL_ZArrangerViewController::polarDuplicateAction(const QVariant&) { sendToDocument(QStringLiteral("polarDuplicate:")); }
-void VNQL_ZArrangerViewController::convertToPath(const QVariant&) { sendToDrawingView(QStringLiteral("convertToPath:"), tr("Convert To Path")); }
-void VNQL_ZArrangerViewController::convertToShape(const QVariant&) { sendToDrawingView(QStringLiteral("convertToShape:"), tr("Convert To Shape")); }
+void VNQL_ZArrangerViewController::linearDuplicateAction(const QVariant&)
+{
+    sendToDocument(QStringLiteral("linearDuplicate:"));
+}
+void VNQL_ZArrangerViewController::polarDuplicateAction(const QVariant&)
+{
+    sendToDocument(QStringLiteral("polarDuplicate:"));
+}
+void VNQL_ZArrangerViewController::convertToPath(const QVariant&)
+{
+    sendToDrawingView(QStringLiteral("convertToPath:"), tr("Convert To Path"));
+}
+void VNQL_ZArrangerViewController::convertToShape(const QVariant&)
+{
+    sendToDrawingView(QStringLiteral("convertToShape:"), tr("Convert To Shape"));
+}
 void VNQL_ZArrangerViewController::convertToShapeGroup(const QVariant&)
 {
     sendToDrawingView(QStringLiteral("convertToShapeGroup:"), tr("Convert To Shape Group"));

@@ -35,7 +35,7 @@ public:
     void convertToShapeGroup(const QVariant& sender);
     void convertToTextShape(const QVariant& sender);
     void convertToTextPath(const QVariant& sender);
-    void convertToTrack(const QVariant&) {}
+    void convertToTrack(const QVariant&) { }
 
     // The conversions are offered while the drawing view can perform them.
     bool validateMenuItem(pf::MenuItem& item) override;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(PWXFixedLengthLibraryCategory, PWXLibraryCategory) {}
+PF_DEFINE_CLASS(PWXFixedLengthLibraryCategory, PWXLibraryCategory)
+{
+}
 
 void PWXFixedLengthLibraryCategory::setMaximumLength(unsigned length)
 {

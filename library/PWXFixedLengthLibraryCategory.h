@@ -10,7 +10,7 @@ public:
     static constexpr unsigned kDefaultLength = 16;
 
     PWXFixedLengthLibraryCategory() = default;
-    explicit PWXFixedLengthLibraryCategory(const QString& name) : PWXLibraryCategory(name) {}
+    explicit PWXFixedLengthLibraryCategory(const QString& name) : PWXLibraryCategory(name) { }
 
     // 0 keeps everything.
     unsigned maximumLength() const { return m_length; }
@@ -26,7 +26,7 @@ public:
     void addElement(const pf::Ref<PWXLibraryElement>& element) override;
     void removeElement(const pf::Ref<PWXLibraryElement>& element) override;
     bool allowsSubContainers() const override { return false; }
-    void itemUpdateCouldAffectCategories(const PWXLibraryItem*) override {}
+    void itemUpdateCouldAffectCategories(const PWXLibraryItem*) override { }
 
 private:
     QList<pf::Ref<PWXLibraryItem>> m_orderedItems; // oldest first

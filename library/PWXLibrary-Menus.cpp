@@ -55,7 +55,10 @@ QList<pf::Ref<pf::Menu>> PWXLibrary::menus() const
     return m_menus.menus();
 }
 
-int PWXLibrary::numberOfItemsInMenu(pf::Menu&) { return int(countOfSubContainers()); }
+int PWXLibrary::numberOfItemsInMenu(pf::Menu&)
+{
+    return int(countOfSubContainers());
+}
 
 bool PWXLibrary::updateItem(pf::Menu& menu, pf::MenuItem& item, int index, bool shouldCancel)
 {

@@ -31,7 +31,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibrary", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibrary", text);
+}
 
 struct Registry {
     bool loaded = false;
@@ -62,10 +65,18 @@ QString PWXLibrary::registeredUserName()
     return name;
 }
 
-QString PWXLibrary::localizedAllItemsCategoryName() { return tr("All Items"); }
-QString PWXLibrary::localizedRecentlyUsedCategoryName() { return tr("Recently Used"); }
-QString PWXLibrary::localizedRecentlyAddedCategoryName() { return tr("Recently Added"); }
-
+QString PWXLibrary::localizedAllItemsCategoryName()
+{
+    return tr("All Items");
+}
+QString PWXLibrary::localizedRecentlyUsedCategoryName()
+{
+    return tr("Recently Used");
+}
+QString PWXLibrary::localizedRecentlyAddedCategoryName()
+{
+    return tr("Recently Added");
+}
 
 void PWXLibrary::initializeRegistry()
 {
@@ -152,7 +163,8 @@ QList<pf::Ref<PWXLibrary>> PWXLibrary::userLibraries()
     if (group->librariesLoaded())
         return *group->libraries();
     for (const pf::Ref<PWXLibrary>& library : librariesAtPath(userLibraryFolder()))
-        addLibraryToGroup(library, library->group().isEmpty() ? PWXLibraryGroup::kUserGroupName : library->group(), false);
+        addLibraryToGroup(library, library->group().isEmpty() ? PWXLibraryGroup::kUserGroupName : library->group(),
+                          false);
     if (!group->librariesLoaded())
         group->setLibraries({});
     return *group->libraries();
@@ -259,7 +271,8 @@ pf::Ref<PWXLibrary> PWXLibrary::registeredLibraryWithName(const QString& name)
     for (const pf::Ref<PWXLibraryGroup>& group : PWXLibraryGroup::allGroups())
         for (const pf::Ref<PWXLibraryElement>& member : group->elements())
             if (auto library = std::dynamic_pointer_cast<PWXLibrary>(member))
-                if ((library->internalName().isEmpty() ? library->PWXLibraryElement::name() : library->internalName()) == name)
+                if ((library->internalName().isEmpty() ? library->PWXLibraryElement::name() : library->internalName())
+                    == name)
                     return library;
     return nullptr;
 }
@@ -295,10 +308,11 @@ pf::Ref<PWXLibrary> PWXLibrary::userLibraryWithPreferredName(const QString& pref
     QString name = uniqueUserLibraryName(safeFolderName(preferred));
     const QString base = name;
     for (qint64 n = 1; QFileInfo::exists(QDir(folder).filePath(name + QLatin1Char('.') + libraryExtension()))
-                       || PWXLibraryGroup::userGroup()->libraryWithName(name);
+         || PWXLibraryGroup::userGroup()->libraryWithName(name);
          ++n)
         name = QStringLiteral("%1 %2").arg(base).arg(n);
-    pf::Ref<PWXLibrary> library = libraryWithPath(QDir(folder).filePath(name + QLatin1Char('.') + libraryExtension()), true);
+    pf::Ref<PWXLibrary> library =
+        libraryWithPath(QDir(folder).filePath(name + QLatin1Char('.') + libraryExtension()), true);
     if (library->isDamaged() || !library->hasPresenceOnDisk())
         return nullptr;
     addLibraryToGroup(library, PWXLibraryGroup::kUserGroupName, false);
@@ -336,7 +350,8 @@ pf::Ref<PWXLibrary> PWXLibrary::importLibraryAtPath(const QString& path)
         pf::Ref<PWXLibrary> library = libraryWithPath(source.absoluteFilePath(), false);
         if (library->isDamaged())
             return nullptr;
-        addLibraryToGroup(library, library->group().isEmpty() ? PWXLibraryGroup::kUserGroupName : library->group(), false);
+        addLibraryToGroup(library, library->group().isEmpty() ? PWXLibraryGroup::kUserGroupName : library->group(),
+                          false);
         return library;
     }
     const PWXLibraryStorage copy = PWXLibraryStorage::copyCollectionInto(source.absoluteFilePath(), folder);
@@ -409,9 +424,9 @@ pf::Ref<PWXLibrary> PWXLibrary::defaultUserLibrary()
         QString libraryName = name;
         // A damaged library of that name stays as it is on disk; the default gets a new name.
         if (QFileInfo::exists(QDir(folder).filePath(libraryName + QLatin1Char('.') + libraryExtension())))
-            libraryName = safeFolderName(uniqueFilenameForFilename(libraryName + QLatin1Char('.') + libraryExtension(),
-                                                                   folder))
-                              .chopped(libraryExtension().size() + 1);
+            libraryName =
+                safeFolderName(uniqueFilenameForFilename(libraryName + QLatin1Char('.') + libraryExtension(), folder))
+                    .chopped(libraryExtension().size() + 1);
         library = libraryWithPath(QDir(folder).filePath(libraryName), true);
         if (library->isDamaged() || !library->hasPresenceOnDisk())
             return nullptr;
@@ -452,7 +467,7 @@ bool PWXLibrary::isValidLibraryAtPath(const QString& path)
     if (storage.readCategoryFile(storage.originalCategoryFilePath(), &map) != PWXLibraryStorage::Reading::Readable)
         return false;
     return map.contains(kCategoriesKey)
-           && qulonglong(map.value(kAllItemsKey).toList().size()) == map.value(kChecksumKey).toULongLong();
+        && qulonglong(map.value(kAllItemsKey).toList().size()) == map.value(kChecksumKey).toULongLong();
 }
 
 pf::Ref<PWXLibrary> PWXLibrary::documentLibraryWithName(const QString& name, const QList<pf::Ref<pf::Object>>& objects,
@@ -486,7 +501,8 @@ pf::Ref<PWXLibrary> PWXLibrary::documentLibraryWithName(const QString& name, con
         pf::FileManager& files = pf::FileManager::defaultManager();
         if (files.fileExists(path, &isDirectory)) {
             if (!isDirectory) {
-                RVLog(kFileEvent, QStringLiteral("Failed to create library - a (bogus?) file exists at '%1'").arg(path));
+                RVLog(kFileEvent,
+                      QStringLiteral("Failed to create library - a (bogus?) file exists at '%1'").arg(path));
                 return nullptr;
             }
             QString reason;
@@ -557,6 +573,7 @@ void PWXLibrary::applicationWillQuitAll()
         const QString folder = documentLibraryFolder();
         if (!folder.isEmpty() && QFileInfo::exists(folder)
             && !pf::FileManager::defaultManager().removeItem(folder, &error))
-            RVLog(kFileEvent, QStringLiteral("documents folder not deleted: error = %1").arg(error.localizedDescription()));
+            RVLog(kFileEvent,
+                  QStringLiteral("documents folder not deleted: error = %1").arg(error.localizedDescription()));
     }
 }

@@ -9,15 +9,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
-
 // Items moving between libraries, to the trash and out of the library folder; whole
 // collections going to the trash or into zip archives.
 
 pf::Ref<PWXLibraryItem> PWXLibrary::transferItem(const pf::Ref<PWXLibraryItem>& item,
                                                  const pf::Ref<PWXLibraryCategory>& category, bool makingCopy)
 {
-    if (!item || item->library() == this || !m_allowsContentChanges || m_damaged
-        || containsUniqueID(item->uniqueKey()))
+    if (!item || item->library() == this || !m_allowsContentChanges || m_damaged || containsUniqueID(item->uniqueKey()))
         return nullptr;
     pf::Ref<PWXLibrary> source = item->libraryRef();
     bool substitution = false;
@@ -57,7 +55,8 @@ pf::Ref<PWXLibraryItem> PWXLibrary::transferItem(const pf::Ref<PWXLibraryItem>& 
     if (substitution)
         pf::NotificationCenter::defaultCenter().post(
             kPWXStyleSubstitutionWasPerformed, this,
-            {{kOldStyleUserInfoKey, pf::toVariant(oldObject)}, {kNewStyleUserInfoKey, pf::toVariant(moving->representedObject())}});
+            {{kOldStyleUserInfoKey, pf::toVariant(oldObject)},
+             {kNewStyleUserInfoKey, pf::toVariant(moving->representedObject())}});
     return containsUniqueID(moving->uniqueKey()) ? moving : nullptr;
 }
 
@@ -141,12 +140,14 @@ bool PWXLibrary::mergeCategoryFile()
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap categoryInfo = entry.toMap();
-        QString name = categoryInfo.value(PWXLibraryElement::kNameKey, categoryInfo.value(PWXLibraryCategory::kLegacyNameKey))
-                           .toString();
+        QString name =
+            categoryInfo.value(PWXLibraryElement::kNameKey, categoryInfo.value(PWXLibraryCategory::kLegacyNameKey))
+                .toString();
         name.remove(QLatin1Char('.'));
         pf::Ref<PWXLibraryCategory> category = categoryWithName(name);
         if (!category)
-            category = std::dynamic_pointer_cast<PWXLibraryCategory>(PWXLibraryElement::libraryElementWithInfo(categoryInfo, this));
+            category = std::dynamic_pointer_cast<PWXLibraryCategory>(
+                PWXLibraryElement::libraryElementWithInfo(categoryInfo, this));
         if (!category)
             continue;
         category->mergeIfNeededUsingInfo(categoryInfo, this);

@@ -24,7 +24,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibrary", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibrary", text);
+}
 
 } // namespace
 
@@ -48,8 +51,9 @@ PWXLibrary::~PWXLibrary()
 {
     if (PWStyle::nameProvider() == static_cast<PWStyleNameProvider*>(this))
         PWStyle::setNameProvider(nullptr);
-    RVLog(kLifeEvent, QStringLiteral("deallocating library: %1")
-                          .arg(m_storage.isNull() ? PWXLibraryElement::name() : m_storage.basePath()));
+    RVLog(kLifeEvent,
+          QStringLiteral("deallocating library: %1")
+              .arg(m_storage.isNull() ? PWXLibraryElement::name() : m_storage.basePath()));
 }
 
 pf::Ref<PWXLibrary> PWXLibrary::libraryWithPath(const QString& path, bool addingStandardCategories)
@@ -101,9 +105,15 @@ void PWXLibrary::initWithPath(const QString& path, bool addingStandardCategories
 
 // Names -----------------------------------------------------------------------------------------
 
-QString PWXLibrary::path() const { return m_storage.folderPath(); }
+QString PWXLibrary::path() const
+{
+    return m_storage.folderPath();
+}
 
-QString PWXLibrary::internalName() const { return m_storage.internalName(); }
+QString PWXLibrary::internalName() const
+{
+    return m_storage.internalName();
+}
 
 QString PWXLibrary::displayName() const
 {
@@ -112,7 +122,10 @@ QString PWXLibrary::displayName() const
     return m_displayName;
 }
 
-QString PWXLibrary::name() const { return displayName(); }
+QString PWXLibrary::name() const
+{
+    return displayName();
+}
 
 void PWXLibrary::setName(const QString& proposed)
 {
@@ -125,13 +138,9 @@ void PWXLibrary::setName(const QString& proposed)
     if (name == internalName() || isFactoryLibrary() || m_damaged)
         return;
     switch (m_storage.renameFolder(name)) {
-    case PWXLibraryStorage::Renaming::NameTaken:
-        pf::Application::beep();
-        return;
-    case PWXLibraryStorage::Renaming::Failed:
-        return;
-    case PWXLibraryStorage::Renaming::Done:
-        break;
+    case PWXLibraryStorage::Renaming::NameTaken: pf::Application::beep(); return;
+    case PWXLibraryStorage::Renaming::Failed: return;
+    case PWXLibraryStorage::Renaming::Done: break;
     }
     m_displayName.clear();
     if (PWXLibraryElementContainer* group = container())
@@ -162,7 +171,10 @@ void PWXLibrary::setUserDescription(const QString& description)
     markDirty();
 }
 
-bool PWXLibrary::isFactoryLibrary() const { return m_storage.isShipped(); }
+bool PWXLibrary::isFactoryLibrary() const
+{
+    return m_storage.isShipped();
+}
 
 void PWXLibrary::setHasPresenceOnDisk(bool present)
 {
@@ -314,14 +326,20 @@ void PWXLibrary::removeItem(const pf::Ref<PWXLibraryItem>& item)
     post(kPWXLibraryContentDidChange);
 }
 
-QList<pf::Ref<PWXLibraryItem>> PWXLibrary::items() const { return m_itemsByID.values(); }
+QList<pf::Ref<PWXLibraryItem>> PWXLibrary::items() const
+{
+    return m_itemsByID.values();
+}
 
 pf::Ref<PWXLibraryItem> PWXLibrary::itemWithUniqueID(const QString& key) const
 {
     return m_itemsByID.value(key);
 }
 
-bool PWXLibrary::containsUniqueID(const QString& key) const { return !key.isEmpty() && m_itemsByID.contains(key); }
+bool PWXLibrary::containsUniqueID(const QString& key) const
+{
+    return !key.isEmpty() && m_itemsByID.contains(key);
+}
 
 pf::Ref<PWXLibraryItem> PWXLibrary::itemWithName(const QString& name) const
 {
@@ -559,7 +577,10 @@ void PWXLibrary::categoryDidChange(PWXLibraryCategory*)
 
 // Generated style names -------------------------------------------------------------------------
 
-QString PWXLibrary::nextAdHocStyleName() { return nextAdHocStyleNameWithCollection(true); }
+QString PWXLibrary::nextAdHocStyleName()
+{
+    return nextAdHocStyleNameWithCollection(true);
+}
 
 QString PWXLibrary::nextAdHocStyleNameWithCollection(bool withCollection)
 {
@@ -576,7 +597,10 @@ void PWXLibrary::resetAdHocStyleName()
     pf::UserDefaults::standard().setInteger(0, adHocSeedKey());
 }
 
-QString PWXLibrary::adHocSeedKey() const { return QStringLiteral("%1_%2").arg(kAdHocNameSeedDefault, name()); }
+QString PWXLibrary::adHocSeedKey() const
+{
+    return QStringLiteral("%1_%2").arg(kAdHocNameSeedDefault, name());
+}
 
 QString PWXLibrary::nameForCopyOfStyle(const PWStyle& style)
 {
@@ -657,15 +681,16 @@ void PWXLibrary::load()
             continue;
         const QVariantMap categoryInfo = entry.toMap();
         // A name listed twice gives one category; "All Items" is always the library's own.
-        const QString name = PWXLibraryElement::nameFromInfoValue(
-            categoryInfo.contains(PWXLibraryElement::kNameKey) ? categoryInfo.value(PWXLibraryElement::kNameKey)
-                                                               : categoryInfo.value(PWXLibraryCategory::kLegacyNameKey));
+        const QString name =
+            PWXLibraryElement::nameFromInfoValue(categoryInfo.contains(PWXLibraryElement::kNameKey)
+                                                     ? categoryInfo.value(PWXLibraryElement::kNameKey)
+                                                     : categoryInfo.value(PWXLibraryCategory::kLegacyNameKey));
         QString clean = name;
         clean.remove(QLatin1Char('.'));
         if (categoryWithName(clean))
             continue;
-        if (auto category =
-                std::dynamic_pointer_cast<PWXLibraryCategory>(PWXLibraryElement::libraryElementWithInfo(categoryInfo, this)))
+        if (auto category = std::dynamic_pointer_cast<PWXLibraryCategory>(
+                PWXLibraryElement::libraryElementWithInfo(categoryInfo, this)))
             addCategory(category);
     }
     m_allowsContentChanges = info.value(kContentChangesKey).toBool();
@@ -682,8 +707,9 @@ void PWXLibrary::loadItems(const QVariantList& infos)
         if (pf::Ref<PWXLibraryItem> item = PWXLibraryItem::itemWithInfo(entry.toMap(), this); item && m_allItems)
             m_allItems->addItem(item);
         else
-            RVLog(kFileEvent, QStringLiteral("library '%1': item '%2' has no package and is left out")
-                                  .arg(name(), entry.toMap().value(PWXLibraryElement::kNameKey).toString()));
+            RVLog(kFileEvent,
+                  QStringLiteral("library '%1': item '%2' has no package and is left out")
+                      .arg(name(), entry.toMap().value(PWXLibraryElement::kNameKey).toString()));
     }
 }
 
@@ -734,9 +760,15 @@ bool PWXLibrary::writeCategoryFile()
     return true;
 }
 
-QString PWXLibrary::categoryFilePath() const { return m_noDisk ? QString() : m_storage.categoryFilePath(); }
+QString PWXLibrary::categoryFilePath() const
+{
+    return m_noDisk ? QString() : m_storage.categoryFilePath();
+}
 
-QString PWXLibrary::originalCategoryFilePath() const { return m_storage.originalCategoryFilePath(); }
+QString PWXLibrary::originalCategoryFilePath() const
+{
+    return m_storage.originalCategoryFilePath();
+}
 
 bool PWXLibrary::updateOnDiskUnloadingItems(bool unloading)
 {
@@ -765,9 +797,9 @@ bool PWXLibrary::deleteOnDisk()
 
 void PWXLibrary::applicationWillQuit()
 {
-    RVLog(kFileEvent, QStringLiteral("app terminating, updating lib %1 (will write = %2)")
-                          .arg(name())
-                          .arg(int(m_needsUpdateOnDisk)));
+    RVLog(
+        kFileEvent,
+        QStringLiteral("app terminating, updating lib %1 (will write = %2)").arg(name()).arg(int(m_needsUpdateOnDisk)));
     if (m_needsUpdateOnDisk && m_allowsCategoryChanges)
         updateOnDisk();
 }
@@ -781,4 +813,3 @@ QString PWXLibrary::toolTipString() const
         .arg(m_itemsByID.size())
         .arg(m_allowsContentChanges ? tr("Yes") : tr("No"), m_allowsCategoryChanges ? tr("Yes") : tr("No"));
 }
-

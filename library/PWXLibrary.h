@@ -41,10 +41,11 @@ inline const QString kPWXDocumentLibraryWasAddedOrRemoved = QStringLiteral("kPWX
 //
 // The class side is the registry of every library: the first use loads the factory, user and
 // document libraries into their groups, on the main thread.
-class PWXLibrary : public PWXLibraryElementContainer,
-                   public PWStyleNameProvider,
-                   public pf::Coding,
-                   public pf::MenuDelegate {
+class PWXLibrary
+    : public PWXLibraryElementContainer
+    , public PWStyleNameProvider
+    , public pf::Coding
+    , public pf::MenuDelegate {
     PF_CLASS(PWXLibrary)
 public:
     // Category file keys.
@@ -62,7 +63,8 @@ public:
     static inline const QString kPeerGroupKey = QStringLiteral("peer_group");
     // User defaults.
     static inline const QString kDefaultUserLibraryNameDefault = QStringLiteral("kPWXLibraryDefaultUserLibraryName");
-    static inline const QString kDocumentLibsAreTemporaryDefault = QStringLiteral("kPWXLibraryDocumentLibsAreTemporary");
+    static inline const QString kDocumentLibsAreTemporaryDefault =
+        QStringLiteral("kPWXLibraryDocumentLibsAreTemporary");
     static inline const QString kAdHocNameSeedDefault = QStringLiteral("kPWXLibraryAdHocNameSeed");
     static inline const QString kLibraryUserInfoKey = QStringLiteral("library");
     static inline const QString kItemUserInfoKey = QStringLiteral("item");
@@ -138,8 +140,8 @@ public:
     // Moves (or copies) an item of another library into this one, into `category` when given;
     // answers the item now here, or null. A style of an open document's library is always
     // copied and its substitution announced.
-    pf::Ref<PWXLibraryItem> transferItem(const pf::Ref<PWXLibraryItem>& item, const pf::Ref<PWXLibraryCategory>& category,
-                                         bool makingCopy);
+    pf::Ref<PWXLibraryItem> transferItem(const pf::Ref<PWXLibraryItem>& item,
+                                         const pf::Ref<PWXLibraryCategory>& category, bool makingCopy);
     // Moves the items' packages to the trash and forgets the items; false (changing nothing)
     // without content permission or when a package could not be trashed.
     bool trashItems(const QList<pf::Ref<PWXLibraryItem>>& items);

@@ -10,7 +10,7 @@ class PWXLibraryArchivingDelegate {
 public:
     virtual ~PWXLibraryArchivingDelegate() = default;
     // Before the archive is started.
-    virtual void libraryWillCreateZipArchiveAtURL(PWXLibrary* library, const QUrl& url) {}
+    virtual void libraryWillCreateZipArchiveAtURL(PWXLibrary* library, const QUrl& url) { }
     // After it ended: the archive's URL, or an empty URL when it could not be written.
-    virtual void libraryAvailableAsZipArchiveURL(PWXLibrary* library, const QUrl& url) {}
+    virtual void libraryAvailableAsZipArchiveURL(PWXLibrary* library, const QUrl& url) { }
 };

@@ -11,7 +11,9 @@
 
 #include <atomic>
 
-PF_DEFINE_CLASS(PWXLibraryArchivingTask, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryArchivingTask, pf::Object)
+{
+}
 
 qint64 PWXLibraryArchivingTask::taskID()
 {
@@ -19,8 +21,10 @@ qint64 PWXLibraryArchivingTask::taskID()
     return ++counter;
 }
 
-pf::Ref<PWXLibraryArchivingTask> PWXLibraryArchivingTask::newArchivingTaskWithLibrary(
-    const pf::Ref<PWXLibrary>& library, const pf::Ref<PWXLibraryArchivingDelegate>& delegate, const QUrl& destinationURL)
+pf::Ref<PWXLibraryArchivingTask>
+PWXLibraryArchivingTask::newArchivingTaskWithLibrary(const pf::Ref<PWXLibrary>& library,
+                                                     const pf::Ref<PWXLibraryArchivingDelegate>& delegate,
+                                                     const QUrl& destinationURL)
 {
     if (!library)
         return nullptr;
@@ -43,8 +47,9 @@ pf::Ref<PWXLibraryArchivingTask> PWXLibraryArchivingTask::newArchivingTaskWithLi
     return task;
 }
 
-pf::Ref<PWXLibraryArchivingTask> PWXLibraryArchivingTask::newArchivingTaskWithLibrary(
-    const pf::Ref<PWXLibrary>&, const pf::Ref<PWXLibraryArchivingDelegate>&, const QString&)
+pf::Ref<PWXLibraryArchivingTask>
+PWXLibraryArchivingTask::newArchivingTaskWithLibrary(const pf::Ref<PWXLibrary>&,
+                                                     const pf::Ref<PWXLibraryArchivingDelegate>&, const QString&)
 {
     RVLog(kInfoEvent, "this method is deprecated - use URL based method instead");
     return nullptr;
@@ -57,7 +62,8 @@ void PWXLibraryArchivingTask::start()
     pf::Ref<PWXLibraryArchivingTask> self = ref<PWXLibraryArchivingTask>();
     if (folder.isEmpty() || destination.isEmpty()) {
         // Reported like any other end: on a later turn of the main loop, never from here.
-        pf::OperationQueue::mainQueue().addOperation([self] { self->taskCompleted(1, QStringLiteral("nothing to archive")); });
+        pf::OperationQueue::mainQueue().addOperation(
+            [self] { self->taskCompleted(1, QStringLiteral("nothing to archive")); });
         return;
     }
     pf::detachThread([self, folder, destination] {
@@ -69,9 +75,11 @@ void PWXLibraryArchivingTask::start()
 
 void PWXLibraryArchivingTask::taskCompleted(int exitStatus, const QString& error)
 {
-    RVLog(kFileEvent, QStringLiteral("task completed, exit status = %1, dest file = %2").arg(exitStatus).arg(m_destinationPath));
+    RVLog(kFileEvent,
+          QStringLiteral("task completed, exit status = %1, dest file = %2").arg(exitStatus).arg(m_destinationPath));
     if (!error.isEmpty())
-        RVLog(kFileEvent, QStringLiteral("archive of '%1' failed: %2").arg(m_library ? m_library->name() : QString(), error));
+        RVLog(kFileEvent,
+              QStringLiteral("archive of '%1' failed: %2").arg(m_library ? m_library->name() : QString(), error));
     if (m_delegate)
         m_delegate->libraryAvailableAsZipArchiveURL(m_library.get(), exitStatus == 0 ? m_destinationURL : QUrl());
     // Reported: the task lets go of what it held.

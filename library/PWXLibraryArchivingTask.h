@@ -20,13 +20,13 @@ public:
 
     // Starts the archive and answers at once. An empty URL names the archive
     // "<library>_LIBZ_<n>.zip" in the user library folder.
-    static pf::Ref<PWXLibraryArchivingTask> newArchivingTaskWithLibrary(const pf::Ref<PWXLibrary>& library,
-                                                                       const pf::Ref<PWXLibraryArchivingDelegate>& delegate,
-                                                                       const QUrl& destinationURL);
+    static pf::Ref<PWXLibraryArchivingTask>
+    newArchivingTaskWithLibrary(const pf::Ref<PWXLibrary>& library,
+                                const pf::Ref<PWXLibraryArchivingDelegate>& delegate, const QUrl& destinationURL);
     // Path-based archiving is not offered: always null (logged).
-    static pf::Ref<PWXLibraryArchivingTask> newArchivingTaskWithLibrary(const pf::Ref<PWXLibrary>& library,
-                                                                       const pf::Ref<PWXLibraryArchivingDelegate>& delegate,
-                                                                       const QString& destinationPath);
+    static pf::Ref<PWXLibraryArchivingTask>
+    newArchivingTaskWithLibrary(const pf::Ref<PWXLibrary>& library,
+                                const pf::Ref<PWXLibraryArchivingDelegate>& delegate, const QString& destinationPath);
     // The next number for an archive name: 1890 first, then one more each time.
     static qint64 taskID();
 

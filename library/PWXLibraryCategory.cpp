@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 
-PF_DEFINE_CLASS(PWXLibraryCategory, PWXLibraryElementContainer) {}
+PF_DEFINE_CLASS(PWXLibraryCategory, PWXLibraryElementContainer)
+{
+}
 
 pf::Ref<PWXLibraryCategory> PWXLibraryCategory::categoryWithName(const QString& name, PWXLibrary* library)
 {
@@ -329,7 +331,10 @@ QList<pf::Ref<pf::Menu>> PWXLibraryCategory::menus() const
     return m_menus.menus();
 }
 
-int PWXLibraryCategory::numberOfItemsInMenu(pf::Menu&) { return int(countOfSubContainers()); }
+int PWXLibraryCategory::numberOfItemsInMenu(pf::Menu&)
+{
+    return int(countOfSubContainers());
+}
 
 bool PWXLibraryCategory::updateItem(pf::Menu& menu, pf::MenuItem& item, int index, bool shouldCancel)
 {

@@ -21,7 +21,9 @@ inline const QString kPWXLibraryDidRemoveCategory = QStringLiteral("kPWXLibraryD
 
 // A named category of a library: it files items and holds sub-categories. Adding an item to
 // any category also registers it with the library.
-class PWXLibraryCategory : public PWXLibraryElementContainer, public pf::MenuDelegate {
+class PWXLibraryCategory
+    : public PWXLibraryElementContainer
+    , public pf::MenuDelegate {
     PF_CLASS(PWXLibraryCategory)
 public:
     static inline const QString kReadOnlyKey = QStringLiteral("readonly");
@@ -33,7 +35,7 @@ public:
     static inline const QString kCategoryUserInfoKey = QStringLiteral("category");
 
     PWXLibraryCategory() = default;
-    explicit PWXLibraryCategory(const QString& name) : PWXLibraryElementContainer(name) {}
+    explicit PWXLibraryCategory(const QString& name) : PWXLibraryElementContainer(name) { }
 
     // A category made by name: writable, deletable, renameable.
     static pf::Ref<PWXLibraryCategory> categoryWithName(const QString& name, PWXLibrary* library);

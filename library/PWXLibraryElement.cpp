@@ -54,8 +54,9 @@ QString PWXLibraryElement::nameFromInfoValue(const QVariant& value)
 
 const pf::Class* PWXLibraryElement::libraryElementClassFromString(const QString& name)
 {
-    for (const pf::Class* cls : {&PWXLibraryItem::staticClass(), &PWXLibraryCategory::staticClass(),
-                                 &PWXFixedLengthLibraryCategory::staticClass(), &PWXLibrarySmartCategory::staticClass()})
+    for (const pf::Class* cls :
+         {&PWXLibraryItem::staticClass(), &PWXLibraryCategory::staticClass(),
+          &PWXFixedLengthLibraryCategory::staticClass(), &PWXLibrarySmartCategory::staticClass()})
         if (cls->name() == name)
             return cls;
     return nullptr;

@@ -19,7 +19,7 @@ public:
     static inline const QString kNameKey = QStringLiteral("name");
 
     PWXLibraryElement() = default;
-    explicit PWXLibraryElement(const QString& name) : m_name(name) {}
+    explicit PWXLibraryElement(const QString& name) : m_name(name) { }
 
     // The element an info dictionary describes, rebuilt for `library`: a category of the class
     // named under "class", or an item when there is none. Null for a class that is not a
@@ -52,8 +52,8 @@ public:
     // stands in for a missing container, and an empty string for a missing library.
     virtual QString identifier() const;
 
-    virtual void wasAddedToContainer(PWXLibraryElementContainer*) {}
-    virtual void wasRemovedFromContainer(PWXLibraryElementContainer*) {}
+    virtual void wasAddedToContainer(PWXLibraryElementContainer*) { }
+    virtual void wasRemovedFromContainer(PWXLibraryElementContainer*) { }
 
     // "class" (left out for items) and "name".
     virtual QVariantMap elementInfo() const;
@@ -61,7 +61,7 @@ public:
 protected:
     void setElementName(const QString& name);
     // After the name changed (any way it changes).
-    virtual void elementNameDidChange(const QString& oldName) {}
+    virtual void elementNameDidChange(const QString& oldName) { }
 
 private:
     pf::Weak<PWXLibrary> m_library;

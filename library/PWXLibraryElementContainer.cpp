@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(PWXLibraryElementContainer, PWXLibraryElement) {}
+PF_DEFINE_CLASS(PWXLibraryElementContainer, PWXLibraryElement)
+{
+}
 
 PWXLibraryElementContainer::~PWXLibraryElementContainer()
 {
@@ -107,8 +109,9 @@ void PWXLibraryElementContainer::sortList(QList<pf::Ref<T>>& list, const QList<p
         list.append(std::dynamic_pointer_cast<T>(pf::objectCast<pf::Object>(object)));
 }
 
-QList<pf::Ref<PWXLibraryElement>> PWXLibraryElementContainer::sortedElementsUsingSortDescriptors(
-    const QList<pf::SortDescriptor>& descriptors, quint64 cookie)
+QList<pf::Ref<PWXLibraryElement>>
+PWXLibraryElementContainer::sortedElementsUsingSortDescriptors(const QList<pf::SortDescriptor>& descriptors,
+                                                               quint64 cookie)
 {
     if (m_sortedElements && cookie == m_sortedElementsCookie)
         return *m_sortedElements;
@@ -119,8 +122,9 @@ QList<pf::Ref<PWXLibraryElement>> PWXLibraryElementContainer::sortedElementsUsin
     return *m_sortedElements;
 }
 
-QList<pf::Ref<PWXLibraryItem>> PWXLibraryElementContainer::sortedAllElementsUsingSortDescriptors(
-    const QList<pf::SortDescriptor>& descriptors, quint64 cookie)
+QList<pf::Ref<PWXLibraryItem>>
+PWXLibraryElementContainer::sortedAllElementsUsingSortDescriptors(const QList<pf::SortDescriptor>& descriptors,
+                                                                  quint64 cookie)
 {
     if (m_sortedAllElements && cookie == m_sortedAllElementsCookie)
         return *m_sortedAllElements;
@@ -131,8 +135,9 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibraryElementContainer::sortedAllElementsUsin
     return *m_sortedAllElements;
 }
 
-QList<pf::Ref<PWXLibraryElementContainer>> PWXLibraryElementContainer::sortedSubContainersUsingSortDescriptors(
-    const QList<pf::SortDescriptor>& descriptors, quint64 cookie)
+QList<pf::Ref<PWXLibraryElementContainer>>
+PWXLibraryElementContainer::sortedSubContainersUsingSortDescriptors(const QList<pf::SortDescriptor>& descriptors,
+                                                                    quint64 cookie)
 {
     if (m_sortedSubContainers && cookie == m_sortedSubContainersCookie)
         return *m_sortedSubContainers;

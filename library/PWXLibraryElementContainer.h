@@ -20,7 +20,7 @@ public:
     static inline const QString kItemsKey = QStringLiteral("items");
 
     PWXLibraryElementContainer() = default;
-    explicit PWXLibraryElementContainer(const QString& name) : PWXLibraryElement(name) {}
+    explicit PWXLibraryElementContainer(const QString& name) : PWXLibraryElement(name) { }
     ~PWXLibraryElementContainer() override;
 
     virtual void addElement(const pf::Ref<PWXLibraryElement>& element);
@@ -46,11 +46,11 @@ public:
     qsizetype countOfSubContainers() const { return subContainers().size(); }
 
     QList<pf::Ref<PWXLibraryElement>> sortedElementsUsingSortDescriptors(const QList<pf::SortDescriptor>& descriptors,
-                                                                        quint64 cookie);
+                                                                         quint64 cookie);
     QList<pf::Ref<PWXLibraryItem>> sortedAllElementsUsingSortDescriptors(const QList<pf::SortDescriptor>& descriptors,
-                                                                       quint64 cookie);
-    QList<pf::Ref<PWXLibraryElementContainer>> sortedSubContainersUsingSortDescriptors(
-        const QList<pf::SortDescriptor>& descriptors, quint64 cookie);
+                                                                         quint64 cookie);
+    QList<pf::Ref<PWXLibraryElementContainer>>
+    sortedSubContainersUsingSortDescriptors(const QList<pf::SortDescriptor>& descriptors, quint64 cookie);
     void invalidateElementsCache() { m_sortedElements.reset(); }
     // Also drops the all-elements cache of every container above.
     void invalidateAllElementsCache();
@@ -70,7 +70,6 @@ public:
     QVariantMap elementInfo() const override;
 
 protected:
-
 private:
     template <class T>
     static void sortList(QList<pf::Ref<T>>& list, const QList<pf::SortDescriptor>& descriptors);

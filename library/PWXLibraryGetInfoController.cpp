@@ -20,14 +20,17 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryGetInfoController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryGetInfoController", text);
+}
 
 // A 16-point padlock, closed for a locked item and open for an unlocked one, where the
 // application's own images are missing.
 QPixmap lockImage(bool locked)
 {
-    if (pf::Ref<pf::Image> named = pf::Image::imageNamed(locked ? QStringLiteral("VN_Not_Editable")
-                                                                : QStringLiteral("VN_Editable"))) {
+    if (pf::Ref<pf::Image> named =
+            pf::Image::imageNamed(locked ? QStringLiteral("VN_Not_Editable") : QStringLiteral("VN_Editable"))) {
         const QImage image = named->bitmap(QSize(16, 16));
         if (!image.isNull())
             return QPixmap::fromImage(image);
@@ -57,11 +60,22 @@ QString dateString(const QDateTime& date)
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibraryGetInfoController, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryGetInfoController, pf::Object)
+{
+}
 
-QWidget* PWXLibraryGetInfoController::view() const { return m_view; }
-QLineEdit* PWXLibraryGetInfoController::nameField() const { return m_nameField; }
-QLineEdit* PWXLibraryGetInfoController::descriptionField() const { return m_descriptionField; }
+QWidget* PWXLibraryGetInfoController::view() const
+{
+    return m_view;
+}
+QLineEdit* PWXLibraryGetInfoController::nameField() const
+{
+    return m_nameField;
+}
+QLineEdit* PWXLibraryGetInfoController::descriptionField() const
+{
+    return m_descriptionField;
+}
 
 PWXLibraryGetInfoController::PWXLibraryGetInfoController()
 {
@@ -113,9 +127,8 @@ PWXLibraryGetInfoController::PWXLibraryGetInfoController()
 
     auto& center = pf::NotificationCenter::defaultCenter();
     for (const QString& name : {kPWXLibraryObjectInternallyUpdated, kPWXLibraryObjectImageUpdated})
-        m_observations.append(center.addObserver(name, nullptr, [this](const pf::Notification& note) {
-            libItemChanged(note.object);
-        }));
+        m_observations.append(
+            center.addObserver(name, nullptr, [this](const pf::Notification& note) { libItemChanged(note.object); }));
     setUIForContent();
 }
 
@@ -215,8 +228,8 @@ void PWXLibraryGetInfoController::setUIForLibraryItem(const pf::Ref<PWXLibraryIt
     if (preview.isNull())
         m_imageView->clear();
     else
-        m_imageView->setPixmap(QPixmap::fromImage(preview.scaled(m_imageView->size(), Qt::KeepAspectRatio,
-                                                                 Qt::SmoothTransformation)));
+        m_imageView->setPixmap(
+            QPixmap::fromImage(preview.scaled(m_imageView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     const QDateTime created = item->creationDate();
     m_creationDateField->setText(created.isValid() ? dateString(created) : none);
@@ -231,10 +244,12 @@ void PWXLibraryGetInfoController::setUIForLibraryItem(const pf::Ref<PWXLibraryIt
     m_lockedIcon->setPixmap(lockImage(item->locked()));
 
     QStringList names;
-    const QList<pf::Ref<PWXLibraryCategory>> standard = library ? library->standardCategories() : QList<pf::Ref<PWXLibraryCategory>>();
+    const QList<pf::Ref<PWXLibraryCategory>> standard =
+        library ? library->standardCategories() : QList<pf::Ref<PWXLibraryCategory>>();
     for (const pf::Ref<PWXLibraryCategory>& category : item->categories())
         if (!standard.contains(category))
             names.append(category->name());
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return pf::compareByReading(a, b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return pf::compareByReading(a, b) < 0; });
     m_categoriesListField->setText(names.join(QStringLiteral(",\n")));
 }

@@ -17,7 +17,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryGroup", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryGroup", text);
+}
 
 QList<pf::Ref<PWXLibraryGroup>>& registry()
 {
@@ -36,7 +39,9 @@ pf::Ref<PWXLibraryGroup> standardGroup(const QString& name)
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibraryGroup, PWXLibraryElementContainer) {}
+PF_DEFINE_CLASS(PWXLibraryGroup, PWXLibraryElementContainer)
+{
+}
 
 PWXLibraryGroup::PWXLibraryGroup(const QString& name, const QString& sourcePath)
     : PWXLibraryElementContainer(name), m_sourcePath(sourcePath)
@@ -57,9 +62,18 @@ void PWXLibraryGroup::loadLibraries()
     setLibraries(found);
 }
 
-pf::Ref<PWXLibraryGroup> PWXLibraryGroup::factoryGroup() { return standardGroup(kFactoryGroupName); }
-pf::Ref<PWXLibraryGroup> PWXLibraryGroup::userGroup() { return standardGroup(kUserGroupName); }
-pf::Ref<PWXLibraryGroup> PWXLibraryGroup::documentsGroup() { return standardGroup(kDocumentsGroupName); }
+pf::Ref<PWXLibraryGroup> PWXLibraryGroup::factoryGroup()
+{
+    return standardGroup(kFactoryGroupName);
+}
+pf::Ref<PWXLibraryGroup> PWXLibraryGroup::userGroup()
+{
+    return standardGroup(kUserGroupName);
+}
+pf::Ref<PWXLibraryGroup> PWXLibraryGroup::documentsGroup()
+{
+    return standardGroup(kDocumentsGroupName);
+}
 
 pf::Ref<PWXLibraryGroup> PWXLibraryGroup::groupWithName(const QString& name)
 {
@@ -92,9 +106,15 @@ void PWXLibraryGroup::unregisterGroup(const QString& name)
     registry().removeIf([&](const pf::Ref<PWXLibraryGroup>& group) { return group->name() == name; });
 }
 
-QList<pf::Ref<PWXLibraryGroup>> PWXLibraryGroup::allGroups() { return registry(); }
+QList<pf::Ref<PWXLibraryGroup>> PWXLibraryGroup::allGroups()
+{
+    return registry();
+}
 
-void PWXLibraryGroup::unregisterAllGroups() { registry().clear(); }
+void PWXLibraryGroup::unregisterAllGroups()
+{
+    registry().clear();
+}
 
 QList<pf::Ref<PWXLibraryElement>> PWXLibraryGroup::flattenedListOfGroupsAndLibraries()
 {
@@ -202,7 +222,10 @@ QString PWXLibraryGroup::uniqueLibraryName(const QString& name) const
     }
 }
 
-QString PWXLibraryGroup::displayName() const { return tr(name().toUtf8().constData()); }
+QString PWXLibraryGroup::displayName() const
+{
+    return tr(name().toUtf8().constData());
+}
 
 QString PWXLibraryGroup::toolTipString() const
 {
@@ -217,8 +240,8 @@ QString PWXLibraryGroup::toolTipString() const
 
 pf::Ref<pf::Image> PWXLibraryGroup::icon() const
 {
-    pf::Ref<pf::Image> image = pf::Image::imageNamed(name() == kFactoryGroupName ? QStringLiteral("VN_Vintrel_Grey_Icon")
-                                                                                  : QStringLiteral("VNTB_Library"));
+    pf::Ref<pf::Image> image = pf::Image::imageNamed(
+        name() == kFactoryGroupName ? QStringLiteral("VN_Vintrel_Grey_Icon") : QStringLiteral("VNTB_Library"));
     if (!image)
         return nullptr;
     image = image->copyImage();
@@ -249,7 +272,8 @@ pf::MenuItemTitleAttributes PWXLibraryGroup::groupHeaderItemAttributes()
     return attributes;
 }
 
-pf::Ref<pf::Menu> PWXLibraryGroup::librariesMenuWithOptions(qint32 options, pf::Reflective* target, const QString& action)
+pf::Ref<pf::Menu> PWXLibraryGroup::librariesMenuWithOptions(qint32 options, pf::Reflective* target,
+                                                            const QString& action)
 {
     pf::Ref<pf::Menu> menu = pf::Menu::make(tr("Collections"));
     PWXLibraryMenuHelper::setMenuHelper(std::make_shared<PWXLibraryMenuHelper>(target, action, options), menu.get());
@@ -292,7 +316,10 @@ void PWXLibraryGroup::prepareGroupHeaderMenuItem(pf::MenuItem* item) const
     item->setAttributedTitle(displayName(), groupHeaderItemAttributes());
 }
 
-int PWXLibraryGroup::numberOfItemsInMenu(pf::Menu&) { return int(libraries().value_or(QList<pf::Ref<PWXLibrary>>()).size()); }
+int PWXLibraryGroup::numberOfItemsInMenu(pf::Menu&)
+{
+    return int(libraries().value_or(QList<pf::Ref<PWXLibrary>>()).size());
+}
 
 bool PWXLibraryGroup::updateItem(pf::Menu& menu, pf::MenuItem& item, int index, bool shouldCancel)
 {
@@ -312,8 +339,9 @@ bool PWXLibraryGroup::updateItem(pf::Menu& menu, pf::MenuItem& item, int index, 
     if (helper)
         helper->applyToItem(item);
     if (library->countOfSubContainers() > 0) {
-        item.setSubmenu(library->categoriesMenuWithOptions(helper ? helper->options() : 0, helper ? helper->target() : nullptr,
-                                                          helper ? helper->action() : QString()));
+        item.setSubmenu(library->categoriesMenuWithOptions(helper ? helper->options() : 0,
+                                                           helper ? helper->target() : nullptr,
+                                                           helper ? helper->action() : QString()));
         item.setToolTip(QString());
     }
     return !shouldCancel;

@@ -20,7 +20,9 @@ inline const QString kPWXLibraryGroupContentWasChanged = QStringLiteral("kPWXLib
 // A named group of libraries, and on its class side the process-wide registry of groups:
 // the factory collections ("VINTREL LIBRARY"), the user's own ("MY LIBRARY"), the temporary
 // collections of open documents ("OPEN DOCUMENTS"), and groups that libraries ask for by name.
-class PWXLibraryGroup : public PWXLibraryElementContainer, public pf::MenuDelegate {
+class PWXLibraryGroup
+    : public PWXLibraryElementContainer
+    , public pf::MenuDelegate {
     PF_CLASS(PWXLibraryGroup)
 public:
     static inline const QString kFactoryGroupName = QStringLiteral("VINTREL LIBRARY");
@@ -29,7 +31,7 @@ public:
     static inline const QString kLibraryUserInfoKey = QStringLiteral("library");
 
     PWXLibraryGroup() = default;
-    explicit PWXLibraryGroup(const QString& name) : PWXLibraryElementContainer(name) {}
+    explicit PWXLibraryGroup(const QString& name) : PWXLibraryElementContainer(name) { }
     // A group of the libraries of every folder with the library extension in `sourcePath`,
     // once loadLibraries has run.
     PWXLibraryGroup(const QString& name, const QString& sourcePath);

@@ -8,7 +8,9 @@
 
 #include <QFont>
 
-PF_DEFINE_CLASS(PWXLibraryGroupMenuHandler, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryGroupMenuHandler, pf::Object)
+{
+}
 
 pf::Ref<PWXLibraryGroupMenuHandler> PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()
 {
@@ -111,8 +113,8 @@ bool PWXLibraryGroupMenuHandler::updateItem(pf::Menu& menu, pf::MenuItem& item, 
         if (helper)
             helper->applyToItem(item);
         item.setSubmenu(library->categoriesMenuWithOptions(helper ? helper->options() : 0,
-                                                          helper ? helper->target() : nullptr,
-                                                          helper ? helper->action() : QString()));
+                                                           helper ? helper->target() : nullptr,
+                                                           helper ? helper->action() : QString()));
     }
     return !shouldCancel;
 }

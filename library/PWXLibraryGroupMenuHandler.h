@@ -10,7 +10,9 @@
 // Fills one flat menu with every group (as a header) and its libraries (each with its
 // categories as a submenu). The menu's first item is left as its owner made it, e.g. the title
 // item of a pop-up button. One shared handler.
-class PWXLibraryGroupMenuHandler : public pf::Object, public pf::MenuDelegate {
+class PWXLibraryGroupMenuHandler
+    : public pf::Object
+    , public pf::MenuDelegate {
     PF_CLASS(PWXLibraryGroupMenuHandler)
 public:
     PWXLibraryGroupMenuHandler() = default;

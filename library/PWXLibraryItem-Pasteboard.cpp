@@ -94,7 +94,8 @@ bool PWXLibraryItem::writeLibraryItems(const QList<pf::Ref<PWXLibraryItem>>& ite
     return pasteboard->setData(data, kPWXLibraryItemPasteboardType);
 }
 
-std::optional<QList<pf::Ref<PWXLibraryItem>>> PWXLibraryItem::libraryItemsFromPasteboard(const pf::Pasteboard* pasteboard)
+std::optional<QList<pf::Ref<PWXLibraryItem>>>
+PWXLibraryItem::libraryItemsFromPasteboard(const pf::Pasteboard* pasteboard)
 {
     if (!pasteboard)
         return std::nullopt;
@@ -139,7 +140,8 @@ pf::Ref<PWXLibraryItem> PWXLibraryItem::copyItem()
     if (!clone)
         return nullptr;
     PWXLibrary* owner = library();
-    PWXLibraryObjectProtocol::setName(clone, owner ? QStringLiteral("%1 (cloned from %2)").arg(name(), owner->name())
-                                                   : QStringLiteral("%1 (cloned)").arg(name()));
+    PWXLibraryObjectProtocol::setName(clone,
+                                      owner ? QStringLiteral("%1 (cloned from %2)").arg(name(), owner->name())
+                                            : QStringLiteral("%1 (cloned)").arg(name()));
     return itemWithLibraryObject(clone);
 }

@@ -63,10 +63,15 @@ void PWXLibraryItem::setIconForItem(const QImage& image, const PWXLibraryItem& i
         iconCache().insert(item.uniqueKey(), new QImage(image));
 }
 
+qint64 PWXLibraryItem::previewDecodeCount()
+{
+    return g_previewDecodes.load();
+}
 
-qint64 PWXLibraryItem::previewDecodeCount() { return g_previewDecodes.load(); }
-
-void PWXLibraryItem::clearIconCache() { iconCache().clear(); }
+void PWXLibraryItem::clearIconCache()
+{
+    iconCache().clear();
+}
 
 pf::OperationQueue& PWXLibraryItem::iconFetchQueue()
 {
@@ -74,9 +79,15 @@ pf::OperationQueue& PWXLibraryItem::iconFetchQueue()
     return queue;
 }
 
-bool PWXLibraryItem::loadsImagesUsingThread() { return g_loadsImagesUsingThread.load(); }
+bool PWXLibraryItem::loadsImagesUsingThread()
+{
+    return g_loadsImagesUsingThread.load();
+}
 
-void PWXLibraryItem::setLoadsImagesUsingThread(bool threaded) { g_loadsImagesUsingThread.store(threaded); }
+void PWXLibraryItem::setLoadsImagesUsingThread(bool threaded)
+{
+    g_loadsImagesUsingThread.store(threaded);
+}
 
 QImage PWXLibraryItem::previewImageLoadingAsynchronously(bool asynchronously)
 {
@@ -103,12 +114,14 @@ QImage PWXLibraryItem::previewImageLoadingAsynchronously(bool asynchronously)
         iconFetchQueue().addOperation([self, source] {
             QImage image = loadImageWithPath(source);
             const bool readable = !image.isNull() || QFileInfo::exists(source)
-                                  || QFileInfo::exists(QFileInfo(source).path() + QStringLiteral("/Preview.tif"));
-            pf::performOnMainThread([self, image, readable] {
-                pf::Ref<PWXLibraryItem> item = self.lock();
-                if (item && readable)
-                    item->deliverLoadedImage(image);
-            }, false);
+                || QFileInfo::exists(QFileInfo(source).path() + QStringLiteral("/Preview.tif"));
+            pf::performOnMainThread(
+                [self, image, readable] {
+                    pf::Ref<PWXLibraryItem> item = self.lock();
+                    if (item && readable)
+                        item->deliverLoadedImage(image);
+                },
+                false);
         });
         return QImage();
     }
@@ -125,8 +138,8 @@ QImage PWXLibraryItem::loadImageWithPath(const QString& path)
     QByteArray data;
     if (!readFile(path, &data)) {
         pf::log(QStringLiteral("PDF not found at '%1', trying TIFF").arg(path));
-        const QString tiff = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
-                             + QStringLiteral(".tif");
+        const QString tiff =
+            QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".tif");
         if (!readFile(tiff, &data)) {
             pf::logWarning(QStringLiteral("an error occurred: %1 could not be read").arg(tiff));
             return QImage();
@@ -144,9 +157,10 @@ QImage PWXLibraryItem::loadImageWithPath(const QString& path)
     }
     QImage image = QImage::fromData(data);
     if (image.isNull())
-        pf::log(QStringLiteral("image data (%1 bytes) was read but not a valid image for '%2' - will try making new image")
-                    .arg(data.size())
-                    .arg(path));
+        pf::log(
+            QStringLiteral("image data (%1 bytes) was read but not a valid image for '%2' - will try making new image")
+                .arg(data.size())
+                .arg(path));
     return image;
 }
 
@@ -201,7 +215,8 @@ QByteArray PWXLibraryItem::previewData() const
 QImage PWXLibraryItem::previewThumbnail() const
 {
     QByteArray data;
-    if (!hasValidPath() || !readFile(QDir(path()).filePath(kQuickLookEntry + QLatin1Char('/') + kThumbnailEntry), &data))
+    if (!hasValidPath()
+        || !readFile(QDir(path()).filePath(kQuickLookEntry + QLatin1Char('/') + kThumbnailEntry), &data))
         return QImage();
     return QImage::fromData(data, "JPEG");
 }

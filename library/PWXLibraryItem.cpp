@@ -16,7 +16,6 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 
-#include <QSet>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -26,13 +25,17 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryItem", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryItem", text);
+}
 
 constexpr qint64 kMaxDataSize = qint64(256) * 1024 * 1024;
 
@@ -70,7 +73,10 @@ PF_DEFINE_CLASS(PWXLibraryItem, PWXLibraryElement)
     b.property("createdBy", &PWXLibraryItem::createdBy);
 }
 
-PWXLibraryItem::~PWXLibraryItem() { stopObserving(); }
+PWXLibraryItem::~PWXLibraryItem()
+{
+    stopObserving();
+}
 
 // Making items -------------------------------------------------------------------------------------
 
@@ -173,8 +179,8 @@ QString PWXLibraryItem::cleanedName(const QString& name)
     return clean;
 }
 
-QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::libraryItemsWithUnknownObjects(
-    const QList<pf::Ref<pf::Object>>& objects, const QStringList& groups)
+QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::libraryItemsWithUnknownObjects(const QList<pf::Ref<pf::Object>>& objects,
+                                                                              const QStringList& groups)
 {
     QList<pf::Ref<PWXLibraryItem>> items;
     QSet<QString> seen;
@@ -216,7 +222,8 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::libraryItemsWithObjects(const QLi
     return items;
 }
 
-QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::existingLibraryItemsWithObjects(const QList<pf::Ref<pf::Object>>& objects)
+QList<pf::Ref<PWXLibraryItem>>
+PWXLibraryItem::existingLibraryItemsWithObjects(const QList<pf::Ref<pf::Object>>& objects)
 {
     QList<pf::Ref<PWXLibraryItem>> items;
     for (const pf::Ref<pf::Object>& object : objects) {
@@ -232,7 +239,8 @@ QList<pf::Ref<PWXLibraryItem>> PWXLibraryItem::predefinedFontStyleItems()
 {
     QList<pf::Ref<PWXLibraryItem>> items;
     const QStringList families = QFontDatabase::families();
-    for (const QString& face : {QStringLiteral("Helvetica"), QStringLiteral("Helvetica Bold"), QStringLiteral("Gill Sans")}) {
+    for (const QString& face :
+         {QStringLiteral("Helvetica"), QStringLiteral("Helvetica Bold"), QStringLiteral("Gill Sans")}) {
         const bool bold = face.endsWith(QLatin1String(" Bold"));
         const QString family = bold ? face.chopped(5) : face;
         if (!families.contains(family, Qt::CaseInsensitive))
@@ -269,7 +277,8 @@ void PWXLibraryItem::setName(const QString& proposed)
         return;
     if (PWXLibrary* owner = library())
         name = owner->uniqueItemName(name);
-    RVLog(kFileEvent, QStringLiteral("changing lib item name, old = %1, new = %2").arg(PWXLibraryElement::name(), name));
+    RVLog(kFileEvent,
+          QStringLiteral("changing lib item name, old = %1, new = %2").arg(PWXLibraryElement::name(), name));
     if (!setFilename(name)) {
         pf::Ref<pf::Alert> alert = std::make_shared<pf::Alert>();
         alert->setMessageText(tr("Name Error"));
@@ -324,7 +333,8 @@ bool PWXLibraryItem::setFilename(const QString& name)
     RVLog(kFileEvent, QStringLiteral("moving file '%1' to '%2'").arg(current, target));
     pf::Error error;
     if (!files.moveItem(current, target, &error)) {
-        RVLog(kFileEvent, QStringLiteral("name on disk could not be changed, error = %1").arg(error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("name on disk could not be changed, error = %1").arg(error.localizedDescription()));
         return false;
     }
     return true;
@@ -428,7 +438,10 @@ void PWXLibraryItem::setLocked(bool locked)
         setInfoValue(kInfoLockedKey, locked);
 }
 
-QString PWXLibraryItem::userDescription() const { return info().value(kInfoUserDescriptionKey).toString(); }
+QString PWXLibraryItem::userDescription() const
+{
+    return info().value(kInfoUserDescriptionKey).toString();
+}
 
 void PWXLibraryItem::setUserDescription(const QString& description)
 {
@@ -475,11 +488,15 @@ void PWXLibraryItem::elementNameDidChange(const QString& oldName)
         owner->itemNameDidChange(this, oldName);
 }
 
-QString PWXLibraryItem::title() const { return QStringLiteral("%1 '%2'").arg(tr("Apply Style"), name()); }
+QString PWXLibraryItem::title() const
+{
+    return QStringLiteral("%1 '%2'").arg(tr("Apply Style"), name());
+}
 
 QString PWXLibraryItem::description() const
 {
-    return QStringLiteral("%1 '%2' (%3)").arg(className(), name(), m_object ? QStringLiteral("M") : QStringLiteral("D"));
+    return QStringLiteral("%1 '%2' (%3)")
+        .arg(className(), name(), m_object ? QStringLiteral("M") : QStringLiteral("D"));
 }
 
 void PWXLibraryItem::setValueForUndefinedKey(const QVariant& value, const QString& key)
@@ -598,8 +615,8 @@ void PWXLibraryItem::startObserving()
     static const QStringList styleNames = {kPWStyleDidChangeNotification, kPWStyleNameChangedNotification,
                                            kPWStyleLockStateChangedNotification};
     const QStringList* names = m_classCode == PWXLibraryObjectProtocol::kSymbolMasterClassCode ? &masterNames
-                               : m_classCode == PWXLibraryObjectProtocol::kStyleClassCode      ? &styleNames
-                                                                                                : nullptr;
+        : m_classCode == PWXLibraryObjectProtocol::kStyleClassCode                             ? &styleNames
+                                                                                               : nullptr;
     if (!names)
         return;
     PWXLibraryObjectWatch::shared().watch(m_object.get(), ref<PWXLibraryItem>(), *names);
@@ -622,7 +639,7 @@ void PWXLibraryItem::objectChanged(const QString& notificationName)
     const bool isName =
         notificationName == kPWXSymbolMasterNameDidChange || notificationName == kPWStyleNameChangedNotification;
     const bool isLock = notificationName == kPWXSymbolMasterLockStateDidChange
-                        || notificationName == kPWStyleLockStateChangedNotification;
+        || notificationName == kPWStyleLockStateChangedNotification;
     const double stamp = PWXLibraryObjectProtocol::lastModificationTimestamp(m_object);
     const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     m_info.insert(kInfoLastModDateKey, reference.addMSecs(qint64(stamp * 1000.0)));
@@ -677,8 +694,8 @@ bool PWXLibraryItem::writeToFile()
         wrapper->addFileWrapper(quickLook);
     }
     if (!wrapper->writeToPath(package, pf::kFileWrapperWritingWithNameUpdating, &error)) {
-        RVLog(kFileEvent, QStringLiteral("library item '%1' could not be written: %2")
-                              .arg(package, error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("library item '%1' could not be written: %2").arg(package, error.localizedDescription()));
         return false;
     }
     m_needsUpdate = false;
@@ -686,7 +703,10 @@ bool PWXLibraryItem::writeToFile()
     return true;
 }
 
-bool PWXLibraryItem::updateOnDiskIfNeeded() { return m_needsUpdate ? writeToFile() : true; }
+bool PWXLibraryItem::updateOnDiskIfNeeded()
+{
+    return m_needsUpdate ? writeToFile() : true;
+}
 
 bool PWXLibraryItem::deleteOnDisk()
 {
@@ -694,8 +714,8 @@ bool PWXLibraryItem::deleteOnDisk()
         return false;
     pf::Error error;
     if (!pf::FileManager::defaultManager().removeItem(path(), &error)) {
-        RVLog(kFileEvent, QStringLiteral("library item '%1' could not be removed: %2")
-                              .arg(path(), error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("library item '%1' could not be removed: %2").arg(path(), error.localizedDescription()));
         return false;
     }
     return true;

@@ -5,8 +5,8 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <QPointF>
 #include <QList>
+#include <QPointF>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -29,7 +29,9 @@ inline const QString kPWXLibraryItemPasteboardType = QStringLiteral("PWXLIBITEM_
 // One entry of a library: a style or a clip-art symbol master with a small info dictionary,
 // kept as a package folder "<name>.libitem" in the library's folder. The object is read from
 // the package only when asked for and can be unloaded again.
-class PWXLibraryItem : public PWXLibraryElement, public pf::Coding {
+class PWXLibraryItem
+    : public PWXLibraryElement
+    , public pf::Coding {
     PF_CLASS(PWXLibraryItem)
 public:
     // Archive keys (pasteboard data).
@@ -119,11 +121,11 @@ public:
     // New items for the objects whose unique key no library of `groups` holds (all groups
     // when empty).
     static QList<pf::Ref<PWXLibraryItem>> libraryItemsWithUnknownObjects(const QList<pf::Ref<pf::Object>>& objects,
-                                                                       const QStringList& groups);
+                                                                         const QStringList& groups);
     // New items for the objects, or, with `returnAnyExisting`, the items libraries hold for
     // them.
     static QList<pf::Ref<PWXLibraryItem>> libraryItemsWithObjects(const QList<pf::Ref<pf::Object>>& objects,
-                                                                bool returnAnyExisting = false);
+                                                                  bool returnAnyExisting = false);
     // The items libraries hold for the objects that are held.
     static QList<pf::Ref<PWXLibraryItem>> existingLibraryItemsWithObjects(const QList<pf::Ref<pf::Object>>& objects);
     // New items for text styles of Helvetica, Helvetica Bold and Gill Sans at the usual sizes

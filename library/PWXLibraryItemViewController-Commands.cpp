@@ -8,15 +8,15 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SystemColor.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ButtonCell.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/SystemColor.h"
-#include "platform/ui/Cursor.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/ScrollView.h"
@@ -29,8 +29,8 @@
 #include "widgets/RVPrintableZDDistributedView.h"
 #include "widgets/RVStyleButtonCell.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +43,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryItemViewController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryItemViewController", text);
+}
 
 const QString kNameColumn = QStringLiteral("name");
 const QString kKindColumn = QStringLiteral("kind");
@@ -79,8 +82,9 @@ void PWXLibraryItemViewController::deleteAction(const QVariant&)
     // met says why rather than doing nothing.
     PWXLibrary* library = selected.last()->library();
     if (!library || !library->allowsContentChanges()) {
-        explainRefusedDeletion(tr("Items Cannot Be Deleted"),
-                               tr("The collection \u201C%1\u201D cannot be changed.").arg(library ? library->name() : QString()));
+        explainRefusedDeletion(
+            tr("Items Cannot Be Deleted"),
+            tr("The collection \u201C%1\u201D cannot be changed.").arg(library ? library->name() : QString()));
         return;
     }
     const QList<pf::Ref<PWXLibraryItem>> items = selectedUnlockedItems();
@@ -97,8 +101,9 @@ void PWXLibraryItemViewController::deleteAction(const QVariant&)
     }
     showDeleteSheet(items);
     if (m_deleteText && items.size() < selected.size())
-        m_deleteText->setText(m_deleteText->text() + QStringLiteral("\n\n")
-                              + tr("%1 locked item(s) of the selection will be kept.").arg(selected.size() - items.size()));
+        m_deleteText->setText(
+            m_deleteText->text() + QStringLiteral("\n\n")
+            + tr("%1 locked item(s) of the selection will be kept.").arg(selected.size() - items.size()));
 }
 
 void PWXLibraryItemViewController::explainRefusedDeletion(const QString& message, const QString& information)
@@ -177,7 +182,10 @@ void PWXLibraryItemViewController::deleteItemsCancelAction(const QVariant&)
         pf::Sheet::endSheet(m_deleteSheet, 0);
 }
 
-void PWXLibraryItemViewController::iconSizingAction(const QVariant& sender) { setIconSizing(senderTag(sender)); }
+void PWXLibraryItemViewController::iconSizingAction(const QVariant& sender)
+{
+    setIconSizing(senderTag(sender));
+}
 
 void PWXLibraryItemViewController::iconContinuousSizingAction(const QVariant& sender)
 {
@@ -195,7 +203,10 @@ void PWXLibraryItemViewController::iconContinuousSizingAction(const QVariant& se
         m_delegate->iconSizingChanged(m_cellSize);
 }
 
-void PWXLibraryItemViewController::layoutModeAction(const QVariant& sender) { setLayoutMode(senderTag(sender)); }
+void PWXLibraryItemViewController::layoutModeAction(const QVariant& sender)
+{
+    setLayoutMode(senderTag(sender));
+}
 
 void PWXLibraryItemViewController::enableEditingAction(const QVariant& sender)
 {
@@ -226,16 +237,25 @@ void PWXLibraryItemViewController::renameAction(const QVariant&)
         renameItemAtIndex(int(selected.firstIndex()));
 }
 
-void PWXLibraryItemViewController::toggleIconScalingAction(const QVariant&) { setIconsCanBeScaledUp(!m_allowIconUpscaling); }
+void PWXLibraryItemViewController::toggleIconScalingAction(const QVariant&)
+{
+    setIconsCanBeScaledUp(!m_allowIconUpscaling);
+}
 
-void PWXLibraryItemViewController::toggleLockBadgingAction(const QVariant&) { setShowsLockBadging(!m_lockBadging); }
+void PWXLibraryItemViewController::toggleLockBadgingAction(const QVariant&)
+{
+    setShowsLockBadging(!m_lockBadging);
+}
 
 void PWXLibraryItemViewController::backgroundColourAction(const QVariant& sender)
 {
     setIconViewBackgroundColour(senderTag(sender));
 }
 
-void PWXLibraryItemViewController::sortByAction(const QVariant& sender) { setSortedBy(senderTag(sender)); }
+void PWXLibraryItemViewController::sortByAction(const QVariant& sender)
+{
+    setSortedBy(senderTag(sender));
+}
 
 void PWXLibraryItemViewController::copy(const QVariant&)
 {

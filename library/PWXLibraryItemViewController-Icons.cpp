@@ -6,14 +6,14 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SystemColor.h"
 #include "platform/ui/ButtonCell.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/SystemColor.h"
-#include "platform/ui/Cursor.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/ScrollView.h"
@@ -26,8 +26,8 @@
 #include "widgets/RVPrintableZDDistributedView.h"
 #include "widgets/RVStyleButtonCell.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +40,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryItemViewController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryItemViewController", text);
+}
 
 const QString kNameColumn = QStringLiteral("name");
 const QString kKindColumn = QStringLiteral("kind");
@@ -95,8 +98,8 @@ QString PWXLibraryItemViewController::toolTipForItemAtIndex(ZDDistributedView&, 
     const QList<pf::Ref<PWXLibraryItem>> items = content();
     if (itemIndex < 0 || itemIndex >= items.size())
         return {};
-    return tr("%1 \u201C%2\u201D").arg(PWXLibraryItem::localisedKindStringForClassCode(items[itemIndex]->classCode()),
-                                       items[itemIndex]->name());
+    return tr("%1 \u201C%2\u201D")
+        .arg(PWXLibraryItem::localisedKindStringForClassCode(items[itemIndex]->classCode()), items[itemIndex]->name());
 }
 
 void PWXLibraryItemViewController::setObjectValue(ZDDistributedView&, const QVariant& value, int itemIndex)
@@ -151,7 +154,7 @@ void PWXLibraryItemViewController::dragEndedWithOperation(ZDDistributedView&, un
 }
 
 std::optional<pf::IndexSet> PWXLibraryItemViewController::proposedSelectionAtIndexes(ZDDistributedView&,
-                                                                                    const pf::IndexSet& proposed)
+                                                                                     const pf::IndexSet& proposed)
 {
     if (!m_disabledItems || proposed.isEmpty())
         return std::nullopt;

@@ -6,14 +6,14 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SystemColor.h"
 #include "platform/ui/ButtonCell.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/SystemColor.h"
-#include "platform/ui/Cursor.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/ScrollView.h"
@@ -26,8 +26,8 @@
 #include "widgets/RVPrintableZDDistributedView.h"
 #include "widgets/RVStyleButtonCell.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +40,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryItemViewController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryItemViewController", text);
+}
 
 const QString kNameColumn = QStringLiteral("name");
 const QString kKindColumn = QStringLiteral("kind");
@@ -64,9 +67,15 @@ double PWXLibraryItemViewController::iconSizeForSizing(int sizing)
     }
 }
 
-pf::Color PWXLibraryItemViewController::cellSelectionColour() { return pf::Color(0.89, 0.957, 0.416, 1.0); }
+pf::Color PWXLibraryItemViewController::cellSelectionColour()
+{
+    return pf::Color(0.89, 0.957, 0.416, 1.0);
+}
 
-pf::Color PWXLibraryItemViewController::standardBackgroundColour() { return pf::Color(0.95, 0.95, 0.97, 1.0); }
+pf::Color PWXLibraryItemViewController::standardBackgroundColour()
+{
+    return pf::Color(0.95, 0.95, 0.97, 1.0);
+}
 
 pf::Color PWXLibraryItemViewController::backgroundColourForCode(int code)
 {
@@ -132,7 +141,7 @@ QString PWXLibraryItemViewController::deleteSheetText(const QList<pf::Ref<PWXLib
 }
 
 PWXLibraryItemViewController::PrintLayout PWXLibraryItemViewController::printLayoutForWidth(double printableWidth,
-                                                                                           int itemCount)
+                                                                                            int itemCount)
 {
     PrintLayout layout;
     // A page narrower than one cell still prints one column (cut at the edge) rather than none.
@@ -170,8 +179,8 @@ namespace {
 // The items start at the top of the first page, below its header, however short the list.
 pf::Ref<pf::PrintInfo> itemPrintInfo(const pf::Ref<pf::PrintInfo>& given)
 {
-    pf::Ref<pf::PrintInfo> info = std::static_pointer_cast<pf::PrintInfo>(
-        (given ? given : pf::PrintInfo::sharedPrintInfo())->copy());
+    pf::Ref<pf::PrintInfo> info =
+        std::static_pointer_cast<pf::PrintInfo>((given ? given : pf::PrintInfo::sharedPrintInfo())->copy());
     info->setVerticallyCentered(false);
     return info;
 }

@@ -6,14 +6,14 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SystemColor.h"
 #include "platform/ui/ButtonCell.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/SystemColor.h"
-#include "platform/ui/Cursor.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/ScrollView.h"
@@ -26,11 +26,11 @@
 #include "widgets/RVPrintableZDDistributedView.h"
 #include "widgets/RVStyleButtonCell.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -41,7 +41,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryItemViewController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryItemViewController", text);
+}
 
 const QString kNameColumn = QStringLiteral("name");
 const QString kKindColumn = QStringLiteral("kind");
@@ -52,7 +55,9 @@ constexpr double kPrintCell = 52.0;
 // there, ask for the selected items to be deleted.
 class DeleteKeyFilter : public QObject {
 public:
-    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -117,12 +122,12 @@ PWXLibraryItemViewController::PWXLibraryItemViewController()
             itemChanged(item);
         }));
     }
-    m_observations.append(center.addObserver(ZDDistributedViewSelectionDidChangeNotification, nullptr,
-                                             [this](const pf::Notification& note) {
-                                                 if (m_iconView && note.object == static_cast<pf::Reflective*>(m_iconView.data()) && m_delegate
-                                                     && m_mode == IconLayout)
-                                                     m_delegate->itemSelectionChanged(m_iconView->selectedItemIndexes());
-                                             }));
+    m_observations.append(center.addObserver(
+        ZDDistributedViewSelectionDidChangeNotification, nullptr, [this](const pf::Notification& note) {
+            if (m_iconView && note.object == static_cast<pf::Reflective*>(m_iconView.data()) && m_delegate
+                && m_mode == IconLayout)
+                m_delegate->itemSelectionChanged(m_iconView->selectedItemIndexes());
+        }));
     // Sort by name, ascending, until the owner or the user chooses otherwise.
     setSortedBy(0);
     setIconSizing(0);
@@ -168,10 +173,10 @@ void PWXLibraryItemViewController::buildViews()
         column->setTitle(title);
         // Names and kinds in reading order (case aside, numbers by value), as the outline and
         // the file manager list them.
-        column->setSortDescriptorPrototype(pf::SortDescriptor(
-            identifier, true,
-            identifier == kLockedColumn ? pf::SortDescriptor::Comparison::Compare
-                                        : pf::SortDescriptor::Comparison::LocalizedStandardCompare));
+        column->setSortDescriptorPrototype(
+            pf::SortDescriptor(identifier, true,
+                               identifier == kLockedColumn ? pf::SortDescriptor::Comparison::Compare
+                                                           : pf::SortDescriptor::Comparison::LocalizedStandardCompare));
         column->setEditable(identifier == kNameColumn);
         if (identifier == kNameColumn) {
             column->setDataCell(std::make_shared<RVIconTextFieldCell>());
@@ -227,7 +232,8 @@ void PWXLibraryItemViewController::buildViews()
     m_iconSizeControl->setFixedSize(m_iconSizeControl->size());
     m_sortPopUp = new pf::PopUpButton(m_toolbar);
     m_sortPopUp->setObjectName(QStringLiteral("sortBy"));
-    const QList<std::pair<int, QString>> sorts{{0, tr("Sort by Name")}, {1, tr("Sort by Kind")}, {2, tr("Sort by Lock")}};
+    const QList<std::pair<int, QString>> sorts{
+        {0, tr("Sort by Name")}, {1, tr("Sort by Kind")}, {2, tr("Sort by Lock")}};
     for (const auto& [tag, title] : sorts) {
         pf::MenuItem* item = m_sortPopUp->addItemWithTitle(title);
         item->setTag(tag);
@@ -294,9 +300,9 @@ void PWXLibraryItemViewController::setDelegate(PWXLibraryItemViewControllerDeleg
 
 QString PWXLibraryItemViewController::defaultsKey(const QString& pattern) const
 {
-    const QString root = m_delegate ? m_delegate->saveSettingsRootNameForItemViewController(
-                                          const_cast<PWXLibraryItemViewController&>(*this))
-                                    : QString();
+    const QString root = m_delegate
+        ? m_delegate->saveSettingsRootNameForItemViewController(const_cast<PWXLibraryItemViewController&>(*this))
+        : QString();
     return pattern.arg(root);
 }
 
@@ -437,7 +443,10 @@ void PWXLibraryItemViewController::selectAll(const QVariant&)
     selectInActiveView(count > 0 ? pf::IndexSet::range(0, count) : pf::IndexSet());
 }
 
-void PWXLibraryItemViewController::selectNone(const QVariant&) { selectInActiveView({}); }
+void PWXLibraryItemViewController::selectNone(const QVariant&)
+{
+    selectInActiveView({});
+}
 
 void PWXLibraryItemViewController::selectOthers(const QVariant&)
 {
@@ -678,7 +687,8 @@ void PWXLibraryItemViewController::setSortDescriptors(const QList<pf::SortDescri
         m_table->setSortDescriptors(descriptors);
 }
 
-QList<pf::Ref<PWXLibraryItem>> PWXLibraryItemViewController::sortedItems(const QList<pf::Ref<PWXLibraryItem>>& items) const
+QList<pf::Ref<PWXLibraryItem>>
+PWXLibraryItemViewController::sortedItems(const QList<pf::Ref<PWXLibraryItem>>& items) const
 {
     const QList<pf::SortDescriptor> descriptors = sortDescriptors();
     if (descriptors.isEmpty() || items.size() < 2)
@@ -740,7 +750,8 @@ QVariant PWXLibraryItemViewController::objectValueForTableColumn(pf::TableView&,
     return items[row]->valueForKeyPath(column->identifier());
 }
 
-void PWXLibraryItemViewController::setObjectValue(pf::TableView&, const QVariant& value, pf::TableColumn* column, int row)
+void PWXLibraryItemViewController::setObjectValue(pf::TableView&, const QVariant& value, pf::TableColumn* column,
+                                                  int row)
 {
     const QList<pf::Ref<PWXLibraryItem>> items = content();
     if (!column || row < 0 || row >= items.size())
@@ -769,7 +780,8 @@ void PWXLibraryItemViewController::sortDescriptorsDidChange(pf::TableView& table
     updateSortPopUp();
 }
 
-bool PWXLibraryItemViewController::writeRowsWithIndexes(pf::TableView&, const pf::IndexSet& rows, pf::Pasteboard& pasteboard)
+bool PWXLibraryItemViewController::writeRowsWithIndexes(pf::TableView&, const pf::IndexSet& rows,
+                                                        pf::Pasteboard& pasteboard)
 {
     const QList<pf::Ref<PWXLibraryItem>> items = content();
     QList<pf::Ref<PWXLibraryItem>> dragged;
@@ -792,7 +804,10 @@ void PWXLibraryItemViewController::willDisplayCell(pf::TableView&, pf::Cell& cel
     }
 }
 
-bool PWXLibraryItemViewController::shouldSelectRow(pf::TableView&, int row) { return !isItemDisabled(row); }
+bool PWXLibraryItemViewController::shouldSelectRow(pf::TableView&, int row)
+{
+    return !isItemDisabled(row);
+}
 
 void PWXLibraryItemViewController::selectionDidChange(pf::TableView& table)
 {

@@ -37,13 +37,14 @@ class SegmentedControl;
 // lock, sort, print, drag out and delete them. It holds no library logic: its owner hands it
 // the items and hears of selections and requests through the delegate. Each owner keeps its
 // own view settings in the user defaults under the root name its delegate gives.
-class PWXLibraryItemViewController : public pf::Object,
-                                     public pf::Responder,
-                                     public pf::TableViewDataSource,
-                                     public pf::TableViewDelegate,
-                                     public ZDDistributedViewDataSource,
-                                     public ZDDistributedViewDelegate,
-                                     public RVPrintableZDDistributedViewDelegate {
+class PWXLibraryItemViewController
+    : public pf::Object
+    , public pf::Responder
+    , public pf::TableViewDataSource
+    , public pf::TableViewDelegate
+    , public ZDDistributedViewDataSource
+    , public ZDDistributedViewDelegate
+    , public RVPrintableZDDistributedViewDelegate {
     PF_CLASS(PWXLibraryItemViewController)
 public:
     enum LayoutMode { IconLayout = 0, ListLayout = 1 };
@@ -221,7 +222,8 @@ public:
     void dragEndedWithOperation(ZDDistributedView& view, unsigned operation) override;
     void draggedImageMovedTo(ZDDistributedView& view, QPointF screenPoint) override;
     unsigned draggingSourceOperationMaskForLocal(ZDDistributedView& view, bool local) override;
-    std::optional<pf::IndexSet> proposedSelectionAtIndexes(ZDDistributedView& view, const pf::IndexSet& proposed) override;
+    std::optional<pf::IndexSet> proposedSelectionAtIndexes(ZDDistributedView& view,
+                                                           const pf::IndexSet& proposed) override;
     bool didSelectItemsAtIndexes(ZDDistributedView& view, const pf::IndexSet& selection) override;
     void cellDoubleClickedAtItemIndex(ZDDistributedView& view, int itemIndex) override;
     bool shouldEditItemAtIndex(ZDDistributedView& view, int itemIndex) override;

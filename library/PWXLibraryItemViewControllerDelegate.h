@@ -20,8 +20,8 @@ public:
     virtual ~PWXLibraryItemViewControllerDelegate() = default;
 
     // Content in place of the array the browser was given; nullopt to use that array.
-    virtual std::optional<QList<std::shared_ptr<PWXLibraryItem>>> contentForLibraryItemViewController(
-        PWXLibraryItemViewController&)
+    virtual std::optional<QList<std::shared_ptr<PWXLibraryItem>>>
+    contentForLibraryItemViewController(PWXLibraryItemViewController&)
     {
         return std::nullopt;
     }
@@ -30,18 +30,18 @@ public:
     {
         return std::nullopt;
     }
-    virtual void sortDescriptorsChanged(const QList<pf::SortDescriptor>& oldDescriptors) {}
-    virtual void itemSelectionChanged(const pf::IndexSet& indexes) {}
-    virtual void deleteItemsAtIndexes(const pf::IndexSet& indexes) {}
-    virtual void editItemsAtIndexes(const pf::IndexSet& indexes) {}
+    virtual void sortDescriptorsChanged(const QList<pf::SortDescriptor>& oldDescriptors) { }
+    virtual void itemSelectionChanged(const pf::IndexSet& indexes) { }
+    virtual void deleteItemsAtIndexes(const pf::IndexSet& indexes) { }
+    virtual void editItemsAtIndexes(const pf::IndexSet& indexes) { }
     virtual bool removeItemsAtIndexes(const pf::IndexSet& indexes) { return false; }
     virtual bool canRemoveItemsAtIndexes(const pf::IndexSet& indexes) { return false; }
     // The root of the browser's keys in the user defaults; empty by default.
     virtual QString saveSettingsRootNameForItemViewController(PWXLibraryItemViewController&) { return {}; }
-    virtual void iconSizingChanged(const QSizeF& cellSize) {}
+    virtual void iconSizingChanged(const QSizeF& cellSize) { }
     virtual bool shouldEditItemAtIndex(PWXLibraryItemViewController&, int index) { return true; }
     virtual bool libraryItemViewControllerAllowsResorting(PWXLibraryItemViewController&) { return true; }
-    virtual void printOperationDidRun(bool success, const QString& contextInfo) {}
+    virtual void printOperationDidRun(bool success, const QString& contextInfo) { }
     // The header and footer of each printed page (empty for none).
     virtual QString printHeaderStringForPage(int page) { return {}; }
     virtual QString printFooterStringForPage(int page) { return {}; }

@@ -23,7 +23,7 @@ public:
     // The window sheets and alerts belong to; null runs them application-modally.
     virtual QWidget* transferWindow() const { return nullptr; }
     // Shows the window and brings it to the front.
-    virtual void showTransferWindow() {}
+    virtual void showTransferWindow() { }
     // The collection selected in the outline, and the last selected category of it.
     virtual pf::Ref<PWXLibrary> selectedLibrary() const { return nullptr; }
     virtual pf::Ref<PWXLibraryCategory> lastSelectedCategory() const { return nullptr; }
@@ -38,15 +38,15 @@ public:
     {
     }
     // Reloads one row of the outline, with its children.
-    virtual void reloadElementRow(const pf::Ref<PWXLibraryElementContainer>& element) {}
+    virtual void reloadElementRow(const pf::Ref<PWXLibraryElementContainer>& element) { }
     // Selects the category's row (expanding what lies above it); false when it was selected
     // already or has no row.
     virtual bool selectCategory(const pf::Ref<PWXLibraryCategory>& category) { return false; }
     // Drops the cached item list and reloads it, keeping the selection or not.
-    virtual void reloadItemList(bool preservingSelection) {}
+    virtual void reloadItemList(bool preservingSelection) { }
     // Selects the items in the item browser.
-    virtual void selectItems(const QList<pf::Ref<PWXLibraryItem>>& items) {}
+    virtual void selectItems(const QList<pf::Ref<PWXLibraryItem>>& items) { }
     // A collection was installed: its group's row is expanded and reloaded, and the new
     // collection's row selected and scrolled to when it is shown.
-    virtual void libraryWasInstalled(const pf::Ref<PWXLibrary>& library) {}
+    virtual void libraryWasInstalled(const pf::Ref<PWXLibrary>& library) { }
 };

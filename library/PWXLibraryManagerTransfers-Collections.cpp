@@ -23,7 +23,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryManagerWindowController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryManagerWindowController", text);
+}
 
 bool liesIn(const QString& path, const QString& folder)
 {
@@ -45,7 +48,8 @@ bool PWXLibraryManagerTransfers::confirmAndImportLibraryFile(const QString& path
     if (archive) {
         scratch = std::make_unique<QTemporaryDir>();
         QString error;
-        folder = scratch->isValid() ? PWXLibraryZipArchive::extractCollection(path, scratch->path(), &error) : QString();
+        folder =
+            scratch->isValid() ? PWXLibraryZipArchive::extractCollection(path, scratch->path(), &error) : QString();
         if (folder.isEmpty())
             RVLog(kFileEvent, QStringLiteral("'%1' is not a collection archive: %2").arg(path, error));
     }
@@ -56,7 +60,8 @@ bool PWXLibraryManagerTransfers::confirmAndImportLibraryFile(const QString& path
                   tr("Cancel"), true);
         return false;
     }
-    if (!archive && (liesIn(folder, PWXLibrary::userLibraryFolder()) || liesIn(folder, PWXLibrary::documentLibraryFolder()))) {
+    if (!archive
+        && (liesIn(folder, PWXLibrary::userLibraryFolder()) || liesIn(folder, PWXLibrary::documentLibraryFolder()))) {
         showAlert(tr("Collection Already Installed"),
                   tr("A collection called \u201C%1\u201D has already been installed.").arg(name), tr("Cancel"), true);
         return false;
@@ -77,9 +82,10 @@ bool PWXLibraryManagerTransfers::confirmAndImportLibraryFile(const QString& path
         alert.setMessageText(tr("Collection Name In Use"));
         alert.addButton(tr("Install"));
         alert.addButton(tr("Cancel"));
-        alert.setInformativeText(tr("A collection with the name \u201C%1\u201D already exists. Click Install to continue "
-                                    "installation using a modified name.")
-                                     .arg(name));
+        alert.setInformativeText(
+            tr("A collection with the name \u201C%1\u201D already exists. Click Install to continue "
+               "installation using a modified name.")
+                .arg(name));
         if (alert.runModal() != pf::kAlertFirstButtonReturn)
             return false;
     }
@@ -94,11 +100,12 @@ bool PWXLibraryManagerTransfers::importUserLibrary(const QString& path)
     const QString name = QFileInfo(path).completeBaseName();
     pf::Ref<PWXLibrary> library = PWXLibrary::importLibraryAtPath(path);
     if (!library) {
-        showAlert(tr("Collection Import Failed"),
-                  tr("An error occurred while importing the collection \u201C%1\u201D. Check that the collection is valid "
-                     "and that your user permissions allow file write operations.")
-                      .arg(name),
-                  tr("OK"), true);
+        showAlert(
+            tr("Collection Import Failed"),
+            tr("An error occurred while importing the collection \u201C%1\u201D. Check that the collection is valid "
+               "and that your user permissions allow file write operations.")
+                .arg(name),
+            tr("OK"), true);
         return false;
     }
     if (pf::Ref<PWXLibraryGroup> group = PWXLibraryGroup::groupWithName(library->group()))

@@ -28,11 +28,16 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryManagerWindowController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryManagerWindowController", text);
+}
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibraryManagerTransfers, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryManagerTransfers, pf::Object)
+{
+}
 
 PWXLibraryManagerTransfers::PWXLibraryManagerTransfers() = default;
 
@@ -171,7 +176,8 @@ bool PWXLibraryManagerTransfers::acceptDrop(const pf::DraggingInfo* info, const 
 
     if (type == kPWDrawableObjectPasteboardType) {
         // Read first: a drop whose data cannot be read leaves no empty category behind.
-        const QList<pf::Ref<PWDrawableObject>> drawables = PWDrawableObjectPasteboard::nativeObjectsFromPasteboard(*pasteboard);
+        const QList<pf::Ref<PWDrawableObject>> drawables =
+            PWDrawableObjectPasteboard::nativeObjectsFromPasteboard(*pasteboard);
         if (drawables.isEmpty()) {
             RVLog(kInfoEvent, QStringLiteral("no objects were available for import"));
             return false;
@@ -183,8 +189,9 @@ bool PWXLibraryManagerTransfers::acceptDrop(const pf::DraggingInfo* info, const 
             if (m_host)
                 m_host->reloadLibrarySelectingCategory(to.library, to.category);
         }
-        RVLog(kInfoEvent, QStringLiteral("will attempt to directly import dropped graphics to lib %1, category %2")
-                              .arg(to.library->name(), to.category->name()));
+        RVLog(kInfoEvent,
+              QStringLiteral("will attempt to directly import dropped graphics to lib %1, category %2")
+                  .arg(to.library->name(), to.category->name()));
         QList<pf::Ref<pf::Object>> objects;
         for (const pf::Ref<PWDrawableObject>& drawable : drawables)
             objects.append(drawable);
@@ -222,13 +229,15 @@ bool PWXLibraryManagerTransfers::pasteIntoLibrary(const pf::Ref<PWXLibrary>& lib
                                                   const pf::Ref<PWXLibraryCategory>& category,
                                                   const pf::Pasteboard& pasteboard, bool copyItems)
 {
-    if (!canPasteIntoLibrary(library, category, pasteboard) || firstAcceptedType(pasteboard) != kPWXLibraryItemPasteboardType)
+    if (!canPasteIntoLibrary(library, category, pasteboard)
+        || firstAcceptedType(pasteboard) != kPWXLibraryItemPasteboardType)
         return false;
     if (PWXLibraryItem::sourceLibraryOnPasteboard(&pasteboard) == library) {
         // Within one collection items are filed in another category, not transferred.
         if (!category || !library->allowsCategoryChanges())
             return false;
-        const std::optional<QList<pf::Ref<PWXLibraryItem>>> items = PWXLibraryItem::libraryItemsFromPasteboard(&pasteboard);
+        const std::optional<QList<pf::Ref<PWXLibraryItem>>> items =
+            PWXLibraryItem::libraryItemsFromPasteboard(&pasteboard);
         if (!items || items->isEmpty())
             return false;
         category->addItems(*items);
@@ -286,7 +295,8 @@ bool PWXLibraryManagerTransfers::transferItems(const QList<pf::Ref<PWXLibraryIte
     return true;
 }
 
-bool PWXLibraryManagerTransfers::moveItems(const QList<pf::Ref<PWXLibraryItem>>& items, const pf::Ref<PWXLibrary>& library,
+bool PWXLibraryManagerTransfers::moveItems(const QList<pf::Ref<PWXLibraryItem>>& items,
+                                           const pf::Ref<PWXLibrary>& library,
                                            const pf::Ref<PWXLibraryCategory>& category, bool makingCopies)
 {
     PF_ASSERT(library, "no library specified");
@@ -332,7 +342,8 @@ bool PWXLibraryManagerTransfers::copyCategoryContents(const pf::Ref<PWXLibraryCa
     return true;
 }
 
-bool PWXLibraryManagerTransfers::copyCategory(const pf::Ref<PWXLibraryCategory>& category, const pf::Ref<PWXLibrary>& library)
+bool PWXLibraryManagerTransfers::copyCategory(const pf::Ref<PWXLibraryCategory>& category,
+                                              const pf::Ref<PWXLibrary>& library)
 {
     PF_ASSERT(category, "no category was passed to -copyCategory:toLibrary:");
     PF_ASSERT(library, "no library was passed to -copyCategory:toLibrary:");
@@ -347,9 +358,10 @@ bool PWXLibraryManagerTransfers::copyCategory(const pf::Ref<PWXLibraryCategory>&
         alert.setMessageText(tr("Copy Category"));
         alert.addButton(tr("Copy"));
         alert.addButton(tr("Cancel"));
-        alert.setInformativeText(tr("%1 items from the category \u201C%2\u201D will be copied to the collection \u201C%3\u201D")
-                                     .arg(category->allElementsCount()) // items at every depth, each once
-                                     .arg(category->name(), library->name()));
+        alert.setInformativeText(
+            tr("%1 items from the category \u201C%2\u201D will be copied to the collection \u201C%3\u201D")
+                .arg(category->allElementsCount()) // items at every depth, each once
+                .arg(category->name(), library->name()));
         alert.setShowsSuppressionButton(true);
         alert.suppressionButton()->setChecked(false);
         const int answer = alert.runModal();

@@ -29,7 +29,9 @@ inline const QString kPWXLibraryCategoryInternalPasteboardType = QStringLiteral(
 // copying items and categories, turning drawn objects into clip art, installing a collection
 // from elsewhere and exporting one as a zip archive. The library manager window owns one and
 // is its host; every operation also runs without a window.
-class PWXLibraryManagerTransfers : public pf::Object, public PWXLibraryArchivingDelegate {
+class PWXLibraryManagerTransfers
+    : public pf::Object
+    , public PWXLibraryArchivingDelegate {
     PF_CLASS(PWXLibraryManagerTransfers)
 public:
     // Confirmation of copying a category into another collection; YES suppresses it.

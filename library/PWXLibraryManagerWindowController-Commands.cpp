@@ -4,9 +4,9 @@
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryCategory.h"
+#include "library/PWXLibraryGetInfoController.h"
 #include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryItem.h"
-#include "library/PWXLibraryGetInfoController.h"
 #include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryManagerTransfers.h"
 #include "library/PWXLibraryPredicate.h"
@@ -20,8 +20,8 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HelpManager.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PageLayout.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
@@ -44,7 +44,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryManagerWindowController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryManagerWindowController", text);
+}
 
 int tagOf(const QVariant& sender)
 {
@@ -116,7 +119,7 @@ bool PWXLibraryManagerWindowController::validateMenuItem(pf::MenuItem& item)
         const bool isDefault = library && library == PWXLibrary::defaultUserLibrary();
         item.setState(on(isDefault));
         return library && !isDefault && library->allowsContentChanges() && library->allowsCategoryChanges()
-               && library->group() == PWXLibraryGroup::kUserGroupName;
+            && library->group() == PWXLibraryGroup::kUserGroupName;
     }
     if (action == QLatin1String("searchFieldModeAction:")) {
         item.setState(on(item.tag() == mFilterMode));
@@ -202,8 +205,8 @@ void PWXLibraryManagerWindowController::newCategoryAction(const QVariant&)
         makeNewCategoryForLibrary(library);
 }
 
-pf::Ref<PWXLibraryCategory> PWXLibraryManagerWindowController::makeNewCategoryForLibrary(const pf::Ref<PWXLibrary>& library,
-                                                                                       bool startEditing)
+pf::Ref<PWXLibraryCategory>
+PWXLibraryManagerWindowController::makeNewCategoryForLibrary(const pf::Ref<PWXLibrary>& library, bool startEditing)
 {
     pf::Ref<PWXLibraryElement> element = selectedItem();
     auto container = std::dynamic_pointer_cast<PWXLibraryElementContainer>(element);
@@ -226,12 +229,13 @@ pf::Ref<PWXLibraryCategory> PWXLibraryManagerWindowController::makeNewCategoryFo
     return made;
 }
 
-pf::Ref<PWXLibraryCategory> PWXLibraryManagerWindowController::makeNewSmartCategoryForLibrary(
-    const pf::Ref<PWXLibrary>& library, bool startEditing)
+pf::Ref<PWXLibraryCategory>
+PWXLibraryManagerWindowController::makeNewSmartCategoryForLibrary(const pf::Ref<PWXLibrary>& library, bool startEditing)
 {
     if (!library || !library->allowsCategoryChanges())
         return nullptr;
-    auto smart = std::make_shared<PWXLibrarySmartCategory>(library->uniqueNameForSubContainer(tr("untitled smart category")));
+    auto smart =
+        std::make_shared<PWXLibrarySmartCategory>(library->uniqueNameForSubContainer(tr("untitled smart category")));
     library->addCategory(smart);
     ++mCatSortChanges;
     rowDidChange(pf::toVariant(library), true);
@@ -266,8 +270,8 @@ pf::Ref<PWXLibraryCategory> PWXLibraryManagerWindowController::makeNewSmartCateg
     return smart;
 }
 
-void PWXLibraryManagerWindowController::smartCategoryEditorDidFinishEditingCategory(PWXLibrarySmartCategoryEditController*,
-                                                                                   PWXLibrarySmartCategory* edited)
+void PWXLibraryManagerWindowController::smartCategoryEditorDidFinishEditingCategory(
+    PWXLibrarySmartCategoryEditController*, PWXLibrarySmartCategory* edited)
 {
     if (!edited)
         return;
@@ -313,10 +317,11 @@ void PWXLibraryManagerWindowController::deleteCategoryAction(const QVariant&)
         alert.addButton(tr("Delete"));
         alert.addButton(tr("Cancel"));
         PWXLibrary* library = category->library();
-        alert.setInformativeText(tr("The category \u201C%1\u201D will be immediately removed from \u201C%2\u201D. This "
-                                    "operation does not delete any items from the collection - items can be accessed in "
-                                    "\u201CAll Items\u201D or other categories.")
-                                     .arg(category->name(), library ? library->name() : QString()));
+        alert.setInformativeText(
+            tr("The category \u201C%1\u201D will be immediately removed from \u201C%2\u201D. This "
+               "operation does not delete any items from the collection - items can be accessed in "
+               "\u201CAll Items\u201D or other categories.")
+                .arg(category->name(), library ? library->name() : QString()));
         alert.setShowsSuppressionButton(true);
         const int answer = alert.runModal();
         defaults.setBool(alert.isSuppressed(), kConfirmCategoryDeleteKey);
@@ -342,7 +347,10 @@ void PWXLibraryManagerWindowController::deleteCategories(const QList<pf::Ref<PWX
     mLibraryOutlineView->deselectAll();
 }
 
-void PWXLibraryManagerWindowController::deleteLibraryAction(const QVariant&) { confirmAndDeleteSelectedLibrary(); }
+void PWXLibraryManagerWindowController::deleteLibraryAction(const QVariant&)
+{
+    confirmAndDeleteSelectedLibrary();
+}
 
 void PWXLibraryManagerWindowController::confirmAndDeleteSelectedLibrary()
 {
@@ -354,12 +362,13 @@ void PWXLibraryManagerWindowController::confirmAndDeleteSelectedLibrary()
     auto* sheet = new QDialog;
     sheet->setObjectName(QStringLiteral("deleteCollectionSheet"));
     auto* layout = new QVBoxLayout(sheet);
-    mLibDeleteText = new QLabel(tr("Are you sure you want to delete the entire collection \u201C%1\u201D which contains "
-                                   "%2 items?\n\nThis operation is not undoable though the collection will be moved to "
-                                   "the trash and may be recovered from there.")
-                                    .arg(library->name())
-                                    .arg(library->itemCount()),
-                                sheet);
+    mLibDeleteText =
+        new QLabel(tr("Are you sure you want to delete the entire collection \u201C%1\u201D which contains "
+                      "%2 items?\n\nThis operation is not undoable though the collection will be moved to "
+                      "the trash and may be recovered from there.")
+                       .arg(library->name())
+                       .arg(library->itemCount()),
+                   sheet);
     mLibDeleteText->setWordWrap(true);
     mLibDeleteText->setMinimumWidth(380);
     layout->addWidget(mLibDeleteText);
@@ -434,9 +443,11 @@ void PWXLibraryManagerWindowController::renameAction(const QVariant&)
         return;
     const QVariant item = mLibraryOutlineView->itemAtRow(int(rows.firstIndex()));
     pf::Ref<PWXLibraryElement> element = elementOf(item);
-    if (std::dynamic_pointer_cast<PWXLibrary>(element) && std::static_pointer_cast<PWXLibrary>(element)->isFactoryLibrary())
+    if (std::dynamic_pointer_cast<PWXLibrary>(element)
+        && std::static_pointer_cast<PWXLibrary>(element)->isFactoryLibrary())
         return;
-    if (shouldEditTableColumn(*mLibraryOutlineView, mLibraryOutlineView->tableColumnWithIdentifier(QStringLiteral("name")), item))
+    if (shouldEditTableColumn(*mLibraryOutlineView,
+                              mLibraryOutlineView->tableColumnWithIdentifier(QStringLiteral("name")), item))
         editNameOfRow(int(rows.firstIndex()));
 }
 
@@ -448,7 +459,10 @@ void PWXLibraryManagerWindowController::searchFieldAction(const QVariant& sender
     setFilterString(control ? control->stringValue() : sender.toString());
 }
 
-void PWXLibraryManagerWindowController::searchFieldModeAction(const QVariant& sender) { setFilterMode(tagOf(sender)); }
+void PWXLibraryManagerWindowController::searchFieldModeAction(const QVariant& sender)
+{
+    setFilterMode(tagOf(sender));
+}
 
 // --- Items -------------------------------------------------------------------------------------------
 
@@ -458,7 +472,9 @@ void PWXLibraryManagerWindowController::removeItemsAction(const QVariant&)
         removeItemsAtIndexes(mItemViewController->selectedItemIndexes());
 }
 
-void PWXLibraryManagerWindowController::editItemsAction(const QVariant&) {}
+void PWXLibraryManagerWindowController::editItemsAction(const QVariant&)
+{
+}
 
 bool PWXLibraryManagerWindowController::moveItemsToLibrary(const QList<pf::Ref<PWXLibraryItem>>& items,
                                                            const pf::Ref<PWXLibrary>& library)
@@ -532,11 +548,20 @@ bool PWXLibraryManagerWindowController::updateItem(pf::Menu& menu, pf::MenuItem&
 
 // --- Outline and view settings -----------------------------------------------------------------------
 
-void PWXLibraryManagerWindowController::toggleShowCategoryCounts(const QVariant&) { setShowsCategoryCounts(!mShowCategoryCounts); }
+void PWXLibraryManagerWindowController::toggleShowCategoryCounts(const QVariant&)
+{
+    setShowsCategoryCounts(!mShowCategoryCounts);
+}
 
-void PWXLibraryManagerWindowController::toggleShowLibraryCounts(const QVariant&) { setShowsLibraryCounts(!mShowLibraryCounts); }
+void PWXLibraryManagerWindowController::toggleShowLibraryCounts(const QVariant&)
+{
+    setShowsLibraryCounts(!mShowLibraryCounts);
+}
 
-void PWXLibraryManagerWindowController::sortMainListAction(const QVariant& sender) { setSortMainListMode(tagOf(sender), false); }
+void PWXLibraryManagerWindowController::sortMainListAction(const QVariant& sender)
+{
+    setSortMainListMode(tagOf(sender), false);
+}
 
 void PWXLibraryManagerWindowController::revealInFinderAction(const QVariant&)
 {
@@ -574,8 +599,8 @@ void PWXLibraryManagerWindowController::bottomBarButtonAction(const QVariant& se
         // A click on the actions segment opens its menu at once (holding the press does too).
         if (mBottomBarButtonsControl && mBottomBarActionMenu) {
             const QRectF frame = mBottomBarButtonsControl->frameForSegment(3);
-            mBottomBarActionMenu->popUp(mBottomBarButtonsControl->mapToGlobal(
-                QPoint(int(frame.left()), mBottomBarButtonsControl->height())));
+            mBottomBarActionMenu->popUp(
+                mBottomBarButtonsControl->mapToGlobal(QPoint(int(frame.left()), mBottomBarButtonsControl->height())));
         }
         break;
     default: break;
@@ -589,8 +614,8 @@ bool PWXLibraryManagerWindowController::minusSegmentDeletesItems()
     if (!mItemViewController || selection().isEmpty())
         return false;
     QWidget* focus = isWindowLoaded() ? window()->focusWidget() : nullptr;
-    const bool itemsFocused = focus && mItemViewController->containerView()
-                              && mItemViewController->containerView()->isAncestorOf(focus);
+    const bool itemsFocused =
+        focus && mItemViewController->containerView() && mItemViewController->containerView()->isAncestorOf(focus);
     return itemsFocused || !selectedCategoriesCanBeDeleted();
 }
 
@@ -639,7 +664,10 @@ void PWXLibraryManagerWindowController::runPageLayout(const QVariant&)
 
 // --- Debugging -------------------------------------------------------------------------------------------
 
-void PWXLibraryManagerWindowController::debug_forceWritable(const QVariant&) { PWXLibrary::setFactoryLibrariesWritable(true); }
+void PWXLibraryManagerWindowController::debug_forceWritable(const QVariant&)
+{
+    PWXLibrary::setFactoryLibrariesWritable(true);
+}
 
 void PWXLibraryManagerWindowController::debug_gatherOrphanedItemsAction(const QVariant&)
 {
@@ -651,9 +679,10 @@ void PWXLibraryManagerWindowController::debug_gatherOrphanedItemsAction(const QV
         RVLog(kInfoEvent, QStringLiteral("%1: no orphaned items were found").arg(library->name()));
         return;
     }
-    RVLog(kInfoEvent, QStringLiteral("%1 orphaned items were found in library '%2': %3")
-                          .arg(orphans->size())
-                          .arg(library->name(), orphans->join(QStringLiteral(", "))));
+    RVLog(kInfoEvent,
+          QStringLiteral("%1 orphaned items were found in library '%2': %3")
+              .arg(orphans->size())
+              .arg(library->name(), orphans->join(QStringLiteral(", "))));
     pf::Ref<PWXLibraryCategory> category = library->addCategoryWithName(QStringLiteral("__Orphans__"));
     if (!category)
         return;

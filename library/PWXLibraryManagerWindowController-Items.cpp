@@ -8,8 +8,8 @@
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryCategory.h"
-#include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryGetInfoController.h"
+#include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryItem.h"
 #include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryPredicate.h"
@@ -36,7 +36,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryManagerWindowController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryManagerWindowController", text);
+}
 
 } // namespace
 
@@ -45,7 +48,8 @@ QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryMan
 pf::Ref<PWXLibraryPredicate> PWXLibraryManagerWindowController::filterPredicate() const
 {
     using Op = PWXLibraryPredicate::Operator;
-    const Op op = mFilterMode == 1 ? Op::BeginsWith : (mFilterMode == 2 ? Op::Like : (mFilterMode == 3 ? Op::EndsWith : Op::Contains));
+    const Op op = mFilterMode == 1 ? Op::BeginsWith
+                                   : (mFilterMode == 2 ? Op::Like : (mFilterMode == 3 ? Op::EndsWith : Op::Contains));
     return PWXLibraryPredicate::nameSearch(mFilterString, op);
 }
 
@@ -203,9 +207,9 @@ void PWXLibraryManagerWindowController::itemSelectionChanged(const pf::IndexSet&
     const QList<pf::Ref<PWXLibraryItem>> items = selection();
     if (mItemIdentifierField) {
         // The item's name and kind; its unique key (for support) stays at hand in the tooltip.
-        mItemIdentifierField->setText(items.size() == 1
-                                          ? tr("%1 (%2)").arg(items.first()->name(), items.first()->kind())
-                                          : (items.isEmpty() ? tr("no selection") : tr("%1 items selected").arg(items.size())));
+        mItemIdentifierField->setText(
+            items.size() == 1 ? tr("%1 (%2)").arg(items.first()->name(), items.first()->kind())
+                              : (items.isEmpty() ? tr("no selection") : tr("%1 items selected").arg(items.size())));
         mItemIdentifierField->setToolTip(items.size() == 1 ? items.first()->uniqueKey() : QString());
     }
     mGetInfoController->setContent(items);
@@ -240,7 +244,10 @@ QString PWXLibraryManagerWindowController::printHeaderStringForPage(int)
         .arg(sortedAndFilteredItems().size());
 }
 
-QString PWXLibraryManagerWindowController::printFooterStringForPage(int page) { return tr("Page %1").arg(page); }
+QString PWXLibraryManagerWindowController::printFooterStringForPage(int page)
+{
+    return tr("Page %1").arg(page);
+}
 
 void PWXLibraryManagerWindowController::printOperationDidRun(bool success, const QString& contextInfo)
 {

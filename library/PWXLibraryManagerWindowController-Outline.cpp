@@ -6,10 +6,10 @@
 #include "library/PWXLibraryItem.h"
 #include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryManagerTransfers.h"
-#include "platform/ui/DraggingInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/DraggingInfo.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableColumn.h"
@@ -58,7 +58,9 @@ QVariant PWXLibraryManagerWindowController::child(pf::OutlineView& outline, int 
     if (auto group = std::dynamic_pointer_cast<PWXLibraryGroup>(element))
         return pf::toVariant(librariesOf(group).value(index));
     if (auto container = std::dynamic_pointer_cast<PWXLibraryElementContainer>(element))
-        return pf::toVariant(container->sortedSubContainersUsingSortDescriptors(outline.sortDescriptors(), mCatSortChanges).value(index));
+        return pf::toVariant(
+            container->sortedSubContainersUsingSortDescriptors(outline.sortDescriptors(), mCatSortChanges)
+                .value(index));
     return {};
 }
 
@@ -118,8 +120,8 @@ QVariant PWXLibraryManagerWindowController::itemForPersistentObject(pf::OutlineV
     return pf::toVariant(itemWithIdentifier(object.toString()));
 }
 
-void PWXLibraryManagerWindowController::willDisplayCell(pf::OutlineView& outline, pf::Cell& cell, pf::TableColumn* column,
-                                                        const QVariant& item)
+void PWXLibraryManagerWindowController::willDisplayCell(pf::OutlineView& outline, pf::Cell& cell,
+                                                        pf::TableColumn* column, const QVariant& item)
 {
     pf::Ref<PWXLibraryElement> element = elementOf(item);
     auto* source = dynamic_cast<RVSourceListCell*>(&cell);
@@ -175,7 +177,8 @@ double PWXLibraryManagerWindowController::heightOfRowByItem(pf::OutlineView& out
     return isGroupItem(outline, item) ? 26 : 20;
 }
 
-bool PWXLibraryManagerWindowController::shouldEditTableColumn(pf::OutlineView&, pf::TableColumn* column, const QVariant& item)
+bool PWXLibraryManagerWindowController::shouldEditTableColumn(pf::OutlineView&, pf::TableColumn* column,
+                                                              const QVariant& item)
 {
     pf::Ref<PWXLibraryElement> element = elementOf(item);
     if (!element || !column || column->identifier() != kNameColumn)
@@ -189,7 +192,8 @@ bool PWXLibraryManagerWindowController::shouldEditTableColumn(pf::OutlineView&, 
 
 // --- Drags and drops -------------------------------------------------------------------------------
 
-bool PWXLibraryManagerWindowController::writeItems(pf::OutlineView&, const QVariantList& items, pf::Pasteboard& pasteboard)
+bool PWXLibraryManagerWindowController::writeItems(pf::OutlineView&, const QVariantList& items,
+                                                   pf::Pasteboard& pasteboard)
 {
     QList<pf::Ref<PWXLibraryElement>> rows;
     for (const QVariant& item : items)
@@ -212,7 +216,8 @@ unsigned PWXLibraryManagerWindowController::validateDrop(pf::OutlineView& outlin
     return operation;
 }
 
-bool PWXLibraryManagerWindowController::acceptDrop(pf::OutlineView&, const pf::DraggingInfo& info, const QVariant& item, int)
+bool PWXLibraryManagerWindowController::acceptDrop(pf::OutlineView&, const pf::DraggingInfo& info, const QVariant& item,
+                                                   int)
 {
     const bool accepted = mTransfers->acceptDrop(&info, elementOf(item));
     mTransfers->forgetDraggingCategory();

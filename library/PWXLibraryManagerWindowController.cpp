@@ -9,9 +9,9 @@
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryCategory.h"
+#include "library/PWXLibraryGetInfoController.h"
 #include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryItem.h"
-#include "library/PWXLibraryGetInfoController.h"
 #include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryManagerTransfers.h"
 #include "library/PWXLibraryPredicate.h"
@@ -37,7 +37,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryManagerWindowController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryManagerWindowController", text);
+}
 
 const QString kNameColumn = QStringLiteral("name");
 
@@ -51,7 +54,10 @@ pf::Ref<PWXLibraryManagerWindowController>& sharedManager()
 // Tells the controller when its window becomes the active one.
 class ActivationWatcher : public QObject {
 public:
-    ActivationWatcher(QObject* parent, std::function<void()> activated) : QObject(parent), m_activated(std::move(activated)) {}
+    ActivationWatcher(QObject* parent, std::function<void()> activated)
+        : QObject(parent), m_activated(std::move(activated))
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::WindowActivate && watched == parent())
@@ -155,9 +161,15 @@ pf::Ref<PWXLibraryManagerWindowController> PWXLibraryManagerWindowController::sh
     return manager;
 }
 
-bool PWXLibraryManagerWindowController::sharedLibraryManagerAvailable() { return sharedManager() != nullptr; }
+bool PWXLibraryManagerWindowController::sharedLibraryManagerAvailable()
+{
+    return sharedManager() != nullptr;
+}
 
-void PWXLibraryManagerWindowController::releaseSharedLibraryManager() { sharedManager().reset(); }
+void PWXLibraryManagerWindowController::releaseSharedLibraryManager()
+{
+    sharedManager().reset();
+}
 
 const QStringList& PWXLibraryManagerWindowController::acceptedPasteboardTypes()
 {
@@ -205,8 +217,8 @@ void PWXLibraryManagerWindowController::buildWindow()
         modes->addItem(item);
     }
     modes->addItem(pf::MenuItem::separator());
-    pf::Ref<pf::MenuItem> convert =
-        pf::MenuItem::make(tr("Make Smart Category From Search"), QStringLiteral("searchFieldConvertToSmartCategoryAction:"));
+    pf::Ref<pf::MenuItem> convert = pf::MenuItem::make(tr("Make Smart Category From Search"),
+                                                       QStringLiteral("searchFieldConvertToSmartCategoryAction:"));
     convert->setTarget(this);
     modes->addItem(convert);
     mFilterInputSearchField->setSearchMenuTemplate(modes);
@@ -220,7 +232,8 @@ void PWXLibraryManagerWindowController::buildWindow()
     pf::Ref<pf::TableColumn> nameColumn = pf::TableColumn::make(kNameColumn);
     nameColumn->setTitle(tr("Collections"));
     nameColumn->setDataCell(std::make_shared<RVSourceListCell>());
-    nameColumn->setSortDescriptorPrototype(pf::SortDescriptor(kNameColumn, true, pf::SortDescriptor::Comparison::LocalizedStandardCompare));
+    nameColumn->setSortDescriptorPrototype(
+        pf::SortDescriptor(kNameColumn, true, pf::SortDescriptor::Comparison::LocalizedStandardCompare));
     nameColumn->setEditable(true);
     nameColumn->setWidth(220);
     mLibraryOutlineView->addTableColumn(nameColumn);
@@ -242,7 +255,8 @@ void PWXLibraryManagerWindowController::buildWindow()
     mBottomBarButtonsControl->setSegmentCount(4);
     const QStringList labels{QStringLiteral("+"), QStringLiteral("\u2212"), tr("New Collection"), tr("Actions \u25BE")};
     const QList<double> widths{30, 30, 112, 76};
-    const QStringList tips{tr("New category"), tr("Delete the selected items, or the category"), tr("New collection"), tr("More actions")};
+    const QStringList tips{tr("New category"), tr("Delete the selected items, or the category"), tr("New collection"),
+                           tr("More actions")};
     for (int i = 0; i < 4; ++i) {
         mBottomBarButtonsControl->setLabel(labels[i], i);
         mBottomBarButtonsControl->setToolTip(tips[i], i);
@@ -318,7 +332,8 @@ void PWXLibraryManagerWindowController::buildWindow()
     add(actions, tr("Show Collection Counts"), "toggleShowLibraryCounts:");
     add(actions, tr("Show Category Counts"), "toggleShowCategoryCounts:");
     pf::Ref<pf::Menu> viewMenu = pf::Menu::make(tr("Icons"));
-    add(*viewMenu, tr("Don't Enlarge Small Previews"), "toggleIconScalingAction:")->setTarget(mItemViewController.get());
+    add(*viewMenu, tr("Don't Enlarge Small Previews"), "toggleIconScalingAction:")
+        ->setTarget(mItemViewController.get());
     add(*viewMenu, tr("Show Lock Badges"), "toggleLockBadgingAction:")->setTarget(mItemViewController.get());
     viewMenu->addItem(pf::MenuItem::separator());
     const QStringList backgrounds{tr("Standard Background"), tr("White"), tr("Grey"), tr("Light Grey"), tr("Black")};
@@ -393,7 +408,8 @@ void PWXLibraryManagerWindowController::windowDidLoad()
     for (const pf::Ref<PWXLibraryGroup>& group : groups())
         mLibraryOutlineView->expandItem(pf::toVariant(group));
 
-    auto category = std::dynamic_pointer_cast<PWXLibraryCategory>(itemWithIdentifier(defaults.stringForKey(kLastCategoryKey)));
+    auto category =
+        std::dynamic_pointer_cast<PWXLibraryCategory>(itemWithIdentifier(defaults.stringForKey(kLastCategoryKey)));
     if (!category) {
         const QList<pf::Ref<PWXLibraryGroup>> shown = groups();
         const auto libraries = shown.isEmpty() ? std::nullopt : shown.first()->libraries();
@@ -406,7 +422,9 @@ void PWXLibraryManagerWindowController::windowDidLoad()
         kPWXLibraryGroupWasRegistered, nullptr, [this](const pf::Notification& note) {
             mCachedLibraries.reset();
             reloadOutline();
-            RVLog(kReactiveEvent, QStringLiteral("root content changed, group = %1").arg(note.object ? note.object->description() : QString()));
+            RVLog(kReactiveEvent,
+                  QStringLiteral("root content changed, group = %1")
+                      .arg(note.object ? note.object->description() : QString()));
         }));
 }
 
@@ -435,24 +453,26 @@ void PWXLibraryManagerWindowController::windowBecameMain()
 void PWXLibraryManagerWindowController::observeNotifications()
 {
     auto& center = pf::NotificationCenter::defaultCenter();
-    mObservations.append(center.addObserver(kPWXDocumentLibraryWasAddedOrRemoved, nullptr, [this](const pf::Notification&) {
-        if (!showsDocumentsLibraries())
-            return;
-        if (pf::Ref<PWXLibraryGroup> documents = PWXLibraryGroup::documentsGroup()) {
-            documents->invalidateElementsCache();
-            rowDidChange(pf::toVariant(documents), true);
-        }
-        invalidateItemsCache();
-        loadItemsViewPreservingSelection(true);
-    }));
-    mObservations.append(center.addObserver(kPWXLibraryGroupContentWasChanged, nullptr, [this](const pf::Notification& note) {
-        if (auto* group = dynamic_cast<PWXLibraryGroup*>(note.object))
-            rowDidChange(pf::toVariant(group->ref<PWXLibraryGroup>()), true);
-        else
-            reloadOutline();
-        invalidateItemsCache();
-        loadItemsViewPreservingSelection(true);
-    }));
+    mObservations.append(
+        center.addObserver(kPWXDocumentLibraryWasAddedOrRemoved, nullptr, [this](const pf::Notification&) {
+            if (!showsDocumentsLibraries())
+                return;
+            if (pf::Ref<PWXLibraryGroup> documents = PWXLibraryGroup::documentsGroup()) {
+                documents->invalidateElementsCache();
+                rowDidChange(pf::toVariant(documents), true);
+            }
+            invalidateItemsCache();
+            loadItemsViewPreservingSelection(true);
+        }));
+    mObservations.append(
+        center.addObserver(kPWXLibraryGroupContentWasChanged, nullptr, [this](const pf::Notification& note) {
+            if (auto* group = dynamic_cast<PWXLibraryGroup*>(note.object))
+                rowDidChange(pf::toVariant(group->ref<PWXLibraryGroup>()), true);
+            else
+                reloadOutline();
+            invalidateItemsCache();
+            loadItemsViewPreservingSelection(true);
+        }));
     mObservations.append(center.addObserver(kPWXLibraryContentDidChange, nullptr, [this](const pf::Notification& note) {
         auto* library = dynamic_cast<PWXLibrary*>(note.object);
         pf::Ref<PWXLibraryCategory> last = lastSelectedCategory();
@@ -461,9 +481,12 @@ void PWXLibraryManagerWindowController::observeNotifications()
             loadItemsViewPreservingSelection(true);
         }
     }));
-    for (const QString& name : {kPWXLibraryCategoryContentDidChange, kPWXLibraryCategoryDidAddItem, kPWXLibraryCategoryDidRemoveItem}) {
+    for (const QString& name :
+         {kPWXLibraryCategoryContentDidChange, kPWXLibraryCategoryDidAddItem, kPWXLibraryCategoryDidRemoveItem}) {
         mObservations.append(center.addObserver(name, nullptr, [this](const pf::Notification& note) {
-            RVLog(kReactiveEvent, QStringLiteral("got category change from %1").arg(note.object ? note.object->description() : QString()));
+            RVLog(kReactiveEvent,
+                  QStringLiteral("got category change from %1")
+                      .arg(note.object ? note.object->description() : QString()));
             pf::Ref<PWXLibraryCategory> last = lastSelectedCategory();
             if (last && note.object == last.get()) {
                 invalidateItemsCache();
@@ -688,7 +711,8 @@ void PWXLibraryManagerWindowController::setSortMainListMode(int mode, bool force
 {
     if (mode == sortMainListMode() && !forced)
         return;
-    const pf::SortDescriptor name(QStringLiteral("name"), true, pf::SortDescriptor::Comparison::LocalizedStandardCompare);
+    const pf::SortDescriptor name(QStringLiteral("name"), true,
+                                  pf::SortDescriptor::Comparison::LocalizedStandardCompare);
     const pf::SortDescriptor kind(QStringLiteral("classCode"), true);
     const pf::SortDescriptor count(QStringLiteral("allElementsCount"), true);
     QList<pf::SortDescriptor> descriptors;

@@ -44,14 +44,15 @@ class PrintInfo;
 // selected collection or category on the right, a search field above them and a bottom bar
 // with the category and collection buttons, the item count and the selected item's key.
 // One shared window, made on first use.
-class PWXLibraryManagerWindowController : public pf::WindowController,
-                                          public pf::OutlineViewDataSource,
-                                          public pf::OutlineViewDelegate,
-                                          public pf::MenuDelegate,
-                                          public PWXLibraryItemViewControllerDelegate,
-                                          public PWXLibraryManagerTransferHost,
-                                          public PWXLibrarySmartCategoryEditDelegate,
-                                          public PWXLibrarySharingDelegate {
+class PWXLibraryManagerWindowController
+    : public pf::WindowController
+    , public pf::OutlineViewDataSource
+    , public pf::OutlineViewDelegate
+    , public pf::MenuDelegate
+    , public PWXLibraryItemViewControllerDelegate
+    , public PWXLibraryManagerTransferHost
+    , public PWXLibrarySmartCategoryEditDelegate
+    , public PWXLibrarySharingDelegate {
     PF_CLASS(PWXLibraryManagerWindowController)
 public:
     // User defaults.
@@ -243,13 +244,15 @@ public:
     QVariant child(pf::OutlineView&, int index, const QVariant& item) override;
     bool isItemExpandable(pf::OutlineView&, const QVariant& item) override;
     QVariant objectValueForTableColumn(pf::OutlineView&, pf::TableColumn* column, const QVariant& item) override;
-    void setObjectValue(pf::OutlineView&, const QVariant& value, pf::TableColumn* column, const QVariant& item) override;
+    void setObjectValue(pf::OutlineView&, const QVariant& value, pf::TableColumn* column,
+                        const QVariant& item) override;
     void sortDescriptorsDidChange(pf::OutlineView&, const QList<pf::SortDescriptor>& oldDescriptors) override;
     QVariant persistentObjectForItem(pf::OutlineView&, const QVariant& item) override;
     QVariant itemForPersistentObject(pf::OutlineView&, const QVariant& object) override;
     // Drags and drops on the outline, done by the transfers.
     bool writeItems(pf::OutlineView&, const QVariantList& items, pf::Pasteboard& pasteboard) override;
-    unsigned validateDrop(pf::OutlineView&, const pf::DraggingInfo& info, const QVariant& item, int childIndex) override;
+    unsigned validateDrop(pf::OutlineView&, const pf::DraggingInfo& info, const QVariant& item,
+                          int childIndex) override;
     bool acceptDrop(pf::OutlineView&, const pf::DraggingInfo& info, const QVariant& item, int childIndex) override;
     // OutlineViewDelegate
     void willDisplayCell(pf::OutlineView&, pf::Cell& cell, pf::TableColumn* column, const QVariant& item) override;
@@ -269,7 +272,7 @@ public:
     bool canRemoveItemsAtIndexes(const pf::IndexSet& indexes) override;
     bool removeItemsAtIndexes(const pf::IndexSet& indexes) override;
     void deleteItemsAtIndexes(const pf::IndexSet& indexes) override;
-    void editItemsAtIndexes(const pf::IndexSet&) override {}
+    void editItemsAtIndexes(const pf::IndexSet&) override { }
     bool libraryItemViewControllerAllowsResorting(PWXLibraryItemViewController&) override;
     void itemSelectionChanged(const pf::IndexSet& indexes) override;
     void sortDescriptorsChanged(const QList<pf::SortDescriptor>& oldDescriptors) override;

@@ -30,7 +30,9 @@ void purge()
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibraryMenuHelper, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryMenuHelper, pf::Object)
+{
+}
 
 PWXLibraryMenuHelper::PWXLibraryMenuHelper(pf::Reflective* target, const QString& action, qint32 options)
     : m_target(target), m_action(action), m_options(options)

@@ -9,7 +9,7 @@
 // filler no longer asks it for its items.
 class PWXLibraryMenuList {
 public:
-    explicit PWXLibraryMenuList(pf::MenuDelegate* filler) : m_filler(filler) {}
+    explicit PWXLibraryMenuList(pf::MenuDelegate* filler) : m_filler(filler) { }
     ~PWXLibraryMenuList();
     PWXLibraryMenuList(const PWXLibraryMenuList&) = delete;
     PWXLibraryMenuList& operator=(const PWXLibraryMenuList&) = delete;

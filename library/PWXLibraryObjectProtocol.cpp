@@ -6,7 +6,10 @@
 
 namespace {
 
-pf::Ref<PWStyle> asStyle(const pf::Ref<pf::Object>& object) { return std::dynamic_pointer_cast<PWStyle>(object); }
+pf::Ref<PWStyle> asStyle(const pf::Ref<pf::Object>& object)
+{
+    return std::dynamic_pointer_cast<PWStyle>(object);
+}
 pf::Ref<PWXSymbolMaster> asMaster(const pf::Ref<pf::Object>& object)
 {
     return std::dynamic_pointer_cast<PWXSymbolMaster>(object);
@@ -14,7 +17,10 @@ pf::Ref<PWXSymbolMaster> asMaster(const pf::Ref<pf::Object>& object)
 
 } // namespace
 
-bool PWXLibraryObjectProtocol::conforms(const pf::Ref<pf::Object>& object) { return classCodeOf(object) != 0; }
+bool PWXLibraryObjectProtocol::conforms(const pf::Ref<pf::Object>& object)
+{
+    return classCodeOf(object) != 0;
+}
 
 int PWXLibraryObjectProtocol::classCodeOf(const pf::Ref<pf::Object>& object)
 {

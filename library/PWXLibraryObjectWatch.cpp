@@ -58,10 +58,12 @@ void PWXLibraryObjectWatch::deliver(const pf::Notification& notification)
     const QString name = notification.name;
     for (const pf::Weak<PWXLibraryItem>& weak : told) {
         if (!pf::RunLoop::isMainThread()) {
-            pf::performOnMainThread([weak, name] {
-                if (pf::Ref<PWXLibraryItem> item = weak.lock())
-                    item->objectChanged(name);
-            }, false);
+            pf::performOnMainThread(
+                [weak, name] {
+                    if (pf::Ref<PWXLibraryItem> item = weak.lock())
+                        item->objectChanged(name);
+                },
+                false);
             continue;
         }
         if (pf::Ref<PWXLibraryItem> item = weak.lock())

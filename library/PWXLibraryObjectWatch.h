@@ -10,7 +10,7 @@
 namespace pf {
 class Reflective;
 struct Notification;
-}
+} // namespace pf
 
 class PWXLibraryItem;
 

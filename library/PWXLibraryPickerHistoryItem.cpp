@@ -7,7 +7,9 @@
 #include "library/PWXLibraryPickerPaletteController.h"
 #include "platform/graphics/Image.h"
 
-PF_DEFINE_CLASS(PWXLibraryPickerHistoryItem, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryPickerHistoryItem, pf::Object)
+{
+}
 
 PWXLibraryPickerHistoryItem::PWXLibraryPickerHistoryItem(const QString& categoryIdent, const QString& itemId)
     : m_categoryIdent(categoryIdent), m_itemId(itemId)
@@ -26,14 +28,15 @@ PWXLibraryPickerHistoryItem::PWXLibraryPickerHistoryItem(const QString& category
 }
 
 pf::Ref<PWXLibraryPickerHistoryItem> PWXLibraryPickerHistoryItem::initWithCategoryIdent(const QString& categoryIdent,
-                                                                                       const QString& itemId)
+                                                                                        const QString& itemId)
 {
     return std::make_shared<PWXLibraryPickerHistoryItem>(categoryIdent, itemId);
 }
 
 void PWXLibraryPickerHistoryItem::restorePicker(PWXLibraryPickerPaletteController& palette) const
 {
-    pf::Ref<PWXLibrary> library = m_itemId.isEmpty() ? nullptr : PWXLibrary::libraryContainingItemWithUniqueID(m_itemId);
+    pf::Ref<PWXLibrary> library =
+        m_itemId.isEmpty() ? nullptr : PWXLibrary::libraryContainingItemWithUniqueID(m_itemId);
     if (!library)
         library = PWXLibrary::libraryContainingIdentifier(m_categoryIdent);
     if (!library)

@@ -16,7 +16,8 @@ public:
     PWXLibraryPickerHistoryItem() = default;
     // Keeps both strings; the display string is made from the library that holds the category.
     PWXLibraryPickerHistoryItem(const QString& categoryIdent, const QString& itemId);
-    static pf::Ref<PWXLibraryPickerHistoryItem> initWithCategoryIdent(const QString& categoryIdent, const QString& itemId);
+    static pf::Ref<PWXLibraryPickerHistoryItem> initWithCategoryIdent(const QString& categoryIdent,
+                                                                      const QString& itemId);
 
     QString category() const { return m_categoryIdent; }
     QString item() const { return m_itemId; }

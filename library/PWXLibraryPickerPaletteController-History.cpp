@@ -28,9 +28,15 @@ QString describe(const QList<pf::Ref<PWXLibraryPickerHistoryItem>>& buffer)
 
 } // namespace
 
-bool PWXLibraryPickerPaletteController::canGoBack() const { return m_backHistoryBuffer.size() >= 2; }
+bool PWXLibraryPickerPaletteController::canGoBack() const
+{
+    return m_backHistoryBuffer.size() >= 2;
+}
 
-bool PWXLibraryPickerPaletteController::canGoForward() const { return !m_forwardHistoryBuffer.isEmpty(); }
+bool PWXLibraryPickerPaletteController::canGoForward() const
+{
+    return !m_forwardHistoryBuffer.isEmpty();
+}
 
 void PWXLibraryPickerPaletteController::updateHistoryButtons()
 {
@@ -49,7 +55,8 @@ void PWXLibraryPickerPaletteController::updateHistoryBuffer()
         m_forwardHistoryBuffer.clear();
     pf::Ref<PWXLibraryItem> picked = selectedItem();
     if (picked && m_libraryCategory) {
-        auto entry = PWXLibraryPickerHistoryItem::initWithCategoryIdent(m_libraryCategory->identifier(), picked->uniqueKey());
+        auto entry =
+            PWXLibraryPickerHistoryItem::initWithCategoryIdent(m_libraryCategory->identifier(), picked->uniqueKey());
         if (m_backHistoryBuffer.isEmpty() || !m_backHistoryBuffer.last()->isEqualToPickerHistoryItem(*entry)) {
             m_backHistoryBuffer.append(entry);
             while (m_maxHistoryLength > 0 && quint64(m_backHistoryBuffer.size()) > m_maxHistoryLength)

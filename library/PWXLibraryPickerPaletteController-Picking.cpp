@@ -15,9 +15,9 @@
 #include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryGroupMenuHandler.h"
 #include "library/PWXLibraryItem.h"
+#include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryManagerWindowController.h"
 #include "library/PWXLibraryObjectProtocol.h"
-#include "library/PWXLibraryItemViewController.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -41,9 +41,15 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryPickerPaletteController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryPickerPaletteController", text);
+}
 
-bool optionKeyHeld() { return (pf::Application::currentModifierFlags() & pf::AlternateKeyMask) != 0; }
+bool optionKeyHeld()
+{
+    return (pf::Application::currentModifierFlags() & pf::AlternateKeyMask) != 0;
+}
 
 template <class T>
 pf::Ref<T> refOf(pf::Reflective* object)
@@ -274,9 +280,10 @@ bool PWXLibraryPickerPaletteController::applyItemToSelection(const pf::Ref<PWXLi
                                          .arg(item->name()));
         } else {
             alert.setMessageText(tr("Apply Style or Symbol to selected objects?"));
-            alert.setInformativeText(tr("'%1' will be applied to all objects able to accept it in the current selection, "
-                                        "but will be undoable.")
-                                         .arg(item->name()));
+            alert.setInformativeText(
+                tr("'%1' will be applied to all objects able to accept it in the current selection, "
+                   "but will be undoable.")
+                    .arg(item->name()));
         }
         alert.addButton(tr("OK"));
         alert.addButton(tr("Cancel"));
@@ -450,10 +457,9 @@ void PWXLibraryPickerPaletteController::updateSelectionLabel()
                 cells[index]->setImage(iconImage(category->icon()));
             else if (auto* library = dynamic_cast<const PWXLibrary*>(element))
                 cells[index]->setImage(iconImage(library->icon()));
-            element = element->container() ? static_cast<const PWXLibraryElement*>(element->container())
-                                           : static_cast<const PWXLibraryElement*>(element->library() != element
-                                                                                       ? element->library()
-                                                                                       : nullptr);
+            element = element->container()
+                ? static_cast<const PWXLibraryElement*>(element->container())
+                : static_cast<const PWXLibraryElement*>(element->library() != element ? element->library() : nullptr);
         }
         PWXLibrary* library = m_libraryCategory ? m_libraryCategory->library() : nullptr;
         pf::Ref<PWXLibraryGroup> group = library ? PWXLibraryGroup::groupWithName(library->group()) : nullptr;
@@ -509,7 +515,8 @@ void PWXLibraryPickerPaletteController::libraryRemovedCategory(const pf::Notific
 {
     if (!m_libraryCategory)
         return;
-    if (pf::objectCast<PWXLibraryCategory>(note.userInfo.value(PWXLibraryCategory::kCategoryUserInfoKey)) != m_libraryCategory)
+    if (pf::objectCast<PWXLibraryCategory>(note.userInfo.value(PWXLibraryCategory::kCategoryUserInfoKey))
+        != m_libraryCategory)
         return;
     setCategory(nullptr);
     validateHistory();

@@ -17,10 +17,10 @@
 #include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryGroupMenuHandler.h"
 #include "library/PWXLibraryItem.h"
+#include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryManagerWindowController.h"
 #include "library/PWXLibraryObjectProtocol.h"
 #include "library/PWXLibraryPickerHistoryItem.h"
-#include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryPredicate.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -55,7 +55,10 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryPickerPaletteController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryPickerPaletteController", text);
+}
 
 const QString kWindowDidBecomeMain = QStringLiteral("NSWindowDidBecomeMainNotification");
 const QString kWindowDidResignMain = QStringLiteral("NSWindowDidResignMainNotification");
@@ -142,7 +145,10 @@ pf::Ref<PWXLibraryPickerPaletteController> PWXLibraryPickerPaletteController::sh
     return shared;
 }
 
-bool PWXLibraryPickerPaletteController::sharedLibraryPickerAvailable() { return sharedSlot() != nullptr; }
+bool PWXLibraryPickerPaletteController::sharedLibraryPickerAvailable()
+{
+    return sharedSlot() != nullptr;
+}
 
 void PWXLibraryPickerPaletteController::releaseSharedLibraryPicker()
 {
@@ -193,8 +199,14 @@ void PWXLibraryPickerPaletteController::setHidesNonMatchingItems(bool hides)
 
 // --- Window -----------------------------------------------------------------------------------
 
-pf::PathControl* PWXLibraryPickerPaletteController::pathControl() const { return m_currentLibPathControl; }
-QPushButton* PWXLibraryPickerPaletteController::applyButton() const { return m_applyToSelectionButton; }
+pf::PathControl* PWXLibraryPickerPaletteController::pathControl() const
+{
+    return m_currentLibPathControl;
+}
+QPushButton* PWXLibraryPickerPaletteController::applyButton() const
+{
+    return m_applyToSelectionButton;
+}
 
 void PWXLibraryPickerPaletteController::loadWindow()
 {
@@ -433,9 +445,8 @@ void PWXLibraryPickerPaletteController::observe()
 {
     auto& center = pf::NotificationCenter::defaultCenter();
     auto add = [&](const QString& name, void (PWXLibraryPickerPaletteController::*handler)(const pf::Notification&)) {
-        m_observations.append(center.addObserver(name, nullptr, [this, handler](const pf::Notification& note) {
-            (this->*handler)(note);
-        }));
+        m_observations.append(center.addObserver(
+            name, nullptr, [this, handler](const pf::Notification& note) { (this->*handler)(note); }));
     };
     add(kPWDidChangeToolNotification, &PWXLibraryPickerPaletteController::toolDidChange);
     add(PWXStylePickUpTool::kDidChangeStyleNotification, &PWXLibraryPickerPaletteController::toolStyleDidChange);
@@ -470,7 +481,10 @@ void PWXLibraryPickerPaletteController::setStatusBarHidden(bool hidden)
     }
 }
 
-void PWXLibraryPickerPaletteController::toggleStatusBar(const QVariant&) { setStatusBarHidden(m_statusBarVisible); }
+void PWXLibraryPickerPaletteController::toggleStatusBar(const QVariant&)
+{
+    setStatusBarHidden(m_statusBarVisible);
+}
 
 QSizeF PWXLibraryPickerPaletteController::frameSizeSnappedToRows(pf::Window& window, const QSizeF& frameSize) const
 {
@@ -479,8 +493,8 @@ QSizeF PWXLibraryPickerPaletteController::frameSizeSnappedToRows(pf::Window& win
     const double rowHeight = m_itemViewController->rowHeight();
     // Icons have the content inset above and below them; a list has its header once.
     const double fixed = m_itemViewController->layoutMode() == PWXLibraryItemViewController::IconLayout
-                             ? 2 * m_itemViewController->fixedHeight()
-                             : m_itemViewController->fixedHeight();
+        ? 2 * m_itemViewController->fixedHeight()
+        : m_itemViewController->fixedHeight();
     // The bars: everything in the window but the item grid, measured. A fixed 24 points would
     // hold only where the bars are that high; ours are laid out by the style and the font, and
     // a fixed figure would leave a part row showing at the bottom. They are measured laid out,
@@ -511,8 +525,9 @@ void PWXLibraryPickerPaletteController::iconSizingChanged(const QSizeF&)
     const QRectF frame = panel->frame();
     const QSizeF snapped = frameSizeSnappedToRows(*panel, frame.size());
     if (snapped.height() != frame.height())
-        panel->setFrame(QRectF(frame.x(), frame.y() + frame.height() - snapped.height(), frame.width(), snapped.height()),
-                        true, panel->isVisible());
+        panel->setFrame(
+            QRectF(frame.x(), frame.y() + frame.height() - snapped.height(), frame.width(), snapped.height()), true,
+            panel->isVisible());
 }
 
 // --- Shown category and filter ------------------------------------------------------------------
@@ -622,16 +637,16 @@ pf::Ref<PWXLibraryPredicate> PWXLibraryPickerPaletteController::filterPredicate(
     if (m_filterKind == 1 || m_filterKind == 2)
         parts.append({QStringLiteral("classCode"), Op::Equal, m_filterKind});
     if (!m_filterString.isEmpty()) {
-        const Op op = m_filterStringMode == 1   ? Op::BeginsWith
-                      : m_filterStringMode == 2 ? Op::Like
-                      : m_filterStringMode == 3 ? Op::EndsWith
-                                                : Op::Contains;
+        const Op op = m_filterStringMode == 1 ? Op::BeginsWith
+            : m_filterStringMode == 2         ? Op::Like
+            : m_filterStringMode == 3         ? Op::EndsWith
+                                              : Op::Contains;
         PWXLibraryPredicate::Comparison name{QStringLiteral("name"), op, m_filterString};
         name.diacriticInsensitive = true; // the search ignores case and accents
         parts.append(name);
     }
-    m_cachedPredicate = parts.isEmpty() ? nullptr
-                                        : std::make_shared<PWXLibraryPredicate>(PWXLibraryPredicate::Compound::And, parts);
+    m_cachedPredicate =
+        parts.isEmpty() ? nullptr : std::make_shared<PWXLibraryPredicate>(PWXLibraryPredicate::Compound::And, parts);
     return *m_cachedPredicate;
 }
 

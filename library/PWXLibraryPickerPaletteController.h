@@ -29,7 +29,8 @@ class SegmentedControl;
 struct Notification;
 } // namespace pf
 
-inline const QString kPWXLibraryPickerSelectedObjectDidChange = QStringLiteral("kPWXLibraryPickerSelectedObjectDidChange");
+inline const QString kPWXLibraryPickerSelectedObjectDidChange =
+    QStringLiteral("kPWXLibraryPickerSelectedObjectDidChange");
 
 // The floating palette from which the user picks a style or a clip-art item of one library
 // category and applies it to the selection, or hands it to the current tool (through the
@@ -38,10 +39,11 @@ inline const QString kPWXLibraryPickerSelectedObjectDidChange = QStringLiteral("
 // tool's style or symbol is picked. It keeps a back and forward history of picks and shows
 // where the picked item lives in a path bar. The items are shown by the library's item browser,
 // which keeps the palette's own view settings (layout, icon size) apart from the manager's.
-class PWXLibraryPickerPaletteController : public pf::WindowController,
-                                          public pf::WindowDelegate,
-                                          public pf::MenuDelegate,
-                                          public PWXLibraryItemViewControllerDelegate {
+class PWXLibraryPickerPaletteController
+    : public pf::WindowController
+    , public pf::WindowDelegate
+    , public pf::MenuDelegate
+    , public PWXLibraryItemViewControllerDelegate {
     PF_CLASS(PWXLibraryPickerPaletteController)
 public:
     // User defaults.
@@ -90,7 +92,7 @@ public:
     void applyAuxiliaryToSelectionAction(const QVariant& sender = {});
     void showInLibraryManagerAction(const QVariant& sender = {});
     void toggleStatusBar(const QVariant& sender = {});
-    void dummyTitleAction(const QVariant&) {}
+    void dummyTitleAction(const QVariant&) { }
     void tableDoubleClickAction(const QVariant& sender = {});
     bool validateMenuItem(pf::MenuItem& item) override;
 
@@ -173,7 +175,7 @@ public:
     void toolDidChange(const pf::Notification& note);
     void toolStyleDidChange(const pf::Notification& note);
     void windowBecameMain(const pf::Notification& note);
-    void windowResignedMain(const pf::Notification&) {}
+    void windowResignedMain(const pf::Notification&) { }
     void categoryContentChanged(const pf::Notification& note);
     void libraryRemovedCategory(const pf::Notification& note);
     void groupContentChanged(const pf::Notification& note);

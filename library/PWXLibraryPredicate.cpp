@@ -102,9 +102,15 @@ bool PWXLibraryPredicate::isEqualToPredicate(const PWXLibraryPredicate& other) c
 
 QStringList PWXLibraryPredicate::keys()
 {
-    return {QStringLiteral("name"),         QStringLiteral("classCode"),    QStringLiteral("kind"),
-            QStringLiteral("uniqueKey"),    QStringLiteral("userDescription"), QStringLiteral("locked"),
-            QStringLiteral("creationDate"), QStringLiteral("lastModificationDate"), QStringLiteral("createdBy")};
+    return {QStringLiteral("name"),
+            QStringLiteral("classCode"),
+            QStringLiteral("kind"),
+            QStringLiteral("uniqueKey"),
+            QStringLiteral("userDescription"),
+            QStringLiteral("locked"),
+            QStringLiteral("creationDate"),
+            QStringLiteral("lastModificationDate"),
+            QStringLiteral("createdBy")};
 }
 
 namespace {
@@ -114,8 +120,9 @@ int order(const QVariant& actual, const QVariant& wanted)
 {
     if (actual.typeId() == QMetaType::QDateTime) {
         const QDateTime left = actual.toDateTime();
-        const QDateTime right = wanted.typeId() == QMetaType::QDateTime ? wanted.toDateTime()
-                                                                        : QDateTime::fromString(wanted.toString(), Qt::ISODate);
+        const QDateTime right = wanted.typeId() == QMetaType::QDateTime
+            ? wanted.toDateTime()
+            : QDateTime::fromString(wanted.toString(), Qt::ISODate);
         return left < right ? -1 : (right < left ? 1 : 0);
     }
     if (pf::isNumber(actual)) {
@@ -132,33 +139,23 @@ bool matches(const PWXLibraryPredicate::Comparison& comparison, const QVariant& 
 {
     using Op = PWXLibraryPredicate::Operator;
     const bool folding = comparison.op == Op::Contains || comparison.op == Op::BeginsWith
-                         || comparison.op == Op::EndsWith || comparison.op == Op::Like;
-    const QString text = folding ? PWXLibraryPredicate::foldedText(actual.toString(), comparison.diacriticInsensitive)
-                                 : QString();
-    const QString wanted = folding ? PWXLibraryPredicate::foldedText(comparison.value.toString(),
-                                                                     comparison.diacriticInsensitive)
-                                   : QString();
+        || comparison.op == Op::EndsWith || comparison.op == Op::Like;
+    const QString text =
+        folding ? PWXLibraryPredicate::foldedText(actual.toString(), comparison.diacriticInsensitive) : QString();
+    const QString wanted = folding
+        ? PWXLibraryPredicate::foldedText(comparison.value.toString(), comparison.diacriticInsensitive)
+        : QString();
     switch (comparison.op) {
-    case Op::Contains:
-        return text.contains(wanted);
-    case Op::BeginsWith:
-        return text.startsWith(wanted);
-    case Op::EndsWith:
-        return text.endsWith(wanted);
-    case Op::Like:
-        return PWXLibraryPredicate::matchesWildcardPattern(text, wanted);
-    case Op::Equal:
-        return order(actual, comparison.value) == 0;
-    case Op::NotEqual:
-        return order(actual, comparison.value) != 0;
-    case Op::Less:
-        return order(actual, comparison.value) < 0;
-    case Op::LessOrEqual:
-        return order(actual, comparison.value) <= 0;
-    case Op::Greater:
-        return order(actual, comparison.value) > 0;
-    case Op::GreaterOrEqual:
-        return order(actual, comparison.value) >= 0;
+    case Op::Contains: return text.contains(wanted);
+    case Op::BeginsWith: return text.startsWith(wanted);
+    case Op::EndsWith: return text.endsWith(wanted);
+    case Op::Like: return PWXLibraryPredicate::matchesWildcardPattern(text, wanted);
+    case Op::Equal: return order(actual, comparison.value) == 0;
+    case Op::NotEqual: return order(actual, comparison.value) != 0;
+    case Op::Less: return order(actual, comparison.value) < 0;
+    case Op::LessOrEqual: return order(actual, comparison.value) <= 0;
+    case Op::Greater: return order(actual, comparison.value) > 0;
+    case Op::GreaterOrEqual: return order(actual, comparison.value) >= 0;
     }
     return false;
 }
@@ -235,8 +232,7 @@ void PWXLibraryPredicate::encodeWithCoder(pf::KeyedArchiver& coder) const
 {
     coder.encodeInt32(int(m_compound), kCompoundKey);
     QVariantList list;
-    for (const Comparison& comparison : m_comparisons)
-    {
+    for (const Comparison& comparison : m_comparisons) {
         QVariantMap entry{{kKeyKey, comparison.key}, {kOperatorKey, int(comparison.op)}, {kValueKey, comparison.value}};
         if (comparison.diacriticInsensitive)
             entry.insert(kDiacriticKey, true);

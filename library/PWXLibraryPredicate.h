@@ -14,7 +14,9 @@ class PWXLibraryItem;
 // (and, for a comparison marked so, accents: "Café" begins with "cafe"); "like" matches a
 // pattern where "*" stands for any run of characters and "?" for one. Dates and numbers
 // compare by value. Kept in the category file as a keyed archive.
-class PWXLibraryPredicate : public pf::Object, public pf::Coding {
+class PWXLibraryPredicate
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWXLibraryPredicate)
 public:
     // The stored numbers of both are the enumerators' values: keep them.

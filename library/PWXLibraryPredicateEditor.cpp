@@ -16,7 +16,10 @@ using Op = PWXLibraryPredicate::Operator;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibraryPredicateEditor", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibraryPredicateEditor", text);
+}
 
 enum class ValueKind { Text, ItemKind, Flag, Date };
 
@@ -51,15 +54,16 @@ QList<QPair<QString, Op>> operatorsForKind(ValueKind kind)
 {
     switch (kind) {
     case ValueKind::Text:
-        return {{tr("contains"), Op::Contains},      {tr("begins with"), Op::BeginsWith}, {tr("ends with"), Op::EndsWith},
-                {tr("matches"), Op::Like},           {tr("is"), Op::Equal},
-                {tr("is not"), Op::NotEqual}};
+        return {{tr("contains"), Op::Contains},  {tr("begins with"), Op::BeginsWith},
+                {tr("ends with"), Op::EndsWith}, {tr("matches"), Op::Like},
+                {tr("is"), Op::Equal},           {tr("is not"), Op::NotEqual}};
     case ValueKind::ItemKind:
-    case ValueKind::Flag:
-        return {{tr("is"), Op::Equal}, {tr("is not"), Op::NotEqual}};
+    case ValueKind::Flag: return {{tr("is"), Op::Equal}, {tr("is not"), Op::NotEqual}};
     case ValueKind::Date:
-        return {{tr("is before"), Op::Less},          {tr("is on or before"), Op::LessOrEqual},
-                {tr("is after"), Op::Greater},        {tr("is on or after"), Op::GreaterOrEqual},
+        return {{tr("is before"), Op::Less},
+                {tr("is on or before"), Op::LessOrEqual},
+                {tr("is after"), Op::Greater},
+                {tr("is on or after"), Op::GreaterOrEqual},
                 {tr("is"), Op::Equal}};
     }
     return {};
@@ -93,9 +97,18 @@ PWXLibraryPredicateEditor::PWXLibraryPredicateEditor(QWidget* parent) : QWidget(
     setPredicate(nullptr);
 }
 
-QComboBox* PWXLibraryPredicateEditor::keyPopUp(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].key : nullptr; }
-QComboBox* PWXLibraryPredicateEditor::operatorPopUp(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].op : nullptr; }
-QWidget* PWXLibraryPredicateEditor::valueControl(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].value : nullptr; }
+QComboBox* PWXLibraryPredicateEditor::keyPopUp(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].key : nullptr;
+}
+QComboBox* PWXLibraryPredicateEditor::operatorPopUp(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].op : nullptr;
+}
+QWidget* PWXLibraryPredicateEditor::valueControl(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].value : nullptr;
+}
 
 void PWXLibraryPredicateEditor::setPredicate(const pf::Ref<PWXLibraryPredicate>& predicate)
 {
@@ -104,7 +117,8 @@ void PWXLibraryPredicateEditor::setPredicate(const pf::Ref<PWXLibraryPredicate>&
     }
     const int compound = int(predicate ? predicate->compound() : PWXLibraryPredicate::Compound::Or);
     m_compound->setCurrentIndex(std::max(0, m_compound->findData(compound)));
-    QList<PWXLibraryPredicate::Comparison> comparisons = predicate ? predicate->comparisons() : QList<PWXLibraryPredicate::Comparison>();
+    QList<PWXLibraryPredicate::Comparison> comparisons =
+        predicate ? predicate->comparisons() : QList<PWXLibraryPredicate::Comparison>();
     if (comparisons.isEmpty())
         comparisons.append({QStringLiteral("name"), Op::Contains, QString()});
     for (const auto& comparison : comparisons)
@@ -170,9 +184,7 @@ void PWXLibraryPredicateEditor::addRowAfter(int index, const PWXLibraryPredicate
         addRowAfter(indexOfRowWidget(widget), {QStringLiteral("name"), Op::Contains, QString()});
         rowsChanged();
     });
-    QObject::connect(remove, &QToolButton::clicked, widget, [this, widget] {
-        removeRow(indexOfRowWidget(widget));
-    });
+    QObject::connect(remove, &QToolButton::clicked, widget, [this, widget] { removeRow(indexOfRowWidget(widget)); });
 }
 
 void PWXLibraryPredicateEditor::removeRow(int index)
@@ -195,7 +207,8 @@ void PWXLibraryPredicateEditor::rowsChanged()
         m_rowsDidChange();
 }
 
-void PWXLibraryPredicateEditor::fillRowForKey(Row& row, const QString& key, const PWXLibraryPredicate::Comparison* comparison)
+void PWXLibraryPredicateEditor::fillRowForKey(Row& row, const QString& key,
+                                              const PWXLibraryPredicate::Comparison* comparison)
 {
     const ValueKind kind = valueKindForKey(key);
     row.op->clear();
@@ -218,7 +231,8 @@ void PWXLibraryPredicateEditor::fillRowForKey(Row& row, const QString& key, cons
     }
     case ValueKind::ItemKind: {
         auto* popUp = new QComboBox(row.widget);
-        for (int code : {int(PWXLibraryObjectProtocol::kStyleClassCode), int(PWXLibraryObjectProtocol::kSymbolMasterClassCode)})
+        for (int code :
+             {int(PWXLibraryObjectProtocol::kStyleClassCode), int(PWXLibraryObjectProtocol::kSymbolMasterClassCode)})
             popUp->addItem(PWXLibraryItem::localisedKindStringForClassCode(code), code);
         if (comparison)
             popUp->setCurrentIndex(std::max(0, popUp->findData(comparison->value.toInt())));
@@ -255,9 +269,8 @@ PWXLibraryPredicate::Comparison PWXLibraryPredicateEditor::comparisonOfRow(const
         comparison.value = field->text();
         // Text rules match as the searches do: "cafe" finds "Café".
         comparison.diacriticInsensitive = comparison.op == Op::Contains || comparison.op == Op::BeginsWith
-                                          || comparison.op == Op::EndsWith || comparison.op == Op::Like;
-    }
-    else if (auto* popUp = qobject_cast<QComboBox*>(row.value))
+            || comparison.op == Op::EndsWith || comparison.op == Op::Like;
+    } else if (auto* popUp = qobject_cast<QComboBox*>(row.value))
         comparison.value = popUp->currentData();
     else if (auto* edit = qobject_cast<QDateTimeEdit*>(row.value))
         comparison.value = edit->dateTime();

@@ -36,9 +36,14 @@ pf::Ref<pf::Object> objectForKey(const QString& key)
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibraryRegistryShim, pf::Object) {}
+PF_DEFINE_CLASS(PWXLibraryRegistryShim, pf::Object)
+{
+}
 
-pf::Ref<PWXLibraryRegistryShim> PWXLibraryRegistryShim::shim() { return std::make_shared<PWXLibraryRegistryShim>(); }
+pf::Ref<PWXLibraryRegistryShim> PWXLibraryRegistryShim::shim()
+{
+    return std::make_shared<PWXLibraryRegistryShim>();
+}
 
 pf::Ref<PWStyle> PWXLibraryRegistryShim::styleForKeyInLibraries(const QString& key)
 {
@@ -54,7 +59,7 @@ bool PWXLibraryRegistryShim::librariesContainKey(const QString& key)
 {
     return PWXLibrary::libraryContainingItemWithUniqueID(
                key, {PWXLibraryGroup::kFactoryGroupName, PWXLibraryGroup::kUserGroupName})
-           != nullptr;
+        != nullptr;
 }
 
 pf::Ref<PWXLibraryItem> PWXLibraryRegistryShim::registerStyleInLibraries(const pf::Ref<PWStyle>& style)
@@ -76,9 +81,9 @@ pf::Ref<PWXLibraryItem> PWXLibraryRegistryShim::registerStyleInLibraries(const p
     pf::Ref<PWXLibraryManagerWindowController> manager = PWXLibraryManagerWindowController::sharedLibraryManager();
     manager->showWindow();
     manager->showItemWithUniqueID(item->uniqueKey(), true);
-    pf::NotificationCenter::defaultCenter().post(
-        kPWXStyleSubstitutionWasPerformed, nullptr,
-        {{PWXLibrary::kOldStyleUserInfoKey, pf::toVariant(style)}, {PWXLibrary::kNewStyleUserInfoKey, pf::toVariant(copy)}});
+    pf::NotificationCenter::defaultCenter().post(kPWXStyleSubstitutionWasPerformed, nullptr,
+                                                 {{PWXLibrary::kOldStyleUserInfoKey, pf::toVariant(style)},
+                                                  {PWXLibrary::kNewStyleUserInfoKey, pf::toVariant(copy)}});
     return item;
 }
 

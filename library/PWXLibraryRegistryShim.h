@@ -14,7 +14,9 @@ class PWXLibraryItem;
 //
 // The libraries live on the main thread: off it (a document read on a worker) the lookups
 // answer nothing and nothing is registered.
-class PWXLibraryRegistryShim : public pf::Object, public PWStyleRegistry {
+class PWXLibraryRegistryShim
+    : public pf::Object
+    , public PWStyleRegistry {
     PF_CLASS(PWXLibraryRegistryShim)
 public:
     static pf::Ref<PWXLibraryRegistryShim> shim();
@@ -45,6 +47,6 @@ public:
                    bool createCategories) override;
     // Objects handed to addObject and not yet let go.
     static int keptObjectCount();
-    void setRecentlyAddedListEnabled(bool) override {}
-    void setNeedsUIUpdate() override {}
+    void setRecentlyAddedListEnabled(bool) override { }
+    void setNeedsUIUpdate() override { }
 };

@@ -18,15 +18,29 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibrarySharingController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibrarySharingController", text);
+}
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibrarySharingController, pf::WindowController) {}
+PF_DEFINE_CLASS(PWXLibrarySharingController, pf::WindowController)
+{
+}
 
-QLineEdit* PWXLibrarySharingController::nameField() const { return m_libNameTextField; }
-QLineEdit* PWXLibrarySharingController::creditField() const { return m_libCreditTextField; }
-QLineEdit* PWXLibrarySharingController::descriptionField() const { return m_libBriefDescriptionTextField; }
+QLineEdit* PWXLibrarySharingController::nameField() const
+{
+    return m_libNameTextField;
+}
+QLineEdit* PWXLibrarySharingController::creditField() const
+{
+    return m_libCreditTextField;
+}
+QLineEdit* PWXLibrarySharingController::descriptionField() const
+{
+    return m_libBriefDescriptionTextField;
+}
 
 PWXLibrarySharingController::PWXLibrarySharingController() = default;
 
@@ -76,7 +90,10 @@ void PWXLibrarySharingController::loadWindow()
     m_uploadInfoTextField->hide();
 }
 
-void PWXLibrarySharingController::windowDidLoad() { setUIFromLibrary(); }
+void PWXLibrarySharingController::windowDidLoad()
+{
+    setUIFromLibrary();
+}
 
 void PWXLibrarySharingController::setLibrary(const pf::Ref<PWXLibrary>& library)
 {
@@ -94,7 +111,8 @@ void PWXLibrarySharingController::setUIFromLibrary()
     m_libBriefDescriptionTextField->setText(m_libraryToUpload->userDescription());
 }
 
-void PWXLibrarySharingController::beginShareLibraryDialogWithParent(QWidget* parent, PWXLibrarySharingDelegate* delegate)
+void PWXLibrarySharingController::beginShareLibraryDialogWithParent(QWidget* parent,
+                                                                    PWXLibrarySharingDelegate* delegate)
 {
     if (m_running)
         return;
@@ -128,9 +146,15 @@ void PWXLibrarySharingController::endSheet(int code)
         dialog->done(code == 1 ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void PWXLibrarySharingController::submitAction(const QVariant&) { endSheet(1); }
+void PWXLibrarySharingController::submitAction(const QVariant&)
+{
+    endSheet(1);
+}
 
-void PWXLibrarySharingController::cancelAction(const QVariant&) { endSheet(0); }
+void PWXLibrarySharingController::cancelAction(const QVariant&)
+{
+    endSheet(0);
+}
 
 void PWXLibrarySharingController::sheetDidEnd(int code)
 {

@@ -38,9 +38,9 @@ public:
 
     void submitAction(const QVariant& sender = {});
     void cancelAction(const QVariant& sender = {});
-    void libNameAction(const QVariant&) {}
-    void libCreditAction(const QVariant&) {}
-    void agreeTermsAction(const QVariant&) {}
+    void libNameAction(const QVariant&) { }
+    void libCreditAction(const QVariant&) { }
+    void agreeTermsAction(const QVariant&) { }
 
     // Fills the fields from the collection.
     void setUIFromLibrary();

@@ -8,13 +8,20 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibrary", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibrary", text);
+}
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibrarySmartCategory, PWXLibraryCategory) {}
+PF_DEFINE_CLASS(PWXLibrarySmartCategory, PWXLibraryCategory)
+{
+}
 
-PWXLibrarySmartCategory::PWXLibrarySmartCategory() : PWXLibrarySmartCategory(QString()) {}
+PWXLibrarySmartCategory::PWXLibrarySmartCategory() : PWXLibrarySmartCategory(QString())
+{
+}
 
 PWXLibrarySmartCategory::PWXLibrarySmartCategory(const QString& name)
     : PWXLibraryCategory(name),
@@ -129,9 +136,15 @@ bool PWXLibrarySmartCategory::hasMember(const PWXLibraryElement* element) const
     return m_cacheSet.contains(element);
 }
 
-void PWXLibrarySmartCategory::removeItem(const pf::Ref<PWXLibraryItem>& item) { refilter(item); }
+void PWXLibrarySmartCategory::removeItem(const pf::Ref<PWXLibraryItem>& item)
+{
+    refilter(item);
+}
 
-void PWXLibrarySmartCategory::removeItems(const QList<pf::Ref<PWXLibraryItem>>&) { refilter(nullptr); }
+void PWXLibrarySmartCategory::removeItems(const QList<pf::Ref<PWXLibraryItem>>&)
+{
+    refilter(nullptr);
+}
 
 void PWXLibrarySmartCategory::itemUpdateCouldAffectCategories(const PWXLibraryItem* item)
 {

@@ -42,7 +42,7 @@ public:
     QList<pf::Ref<PWXLibraryElement>> elements() const override;
     bool hasMember(const PWXLibraryElement* element) const override;
     QList<pf::Ref<PWXLibraryItem>> allElements() const override;
-    void addItem(const pf::Ref<PWXLibraryItem>&) override {}
+    void addItem(const pf::Ref<PWXLibraryItem>&) override { }
     void removeItem(const pf::Ref<PWXLibraryItem>& item) override;
     void removeItems(const QList<pf::Ref<PWXLibraryItem>>& items) override;
     bool isReadOnly() const override { return true; }

@@ -16,19 +16,33 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PWXLibrarySmartCategoryEditController", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PWXLibrarySmartCategoryEditController", text);
+}
 
 } // namespace
 
-PF_DEFINE_CLASS(PWXLibrarySmartCategoryEditController, pf::WindowController) {}
+PF_DEFINE_CLASS(PWXLibrarySmartCategoryEditController, pf::WindowController)
+{
+}
 
 PWXLibrarySmartCategoryEditController::PWXLibrarySmartCategoryEditController() = default;
 
 PWXLibrarySmartCategoryEditController::~PWXLibrarySmartCategoryEditController() = default;
 
-PWXLibraryPredicateEditor* PWXLibrarySmartCategoryEditController::predicateEditor() const { return m_predicateEditor; }
-QCheckBox* PWXLibrarySmartCategoryEditController::limitCheckbox() const { return m_setLimitCheckbox; }
-QSpinBox* PWXLibrarySmartCategoryEditController::limitField() const { return m_limitTextField; }
+PWXLibraryPredicateEditor* PWXLibrarySmartCategoryEditController::predicateEditor() const
+{
+    return m_predicateEditor;
+}
+QCheckBox* PWXLibrarySmartCategoryEditController::limitCheckbox() const
+{
+    return m_setLimitCheckbox;
+}
+QSpinBox* PWXLibrarySmartCategoryEditController::limitField() const
+{
+    return m_limitTextField;
+}
 
 void PWXLibrarySmartCategoryEditController::loadWindow()
 {
@@ -134,7 +148,10 @@ void PWXLibrarySmartCategoryEditController::okAction(const QVariant&)
     endSheet(1);
 }
 
-void PWXLibrarySmartCategoryEditController::cancelAction(const QVariant&) { endSheet(0); }
+void PWXLibrarySmartCategoryEditController::cancelAction(const QVariant&)
+{
+    endSheet(0);
+}
 
 void PWXLibrarySmartCategoryEditController::enableLimitAction(const QVariant&)
 {

@@ -23,7 +23,9 @@ QString withoutFolderExtension(const QString& path)
 
 } // namespace
 
-PWXLibraryStorage::PWXLibraryStorage(const QString& folder) : PWXLibraryStorage(folder, Places()) {}
+PWXLibraryStorage::PWXLibraryStorage(const QString& folder) : PWXLibraryStorage(folder, Places())
+{
+}
 
 PWXLibraryStorage::PWXLibraryStorage(const QString& folder, Places places)
     : m_base(folder.isEmpty() ? QString() : withoutFolderExtension(QDir::cleanPath(folder))),
@@ -54,7 +56,10 @@ QString PWXLibraryStorage::folderPath() const
     return m_base.isEmpty() ? QString() : m_base + QLatin1Char('.') + folderExtension();
 }
 
-QString PWXLibraryStorage::internalName() const { return QFileInfo(m_base).fileName(); }
+QString PWXLibraryStorage::internalName() const
+{
+    return QFileInfo(m_base).fileName();
+}
 
 bool PWXLibraryStorage::isShipped() const
 {
@@ -64,10 +69,13 @@ bool PWXLibraryStorage::isShipped() const
     // shipped collection's name is still the user's.
     const QString resource = shippedBundle().pathForResource(internalName(), folderExtension());
     return !resource.isEmpty()
-           && QFileInfo(resource).canonicalFilePath() == QFileInfo(folderPath()).canonicalFilePath();
+        && QFileInfo(resource).canonicalFilePath() == QFileInfo(folderPath()).canonicalFilePath();
 }
 
-QString PWXLibraryStorage::categoryFilePath() const { return categoryFilePath(isShipped()); }
+QString PWXLibraryStorage::categoryFilePath() const
+{
+    return categoryFilePath(isShipped());
+}
 
 QString PWXLibraryStorage::categoryFilePath(bool shipped) const
 {
@@ -158,8 +166,9 @@ bool PWXLibraryStorage::makeFolder()
 {
     pf::Error error;
     if (!pf::FileManager::defaultManager().createDirectory(folderPath(), true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("Library directory could not be created at path '%1'. Error = %2")
-                              .arg(folderPath(), error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("Library directory could not be created at path '%1'. Error = %2")
+                  .arg(folderPath(), error.localizedDescription()));
         return false;
     }
     return true;
@@ -177,13 +186,15 @@ QString PWXLibraryStorage::installCategoryFile()
     const QString folder = QFileInfo(file).path();
     pf::Error error;
     if (!files.createDirectory(folder, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("unable to create the user symbol libraries folder '%1', error = %2")
-                              .arg(folder, error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("unable to create the user symbol libraries folder '%1', error = %2")
+                  .arg(folder, error.localizedDescription()));
         return {};
     }
     if (!files.copyItem(originalCategoryFilePath(), file, &error)) {
-        RVLog(kFileEvent, QStringLiteral("unable to install category file for library '%1', error = %2")
-                              .arg(internalName(), error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("unable to install category file for library '%1', error = %2")
+                  .arg(internalName(), error.localizedDescription()));
         return originalCategoryFilePath();
     }
     return file;
@@ -194,8 +205,9 @@ bool PWXLibraryStorage::writeCategoryFile(const QString& file, const QVariantMap
     RVLog(kFileEvent, QStringLiteral("writing category file: %1").arg(file));
     pf::Error error;
     if (!pf::PropertyList::write(info, file, pf::PropertyListFormat::Binary, &error)) {
-        RVLog(kFileEvent, QStringLiteral("an error occurred when serializing categories list: %1")
-                              .arg(error.localizedDescription()));
+        RVLog(
+            kFileEvent,
+            QStringLiteral("an error occurred when serializing categories list: %1").arg(error.localizedDescription()));
         return false;
     }
     return true;
@@ -242,8 +254,9 @@ PWXLibraryStorage PWXLibraryStorage::copyCollectionInto(const QString& source, c
     pf::FileManager& files = pf::FileManager::defaultManager();
     pf::Error error;
     if (!QFileInfo(folder).isDir() && !files.createDirectory(folder, true, &error)) {
-        RVLog(kFileEvent, QStringLiteral("attempt to create user symbol directory failed, error: %1")
-                              .arg(error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("attempt to create user symbol directory failed, error: %1")
+                  .arg(error.localizedDescription()));
         return {};
     }
     const QString destination = QDir(folder).filePath(uniqueFilenameForFilename(QFileInfo(source).fileName(), folder));
@@ -309,9 +322,10 @@ QStringList PWXLibraryStorage::movePackagesToTrash(const QStringList& packages)
         if (QFileInfo::exists(package))
             left.append(QFileInfo(package).fileName());
     if (!left.isEmpty())
-        RVLog(kFileEvent, QStringLiteral("deletion of items {%1} failed, result = %2, path = %3")
-                              .arg(left.join(QStringLiteral(", ")))
-                              .arg(left.size())
-                              .arg(folderPath()));
+        RVLog(kFileEvent,
+              QStringLiteral("deletion of items {%1} failed, result = %2, path = %3")
+                  .arg(left.join(QStringLiteral(", ")))
+                  .arg(left.size())
+                  .arg(folderPath()));
     return left;
 }

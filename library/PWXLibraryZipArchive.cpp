@@ -184,21 +184,26 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
             fail(error, QStringLiteral("the archive holds a file, not a collection folder"));
             return {};
         }
-        const qint64 size =
-            (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes))) : 0;
+        const qint64 size = (stat.valid & ZIP_STAT_SIZE)
+            ? qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes)))
+            : 0;
         total += size;
         if (parts.size() >= 2 && parts[1].endsWith(QLatin1String(".libitem"))) {
             qint64& bytes = packageBytes[parts[1]];
             bytes += size;
             if (bytes > kMaxBytesPerPackage) {
-                fail(error, QStringLiteral("the item '%1' would unpack to more than %2 bytes").arg(parts[1]).arg(kMaxBytesPerPackage));
+                fail(error,
+                     QStringLiteral("the item '%1' would unpack to more than %2 bytes")
+                         .arg(parts[1])
+                         .arg(kMaxBytesPerPackage));
                 return {};
             }
         } else {
             outside += size;
             if (outside > kMaxBytesOutsidePackages) {
-                fail(error, QStringLiteral("the collection's own files would unpack to more than %1 bytes")
-                                .arg(kMaxBytesOutsidePackages));
+                fail(error,
+                     QStringLiteral("the collection's own files would unpack to more than %1 bytes")
+                         .arg(kMaxBytesOutsidePackages));
                 return {};
             }
         }
@@ -209,9 +214,10 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
     }
     // Checked once every package is known: an archive may list its files in any order.
     if (total > unpackBudget(packageBytes.size())) {
-        fail(error, QStringLiteral("the archive would unpack to %1 bytes, more than a collection of %2 items can need")
-                        .arg(total)
-                        .arg(packageBytes.size()));
+        fail(error,
+             QStringLiteral("the archive would unpack to %1 bytes, more than a collection of %2 items can need")
+                 .arg(total)
+                 .arg(packageBytes.size()));
         return {};
     }
     if (!top.endsWith(QLatin1String(".symlibrary"))) {

@@ -8,7 +8,9 @@
 
 #include <QPainter>
 
-PF_DEFINE_CLASS(PWXArrowView, pf::View) {}
+PF_DEFINE_CLASS(PWXArrowView, pf::View)
+{
+}
 
 PWXArrowView::PWXArrowView(QWidget* parent) : pf::View(parent)
 {
@@ -27,7 +29,7 @@ void PWXArrowView::update()
     if (mRasterizerLiveness.expired())
         mArrowRasterizerRef = nullptr;
     mShowHeadDragOnRight = mArrowRasterizerRef && mArrowRasterizerRef->arrowHeadAtStart() == 0
-                           && mArrowRasterizerRef->arrowHeadAtEnd() != 0;
+        && mArrowRasterizerRef->arrowHeadAtEnd() != 0;
     setNeedsDisplay(true);
     mHeadAdjustmentTarget = calcTargetRect();
 }
@@ -52,7 +54,8 @@ QRectF PWXArrowView::calcTargetRect() const
     if (!mArrowRasterizerRef)
         return {};
     const QRectF b = bounds();
-    const int kind = mShowHeadDragOnRight ? mArrowRasterizerRef->arrowHeadAtEnd() : mArrowRasterizerRef->arrowHeadAtStart();
+    const int kind =
+        mShowHeadDragOnRight ? mArrowRasterizerRef->arrowHeadAtEnd() : mArrowRasterizerRef->arrowHeadAtStart();
     const double trim = mArrowRasterizerRef->trimLengthForKind(kind);
     const double x = mShowHeadDragOnRight ? b.right() - kInset - trim : b.left() + kInset + trim;
     const double y = midY() - mArrowRasterizerRef->arrowHeadWidth() / 2;

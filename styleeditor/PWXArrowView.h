@@ -11,13 +11,15 @@ class PWXArrowViewDelegate {
 public:
     virtual ~PWXArrowViewDelegate() = default;
     // The user dragged the head's tip: `size` is (length along the line, width across it).
-    virtual void arrowViewSetArrowHeadSize(PWXArrowView& view, QSizeF size) {}
+    virtual void arrowViewSetArrowHeadSize(PWXArrowView& view, QSizeF size) { }
 };
 
 // The arrow pane's preview: the arrow stroke drawn along a horizontal sample line, with a
 // handle at the corner of one head that the user drags to set the head's length and width.
 // The view stands in for a drawable towards the renderer.
-class PWXArrowView : public pf::View, public PWRenderable {
+class PWXArrowView
+    : public pf::View
+    , public PWRenderable {
     PF_CLASS(PWXArrowView)
 public:
     static constexpr double kInset = 8.0;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS(PWXColourStop, pf::Object) {}
+PF_DEFINE_CLASS(PWXColourStop, pf::Object)
+{
+}
 
 pf::Ref<PWXColourStop> PWXColourStop::colourStopWithColour(const pf::Color& colour)
 {

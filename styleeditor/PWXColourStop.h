@@ -9,7 +9,7 @@ class PWXColourStop : public pf::Object {
     PF_CLASS(PWXColourStop)
 public:
     PWXColourStop() = default;
-    explicit PWXColourStop(const pf::Color& colour) : mColour(colour) {}
+    explicit PWXColourStop(const pf::Color& colour) : mColour(colour) { }
 
     static pf::Ref<PWXColourStop> colourStopWithColour(const pf::Color& colour);
 

@@ -2,11 +2,11 @@
 
 #include "frameworks/penwork/support/RVInfoFloater.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/ColorPanel.h"
-#include "platform/foundation/UndoManager.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -461,11 +461,12 @@ void PWXGradientControl::drawStopsInRect(QPainter& painter, const QRectF&)
 void PWXGradientControl::drawStop(QPainter& painter, PWXColourStop* stop, const QRectF& rect, int state)
 {
     const int inset = std::max(int(rect.width() / 10), 2);
-    const QRectF box = QRectF(std::round(rect.x()), std::round(rect.y()), std::round(rect.width()), std::round(rect.height()));
+    const QRectF box =
+        QRectF(std::round(rect.x()), std::round(rect.y()), std::round(rect.width()), std::round(rect.height()));
     const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
-    const pf::Ref<pf::Gradient> face = state == 1   ? pf::Gradient::unifiedDarkGradient()
-                                       : state == 2 ? pf::Gradient::sourceListSelectedGradient()
-                                                    : pf::Gradient::unifiedNormalGradient();
+    const pf::Ref<pf::Gradient> face = state == 1 ? pf::Gradient::unifiedDarkGradient()
+        : state == 2                              ? pf::Gradient::sourceListSelectedGradient()
+                                                  : pf::Gradient::unifiedNormalGradient();
     face->drawInRect(painter, box, 90);
     if (stop->colour().alphaComponent() < 1.0)
         painter.fillRect(inner, QBrush(chequerImage()));
@@ -719,7 +720,8 @@ void PWXGradientControl::beginDragUndoGroup()
 
 void PWXGradientControl::endDragUndoGroup()
 {
-    if (auto undo = std::static_pointer_cast<pf::UndoManager>(m_dragUndoManager.lock()); undo && undo->groupingLevel() > 0)
+    if (auto undo = std::static_pointer_cast<pf::UndoManager>(m_dragUndoManager.lock());
+        undo && undo->groupingLevel() > 0)
         undo->endUndoGrouping();
     m_dragUndoManager.reset();
 }

@@ -19,7 +19,7 @@ class QMenu;
 namespace pf {
 class UndoManager;
 class Menu;
-}
+} // namespace pf
 namespace pf {
 class UserInterfaceItem;
 }
@@ -29,7 +29,9 @@ class UserInterfaceItem;
 // stops are dragged along the bar (Shift: in steps of 1 %), dragged off the control to delete
 // them (a gradient keeps two at least), and colours dropped on the bar add stops. Each change
 // is sent to the target, which reads `gradient`.
-class PWXGradientControl : public pf::View, public PWXProxyColourWell::Delegate {
+class PWXGradientControl
+    : public pf::View
+    , public PWXProxyColourWell::Delegate {
     PF_CLASS(PWXGradientControl)
 public:
     explicit PWXGradientControl(QWidget* parent = nullptr);

@@ -4,8 +4,8 @@
 
 #include "frameworks/penwork/renderers/PWGradientFill.h"
 #include "platform/foundation/ClassBuilder.h"
-#include "platform/graphics/GraphicsContext.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Event.h"
 #include "widgets/RVMiniControlCluster.h"
 #include "widgets/RVMiniRadialControl2.h"
@@ -15,7 +15,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(PWXGradientParameterView, pf::View) {}
+PF_DEFINE_CLASS(PWXGradientParameterView, pf::View)
+{
+}
 
 PWXGradientParameterView::PWXGradientParameterView(QWidget* parent) : pf::View(parent)
 {
@@ -56,12 +58,9 @@ RVMiniControlCluster* PWXGradientParameterView::currentCluster() const
     if (!gradientFill)
         return nullptr;
     switch (gradientFill->gradientType()) {
-    case PWGradientFill::Linear:
-        return mLinearCluster.get();
-    case PWGradientFill::Radial:
-        return mCluster.get();
-    default:
-        return nullptr;
+    case PWGradientFill::Linear: return mLinearCluster.get();
+    case PWGradientFill::Radial: return mCluster.get();
+    default: return nullptr;
     }
 }
 
@@ -267,7 +266,8 @@ void PWXGradientParameterView::beginDragUndoGroup()
 
 void PWXGradientParameterView::endDragUndoGroup()
 {
-    if (auto undo = std::static_pointer_cast<pf::UndoManager>(m_dragUndoManager.lock()); undo && undo->groupingLevel() > 0)
+    if (auto undo = std::static_pointer_cast<pf::UndoManager>(m_dragUndoManager.lock());
+        undo && undo->groupingLevel() > 0)
         undo->endUndoGrouping();
     m_dragUndoManager.reset();
 }

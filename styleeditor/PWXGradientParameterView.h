@@ -21,17 +21,19 @@ class PWXGradientParameterViewDelegate {
 public:
     virtual ~PWXGradientParameterViewDelegate() = default;
     virtual PWGradientFill* gradientFill() const = 0;
-    virtual void setGradientAngle(const QVariant&) {}
-    virtual void setStartingLocation(const QVariant&) {}
-    virtual void setEndingLocation(const QVariant&) {}
-    virtual void setStartingRadius(const QVariant&) {}
-    virtual void setEndingRadius(const QVariant&) {}
+    virtual void setGradientAngle(const QVariant&) { }
+    virtual void setStartingLocation(const QVariant&) { }
+    virtual void setEndingLocation(const QVariant&) { }
+    virtual void setStartingRadius(const QVariant&) { }
+    virtual void setEndingRadius(const QVariant&) { }
 };
 
 // Edits the geometry of a gradient fill over a preview of it: an angle dial for a linear
 // gradient; for a radial one, two rings whose centres and radii are the gradient's start and
 // end. The dial points the way the gradient runs.
-class PWXGradientParameterView : public pf::View, public RVMiniControlDelegate {
+class PWXGradientParameterView
+    : public pf::View
+    , public RVMiniControlDelegate {
     PF_CLASS(PWXGradientParameterView)
 public:
     explicit PWXGradientParameterView(QWidget* parent = nullptr);

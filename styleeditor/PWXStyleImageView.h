@@ -7,7 +7,9 @@
 // A well showing the swatch of a style or clip-art master (any library object). The swatch
 // follows edits of the object shown; the object can be dragged out inside the program and a
 // style dropped from elsewhere replaces it and sends the well's action to its target.
-class PWXStyleImageView : public pf::ImageView, public pf::DraggingSource {
+class PWXStyleImageView
+    : public pf::ImageView
+    , public pf::DraggingSource {
     Q_OBJECT
     PF_CLASS(PWXStyleImageView)
 public:

@@ -6,9 +6,12 @@
 
 #include <QPainter>
 
-PF_DEFINE_CLASS(RVDashEditView, pf::View) {}
+PF_DEFINE_CLASS(RVDashEditView, pf::View)
+{
+}
 
-RVDashEditView::RVDashEditView(QWidget* parent) : pf::View(parent), mPath(pf::BezierPath::path()), mLineColour(pf::Color::grey())
+RVDashEditView::RVDashEditView(QWidget* parent)
+    : pf::View(parent), mPath(pf::BezierPath::path()), mLineColour(pf::Color::grey())
 {
     mPath->setLineWidth(5.0);
     setFrame(QRectF(0, 0, 300, 80));

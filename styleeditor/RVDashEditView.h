@@ -14,8 +14,8 @@ class RVDashEditView;
 class RVDashEditViewDelegate {
 public:
     virtual ~RVDashEditViewDelegate() = default;
-    virtual void dashViewDidChangeDash(RVDashEditView& view) {}
-    virtual void drawBackgroundForDashStroke(pf::BezierPath& path) {}
+    virtual void dashViewDidChangeDash(RVDashEditView& view) { }
+    virtual void drawBackgroundForDashStroke(pf::BezierPath& path) { }
 };
 
 // The dash editor's preview: a sample line drawn with the dash, a handle under the end of

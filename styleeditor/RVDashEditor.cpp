@@ -128,8 +128,8 @@ QWidget* RVDashEditor::makeWindow()
     column->addWidget(mDashPreviewEditView);
 
     auto* buttons = new QHBoxLayout;
-    mAddToRegisteredDashesButton = pushButton(tr("Save Dash"), this, QStringLiteral("registerDashAction:"),
-                                              tr("Add this dash to the dash menu"));
+    mAddToRegisteredDashesButton =
+        pushButton(tr("Save Dash"), this, QStringLiteral("registerDashAction:"), tr("Add this dash to the dash menu"));
     buttons->addWidget(mAddToRegisteredDashesButton);
     buttons->addStretch(1);
     buttons->addWidget(pushButton(tr("Cancel"), this, QStringLiteral("cancel:")));

@@ -16,7 +16,9 @@
 // line width, the phase, a preview whose handles drag the lengths, and a button that adds the
 // dash to the saved dashes. It edits a copy: every change goes to the delegate at once, and
 // Cancel hands back the dash it was opened with.
-class RVDashEditor : public pf::WindowController, public RVDashEditViewDelegate {
+class RVDashEditor
+    : public pf::WindowController
+    , public RVDashEditViewDelegate {
     PF_CLASS(RVDashEditor)
 public:
     RVDashEditor();

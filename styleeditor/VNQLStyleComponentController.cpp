@@ -10,16 +10,16 @@
 #include "platform/foundation/Markers.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Variant.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageRep.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/HelpManager.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/graphics/Image.h"
-#include "platform/graphics/ImageRep.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -29,11 +29,11 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QVBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include <climits>
 
@@ -363,7 +363,8 @@ void VNQLStyleComponentController::write(const QVariant& sender, const QString& 
 void VNQLStyleComponentController::setCheckbox(pf::Button* box, const QVariant& value)
 {
     if (box)
-        box->setState(pf::isNilOrNull(value) || !pf::variantToBool(value) ? pf::ControlState::Off : pf::ControlState::On);
+        box->setState(pf::isNilOrNull(value) || !pf::variantToBool(value) ? pf::ControlState::Off
+                                                                          : pf::ControlState::On);
 }
 
 void VNQLStyleComponentController::chooseImageFile(std::function<void(const QString& path)> chosen)

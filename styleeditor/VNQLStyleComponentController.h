@@ -3,8 +3,8 @@
 #include "inspectors/VNQLGenericObjectController.h"
 
 #include "platform/ui/Button.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
 #include "widgets/RVCollapsibleContainerView.h"
 
@@ -14,7 +14,7 @@ class PWRasterizer;
 namespace pf {
 class Image;
 class PopUpButton;
-}
+} // namespace pf
 class RVCollapsibleContainerView;
 class VNQLStyleEditorController;
 namespace pf {
@@ -59,9 +59,9 @@ public:
     void setEnabled(const QVariant& value);
     // The combined lock of the renderer, its style and its library, from the editor.
     void setLocked(bool locked);
-    virtual void setStatesForLock(bool locked, bool enabled) {}
-    virtual void changeUnitsConversionFactorTo(double factor, const QString& units) {}
-    virtual void addSubcontroller(VNQLStyleComponentController* pane) {}
+    virtual void setStatesForLock(bool locked, bool enabled) { }
+    virtual void changeUnitsConversionFactorTo(double factor, const QString& units) { }
+    virtual void addSubcontroller(VNQLStyleComponentController* pane) { }
 
     VNQLStyleEditorController* styleEditorController() const { return m_styleEditor; }
     void setStyleEditorController(VNQLStyleEditorController* editor) { m_styleEditor = editor; }

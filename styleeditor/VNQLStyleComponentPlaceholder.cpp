@@ -4,7 +4,9 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/View.h"
 
-PF_DEFINE_CLASS(VNQLStyleComponentPlaceholder, VNQLStyleComponentController) {}
+PF_DEFINE_CLASS(VNQLStyleComponentPlaceholder, VNQLStyleComponentController)
+{
+}
 
 VNQLStyleComponentPlaceholder::VNQLStyleComponentPlaceholder(const QString& nibName)
     : VNQLStyleComponentController(nibName.isEmpty() ? QStringLiteral("VNQLStyleComponentPlaceholder") : nibName)

@@ -1,14 +1,14 @@
 #include "styleeditor/VNQLStyleEditSub_NSShadow.h"
 
+#include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 #include "inspectors/VNQLPaneControls.h"
-#include "widgets/LengthFormatter.h"
-#include "frameworks/measurement/RVUnitLength.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Markers.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Shadow.h"
+#include "widgets/LengthFormatter.h"
 
 #include <QCoreApplication>
 
@@ -163,8 +163,14 @@ void VNQLStyleEditSub_NSShadow::writeOffset(double angle, double distance)
     setCommonValue(QVariant::fromValue(offset), QStringLiteral("shadowOffset"));
 }
 
-double VNQLStyleEditSub_NSShadow::shownDistance() const { return mOffsetSlider ? mOffsetSlider->doubleValue() : 0.0; }
-double VNQLStyleEditSub_NSShadow::shownAngle() const { return mOffsetAngleSlider ? mOffsetAngleSlider->doubleValue() : 90.0; }
+double VNQLStyleEditSub_NSShadow::shownDistance() const
+{
+    return mOffsetSlider ? mOffsetSlider->doubleValue() : 0.0;
+}
+double VNQLStyleEditSub_NSShadow::shownAngle() const
+{
+    return mOffsetAngleSlider ? mOffsetAngleSlider->doubleValue() : 90.0;
+}
 
 void VNQLStyleEditSub_NSShadow::offsetAmountAction(const QVariant& sender)
 {
@@ -225,17 +231,18 @@ void VNQLStyleEditSub_NSShadow::setShadowBlurRadius(const QVariant& value)
 void VNQLStyleEditSub_NSShadow::setShadowColor(const QVariant& value)
 {
     if (mColourWell)
-        mColourWell->setColor(pf::isNilOrNull(value) ? pf::Color::clear()
-                                                     : pw::renderers::colourFromVariant(value, QStringLiteral("shadow colour")));
+        mColourWell->setColor(pf::isNilOrNull(value)
+                                  ? pf::Color::clear()
+                                  : pw::renderers::colourFromVariant(value, QStringLiteral("shadow colour")));
 }
 
 void VNQLStyleEditSub_NSShadow::setShadowControlsEnabled(bool enabled)
 {
     if (!isViewLoaded())
         view();
-    for (QWidget* control : std::initializer_list<QWidget*>{mOffsetSlider, mOffsetTextField, mOffsetAngleSlider,
-                                                            mOffsetAngleTextField, mBlurRadusSlider, mBlurRadiusTextField,
-                                                            mColourWell})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mOffsetSlider, mOffsetTextField, mOffsetAngleSlider, mOffsetAngleTextField,
+                                         mBlurRadusSlider, mBlurRadiusTextField, mColourWell})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, enabled);
     if (!enabled && mColourWell)

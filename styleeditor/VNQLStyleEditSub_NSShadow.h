@@ -18,7 +18,7 @@ inline const QString VNQLShadowDidChangeNotification = QStringLiteral("VNQLShado
 class VNQLShadowSubcontrollerDelegate {
 public:
     virtual ~VNQLShadowSubcontrollerDelegate() = default;
-    virtual void subcontrollerWillChangeShadow(VNQLStyleEditSub_NSShadow& pane) {}
+    virtual void subcontrollerWillChangeShadow(VNQLStyleEditSub_NSShadow& pane) { }
 };
 
 // Edits a shadow (not a renderer): its distance and direction, blur and colour. The stroke

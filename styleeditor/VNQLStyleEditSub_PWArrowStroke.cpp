@@ -38,9 +38,12 @@ QString tr(const char* text)
 
 QList<std::pair<QString, int>> headKinds()
 {
-    return {{tr("None"), PWArrowStroke::HeadNone},       {tr("Arrow"), PWArrowStroke::HeadArrow},
-            {tr("Open Arrow"), PWArrowStroke::HeadOpenArrow}, {tr("Circle"), PWArrowStroke::HeadCircle},
-            {tr("Square"), PWArrowStroke::HeadSquare},   {tr("Bar"), PWArrowStroke::HeadBar},
+    return {{tr("None"), PWArrowStroke::HeadNone},
+            {tr("Arrow"), PWArrowStroke::HeadArrow},
+            {tr("Open Arrow"), PWArrowStroke::HeadOpenArrow},
+            {tr("Circle"), PWArrowStroke::HeadCircle},
+            {tr("Square"), PWArrowStroke::HeadSquare},
+            {tr("Bar"), PWArrowStroke::HeadBar},
             {tr("Diamond"), PWArrowStroke::HeadDiamond}};
 }
 } // namespace
@@ -58,8 +61,8 @@ const pf::Class& VNQLStyleEditSub_PWArrowStroke::managedObjectClass() const
 QStringList VNQLStyleEditSub_PWArrowStroke::keyPathsOfInterest() const
 {
     return VNQLStyleEditSub_PWStroke::keyPathsOfInterest()
-           + QStringList{"arrowHeadAtStart", "arrowHeadAtEnd", "outlineColour", "outlineWidth", "dimensioningLineOptions",
-                         "dimensionTextKind", "arrowHeadWidth", "arrowHeadLength"};
+        + QStringList{"arrowHeadAtStart",        "arrowHeadAtEnd",    "outlineColour",  "outlineWidth",
+                      "dimensioningLineOptions", "dimensionTextKind", "arrowHeadWidth", "arrowHeadLength"};
 }
 
 PWArrowStroke* VNQLStyleEditSub_PWArrowStroke::arrow() const
@@ -85,15 +88,15 @@ void VNQLStyleEditSub_PWArrowStroke::loadView()
     mArrowOutlineColourWell->setTarget(this);
     mArrowOutlineColourWell->setAction(QStringLiteral("arrowOutlineColourAction:"));
     mArrowOutlineWidthTextField = numberField(this, QStringLiteral("arrowOutlineWidthAction:"));
-    mArrowOutlineWidthStepper = stepper(this, QStringLiteral("arrowOutlineWidthAction:"), 0.5, 0.0, PWArrowStroke::kMaxOutlineWidth);
+    mArrowOutlineWidthStepper =
+        stepper(this, QStringLiteral("arrowOutlineWidthAction:"), 0.5, 0.0, PWArrowStroke::kMaxOutlineWidth);
     fitFieldToRange(mArrowOutlineWidthTextField, 0.0, PWArrowStroke::kMaxOutlineWidth, 2, false);
     addRow(view, tr("Outline:"), {mArrowOutlineColourWell, mArrowOutlineWidthTextField, mArrowOutlineWidthStepper});
-    mArrowDimensionOptionsPopUpButton =
-        taggedPopUp(this, QStringLiteral("arrowDimensionOptionsAction:"),
-                    {{tr("No Dimension"), PWArrowStroke::DimensionNone},
-                     {tr("Text Above"), PWArrowStroke::DimensionTextAbove},
-                     {tr("Text Inline"), PWArrowStroke::DimensionTextInline},
-                     {tr("Text Below"), PWArrowStroke::DimensionTextBelow}});
+    mArrowDimensionOptionsPopUpButton = taggedPopUp(this, QStringLiteral("arrowDimensionOptionsAction:"),
+                                                    {{tr("No Dimension"), PWArrowStroke::DimensionNone},
+                                                     {tr("Text Above"), PWArrowStroke::DimensionTextAbove},
+                                                     {tr("Text Inline"), PWArrowStroke::DimensionTextInline},
+                                                     {tr("Text Below"), PWArrowStroke::DimensionTextBelow}});
     mDimensionTextKindPopUpButton = taggedPopUp(this, QStringLiteral("dimensionKindAction:"),
                                                 {{tr("With Units"), PWArrowStroke::DimensionTextWithUnits},
                                                  {tr("Number Only"), PWArrowStroke::DimensionTextNumberOnly}});
@@ -102,8 +105,9 @@ void VNQLStyleEditSub_PWArrowStroke::loadView()
     addRow(view, tr("Text:"), {mDimensionTextKindPopUpButton});
     mToleranceCheckbox = checkBox(tr("Tolerance"), this, QStringLiteral("toleranceEnableAction:"));
     addRow(view, {}, {mToleranceCheckbox});
-    for (QWidget* control : std::initializer_list<QWidget*>{mArrowHeadKindPopUpButton, mArrowTailKindPopUpButton,
-                                                           mDimensionTextKindPopUpButton, mArrowDimensionOptionsPopUpButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mArrowHeadKindPopUpButton, mArrowTailKindPopUpButton,
+                                         mDimensionTextKindPopUpButton, mArrowDimensionOptionsPopUpButton})
         addLockControl(control);
     finish(view);
     setView(view);
@@ -173,8 +177,14 @@ void VNQLStyleEditSub_PWArrowStroke::arrowViewSetArrowHeadSize(PWXArrowView&, QS
     }
 }
 
-void VNQLStyleEditSub_PWArrowStroke::setArrowHeadAtStart(const QVariant& value) { selectTag(mArrowHeadKindPopUpButton, value.toInt()); }
-void VNQLStyleEditSub_PWArrowStroke::setArrowHeadAtEnd(const QVariant& value) { selectTag(mArrowTailKindPopUpButton, value.toInt()); }
+void VNQLStyleEditSub_PWArrowStroke::setArrowHeadAtStart(const QVariant& value)
+{
+    selectTag(mArrowHeadKindPopUpButton, value.toInt());
+}
+void VNQLStyleEditSub_PWArrowStroke::setArrowHeadAtEnd(const QVariant& value)
+{
+    selectTag(mArrowTailKindPopUpButton, value.toInt());
+}
 void VNQLStyleEditSub_PWArrowStroke::setDimensioningLineOptions(const QVariant& value)
 {
     selectTag(mArrowDimensionOptionsPopUpButton, value.toInt());
@@ -187,8 +197,9 @@ void VNQLStyleEditSub_PWArrowStroke::setDimensionTextKind(const QVariant& value)
 void VNQLStyleEditSub_PWArrowStroke::setOutlineColour(const QVariant& value)
 {
     if (mArrowOutlineColourWell)
-        mArrowOutlineColourWell->setColor(pf::isNilOrNull(value) ? pf::Color::clear()
-                                                                 : pw::renderers::colourFromVariant(value, QStringLiteral("outline")));
+        mArrowOutlineColourWell->setColor(pf::isNilOrNull(value)
+                                              ? pf::Color::clear()
+                                              : pw::renderers::colourFromVariant(value, QStringLiteral("outline")));
 }
 
 void VNQLStyleEditSub_PWArrowStroke::setOutlineWidth(const QVariant& value)
@@ -206,7 +217,8 @@ void VNQLStyleEditSub_PWArrowStroke::observedValueForKeyDidChangeTo(const QStrin
     else
         mArrowView->update();
     if (mToleranceCheckbox && arrow())
-        mToleranceCheckbox->setState(arrow()->dimensionToleranceOption() ? pf::ControlState::On : pf::ControlState::Off);
+        mToleranceCheckbox->setState(arrow()->dimensionToleranceOption() ? pf::ControlState::On
+                                                                         : pf::ControlState::Off);
 }
 
 void VNQLStyleEditSub_PWArrowStroke::setStatesForLock(bool isLocked, bool isEnabled)

@@ -5,7 +5,9 @@
 
 // The arrow stroke's pane: the stroke's rows and the heads at either end, their size (on the
 // preview), the outline round them and the dimension written along the line.
-class VNQLStyleEditSub_PWArrowStroke : public VNQLStyleEditSub_PWStroke, public PWXArrowViewDelegate {
+class VNQLStyleEditSub_PWArrowStroke
+    : public VNQLStyleEditSub_PWStroke
+    , public PWXArrowViewDelegate {
     PF_CLASS(VNQLStyleEditSub_PWArrowStroke)
 public:
     explicit VNQLStyleEditSub_PWArrowStroke(const QString& nibName = {});
@@ -31,8 +33,8 @@ public:
     void setOutlineWidth(const QVariant& value);
     void setDimensioningLineOptions(const QVariant& value);
     void setDimensionTextKind(const QVariant& value);
-    void setArrowHeadWidth(const QVariant&) {}
-    void setArrowHeadLength(const QVariant&) {}
+    void setArrowHeadWidth(const QVariant&) { }
+    void setArrowHeadLength(const QVariant&) { }
 
     void observedValueForKeyDidChangeTo(const QString& keyPath, const QVariant& value) override;
     void setStatesForLock(bool locked, bool enabled) override;

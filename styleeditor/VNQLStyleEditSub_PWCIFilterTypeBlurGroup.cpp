@@ -35,7 +35,8 @@ QString tr(const char* text)
 } // namespace
 
 VNQLStyleEditSub_PWCIFilterTypeBlurGroup::VNQLStyleEditSub_PWCIFilterTypeBlurGroup(const QString& nibName)
-    : VNQLStyleComponentController(nibName.isEmpty() ? QStringLiteral("VNQLStyleEditSub_PWCIFilterTypeBlurGroup") : nibName)
+    : VNQLStyleComponentController(nibName.isEmpty() ? QStringLiteral("VNQLStyleEditSub_PWCIFilterTypeBlurGroup")
+                                                     : nibName)
 {
 }
 
@@ -69,7 +70,8 @@ void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::loadView()
                                        {tr("Motion Blur"), PWCIFilterTypeBlurGroup::BlurMotion}});
     addRow(view, tr("Type:"), {mBlurTypePopUpButon});
     mBlurAmountTextField = numberField(this, QStringLiteral("blurAmountAction:"), decimalFormatter(2));
-    mBlurAmountStepper = stepper(this, QStringLiteral("blurAmountAction:"), 0.5, 0, PWCIFilterTypeBlurGroup::kMaxBlurAmount);
+    mBlurAmountStepper =
+        stepper(this, QStringLiteral("blurAmountAction:"), 0.5, 0, PWCIFilterTypeBlurGroup::kMaxBlurAmount);
     addRow(view, tr("Amount:"), {mBlurAmountTextField, mBlurAmountStepper});
     mBlurAngleTextField = numberField(this, QStringLiteral("blurAngleAction:"), decimalFormatter(2));
     mBlurAngleStepper = stepper(this, QStringLiteral("blurAngleAction:"), 5, -360, 360);
@@ -78,15 +80,21 @@ void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::loadView()
                                        {{tr("No Clipping"), 0}, {tr("Outside Only"), 1}, {tr("Inside Only"), 2}});
     // Its longest choice is too wide for the column beside the captions.
     addWrappedRow(view, tr("Clipping:"), {mClippingPopUpButton});
-    for (QWidget* control : std::initializer_list<QWidget*>{mBlurAmountTextField, mBlurAmountStepper, mClippingPopUpButton,
-                                                           mBlurTypePopUpButon})
+    for (QWidget* control : std::initializer_list<QWidget*>{mBlurAmountTextField, mBlurAmountStepper,
+                                                            mClippingPopUpButton, mBlurTypePopUpButon})
         addLockControl(control);
     finish(view);
     setView(view);
 }
 
-void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::blurAmountAction(const QVariant& sender) { write(sender, QStringLiteral("blurAmount")); }
-void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::blurAngleAction(const QVariant& sender) { write(sender, QStringLiteral("blurAngle")); }
+void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::blurAmountAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("blurAmount"));
+}
+void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::blurAngleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("blurAngle"));
+}
 
 void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::blurTypeAction(const QVariant& sender)
 {
@@ -126,9 +134,18 @@ void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setBlurType(const QVariant& value
     setControlEnabled(mBlurAngleStepper, angle);
 }
 
-void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setClipping(const QVariant& value) { selectTag(mClippingPopUpButton, value.toInt()); }
-void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setRenderList(const QVariant&) { VNQLStyleGroupChildPanes::renderListChanged(*this); }
-void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setDisplayName(const QVariant& value) { VNQLStyleGroupChildPanes::showDisplayName(*this, value); }
+void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setClipping(const QVariant& value)
+{
+    selectTag(mClippingPopUpButton, value.toInt());
+}
+void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setRenderList(const QVariant&)
+{
+    VNQLStyleGroupChildPanes::renderListChanged(*this);
+}
+void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setDisplayName(const QVariant& value)
+{
+    VNQLStyleGroupChildPanes::showDisplayName(*this, value);
+}
 
 void VNQLStyleEditSub_PWCIFilterTypeBlurGroup::setStatesForLock(bool isLocked, bool isEnabled)
 {

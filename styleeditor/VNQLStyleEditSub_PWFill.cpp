@@ -33,10 +33,12 @@ VNQLStyleEditSub_PWFill::VNQLStyleEditSub_PWFill(const QString& nibName)
       mShadowEditor(std::make_shared<VNQLStyleEditSub_NSShadow>())
 {
     pf::NotificationCenter& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, [this](const pf::Notification&) { shadowWillChange(); }, VNQLShadowWillChangeNotification,
-                       mShadowEditor.get());
-    center.addObserver(this, [this](const pf::Notification&) { shadowDidChange(); }, VNQLShadowDidChangeNotification,
-                       mShadowEditor.get());
+    center.addObserver(
+        this, [this](const pf::Notification&) { shadowWillChange(); }, VNQLShadowWillChangeNotification,
+        mShadowEditor.get());
+    center.addObserver(
+        this, [this](const pf::Notification&) { shadowDidChange(); }, VNQLShadowDidChangeNotification,
+        mShadowEditor.get());
 }
 
 VNQLStyleEditSub_PWFill::~VNQLStyleEditSub_PWFill()
@@ -99,8 +101,9 @@ void VNQLStyleEditSub_PWFill::shadowEnabledAction(const QVariant& sender)
 void VNQLStyleEditSub_PWFill::setColour(const QVariant& value)
 {
     if (mFillColourWell)
-        mFillColourWell->setColor(pf::isNilOrNull(value) ? pf::Color::clear()
-                                                         : pw::renderers::colourFromVariant(value, QStringLiteral("fill colour")));
+        mFillColourWell->setColor(pf::isNilOrNull(value)
+                                      ? pf::Color::clear()
+                                      : pw::renderers::colourFromVariant(value, QStringLiteral("fill colour")));
 }
 
 void VNQLStyleEditSub_PWFill::setShadow(const QVariant& value)

@@ -45,10 +45,19 @@ const pf::Class& VNQLStyleEditSub_PWFillPattern::managedObjectClass() const
 
 QStringList VNQLStyleEditSub_PWFillPattern::keyPathsOfInterest() const
 {
-    return {"enabled",       "image",           "interval",        "angleInDegrees",
-            "motifAngleInDegrees", "motifAngleRandomness", "angleIsRelativeToObject",
-            "drawingOfClippedElementsSupressed", "scale", "scaleRandomness", "patternAlternateYOffset",
-            "wobblyness",    "autoTile"};
+    return {"enabled",
+            "image",
+            "interval",
+            "angleInDegrees",
+            "motifAngleInDegrees",
+            "motifAngleRandomness",
+            "angleIsRelativeToObject",
+            "drawingOfClippedElementsSupressed",
+            "scale",
+            "scaleRandomness",
+            "patternAlternateYOffset",
+            "wobblyness",
+            "autoTile"};
 }
 
 void VNQLStyleEditSub_PWFillPattern::loadView()
@@ -75,7 +84,8 @@ void VNQLStyleEditSub_PWFillPattern::loadView()
     addRow(view, {}, {mRelativeAngleCheckbox});
     mNoClippingCheckbox = checkBox(tr("Leave out cut-off motifs"), this, QStringLiteral("noClippingAction:"));
     addRow(view, {}, {mNoClippingCheckbox});
-    for (QWidget* control : std::initializer_list<QWidget*>{mAutoTileCheckbox, mRelativeAngleCheckbox, mNoClippingCheckbox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mAutoTileCheckbox, mRelativeAngleCheckbox, mNoClippingCheckbox})
         addLockControl(control);
     finish(view);
     setView(view);
@@ -87,20 +97,59 @@ bool VNQLStyleEditSub_PWFillPattern::autoTiles() const
     return pattern && pattern->autoTile();
 }
 
-void VNQLStyleEditSub_PWFillPattern::angleAction(const QVariant& sender) { write(sender, QStringLiteral("angleInDegrees")); }
-void VNQLStyleEditSub_PWFillPattern::patternOffsetYAction(const QVariant& sender) { write(sender, QStringLiteral("patternAlternateYOffset")); }
-void VNQLStyleEditSub_PWFillPattern::motifAngleAction(const QVariant& sender) { write(sender, QStringLiteral("motifAngleInDegrees")); }
-void VNQLStyleEditSub_PWFillPattern::motifAngleRandomnessAction(const QVariant& sender) { write(sender, QStringLiteral("motifAngleRandomness")); }
-void VNQLStyleEditSub_PWFillPattern::noClippingAction(const QVariant& sender) { write(sender, QStringLiteral("drawingOfClippedElementsSupressed")); }
-void VNQLStyleEditSub_PWFillPattern::relativeAngleAction(const QVariant& sender) { write(sender, QStringLiteral("angleIsRelativeToObject")); }
-void VNQLStyleEditSub_PWFillPattern::autoTileAction(const QVariant& sender) { write(sender, QStringLiteral("autoTile")); }
+void VNQLStyleEditSub_PWFillPattern::angleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("angleInDegrees"));
+}
+void VNQLStyleEditSub_PWFillPattern::patternOffsetYAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("patternAlternateYOffset"));
+}
+void VNQLStyleEditSub_PWFillPattern::motifAngleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("motifAngleInDegrees"));
+}
+void VNQLStyleEditSub_PWFillPattern::motifAngleRandomnessAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("motifAngleRandomness"));
+}
+void VNQLStyleEditSub_PWFillPattern::noClippingAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("drawingOfClippedElementsSupressed"));
+}
+void VNQLStyleEditSub_PWFillPattern::relativeAngleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("angleIsRelativeToObject"));
+}
+void VNQLStyleEditSub_PWFillPattern::autoTileAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("autoTile"));
+}
 
-void VNQLStyleEditSub_PWFillPattern::setAngleInDegrees(const QVariant& value) { VNQLPaneControls::showNumber(mAngleTextField, mAngleStepper, value); }
-void VNQLStyleEditSub_PWFillPattern::setPatternAlternateYOffset(const QVariant& value) { VNQLPaneControls::showNumber(mAlternateOffsetTextField, mAlternateOffsetStepper, value); }
-void VNQLStyleEditSub_PWFillPattern::setMotifAngleInDegrees(const QVariant& value) { VNQLPaneControls::showNumber(mMotifAngleTextField, mMotifAngleStepper, value); }
-void VNQLStyleEditSub_PWFillPattern::setMotifAngleRandomness(const QVariant& value) { VNQLPaneControls::showNumber(mMotifAngleRandomnessTextField, mMotifAngleRandomnessStepper, value); }
-void VNQLStyleEditSub_PWFillPattern::setDrawingOfClippedElementsSupressed(const QVariant& value) { setCheckbox(mNoClippingCheckbox, value); }
-void VNQLStyleEditSub_PWFillPattern::setAngleIsRelativeToObject(const QVariant& value) { setCheckbox(mRelativeAngleCheckbox, value); }
+void VNQLStyleEditSub_PWFillPattern::setAngleInDegrees(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mAngleTextField, mAngleStepper, value);
+}
+void VNQLStyleEditSub_PWFillPattern::setPatternAlternateYOffset(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mAlternateOffsetTextField, mAlternateOffsetStepper, value);
+}
+void VNQLStyleEditSub_PWFillPattern::setMotifAngleInDegrees(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mMotifAngleTextField, mMotifAngleStepper, value);
+}
+void VNQLStyleEditSub_PWFillPattern::setMotifAngleRandomness(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mMotifAngleRandomnessTextField, mMotifAngleRandomnessStepper, value);
+}
+void VNQLStyleEditSub_PWFillPattern::setDrawingOfClippedElementsSupressed(const QVariant& value)
+{
+    setCheckbox(mNoClippingCheckbox, value);
+}
+void VNQLStyleEditSub_PWFillPattern::setAngleIsRelativeToObject(const QVariant& value)
+{
+    setCheckbox(mRelativeAngleCheckbox, value);
+}
 
 void VNQLStyleEditSub_PWFillPattern::setAutoTile(const QVariant& value)
 {

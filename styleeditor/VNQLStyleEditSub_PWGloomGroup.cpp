@@ -66,14 +66,20 @@ void VNQLStyleEditSub_PWGloomGroup::loadView()
     // Its longest choice is too wide for the column beside the captions.
     addWrappedRow(view, tr("Clipping:"), {mClippingPopUpButton});
     for (QWidget* control : std::initializer_list<QWidget*>{mTypePopUpButton, mClippingPopUpButton, mIntensityTextField,
-                                                           mIntensityStepper, mRadiusTextField, mRadiusStepper})
+                                                            mIntensityStepper, mRadiusTextField, mRadiusStepper})
         addLockControl(control);
     finish(view);
     setView(view);
 }
 
-void VNQLStyleEditSub_PWGloomGroup::radiusAction(const QVariant& sender) { write(sender, QStringLiteral("radius")); }
-void VNQLStyleEditSub_PWGloomGroup::intensityAction(const QVariant& sender) { write(sender, QStringLiteral("intensity")); }
+void VNQLStyleEditSub_PWGloomGroup::radiusAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("radius"));
+}
+void VNQLStyleEditSub_PWGloomGroup::intensityAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("intensity"));
+}
 
 void VNQLStyleEditSub_PWGloomGroup::clippingAction(const QVariant& sender)
 {
@@ -95,12 +101,30 @@ void VNQLStyleEditSub_PWGloomGroup::pasteIntoGroupAction(const QVariant&)
     VNQLStyleGroupChildPanes::pasteIntoGroup(*this);
 }
 
-void VNQLStyleEditSub_PWGloomGroup::setRadius(const QVariant& value) { VNQLPaneControls::showNumber(mRadiusTextField, mRadiusStepper, value); }
-void VNQLStyleEditSub_PWGloomGroup::setIntensity(const QVariant& value) { VNQLPaneControls::showNumber(mIntensityTextField, mIntensityStepper, value); }
-void VNQLStyleEditSub_PWGloomGroup::setClipping(const QVariant& value) { selectTag(mClippingPopUpButton, value.toInt()); }
-void VNQLStyleEditSub_PWGloomGroup::setType(const QVariant& value) { selectTag(mTypePopUpButton, value.toInt()); }
-void VNQLStyleEditSub_PWGloomGroup::setRenderList(const QVariant&) { VNQLStyleGroupChildPanes::renderListChanged(*this); }
-void VNQLStyleEditSub_PWGloomGroup::setDisplayName(const QVariant& value) { VNQLStyleGroupChildPanes::showDisplayName(*this, value); }
+void VNQLStyleEditSub_PWGloomGroup::setRadius(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mRadiusTextField, mRadiusStepper, value);
+}
+void VNQLStyleEditSub_PWGloomGroup::setIntensity(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mIntensityTextField, mIntensityStepper, value);
+}
+void VNQLStyleEditSub_PWGloomGroup::setClipping(const QVariant& value)
+{
+    selectTag(mClippingPopUpButton, value.toInt());
+}
+void VNQLStyleEditSub_PWGloomGroup::setType(const QVariant& value)
+{
+    selectTag(mTypePopUpButton, value.toInt());
+}
+void VNQLStyleEditSub_PWGloomGroup::setRenderList(const QVariant&)
+{
+    VNQLStyleGroupChildPanes::renderListChanged(*this);
+}
+void VNQLStyleEditSub_PWGloomGroup::setDisplayName(const QVariant& value)
+{
+    VNQLStyleGroupChildPanes::showDisplayName(*this, value);
+}
 
 void VNQLStyleEditSub_PWGloomGroup::setStatesForLock(bool isLocked, bool isEnabled)
 {

@@ -47,8 +47,8 @@ const pf::Class& VNQLStyleEditSub_PWGradientFill::managedObjectClass() const
 
 QStringList VNQLStyleEditSub_PWGradientFill::keyPathsOfInterest() const
 {
-    return {"enabled",       "gradient",       "gradientAngle",   "startingLocation", "endingLocation",
-            "gradientType",  "startingRadius", "endingRadius",    "angleIsRelative",  "radialParametersAreRelative"};
+    return {"enabled",      "gradient",       "gradientAngle", "startingLocation", "endingLocation",
+            "gradientType", "startingRadius", "endingRadius",  "angleIsRelative",  "radialParametersAreRelative"};
 }
 
 PWGradientFill* VNQLStyleEditSub_PWGradientFill::gradientFill() const
@@ -167,11 +167,26 @@ void VNQLStyleEditSub_PWGradientFill::setGradientAngle(const QVariant&)
         mGradientParameterView->updateFromController();
 }
 
-void VNQLStyleEditSub_PWGradientFill::setStartingLocation(const QVariant& value) { setGradientAngle(value); }
-void VNQLStyleEditSub_PWGradientFill::setEndingLocation(const QVariant& value) { setGradientAngle(value); }
-void VNQLStyleEditSub_PWGradientFill::setStartingRadius(const QVariant& value) { setGradientAngle(value); }
-void VNQLStyleEditSub_PWGradientFill::setEndingRadius(const QVariant& value) { setGradientAngle(value); }
-void VNQLStyleEditSub_PWGradientFill::setRadialParametersAreRelative(const QVariant& value) { setGradientAngle(value); }
+void VNQLStyleEditSub_PWGradientFill::setStartingLocation(const QVariant& value)
+{
+    setGradientAngle(value);
+}
+void VNQLStyleEditSub_PWGradientFill::setEndingLocation(const QVariant& value)
+{
+    setGradientAngle(value);
+}
+void VNQLStyleEditSub_PWGradientFill::setStartingRadius(const QVariant& value)
+{
+    setGradientAngle(value);
+}
+void VNQLStyleEditSub_PWGradientFill::setEndingRadius(const QVariant& value)
+{
+    setGradientAngle(value);
+}
+void VNQLStyleEditSub_PWGradientFill::setRadialParametersAreRelative(const QVariant& value)
+{
+    setGradientAngle(value);
+}
 
 void VNQLStyleEditSub_PWGradientFill::setAngleIsRelative(const QVariant& value)
 {
@@ -193,7 +208,7 @@ void VNQLStyleEditSub_PWGradientFill::conditionallyEnableWarningButton()
     if (!mParameterWarningButton || !mGradientControl)
         return;
     const bool show = !PWGradientFill::pdfTransparencyWorkaround()
-                      && gradientColoursHaveTransparency(mGradientControl->gradient().get());
+        && gradientColoursHaveTransparency(mGradientControl->gradient().get());
     mParameterWarningButton->setHidden(!show);
     if (show)
         mParameterWarningButton->setEnabled(true);

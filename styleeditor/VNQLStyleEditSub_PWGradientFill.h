@@ -11,8 +11,9 @@ class PWGradientFill;
 // The gradient fill's pane: linear or radial, the colour stops (the gradient control), the
 // angle or the two centres and radii (the parameter view), whether the angle turns with the
 // object, and a warning that transparent colours cannot go to PDF.
-class VNQLStyleEditSub_PWGradientFill : public VNQLStyleComponentController,
-                                        public PWXGradientParameterViewDelegate {
+class VNQLStyleEditSub_PWGradientFill
+    : public VNQLStyleComponentController
+    , public PWXGradientParameterViewDelegate {
     PF_CLASS(VNQLStyleEditSub_PWGradientFill)
 public:
     explicit VNQLStyleEditSub_PWGradientFill(const QString& nibName = {});
@@ -24,7 +25,7 @@ public:
     void gradientTypeAction(const QVariant& sender);
     void gradientStopsAction(const QVariant& sender);
     void gradientRelAngleAction(const QVariant& sender);
-    void gradientAngleAction(const QVariant&) {}
+    void gradientAngleAction(const QVariant&) { }
     void gradientWarningAction(const QVariant& sender);
 
     void setGradient(const QVariant& value);

@@ -10,8 +10,8 @@
 #include "platform/foundation/Variant.h"
 #include "platform/ui/MenuItem.h"
 
-#include <cmath>
 #include <QCoreApplication>
+#include <cmath>
 
 PF_DEFINE_CLASS(VNQLStyleEditSub_PWHatching, VNQLStyleComponentController)
 {
@@ -69,10 +69,17 @@ const pf::Class& VNQLStyleEditSub_PWHatching::managedObjectClass() const
 
 QStringList VNQLStyleEditSub_PWHatching::keyPathsOfInterest() const
 {
-    return VNQLStyleComponentController::keyPathsOfInterest()
-           + QStringList{"colour",    "width",      "spacing",       "leadInProportion", "angleInDegrees",
-                         "roughness", "wobblyness", "lineCapStyle", "lineJoinStyle",    "dash",
-                         "angleIsRelativeToObject"};
+    return VNQLStyleComponentController::keyPathsOfInterest() + QStringList{"colour",
+                                                                            "width",
+                                                                            "spacing",
+                                                                            "leadInProportion",
+                                                                            "angleInDegrees",
+                                                                            "roughness",
+                                                                            "wobblyness",
+                                                                            "lineCapStyle",
+                                                                            "lineJoinStyle",
+                                                                            "dash",
+                                                                            "angleIsRelativeToObject"};
 }
 
 PWHatching* VNQLStyleEditSub_PWHatching::hatching() const
@@ -106,8 +113,8 @@ void VNQLStyleEditSub_PWHatching::loadView()
     addRow(view, tr("Width:"), {mWidthTextField, mWidthStepper});
     addContinuationRow(view, {mWidthPopUpButton});
 
-    auto pair = [&](const char* caption, const char* action, QPointer<pf::TextField>& field, QPointer<pf::Stepper>& step,
-                    double increment, double low, double high) {
+    auto pair = [&](const char* caption, const char* action, QPointer<pf::TextField>& field,
+                    QPointer<pf::Stepper>& step, double increment, double low, double high) {
         field = numberField(this, QString::fromLatin1(action), decimalFormatter(2));
         step = stepper(this, QString::fromLatin1(action), increment, low, high);
         addRow(view, tr(caption), {field, step});
@@ -150,9 +157,9 @@ void VNQLStyleEditSub_PWHatching::loadView()
     mLineJoinSegmentedButton = segments({tr("Mitre"), tr("Round"), tr("Bevel")}, "lineJoinAction:");
     addWrappedRow(view, tr("Joins:"), {mLineJoinSegmentedButton});
 
-    for (QWidget* control : std::initializer_list<QWidget*>{mColourWell, mWidthTextField, mWidthStepper, mWidthPopUpButton,
-                                                           mDashPopUpButton, mLineCapSegmentedButton,
-                                                           mLineJoinSegmentedButton, mRelAngleCheckbox})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             mColourWell, mWidthTextField, mWidthStepper, mWidthPopUpButton, mDashPopUpButton, mLineCapSegmentedButton,
+             mLineJoinSegmentedButton, mRelAngleCheckbox})
         addLockControl(control);
     addLengthField(mWidthTextField);
     addLengthField(mSpacingTextField);
@@ -175,12 +182,30 @@ void VNQLStyleEditSub_PWHatching::colourAction(const QVariant& sender)
         setCommonValue(pw::renderers::colourToVariant(well->color()), QStringLiteral("colour"));
 }
 
-void VNQLStyleEditSub_PWHatching::widthAction(const QVariant& sender) { write(sender, QStringLiteral("width")); }
-void VNQLStyleEditSub_PWHatching::spacingAction(const QVariant& sender) { write(sender, QStringLiteral("spacing")); }
-void VNQLStyleEditSub_PWHatching::leadInAction(const QVariant& sender) { write(sender, QStringLiteral("leadInProportion")); }
-void VNQLStyleEditSub_PWHatching::angleAction(const QVariant& sender) { write(sender, QStringLiteral("angleInDegrees")); }
-void VNQLStyleEditSub_PWHatching::roughnessAction(const QVariant& sender) { write(sender, QStringLiteral("roughness")); }
-void VNQLStyleEditSub_PWHatching::wobblynessAction(const QVariant& sender) { write(sender, QStringLiteral("wobblyness")); }
+void VNQLStyleEditSub_PWHatching::widthAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("width"));
+}
+void VNQLStyleEditSub_PWHatching::spacingAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("spacing"));
+}
+void VNQLStyleEditSub_PWHatching::leadInAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("leadInProportion"));
+}
+void VNQLStyleEditSub_PWHatching::angleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("angleInDegrees"));
+}
+void VNQLStyleEditSub_PWHatching::roughnessAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("roughness"));
+}
+void VNQLStyleEditSub_PWHatching::wobblynessAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("wobblyness"));
+}
 
 void VNQLStyleEditSub_PWHatching::relativeAngleAction(const QVariant& sender)
 {
@@ -226,8 +251,9 @@ void VNQLStyleEditSub_PWHatching::lineJoinAction(const QVariant& sender)
 void VNQLStyleEditSub_PWHatching::setColour(const QVariant& value)
 {
     if (mColourWell)
-        mColourWell->setColor(pf::isNilOrNull(value) ? pf::Color::clear()
-                                                     : pw::renderers::colourFromVariant(value, QStringLiteral("hatching colour")));
+        mColourWell->setColor(pf::isNilOrNull(value)
+                                  ? pf::Color::clear()
+                                  : pw::renderers::colourFromVariant(value, QStringLiteral("hatching colour")));
 }
 
 void VNQLStyleEditSub_PWHatching::setWidth(const QVariant& value)

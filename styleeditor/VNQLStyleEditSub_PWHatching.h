@@ -15,7 +15,9 @@ class PWHatching;
 // The hatching's pane: the lines' colour, width (field, stepper and presets), dash (saved
 // dashes and the dash editor), caps and joins, and the spacing, lead-in, angle, roughness and
 // wobble of the pattern. Dash edits are undoable changes of the hatching.
-class VNQLStyleEditSub_PWHatching : public VNQLStyleComponentController, public RVDashEditorDelegate {
+class VNQLStyleEditSub_PWHatching
+    : public VNQLStyleComponentController
+    , public RVDashEditorDelegate {
     PF_CLASS(VNQLStyleEditSub_PWHatching)
 public:
     explicit VNQLStyleEditSub_PWHatching(const QString& nibName = {});
@@ -55,7 +57,7 @@ public:
     void dashDidChange(RVDashEditor& editor) override;
     void dashEditorDidRegisterDash(RVDashEditor& editor, const pf::Ref<PWStrokeDash>& dash) override;
     // A hatching lies among no strokes: nothing is drawn beneath its dash preview.
-    void drawBackgroundForDashStroke(pf::BezierPath&) override {}
+    void drawBackgroundForDashStroke(pf::BezierPath&) override { }
     RVDashEditor* dashEditor() const { return mDashEditor.get(); }
 
     void setStatesForLock(bool locked, bool enabled) override;

@@ -83,7 +83,8 @@ void VNQLStyleEditSub_PWImageAdornment::loadView()
     mScaleByRadioButton->setToolTip(tr("The image at its own size times the scale"));
     addRow(view, {}, {mFillProportionallyRadioButton, mFillObjectRadioBUtton, mScaleByRadioButton});
     mScaleTextField = numberField(this, QStringLiteral("scaleAction:"), decimalFormatter(3));
-    mScaleStepper = stepper(this, QStringLiteral("scaleAction:"), 0.05, PWImageAdornment::kMinScale, PWImageAdornment::kMaxScale);
+    mScaleStepper =
+        stepper(this, QStringLiteral("scaleAction:"), 0.05, PWImageAdornment::kMinScale, PWImageAdornment::kMaxScale);
     addRow(view, tr("Scale:"), {mScaleTextField, mScaleStepper});
     mOpacityTextField = numberField(this, QStringLiteral("opacityAction:"), decimalFormatter(2));
     mOpacityStepper = stepper(this, QStringLiteral("opacityAction:"), 0.05, 0, 1);
@@ -99,9 +100,9 @@ void VNQLStyleEditSub_PWImageAdornment::loadView()
     addWrappedRow(view, tr("Blend:"), {mCompositionModePopUpButton});
     mClipToPathCheckbox = checkBox(tr("Clip to the object's path"), this, QStringLiteral("clipToPathAction:"));
     addRow(view, {}, {mClipToPathCheckbox});
-    for (QWidget* control : std::initializer_list<QWidget*>{mAngleTextField, mAngleStepper, mOpacityTextField,
-                                                           mOpacityStepper, mClipToPathCheckbox,
-                                                           mCompositionModePopUpButton, mFileButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mAngleTextField, mAngleStepper, mOpacityTextField, mOpacityStepper,
+                                         mClipToPathCheckbox, mCompositionModePopUpButton, mFileButton})
         addLockControl(control);
     finish(view);
     setView(view);
@@ -109,7 +110,8 @@ void VNQLStyleEditSub_PWImageAdornment::loadView()
 
 pf::Button* VNQLStyleEditSub_PWImageAdornment::fittingRadioButton(int option) const
 {
-    for (pf::Button* button : {mFillProportionallyRadioButton.data(), mFillObjectRadioBUtton.data(), mScaleByRadioButton.data()})
+    for (pf::Button* button :
+         {mFillProportionallyRadioButton.data(), mFillObjectRadioBUtton.data(), mScaleByRadioButton.data()})
         if (button && button->property(kFittingProperty).toInt() == option)
             return button;
     return nullptr;
@@ -135,9 +137,18 @@ void VNQLStyleEditSub_PWImageAdornment::pasteButtonAction(const QVariant&)
         setCommonValue(image, QStringLiteral("image"));
 }
 
-void VNQLStyleEditSub_PWImageAdornment::scaleAction(const QVariant& sender) { write(sender, QStringLiteral("scale")); }
-void VNQLStyleEditSub_PWImageAdornment::opacityAction(const QVariant& sender) { write(sender, QStringLiteral("opacity")); }
-void VNQLStyleEditSub_PWImageAdornment::angleAction(const QVariant& sender) { write(sender, QStringLiteral("angleInDegrees")); }
+void VNQLStyleEditSub_PWImageAdornment::scaleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("scale"));
+}
+void VNQLStyleEditSub_PWImageAdornment::opacityAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("opacity"));
+}
+void VNQLStyleEditSub_PWImageAdornment::angleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("angleInDegrees"));
+}
 
 void VNQLStyleEditSub_PWImageAdornment::clipToPathAction(const QVariant& sender)
 {
@@ -174,9 +185,18 @@ void VNQLStyleEditSub_PWImageAdornment::setImage(const QVariant& value)
     mImageView->setImage(image.isNull() ? nullptr : pf::Image::fromQImage(image));
 }
 
-void VNQLStyleEditSub_PWImageAdornment::setScale(const QVariant& value) { VNQLPaneControls::showNumber(mScaleTextField, mScaleStepper, value); }
-void VNQLStyleEditSub_PWImageAdornment::setOpacity(const QVariant& value) { VNQLPaneControls::showNumber(mOpacityTextField, mOpacityStepper, value); }
-void VNQLStyleEditSub_PWImageAdornment::setAngleInDegrees(const QVariant& value) { VNQLPaneControls::showNumber(mAngleTextField, mAngleStepper, value); }
+void VNQLStyleEditSub_PWImageAdornment::setScale(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mScaleTextField, mScaleStepper, value);
+}
+void VNQLStyleEditSub_PWImageAdornment::setOpacity(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mOpacityTextField, mOpacityStepper, value);
+}
+void VNQLStyleEditSub_PWImageAdornment::setAngleInDegrees(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mAngleTextField, mAngleStepper, value);
+}
 
 void VNQLStyleEditSub_PWImageAdornment::setFittingOption(const QVariant& value)
 {
@@ -197,7 +217,10 @@ void VNQLStyleEditSub_PWImageAdornment::setClipping(const QVariant& value)
                                           : pf::ControlState::Off);
 }
 
-void VNQLStyleEditSub_PWImageAdornment::setOperation(const QVariant& value) { selectTag(mCompositionModePopUpButton, value.toInt()); }
+void VNQLStyleEditSub_PWImageAdornment::setOperation(const QVariant& value)
+{
+    selectTag(mCompositionModePopUpButton, value.toInt());
+}
 
 void VNQLStyleEditSub_PWImageAdornment::setStatesForLock(bool isLocked, bool isEnabled)
 {

@@ -19,7 +19,7 @@ public:
     QStringList keyPathsOfInterest() const override;
     QString helpIdentifier() const override { return QStringLiteral("image-fill"); }
 
-    void imageAction(const QVariant&) {}
+    void imageAction(const QVariant&) { }
     void fileButtonAction(const QVariant& sender);
     void pasteButtonAction(const QVariant& sender);
     void scaleAction(const QVariant& sender);

@@ -58,14 +58,17 @@ const pf::Class& VNQLStyleEditSub_PWPathDecorator::managedObjectClass() const
 QStringList VNQLStyleEditSub_PWPathDecorator::keyPathsOfInterest() const
 {
     return VNQLStyleComponentController::keyPathsOfInterest()
-           + QStringList{"image",         "interval",       "scale",      "scaleRandomness",
-                         "lateralOffset", "lateralOffsetAlternates", "normalToPath",
-                         "leadInAndOutLengthProportion", "usesChainMethod", "wobblyness", "clipping"};
+        + QStringList{"image",           "interval",
+                      "scale",           "scaleRandomness",
+                      "lateralOffset",   "lateralOffsetAlternates",
+                      "normalToPath",    "leadInAndOutLengthProportion",
+                      "usesChainMethod", "wobblyness",
+                      "clipping"};
 }
 
 int VNQLStyleEditSub_PWPathDecorator::numberRow(pf::View* view, const QString& caption, const char* action,
-                                                 QPointer<pf::TextField>& field, QPointer<pf::Stepper>& step,
-                                                 double increment, double low, double high)
+                                                QPointer<pf::TextField>& field, QPointer<pf::Stepper>& step,
+                                                double increment, double low, double high)
 {
     field = VNQLPaneControls::numberField(this, QString::fromLatin1(action), VNQLPaneControls::decimalFormatter(2));
     step = VNQLPaneControls::stepper(this, QString::fromLatin1(action), increment, low, high);
@@ -84,19 +87,20 @@ void VNQLStyleEditSub_PWPathDecorator::buildImageRows(pf::View* view)
     mPatternImageView->setEditable(true);
     mPatternImageView->setTarget(this);
     mPatternImageView->setAction(QStringLiteral("imageAction:"));
-    mFileImageButton = pushButton(tr("Choose..."), this, QStringLiteral("imageFileAction:"), tr("Choose an image file"));
+    mFileImageButton =
+        pushButton(tr("Choose..."), this, QStringLiteral("imageFileAction:"), tr("Choose an image file"));
     mPasteImageButton = pushButton(tr("Paste"), this, QStringLiteral("pasteImageAction:"), tr("Paste an image"));
     addImageRow(view, mPatternImageView, mFileImageButton, mPasteImageButton);
     addLockControl(mPatternImageView);
     addLockControl(mFileImageButton);
-    numberRow(view, tr("Spacing:"), "spacingAction:", mSpacingTextField, mSpacingStepper, 1, PWPathDecorator::kMinInterval,
-              PWPathDecorator::kMaxInterval);
+    numberRow(view, tr("Spacing:"), "spacingAction:", mSpacingTextField, mSpacingStepper, 1,
+              PWPathDecorator::kMinInterval, PWPathDecorator::kMaxInterval);
     numberRow(view, tr("Scale:"), "scaleAction:", mScaleTextField, mScaleStepper, 0.05, PWPathDecorator::kMinScale,
               PWPathDecorator::kMaxScale);
     // Short captions for the sidebar; the whole names are the tool tips.
     VNQLPaneControls::setCaptionToolTip(view,
-                                        numberRow(view, tr("Scale ±:"), "scaleRandomnessAction:", mScaleRandomnessTextField,
-                                                  mScaleRandomnessStepper, 0.05, 0, 1),
+                                        numberRow(view, tr("Scale ±:"), "scaleRandomnessAction:",
+                                                  mScaleRandomnessTextField, mScaleRandomnessStepper, 0.05, 0, 1),
                                         tr("Scale varies by"));
     numberRow(view, tr("Wobble:"), "wobblynessAction:", mWobbleTextField, mWobbleStepper, 0.5, 0,
               PWPathDecorator::kMaxWobblyness);
@@ -121,7 +125,7 @@ void VNQLStyleEditSub_PWPathDecorator::buildPathRows(pf::View* view)
     // Its longest choice is too wide for the column beside the captions.
     addWrappedRow(view, tr("Clipping:"), {mClippingPopUpButton});
     for (QWidget* control : std::initializer_list<QWidget*>{mNormalToPathCheckbox, mLateralAlternatesCheckbox,
-                                                           mChainCheckbox, mClippingPopUpButton})
+                                                            mChainCheckbox, mClippingPopUpButton})
         addLockControl(control);
     addLengthField(mLateralOffsetTextField);
 }
@@ -151,15 +155,42 @@ void VNQLStyleEditSub_PWPathDecorator::imageAction(const QVariant& sender)
         setCommonValue(pixelsOfImage(image.get()), QStringLiteral("image"));
 }
 
-void VNQLStyleEditSub_PWPathDecorator::spacingAction(const QVariant& sender) { write(sender, QStringLiteral("interval")); }
-void VNQLStyleEditSub_PWPathDecorator::lateralOffsetAction(const QVariant& sender) { write(sender, QStringLiteral("lateralOffset")); }
-void VNQLStyleEditSub_PWPathDecorator::scaleAction(const QVariant& sender) { write(sender, QStringLiteral("scale")); }
-void VNQLStyleEditSub_PWPathDecorator::scaleRandomnessAction(const QVariant& sender) { write(sender, QStringLiteral("scaleRandomness")); }
-void VNQLStyleEditSub_PWPathDecorator::wobblynessAction(const QVariant& sender) { write(sender, QStringLiteral("wobblyness")); }
-void VNQLStyleEditSub_PWPathDecorator::leadInOutProportionAction(const QVariant& sender) { write(sender, QStringLiteral("leadInAndOutLengthProportion")); }
-void VNQLStyleEditSub_PWPathDecorator::normalToPathAction(const QVariant& sender) { write(sender, QStringLiteral("normalToPath")); }
-void VNQLStyleEditSub_PWPathDecorator::lateralAlternatesAction(const QVariant& sender) { write(sender, QStringLiteral("lateralOffsetAlternates")); }
-void VNQLStyleEditSub_PWPathDecorator::chainAction(const QVariant& sender) { write(sender, QStringLiteral("usesChainMethod")); }
+void VNQLStyleEditSub_PWPathDecorator::spacingAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("interval"));
+}
+void VNQLStyleEditSub_PWPathDecorator::lateralOffsetAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("lateralOffset"));
+}
+void VNQLStyleEditSub_PWPathDecorator::scaleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("scale"));
+}
+void VNQLStyleEditSub_PWPathDecorator::scaleRandomnessAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("scaleRandomness"));
+}
+void VNQLStyleEditSub_PWPathDecorator::wobblynessAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("wobblyness"));
+}
+void VNQLStyleEditSub_PWPathDecorator::leadInOutProportionAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("leadInAndOutLengthProportion"));
+}
+void VNQLStyleEditSub_PWPathDecorator::normalToPathAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("normalToPath"));
+}
+void VNQLStyleEditSub_PWPathDecorator::lateralAlternatesAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("lateralOffsetAlternates"));
+}
+void VNQLStyleEditSub_PWPathDecorator::chainAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("usesChainMethod"));
+}
 
 void VNQLStyleEditSub_PWPathDecorator::clippingAction(const QVariant& sender)
 {
@@ -189,16 +220,46 @@ void VNQLStyleEditSub_PWPathDecorator::setImage(const QVariant& value)
     mPatternImageView->setImage(image.isNull() ? nullptr : pf::Image::fromQImage(image));
 }
 
-void VNQLStyleEditSub_PWPathDecorator::setInterval(const QVariant& value) { VNQLPaneControls::showNumber(mSpacingTextField, mSpacingStepper, value); }
-void VNQLStyleEditSub_PWPathDecorator::setScale(const QVariant& value) { VNQLPaneControls::showNumber(mScaleTextField, mScaleStepper, value); }
-void VNQLStyleEditSub_PWPathDecorator::setScaleRandomness(const QVariant& value) { VNQLPaneControls::showNumber(mScaleRandomnessTextField, mScaleRandomnessStepper, value); }
-void VNQLStyleEditSub_PWPathDecorator::setLateralOffset(const QVariant& value) { VNQLPaneControls::showNumber(mLateralOffsetTextField, mLateralOffsetStepper, value); }
-void VNQLStyleEditSub_PWPathDecorator::setLateralOffsetAlternates(const QVariant& value) { setCheckbox(mLateralAlternatesCheckbox, value); }
-void VNQLStyleEditSub_PWPathDecorator::setNormalToPath(const QVariant& value) { setCheckbox(mNormalToPathCheckbox, value); }
-void VNQLStyleEditSub_PWPathDecorator::setLeadInAndOutLengthProportion(const QVariant& value) { VNQLPaneControls::showNumber(mLeadInOutTextField, mLeadInOutStepper, value); }
-void VNQLStyleEditSub_PWPathDecorator::setUsesChainMethod(const QVariant& value) { setCheckbox(mChainCheckbox, value); }
-void VNQLStyleEditSub_PWPathDecorator::setWobblyness(const QVariant& value) { VNQLPaneControls::showNumber(mWobbleTextField, mWobbleStepper, value); }
-void VNQLStyleEditSub_PWPathDecorator::setClipping(const QVariant& value) { selectTag(mClippingPopUpButton, value.toInt()); }
+void VNQLStyleEditSub_PWPathDecorator::setInterval(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mSpacingTextField, mSpacingStepper, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setScale(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mScaleTextField, mScaleStepper, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setScaleRandomness(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mScaleRandomnessTextField, mScaleRandomnessStepper, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setLateralOffset(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mLateralOffsetTextField, mLateralOffsetStepper, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setLateralOffsetAlternates(const QVariant& value)
+{
+    setCheckbox(mLateralAlternatesCheckbox, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setNormalToPath(const QVariant& value)
+{
+    setCheckbox(mNormalToPathCheckbox, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setLeadInAndOutLengthProportion(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mLeadInOutTextField, mLeadInOutStepper, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setUsesChainMethod(const QVariant& value)
+{
+    setCheckbox(mChainCheckbox, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setWobblyness(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mWobbleTextField, mWobbleStepper, value);
+}
+void VNQLStyleEditSub_PWPathDecorator::setClipping(const QVariant& value)
+{
+    selectTag(mClippingPopUpButton, value.toInt());
+}
 
 void VNQLStyleEditSub_PWPathDecorator::setStatesForLock(bool isLocked, bool isEnabled)
 {

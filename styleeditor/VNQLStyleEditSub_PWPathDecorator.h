@@ -64,7 +64,7 @@ protected:
     // Number rows of a field and a stepper that follow the lock.
     // Answers the row, for a shortened caption's tool tip.
     int numberRow(pf::View* view, const QString& caption, const char* action, QPointer<pf::TextField>& field,
-                   QPointer<pf::Stepper>& step, double increment, double low, double high);
+                  QPointer<pf::Stepper>& step, double increment, double low, double high);
 
     QPointer<pf::ImageView> mPatternImageView;
     QPointer<pf::TextField> mSpacingTextField;

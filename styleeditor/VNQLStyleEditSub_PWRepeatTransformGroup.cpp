@@ -48,7 +48,8 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 } // namespace
 
 VNQLStyleEditSub_PWRepeatTransformGroup::VNQLStyleEditSub_PWRepeatTransformGroup(const QString& nibName)
-    : VNQLStyleComponentController(nibName.isEmpty() ? QStringLiteral("VNQLStyleEditSub_PWRepeatTransformGroup") : nibName)
+    : VNQLStyleComponentController(nibName.isEmpty() ? QStringLiteral("VNQLStyleEditSub_PWRepeatTransformGroup")
+                                                     : nibName)
 {
 }
 
@@ -64,7 +65,7 @@ const pf::Class& VNQLStyleEditSub_PWRepeatTransformGroup::managedObjectClass() c
 
 QStringList VNQLStyleEditSub_PWRepeatTransformGroup::keyPathsOfInterest() const
 {
-    return {"enabled",         "deltaX",   "deltaY",      "scaleX",    "scaleY",    "deltaAngle",
+    return {"enabled",         "deltaX",          "deltaY",   "scaleX",      "scaleY",    "deltaAngle",
             "numberOfRepeats", "angleIsRelative", "reversed", "blendColour", "renderList"};
 }
 
@@ -80,7 +81,8 @@ void VNQLStyleEditSub_PWRepeatTransformGroup::loadView()
         addLockControl(field);
         addLockControl(step);
     };
-    pair("Repeats:", "repeatsAction:", mRepeatsTextField, mRepeatsStepper, 1, 0, PWRepeatTransformGroup::kMaxRepeats, 0);
+    pair("Repeats:", "repeatsAction:", mRepeatsTextField, mRepeatsStepper, 1, 0, PWRepeatTransformGroup::kMaxRepeats,
+         0);
     const double delta = PWRepeatTransformGroup::kMaxDelta;
     pair("X offset:", "xOffsetAction:", mXOffsetTextField, mXOffsetStepper, 1, -delta, delta, 2);
     pair("Y offset:", "yOffsetAction:", mYOffsetTextField, mYOffsetStepper, 1, -delta, delta, 2);
@@ -99,8 +101,8 @@ void VNQLStyleEditSub_PWRepeatTransformGroup::loadView()
     mBlendColourWell->setTarget(this);
     mBlendColourWell->setAction(QStringLiteral("blendColourAction:"));
     addRow(view, {}, {mBlendEnableCheckbox, mBlendColourWell});
-    for (QWidget* control : std::initializer_list<QWidget*>{mRelRotationCheckbox, mReverseCheckbox, mBlendEnableCheckbox,
-                                                           mBlendColourWell})
+    for (QWidget* control : std::initializer_list<QWidget*>{mRelRotationCheckbox, mReverseCheckbox,
+                                                            mBlendEnableCheckbox, mBlendColourWell})
         addLockControl(control);
     finish(view);
     setView(view);
@@ -108,13 +110,34 @@ void VNQLStyleEditSub_PWRepeatTransformGroup::loadView()
 
 // --- Values out -------------------------------------------------------------------------------
 
-void VNQLStyleEditSub_PWRepeatTransformGroup::repeatsAction(const QVariant& sender) { write(sender, QStringLiteral("numberOfRepeats")); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::xOffsetAction(const QVariant& sender) { write(sender, QStringLiteral("deltaX")); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::yOffsetAction(const QVariant& sender) { write(sender, QStringLiteral("deltaY")); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::xScaleAction(const QVariant& sender) { write(sender, QStringLiteral("scaleX")); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::yScaleAction(const QVariant& sender) { write(sender, QStringLiteral("scaleY")); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::relativeRotationAction(const QVariant& sender) { write(sender, QStringLiteral("angleIsRelative")); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::repeatReverseAction(const QVariant& sender) { write(sender, QStringLiteral("reversed")); }
+void VNQLStyleEditSub_PWRepeatTransformGroup::repeatsAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("numberOfRepeats"));
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::xOffsetAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("deltaX"));
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::yOffsetAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("deltaY"));
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::xScaleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("scaleX"));
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::yScaleAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("scaleY"));
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::relativeRotationAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("angleIsRelative"));
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::repeatReverseAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("reversed"));
+}
 
 void VNQLStyleEditSub_PWRepeatTransformGroup::rotationAction(const QVariant& sender)
 {
@@ -146,13 +169,26 @@ void VNQLStyleEditSub_PWRepeatTransformGroup::pasteIntoGroupAction(const QVarian
 
 void VNQLStyleEditSub_PWRepeatTransformGroup::setNumberOfRepeats(const QVariant& value)
 {
-    VNQLPaneControls::showNumber(mRepeatsTextField, mRepeatsStepper, pf::isNumber(value) ? QVariant(value.toInt()) : value);
+    VNQLPaneControls::showNumber(mRepeatsTextField, mRepeatsStepper,
+                                 pf::isNumber(value) ? QVariant(value.toInt()) : value);
 }
 
-void VNQLStyleEditSub_PWRepeatTransformGroup::setDeltaX(const QVariant& value) { VNQLPaneControls::showNumber(mXOffsetTextField, mXOffsetStepper, value); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::setDeltaY(const QVariant& value) { VNQLPaneControls::showNumber(mYOffsetTextField, mYOffsetStepper, value); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::setScaleX(const QVariant& value) { VNQLPaneControls::showNumber(mXScaleTextField, mXScaleStepper, value); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::setScaleY(const QVariant& value) { VNQLPaneControls::showNumber(mYScaleTextField, mYScaleStepper, value); }
+void VNQLStyleEditSub_PWRepeatTransformGroup::setDeltaX(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mXOffsetTextField, mXOffsetStepper, value);
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::setDeltaY(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mYOffsetTextField, mYOffsetStepper, value);
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::setScaleX(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mXScaleTextField, mXScaleStepper, value);
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::setScaleY(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mYScaleTextField, mYScaleStepper, value);
+}
 
 void VNQLStyleEditSub_PWRepeatTransformGroup::setDeltaAngle(const QVariant& value)
 {
@@ -160,12 +196,19 @@ void VNQLStyleEditSub_PWRepeatTransformGroup::setDeltaAngle(const QVariant& valu
                                  pf::isNumber(value) ? QVariant(value.toDouble() * kDegreesPerRadian) : value);
 }
 
-void VNQLStyleEditSub_PWRepeatTransformGroup::setAngleIsRelative(const QVariant& value) { setCheckbox(mRelRotationCheckbox, value); }
-void VNQLStyleEditSub_PWRepeatTransformGroup::setReversed(const QVariant& value) { setCheckbox(mReverseCheckbox, value); }
+void VNQLStyleEditSub_PWRepeatTransformGroup::setAngleIsRelative(const QVariant& value)
+{
+    setCheckbox(mRelRotationCheckbox, value);
+}
+void VNQLStyleEditSub_PWRepeatTransformGroup::setReversed(const QVariant& value)
+{
+    setCheckbox(mReverseCheckbox, value);
+}
 
 void VNQLStyleEditSub_PWRepeatTransformGroup::setBlendColour(const QVariant& value)
 {
-    const pf::Color colour = pf::isNilOrNull(value) ? pf::Color() : pw::renderers::colourFromVariant(value, QStringLiteral("blend colour"));
+    const pf::Color colour =
+        pf::isNilOrNull(value) ? pf::Color() : pw::renderers::colourFromVariant(value, QStringLiteral("blend colour"));
     const bool hasColour = colour.isValid();
     if (hasColour)
         m_savedBlendColour = colour;

@@ -15,7 +15,6 @@ PF_DEFINE_CLASS(VNQLStyleEditSub_PWRoughStroke, VNQLStyleEditSub_PWStroke)
     using C = VNQLStyleEditSub_PWRoughStroke;
     b.method("roughnessAction:", &C::roughnessAction);
     b.method("setRoughness:", &C::setRoughness);
-
 }
 
 namespace {
@@ -52,9 +51,15 @@ void VNQLStyleEditSub_PWRoughStroke::loadView()
     setView(view);
 }
 
-void VNQLStyleEditSub_PWRoughStroke::roughnessAction(const QVariant& sender) { write(sender, QStringLiteral("roughness")); }
+void VNQLStyleEditSub_PWRoughStroke::roughnessAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("roughness"));
+}
 
-void VNQLStyleEditSub_PWRoughStroke::setRoughness(const QVariant& value) { VNQLPaneControls::showNumber(mRoughnessTextField, mRoughnessStepper, value); }
+void VNQLStyleEditSub_PWRoughStroke::setRoughness(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mRoughnessTextField, mRoughnessStepper, value);
+}
 
 void VNQLStyleEditSub_PWRoughStroke::setStatesForLock(bool isLocked, bool isEnabled)
 {
@@ -65,5 +70,3 @@ void VNQLStyleEditSub_PWRoughStroke::setStatesForLock(bool isLocked, bool isEnab
     if (mRoughnessStepper)
         mRoughnessStepper->setEnabled(e);
 }
-
-

@@ -69,10 +69,12 @@ VNQLStyleEditSub_PWStroke::VNQLStyleEditSub_PWStroke(const QString& nibName)
       mShadowEditor(std::make_shared<VNQLStyleEditSub_NSShadow>())
 {
     pf::NotificationCenter& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, [this](const pf::Notification&) { shadowWillChange(); }, VNQLShadowWillChangeNotification,
-                       mShadowEditor.get());
-    center.addObserver(this, [this](const pf::Notification&) { shadowDidChange(); }, VNQLShadowDidChangeNotification,
-                       mShadowEditor.get());
+    center.addObserver(
+        this, [this](const pf::Notification&) { shadowWillChange(); }, VNQLShadowWillChangeNotification,
+        mShadowEditor.get());
+    center.addObserver(
+        this, [this](const pf::Notification&) { shadowDidChange(); }, VNQLShadowDidChangeNotification,
+        mShadowEditor.get());
 }
 
 VNQLStyleEditSub_PWStroke::~VNQLStyleEditSub_PWStroke()
@@ -89,8 +91,9 @@ const pf::Class& VNQLStyleEditSub_PWStroke::managedObjectClass() const
 
 QStringList VNQLStyleEditSub_PWStroke::keyPathsOfInterest() const
 {
-    return VNQLStyleComponentController::keyPathsOfInterest()
-           + QStringList{"width", "colour", "lineCapStyle", "lineJoinStyle", "dash", "lateralOffset", "shadow", "clipping"};
+    return VNQLStyleComponentController::keyPathsOfInterest() + QStringList{"width",         "colour",  "lineCapStyle",
+                                                                            "lineJoinStyle", "dash",    "lateralOffset",
+                                                                            "shadow",        "clipping"};
 }
 
 PWStroke* VNQLStyleEditSub_PWStroke::stroke() const
@@ -184,9 +187,9 @@ void VNQLStyleEditSub_PWStroke::buildStrokeRows(pf::View* view)
     mShadowEditor->setShadowControlsEnabled(false);
 
     for (QWidget* control : std::initializer_list<QWidget*>{
-             mStrokeWidthStepper, mStrokeWidthTextField, mStrokeWidthPopUpButton, mStrokeColourWell, mLineCapSegmentedButton,
-             mLineJoinSegmentedButton, mLateralOffsetStepper, mLateralOffsetTextField, mClippingPopUpButton,
-             mDashPopUpButton, mShadowEnableCheckbox})
+             mStrokeWidthStepper, mStrokeWidthTextField, mStrokeWidthPopUpButton, mStrokeColourWell,
+             mLineCapSegmentedButton, mLineJoinSegmentedButton, mLateralOffsetStepper, mLateralOffsetTextField,
+             mClippingPopUpButton, mDashPopUpButton, mShadowEnableCheckbox})
         addLockControl(control);
     addLengthField(mStrokeWidthTextField);
     addLengthField(mLateralOffsetTextField);
@@ -232,7 +235,10 @@ void VNQLStyleEditSub_PWStroke::initialiseDashMenu()
 
 // --- Actions ------------------------------------------------------------------------------------
 
-void VNQLStyleEditSub_PWStroke::strokeWidthAction(const QVariant& sender) { write(sender, QStringLiteral("width")); }
+void VNQLStyleEditSub_PWStroke::strokeWidthAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("width"));
+}
 
 void VNQLStyleEditSub_PWStroke::strokeWidthMenuAction(const QVariant& sender)
 {
@@ -253,7 +259,8 @@ pf::Ref<pf::MenuItem> VNQLStyleEditSub_PWStroke::dashMenuItemOfSender(const QVar
 {
     pf::Ref<pf::MenuItem> item = pf::objectCast<pf::MenuItem>(sender);
     if (!item)
-        if (auto* popUp = qobject_cast<pf::PopUpButton*>(pf::Control::fromSender(sender)); popUp && popUp->selectedItem())
+        if (auto* popUp = qobject_cast<pf::PopUpButton*>(pf::Control::fromSender(sender));
+            popUp && popUp->selectedItem())
             item = std::static_pointer_cast<pf::MenuItem>(popUp->selectedItem()->shared_from_this());
     return item;
 }
@@ -284,7 +291,10 @@ void VNQLStyleEditSub_PWStroke::lineJoinAction(const QVariant& sender)
         setCommonValue(index, QStringLiteral("lineJoinStyle"));
 }
 
-void VNQLStyleEditSub_PWStroke::lateralOffsetAction(const QVariant& sender) { write(sender, QStringLiteral("lateralOffset")); }
+void VNQLStyleEditSub_PWStroke::lateralOffsetAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("lateralOffset"));
+}
 
 void VNQLStyleEditSub_PWStroke::shadowEnabledAction(const QVariant& sender)
 {
@@ -333,8 +343,9 @@ void VNQLStyleEditSub_PWStroke::setWidth(const QVariant& value)
 void VNQLStyleEditSub_PWStroke::setColour(const QVariant& value)
 {
     if (mStrokeColourWell)
-        mStrokeColourWell->setColor(pf::isNilOrNull(value) ? pf::Color::clear()
-                                                           : pw::renderers::colourFromVariant(value, QStringLiteral("stroke colour")));
+        mStrokeColourWell->setColor(pf::isNilOrNull(value)
+                                        ? pf::Color::clear()
+                                        : pw::renderers::colourFromVariant(value, QStringLiteral("stroke colour")));
 }
 
 void VNQLStyleEditSub_PWStroke::setLineCapStyle(const QVariant& value)

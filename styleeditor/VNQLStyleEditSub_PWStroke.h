@@ -16,9 +16,10 @@ class PWStroke;
 // The pane of a plain stroke: width (field, stepper and presets), colour, dash (menu of the
 // saved dashes and the dash editor), caps and joins, lateral offset, shadow and clipping. The
 // other stroke panes build on it.
-class VNQLStyleEditSub_PWStroke : public VNQLStyleComponentController,
-                                  public RVDashEditorDelegate,
-                                  public VNQLShadowSubcontrollerDelegate {
+class VNQLStyleEditSub_PWStroke
+    : public VNQLStyleComponentController
+    , public RVDashEditorDelegate
+    , public VNQLShadowSubcontrollerDelegate {
     PF_CLASS(VNQLStyleEditSub_PWStroke)
 public:
     // Tags of the width and dash menus' special items.

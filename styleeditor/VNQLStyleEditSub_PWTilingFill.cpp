@@ -59,7 +59,8 @@ void VNQLStyleEditSub_PWTilingFill::loadView()
     mOpacityTextField = numberField(this, QStringLiteral("opacityAction:"), decimalFormatter(2));
     mOpacityStepper = stepper(this, QStringLiteral("opacityAction:"), 0.05, 0.0, 1.0);
     addRow(view, tr("Opacity:"), {mOpacityTextField, mOpacityStepper});
-    for (QWidget* control : std::initializer_list<QWidget*>{mOpacityTextField, mOpacityStepper, mPasteButton, mFileButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mOpacityTextField, mOpacityStepper, mPasteButton, mFileButton})
         addLockControl(control);
     finish(view);
     setView(view);
@@ -98,7 +99,10 @@ void VNQLStyleEditSub_PWTilingFill::pasteButtonAction(const QVariant&)
         takeImageData(tiff);
 }
 
-void VNQLStyleEditSub_PWTilingFill::opacityAction(const QVariant& sender) { write(sender, QStringLiteral("opacity")); }
+void VNQLStyleEditSub_PWTilingFill::opacityAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("opacity"));
+}
 
 void VNQLStyleEditSub_PWTilingFill::setImage(const QVariant& value)
 {

@@ -32,10 +32,26 @@ PF_DEFINE_CLASS(VNQLStyleEditSub_PWXTaggedStroke, VNQLStyleEditSub_PWStroke)
     b.method("setTagAngle:", &C::setTagAngle);
     b.method("setTagPhase:", &C::setTagPhase);
     b.method("setTagTaperProportion:", &C::setTagTaperProportion);
-    b.method("setTagsAlternate:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setTagsAlternate(args.value(0)); return QVariant(); }));
-    b.method("setMainStrokeEnabled:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setMainStrokeEnabled(args.value(0)); return QVariant(); }));
-    b.method("setLeftTagTaperEnabled:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setLeftTagTaperEnabled(args.value(0)); return QVariant(); }));
-    b.method("setRightTagTaperEnabled:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setRightTagTaperEnabled(args.value(0)); return QVariant(); }));
+    b.method("setTagsAlternate:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setTagsAlternate(args.value(0));
+                 return QVariant();
+             }));
+    b.method("setMainStrokeEnabled:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setMainStrokeEnabled(args.value(0));
+                 return QVariant();
+             }));
+    b.method("setLeftTagTaperEnabled:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setLeftTagTaperEnabled(args.value(0));
+                 return QVariant();
+             }));
+    b.method("setRightTagTaperEnabled:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setRightTagTaperEnabled(args.value(0));
+                 return QVariant();
+             }));
     b.method("setTagKind:", &C::setTagKind);
     b.method("setTagTaperKind:", &C::setTagTaperKind);
     b.method("setTagCapStyle:", &C::setTagCapStyle);
@@ -61,7 +77,20 @@ const pf::Class& VNQLStyleEditSub_PWXTaggedStroke::managedObjectClass() const
 
 QStringList VNQLStyleEditSub_PWXTaggedStroke::keyPathsOfInterest() const
 {
-    return VNQLStyleEditSub_PWStroke::keyPathsOfInterest() + QStringList{"tagTaperKind", "tagKind", "tagWidth", "tagLength", "tagsAlternate", "leftTagTaperEnabled", "rightTagTaperEnabled", "tagTaperProportion", "mainStrokeEnabled", "tagSpacing", "tagAngle", "tagPhase", "tagCapStyle"};
+    return VNQLStyleEditSub_PWStroke::keyPathsOfInterest()
+        + QStringList{"tagTaperKind",
+                      "tagKind",
+                      "tagWidth",
+                      "tagLength",
+                      "tagsAlternate",
+                      "leftTagTaperEnabled",
+                      "rightTagTaperEnabled",
+                      "tagTaperProportion",
+                      "mainStrokeEnabled",
+                      "tagSpacing",
+                      "tagAngle",
+                      "tagPhase",
+                      "tagCapStyle"};
 }
 
 void VNQLStyleEditSub_PWXTaggedStroke::loadView()
@@ -69,13 +98,28 @@ void VNQLStyleEditSub_PWXTaggedStroke::loadView()
     using namespace VNQLPaneControls;
     pf::View* view = makeComponentView();
     buildStrokeRows(view);
-    mTagTypePopUpButton = taggedPopUp(this, QStringLiteral("tagKindAction:"), {{tr("Tick"), 0}, {tr("Spike"), 1}, {tr("Triangle"), 2}, {tr("Half Disc"), 3}, {tr("Square"), 4}, {tr("Double Tick"), 5}, {tr("Two Bars"), 6}, {tr("Three Bars"), 7}, {tr("Two Spikes"), 8}, {tr("Disc"), 9}, {tr("Circle"), 10}, {tr("Filled Chevron"), 11}, {tr("Chevron"), 12}});
+    mTagTypePopUpButton = taggedPopUp(this, QStringLiteral("tagKindAction:"),
+                                      {{tr("Tick"), 0},
+                                       {tr("Spike"), 1},
+                                       {tr("Triangle"), 2},
+                                       {tr("Half Disc"), 3},
+                                       {tr("Square"), 4},
+                                       {tr("Double Tick"), 5},
+                                       {tr("Two Bars"), 6},
+                                       {tr("Three Bars"), 7},
+                                       {tr("Two Spikes"), 8},
+                                       {tr("Disc"), 9},
+                                       {tr("Circle"), 10},
+                                       {tr("Filled Chevron"), 11},
+                                       {tr("Chevron"), 12}});
     // Its longest kind is too wide for the column beside the captions.
     addWrappedRow(view, tr("Tag:"), {mTagTypePopUpButton});
-    mTagTaperKindPopUpButton = taggedPopUp(this, QStringLiteral("tagTaperKindAction:"), {{tr("Smooth"), 0}, {tr("Linear"), 1}, {tr("Sharp"), 2}, {tr("Blunt"), 3}});
+    mTagTaperKindPopUpButton = taggedPopUp(this, QStringLiteral("tagTaperKindAction:"),
+                                           {{tr("Smooth"), 0}, {tr("Linear"), 1}, {tr("Sharp"), 2}, {tr("Blunt"), 3}});
     // Short for the sidebar; the whole name is the tool tip.
     setCaptionToolTip(view, addRow(view, tr("Profile:"), {mTagTaperKindPopUpButton}), tr("Taper profile"));
-    mTagCapStylePopUpButton = taggedPopUp(this, QStringLiteral("tagCapStyleAction:"), {{tr("Butt"), 0}, {tr("Round"), 1}, {tr("Square"), 2}});
+    mTagCapStylePopUpButton =
+        taggedPopUp(this, QStringLiteral("tagCapStyleAction:"), {{tr("Butt"), 0}, {tr("Round"), 1}, {tr("Square"), 2}});
     addRow(view, tr("Tag Caps:"), {mTagCapStylePopUpButton});
     mTagLengthTextField = numberField(this, QStringLiteral("tagLengthAction:"));
     mTagLengthStepper = stepper(this, QStringLiteral("tagLengthAction:"), 0.5, 0.0, 1000.0);
@@ -113,11 +157,20 @@ void VNQLStyleEditSub_PWXTaggedStroke::loadView()
     setView(view);
 }
 
-void VNQLStyleEditSub_PWXTaggedStroke::tagLengthAction(const QVariant& sender) { write(sender, QStringLiteral("tagLength")); }
+void VNQLStyleEditSub_PWXTaggedStroke::tagLengthAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("tagLength"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::tagWidthAction(const QVariant& sender) { write(sender, QStringLiteral("tagWidth")); }
+void VNQLStyleEditSub_PWXTaggedStroke::tagWidthAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("tagWidth"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::tagSpacingAction(const QVariant& sender) { write(sender, QStringLiteral("tagSpacing")); }
+void VNQLStyleEditSub_PWXTaggedStroke::tagSpacingAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("tagSpacing"));
+}
 
 void VNQLStyleEditSub_PWXTaggedStroke::tagAngleAction(const QVariant& sender)
 {
@@ -125,17 +178,35 @@ void VNQLStyleEditSub_PWXTaggedStroke::tagAngleAction(const QVariant& sender)
         setCommonValue(control->doubleValue() * std::numbers::pi / 180.0, QStringLiteral("tagAngle"));
 }
 
-void VNQLStyleEditSub_PWXTaggedStroke::tagPhaseAction(const QVariant& sender) { write(sender, QStringLiteral("tagPhase")); }
+void VNQLStyleEditSub_PWXTaggedStroke::tagPhaseAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("tagPhase"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::tagTaperProportionAction(const QVariant& sender) { write(sender, QStringLiteral("tagTaperProportion")); }
+void VNQLStyleEditSub_PWXTaggedStroke::tagTaperProportionAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("tagTaperProportion"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::tagsAlternateAction(const QVariant& sender) { write(sender, QStringLiteral("tagsAlternate")); }
+void VNQLStyleEditSub_PWXTaggedStroke::tagsAlternateAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("tagsAlternate"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::mainStrokeEnabledAction(const QVariant& sender) { write(sender, QStringLiteral("mainStrokeEnabled")); }
+void VNQLStyleEditSub_PWXTaggedStroke::mainStrokeEnabledAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("mainStrokeEnabled"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::leftTaperEnabledAction(const QVariant& sender) { write(sender, QStringLiteral("leftTagTaperEnabled")); }
+void VNQLStyleEditSub_PWXTaggedStroke::leftTaperEnabledAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("leftTagTaperEnabled"));
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::rightTaperEnabledAction(const QVariant& sender) { write(sender, QStringLiteral("rightTagTaperEnabled")); }
+void VNQLStyleEditSub_PWXTaggedStroke::rightTaperEnabledAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("rightTagTaperEnabled"));
+}
 
 void VNQLStyleEditSub_PWXTaggedStroke::tagKindAction(const QVariant& sender)
 {
@@ -158,54 +229,79 @@ void VNQLStyleEditSub_PWXTaggedStroke::tagCapStyleAction(const QVariant& sender)
         setCommonValue(int(tag), QStringLiteral("tagCapStyle"));
 }
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagLength(const QVariant& value) { VNQLPaneControls::showNumber(mTagLengthTextField, mTagLengthStepper, value); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagLength(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mTagLengthTextField, mTagLengthStepper, value);
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagWidth(const QVariant& value) { VNQLPaneControls::showNumber(mTagWidthTextField, mTagWidthStepper, value); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagWidth(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mTagWidthTextField, mTagWidthStepper, value);
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagSpacing(const QVariant& value) { VNQLPaneControls::showNumber(mTagSpacingTextField, mTagSpacingStepper, value); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagSpacing(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mTagSpacingTextField, mTagSpacingStepper, value);
+}
 
 void VNQLStyleEditSub_PWXTaggedStroke::setTagAngle(const QVariant& value)
 {
     VNQLPaneControls::showNumber(mTagAngleTextField, mTagAngleStepper, value.toDouble() * 57.29577951308232);
 }
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagPhase(const QVariant& value) { VNQLPaneControls::showNumber(mTagPhaseTextField, mTagPhaseStepper, value); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagPhase(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mTagPhaseTextField, mTagPhaseStepper, value);
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagTaperProportion(const QVariant& value) { VNQLPaneControls::showNumber(mTagTaperTextField, mTagTaperStepper, value); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagTaperProportion(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mTagTaperTextField, mTagTaperStepper, value);
+}
 
 void VNQLStyleEditSub_PWXTaggedStroke::setTagsAlternate(const QVariant& value)
 {
     if (mTagsAlternateCheckbox)
         mTagsAlternateCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
-
 }
 
 void VNQLStyleEditSub_PWXTaggedStroke::setMainStrokeEnabled(const QVariant& value)
 {
     if (mMainStrokeEnabledCheckbox)
         mMainStrokeEnabledCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
-
 }
 
 void VNQLStyleEditSub_PWXTaggedStroke::setLeftTagTaperEnabled(const QVariant& value)
 {
     if (mLeftTagTaperEnabledCheckbox)
         mLeftTagTaperEnabledCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
-    setStatesForLeftTaper(pf::variantToBool(value), pf::variantToBool(commonValueForKeyPath(QStringLiteral("rightTagTaperEnabled"))));
+    setStatesForLeftTaper(pf::variantToBool(value),
+                          pf::variantToBool(commonValueForKeyPath(QStringLiteral("rightTagTaperEnabled"))));
 }
 
 void VNQLStyleEditSub_PWXTaggedStroke::setRightTagTaperEnabled(const QVariant& value)
 {
     if (mRightTagTaperEnabledCheckbox)
-        mRightTagTaperEnabledCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
-    setStatesForLeftTaper(pf::variantToBool(commonValueForKeyPath(QStringLiteral("leftTagTaperEnabled"))), pf::variantToBool(value));
+        mRightTagTaperEnabledCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On
+                                                                         : pf::ControlState::Off);
+    setStatesForLeftTaper(pf::variantToBool(commonValueForKeyPath(QStringLiteral("leftTagTaperEnabled"))),
+                          pf::variantToBool(value));
 }
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagKind(const QVariant& value) { selectTag(mTagTypePopUpButton, value.toInt()); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagKind(const QVariant& value)
+{
+    selectTag(mTagTypePopUpButton, value.toInt());
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagTaperKind(const QVariant& value) { selectTag(mTagTaperKindPopUpButton, value.toInt()); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagTaperKind(const QVariant& value)
+{
+    selectTag(mTagTaperKindPopUpButton, value.toInt());
+}
 
-void VNQLStyleEditSub_PWXTaggedStroke::setTagCapStyle(const QVariant& value) { selectTag(mTagCapStylePopUpButton, value.toInt()); }
+void VNQLStyleEditSub_PWXTaggedStroke::setTagCapStyle(const QVariant& value)
+{
+    selectTag(mTagCapStylePopUpButton, value.toInt());
+}
 
 void VNQLStyleEditSub_PWXTaggedStroke::setStatesForLock(bool isLocked, bool isEnabled)
 {
@@ -246,7 +342,8 @@ void VNQLStyleEditSub_PWXTaggedStroke::setStatesForLock(bool isLocked, bool isEn
     if (mSyncToDashButton)
         mSyncToDashButton->setEnabled(e && !pf::isNilOrNull(commonValueForKeyPath(QStringLiteral("dash"))));
     if (isLocked) {
-        for (QWidget* control : std::initializer_list<QWidget*>{mTagTaperKindPopUpButton, mTagTaperTextField, mTagTaperStepper})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{mTagTaperKindPopUpButton, mTagTaperTextField, mTagTaperStepper})
             if (control)
                 VNQLStyleComponentController::setControlEnabled(control, false);
     } else {
@@ -276,8 +373,8 @@ void VNQLStyleEditSub_PWXTaggedStroke::setDash(const QVariant& value)
 void VNQLStyleEditSub_PWXTaggedStroke::setStatesForLeftTaper(bool left, bool right)
 {
     const bool on = (left || right) && pf::variantToBool(commonValueForKeyPath(QStringLiteral("enabled"))) && !locked();
-    for (QWidget* control : std::initializer_list<QWidget*>{mTagTaperKindPopUpButton, mTagTaperTextField, mTagTaperStepper})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mTagTaperKindPopUpButton, mTagTaperTextField, mTagTaperStepper})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, on);
 }
-

@@ -20,10 +20,17 @@ PF_DEFINE_CLASS(VNQLStyleEditSub_PWXTaperedStroke, VNQLStyleEditSub_PWStroke)
     b.method("taperKindAction:", &C::taperKindAction);
     b.method("setLeftTaperProportion:", &C::setLeftTaperProportion);
     b.method("setRightTaperProportion:", &C::setRightTaperProportion);
-    b.method("setLeftTaperEnabled:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setLeftTaperEnabled(args.value(0)); return QVariant(); }));
-    b.method("setRightTaperEnabled:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setRightTaperEnabled(args.value(0)); return QVariant(); }));
+    b.method("setLeftTaperEnabled:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setLeftTaperEnabled(args.value(0));
+                 return QVariant();
+             }));
+    b.method("setRightTaperEnabled:",
+             std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setRightTaperEnabled(args.value(0));
+                 return QVariant();
+             }));
     b.method("setTaperKind:", &C::setTaperKind);
-
 }
 
 namespace {
@@ -45,7 +52,9 @@ const pf::Class& VNQLStyleEditSub_PWXTaperedStroke::managedObjectClass() const
 
 QStringList VNQLStyleEditSub_PWXTaperedStroke::keyPathsOfInterest() const
 {
-    return VNQLStyleEditSub_PWStroke::keyPathsOfInterest() + QStringList{"taperKind", "leftTaperProportion", "rightTaperProportion", "leftTaperEnabled", "rightTaperEnabled"};
+    return VNQLStyleEditSub_PWStroke::keyPathsOfInterest()
+        + QStringList{"taperKind", "leftTaperProportion", "rightTaperProportion", "leftTaperEnabled",
+                      "rightTaperEnabled"};
 }
 
 void VNQLStyleEditSub_PWXTaperedStroke::loadView()
@@ -53,7 +62,8 @@ void VNQLStyleEditSub_PWXTaperedStroke::loadView()
     using namespace VNQLPaneControls;
     pf::View* view = makeComponentView();
     buildStrokeRows(view);
-    mTaperKindPopUpBUtton = taggedPopUp(this, QStringLiteral("taperKindAction:"), {{tr("Smooth"), 0}, {tr("Linear"), 1}, {tr("Sharp"), 2}, {tr("Blunt"), 3}});
+    mTaperKindPopUpBUtton = taggedPopUp(this, QStringLiteral("taperKindAction:"),
+                                        {{tr("Smooth"), 0}, {tr("Linear"), 1}, {tr("Sharp"), 2}, {tr("Blunt"), 3}});
     addRow(view, tr("Profile:"), {mTaperKindPopUpBUtton});
     mLeftTaperTextField = numberField(this, QStringLiteral("leftTaperProportionAction:"));
     mLeftTaperStepper = stepper(this, QStringLiteral("leftTaperProportionAction:"), 0.05, 0.0, 0.99);
@@ -69,13 +79,25 @@ void VNQLStyleEditSub_PWXTaperedStroke::loadView()
     setView(view);
 }
 
-void VNQLStyleEditSub_PWXTaperedStroke::leftTaperProportionAction(const QVariant& sender) { write(sender, QStringLiteral("leftTaperProportion")); }
+void VNQLStyleEditSub_PWXTaperedStroke::leftTaperProportionAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("leftTaperProportion"));
+}
 
-void VNQLStyleEditSub_PWXTaperedStroke::rightTaperProportionAction(const QVariant& sender) { write(sender, QStringLiteral("rightTaperProportion")); }
+void VNQLStyleEditSub_PWXTaperedStroke::rightTaperProportionAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("rightTaperProportion"));
+}
 
-void VNQLStyleEditSub_PWXTaperedStroke::leftTaperEnabledAction(const QVariant& sender) { write(sender, QStringLiteral("leftTaperEnabled")); }
+void VNQLStyleEditSub_PWXTaperedStroke::leftTaperEnabledAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("leftTaperEnabled"));
+}
 
-void VNQLStyleEditSub_PWXTaperedStroke::rightTaperEnabledAction(const QVariant& sender) { write(sender, QStringLiteral("rightTaperEnabled")); }
+void VNQLStyleEditSub_PWXTaperedStroke::rightTaperEnabledAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("rightTaperEnabled"));
+}
 
 void VNQLStyleEditSub_PWXTaperedStroke::taperKindAction(const QVariant& sender)
 {
@@ -84,9 +106,15 @@ void VNQLStyleEditSub_PWXTaperedStroke::taperKindAction(const QVariant& sender)
         setCommonValue(int(tag), QStringLiteral("taperKind"));
 }
 
-void VNQLStyleEditSub_PWXTaperedStroke::setLeftTaperProportion(const QVariant& value) { VNQLPaneControls::showNumber(mLeftTaperTextField, mLeftTaperStepper, value); }
+void VNQLStyleEditSub_PWXTaperedStroke::setLeftTaperProportion(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mLeftTaperTextField, mLeftTaperStepper, value);
+}
 
-void VNQLStyleEditSub_PWXTaperedStroke::setRightTaperProportion(const QVariant& value) { VNQLPaneControls::showNumber(mRightTaperTextField, mRightTaperStepper, value); }
+void VNQLStyleEditSub_PWXTaperedStroke::setRightTaperProportion(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mRightTaperTextField, mRightTaperStepper, value);
+}
 
 void VNQLStyleEditSub_PWXTaperedStroke::setLeftTaperEnabled(const QVariant& value)
 {
@@ -110,7 +138,10 @@ void VNQLStyleEditSub_PWXTaperedStroke::setRightTaperEnabled(const QVariant& val
         mRightTaperStepper->setEnabled(on);
 }
 
-void VNQLStyleEditSub_PWXTaperedStroke::setTaperKind(const QVariant& value) { selectTag(mTaperKindPopUpBUtton, value.toInt()); }
+void VNQLStyleEditSub_PWXTaperedStroke::setTaperKind(const QVariant& value)
+{
+    selectTag(mTaperKindPopUpBUtton, value.toInt());
+}
 
 void VNQLStyleEditSub_PWXTaperedStroke::setStatesForLock(bool isLocked, bool isEnabled)
 {
@@ -125,5 +156,3 @@ void VNQLStyleEditSub_PWXTaperedStroke::setStatesForLock(bool isLocked, bool isE
     setLeftTaperEnabled(commonValueForKeyPath(QStringLiteral("leftTaperEnabled")));
     setRightTaperEnabled(commonValueForKeyPath(QStringLiteral("rightTaperEnabled")));
 }
-
-

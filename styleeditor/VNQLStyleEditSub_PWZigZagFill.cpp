@@ -57,9 +57,9 @@ void VNQLStyleEditSub_PWZigZagFill::loadView()
     addRow(view, tr("Spread:"), {mSpreadTextField, mSpreadStepper});
     mCloseCheckbox = checkBox(tr("Closed"), this, QStringLiteral("closeAction:"));
     addRow(view, {}, {mCloseCheckbox});
-    for (QWidget* control : std::initializer_list<QWidget*>{mAmplitudeTextField, mAmplitudeStepper, mWavelengthTextField,
-                                                           mWavelengthStepper, mSpreadTextField, mSpreadStepper,
-                                                           mCloseCheckbox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mAmplitudeTextField, mAmplitudeStepper, mWavelengthTextField,
+                                         mWavelengthStepper, mSpreadTextField, mSpreadStepper, mCloseCheckbox})
         addLockControl(control);
     addLengthField(mAmplitudeTextField);
     addLengthField(mWavelengthTextField);
@@ -68,10 +68,22 @@ void VNQLStyleEditSub_PWZigZagFill::loadView()
     setView(view);
 }
 
-void VNQLStyleEditSub_PWZigZagFill::amplitudeAction(const QVariant& sender) { write(sender, QStringLiteral("amplitude")); }
-void VNQLStyleEditSub_PWZigZagFill::wavelengthAction(const QVariant& sender) { write(sender, QStringLiteral("wavelength")); }
-void VNQLStyleEditSub_PWZigZagFill::spreadAction(const QVariant& sender) { write(sender, QStringLiteral("spread")); }
-void VNQLStyleEditSub_PWZigZagFill::closeAction(const QVariant& sender) { write(sender, QStringLiteral("closed")); }
+void VNQLStyleEditSub_PWZigZagFill::amplitudeAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("amplitude"));
+}
+void VNQLStyleEditSub_PWZigZagFill::wavelengthAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("wavelength"));
+}
+void VNQLStyleEditSub_PWZigZagFill::spreadAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("spread"));
+}
+void VNQLStyleEditSub_PWZigZagFill::closeAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("closed"));
+}
 
 void VNQLStyleEditSub_PWZigZagFill::setAmplitude(const QVariant& value)
 {
@@ -88,7 +100,10 @@ void VNQLStyleEditSub_PWZigZagFill::setSpread(const QVariant& value)
     VNQLPaneControls::showNumber(mSpreadTextField, mSpreadStepper, value);
 }
 
-void VNQLStyleEditSub_PWZigZagFill::setClosed(const QVariant& value) { setCheckbox(mCloseCheckbox, value); }
+void VNQLStyleEditSub_PWZigZagFill::setClosed(const QVariant& value)
+{
+    setCheckbox(mCloseCheckbox, value);
+}
 
 void VNQLStyleEditSub_PWZigZagFill::changeUnitsConversionFactorTo(double factor, const QString& units)
 {

@@ -20,8 +20,10 @@ PF_DEFINE_CLASS(VNQLStyleEditSub_PWZigZagStroke, VNQLStyleEditSub_PWStroke)
     b.method("setAmplitude:", &C::setAmplitude);
     b.method("setWavelength:", &C::setWavelength);
     b.method("setSpread:", &C::setSpread);
-    b.method("setClosed:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) { self.setClosed(args.value(0)); return QVariant(); }));
-
+    b.method("setClosed:", std::function<QVariant(C&, const QVariantList&)>([](C& self, const QVariantList& args) {
+                 self.setClosed(args.value(0));
+                 return QVariant();
+             }));
 }
 
 namespace {
@@ -69,25 +71,45 @@ void VNQLStyleEditSub_PWZigZagStroke::loadView()
     setView(view);
 }
 
-void VNQLStyleEditSub_PWZigZagStroke::amplitudeAction(const QVariant& sender) { write(sender, QStringLiteral("amplitude")); }
+void VNQLStyleEditSub_PWZigZagStroke::amplitudeAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("amplitude"));
+}
 
-void VNQLStyleEditSub_PWZigZagStroke::wavelengthAction(const QVariant& sender) { write(sender, QStringLiteral("wavelength")); }
+void VNQLStyleEditSub_PWZigZagStroke::wavelengthAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("wavelength"));
+}
 
-void VNQLStyleEditSub_PWZigZagStroke::spreadAction(const QVariant& sender) { write(sender, QStringLiteral("spread")); }
+void VNQLStyleEditSub_PWZigZagStroke::spreadAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("spread"));
+}
 
-void VNQLStyleEditSub_PWZigZagStroke::closeAction(const QVariant& sender) { write(sender, QStringLiteral("closed")); }
+void VNQLStyleEditSub_PWZigZagStroke::closeAction(const QVariant& sender)
+{
+    write(sender, QStringLiteral("closed"));
+}
 
-void VNQLStyleEditSub_PWZigZagStroke::setAmplitude(const QVariant& value) { VNQLPaneControls::showNumber(mAmplitudeTextField, mAmplitudeStepper, value); }
+void VNQLStyleEditSub_PWZigZagStroke::setAmplitude(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mAmplitudeTextField, mAmplitudeStepper, value);
+}
 
-void VNQLStyleEditSub_PWZigZagStroke::setWavelength(const QVariant& value) { VNQLPaneControls::showNumber(mWavelengthTextField, mWavelengthStepper, value); }
+void VNQLStyleEditSub_PWZigZagStroke::setWavelength(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mWavelengthTextField, mWavelengthStepper, value);
+}
 
-void VNQLStyleEditSub_PWZigZagStroke::setSpread(const QVariant& value) { VNQLPaneControls::showNumber(mSpreadTextField, mSpreadStepper, value); }
+void VNQLStyleEditSub_PWZigZagStroke::setSpread(const QVariant& value)
+{
+    VNQLPaneControls::showNumber(mSpreadTextField, mSpreadStepper, value);
+}
 
 void VNQLStyleEditSub_PWZigZagStroke::setClosed(const QVariant& value)
 {
     if (mCloseCheckbox)
         mCloseCheckbox->setState(pf::variantToBool(value) ? pf::ControlState::On : pf::ControlState::Off);
-
 }
 
 void VNQLStyleEditSub_PWZigZagStroke::setStatesForLock(bool isLocked, bool isEnabled)
@@ -114,5 +136,3 @@ void VNQLStyleEditSub_PWZigZagStroke::changeUnitsConversionFactorTo(double facto
 {
     VNQLStyleEditSub_PWStroke::changeUnitsConversionFactorTo(factor, units);
 }
-
-

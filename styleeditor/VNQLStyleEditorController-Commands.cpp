@@ -47,19 +47,32 @@ struct ComponentTag {
 
 // The component menus' tags and the renderer each adds, in their stored order.
 constexpr ComponentTag kComponentTags[] = {
-    {0, "PWStroke"},          {1, "PWFill"},
-    {2, "PWRastGroup"},       {3, "PWImageAdornment"},
-    {4, "PWCIFilterRastGroup"}, {5, "PWTextAdornment"},
-    {6, "PWHatching"},        {7, "PWArrowStroke"},
-    {8, "PWPathDecorator"},   {9, "PWFillPattern"},
-    {10, "PWBlendGroup"},     {11, "PWZigZagStroke"},
-    {12, "PWZigZagFill"},     {13, "PWRoughStroke"},
-    {14, "PWXBridgeRasterizer"}, {15, "PWXTunnelRasterizer"},
-    {16, "PWGradientFill"},   {17, "PWXTaggedStroke"},
-    {18, "PWXTaperedStroke"}, {19, "PWXCuttingAndEmbankmentRasterizer"},
-    {20, "PWRepeatTransformGroup"}, {21, "PWCIFilterTypeBlurGroup"},
-    {26, "PWGloomGroup"},     {27, "PWGloomGroup"},
-    {22, "PWTilingFill"},     {-1, ""},
+    {0, "PWStroke"},
+    {1, "PWFill"},
+    {2, "PWRastGroup"},
+    {3, "PWImageAdornment"},
+    {4, "PWCIFilterRastGroup"},
+    {5, "PWTextAdornment"},
+    {6, "PWHatching"},
+    {7, "PWArrowStroke"},
+    {8, "PWPathDecorator"},
+    {9, "PWFillPattern"},
+    {10, "PWBlendGroup"},
+    {11, "PWZigZagStroke"},
+    {12, "PWZigZagFill"},
+    {13, "PWRoughStroke"},
+    {14, "PWXBridgeRasterizer"},
+    {15, "PWXTunnelRasterizer"},
+    {16, "PWGradientFill"},
+    {17, "PWXTaggedStroke"},
+    {18, "PWXTaperedStroke"},
+    {19, "PWXCuttingAndEmbankmentRasterizer"},
+    {20, "PWRepeatTransformGroup"},
+    {21, "PWCIFilterTypeBlurGroup"},
+    {26, "PWGloomGroup"},
+    {27, "PWGloomGroup"},
+    {22, "PWTilingFill"},
+    {-1, ""},
 };
 
 // The tag a sender carries: a menu item's, or the selected item's of a pop-up, or a control's.
@@ -124,9 +137,10 @@ bool VNQLStyleEditorController::addComponentForTag(qint64 tag)
         }
     }
     pf::Application::beep();
-    RVLog(kInfoEvent, QStringLiteral("a component (tag=%1) could not be added because its class wasn't recognised, or "
-                                     "because the style is locked or missing")
-                          .arg(tag));
+    RVLog(kInfoEvent,
+          QStringLiteral("a component (tag=%1) could not be added because its class wasn't recognised, or "
+                         "because the style is locked or missing")
+              .arg(tag));
     return false;
 }
 
@@ -134,7 +148,8 @@ void VNQLStyleEditorController::pasteComponentAction(const QVariant&)
 {
     pf::Ref<pf::Pasteboard> board = pf::Pasteboard::general();
     pf::Ref<PWRasterizer> renderer = board ? PWRasterizerPasteboard::rasterizerFromPasteboard(*board) : nullptr;
-    RVLog(kInfoEvent, QStringLiteral("pasting rasterizer: %1").arg(renderer ? renderer->description() : QStringLiteral("(nil)")));
+    RVLog(kInfoEvent,
+          QStringLiteral("pasting rasterizer: %1").arg(renderer ? renderer->description() : QStringLiteral("(nil)")));
     pf::Ref<PWStyle> shown = style();
     if (!renderer || !shown || shown->locked() || styleInLockedLibrary())
         return;
@@ -145,7 +160,8 @@ void VNQLStyleEditorController::pasteComponentAction(const QVariant&)
 
 bool VNQLStyleEditorController::canPasteComponentFrom(const pf::Pasteboard* pasteboard, QString* name) const
 {
-    pf::Ref<PWRasterizer> renderer = pasteboard ? PWRasterizerPasteboard::rasterizerFromPasteboard(*pasteboard) : nullptr;
+    pf::Ref<PWRasterizer> renderer =
+        pasteboard ? PWRasterizerPasteboard::rasterizerFromPasteboard(*pasteboard) : nullptr;
     if (renderer && name)
         *name = renderer->displayName();
     return renderer != nullptr;
@@ -346,9 +362,10 @@ int VNQLStyleEditorController::renderIndexForDropPosition(qint64 count, qint64 p
 
 void VNQLStyleEditorController::containerViewDidMoveSubview(RVCollapsibleContainerView&, pf::View* view, int index)
 {
-    RVLog(kReactiveEvent, QStringLiteral("containerView:didMoveSubview:toIndex: with sub=%1, index=%2")
-                              .arg(view ? view->objectName() : QString())
-                              .arg(index));
+    RVLog(kReactiveEvent,
+          QStringLiteral("containerView:didMoveSubview:toIndex: with sub=%1, index=%2")
+              .arg(view ? view->objectName() : QString())
+              .arg(index));
     VNQLStyleComponentController* pane = subcontrollerForHostingView(qobject_cast<RVCollapsibleContainerView*>(view));
     if (!pane)
         return;
@@ -378,8 +395,8 @@ bool groupHolds(const PWRastGroup* group, const PWRasterizer* renderer)
 }
 } // namespace
 
-bool VNQLStyleEditorController::containerViewWillAcceptDroppedView(RVCollapsibleContainerView& destination, pf::View* view,
-                                                                   int index)
+bool VNQLStyleEditorController::containerViewWillAcceptDroppedView(RVCollapsibleContainerView& destination,
+                                                                   pf::View* view, int index)
 {
     VNQLStyleComponentController* moving = subcontrollerForHostingView(qobject_cast<RVCollapsibleContainerView*>(view));
     if (!moving)
@@ -445,7 +462,8 @@ bool VNQLStyleEditorController::validateUserInterfaceItem(pf::UserInterfaceItem&
         return shown && styleLibrary() == nullptr;
     if (action == QLatin1String("defaultLibrarySelectAction:")) {
         pf::Ref<PWXLibrary> library = pf::objectCast<PWXLibrary>(item.representedObject());
-        item.setState(library && library == PWXLibrary::defaultUserLibrary() ? pf::ControlState::On : pf::ControlState::Off);
+        item.setState(library && library == PWXLibrary::defaultUserLibrary() ? pf::ControlState::On
+                                                                             : pf::ControlState::Off);
         return true;
     }
     if (action == QLatin1String("resetStyleAction:"))

@@ -56,7 +56,7 @@ pf::Ref<pf::Image> groupEffectIcon()
 
 QStringList VNQLStyleEditorController::styleObservingKeypaths()
 {
-    return {QStringLiteral("name"), QStringLiteral("opacity"), QStringLiteral("isStyleRegistered"),
+    return {QStringLiteral("name"),   QStringLiteral("opacity"),       QStringLiteral("isStyleRegistered"),
             QStringLiteral("locked"), QStringLiteral("styleSharable"), QStringLiteral("renderList")};
 }
 
@@ -113,7 +113,7 @@ void VNQLStyleEditorController::buildUIForStyle(const pf::Ref<PWStyle>& style)
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, true);
     for (QWidget* control : std::initializer_list<QWidget*>{mComponentMenuPopUp, mSharedCheckbox, mSharedIconView,
-                                                           mEditableCheckbox, mEditableIconView})
+                                                            mEditableCheckbox, mEditableIconView})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, libraryEditable);
     if (mComponentMenuPopUp)
@@ -130,7 +130,8 @@ void VNQLStyleEditorController::buildUIForStyle(const pf::Ref<PWStyle>& style)
 void VNQLStyleEditorController::buildUIForStyleGroup(PWRastGroup* group, RVCollapsibleContainerView* parentContainer,
                                                      VNQLStyleComponentController* parentController)
 {
-    PF_ASSERT(parentContainer, "no parent view for building group UI for %s", group ? qPrintable(group->description()) : "nil");
+    PF_ASSERT(parentContainer, "no parent view for building group UI for %s",
+              group ? qPrintable(group->description()) : "nil");
     PF_ASSERT(group, "expected valid style group");
     PF_ASSERT(group->isKindOf(PWRastGroup::staticClass()), "expected valid rast group");
     const QList<pf::Ref<PWRasterizer>> renderers = group->renderList();
@@ -230,7 +231,8 @@ VNQLStyleComponentController* VNQLStyleEditorController::subcontrollerForView(co
     return nullptr;
 }
 
-VNQLStyleComponentController* VNQLStyleEditorController::subcontrollerForHostingView(const RVCollapsibleContainerView* view) const
+VNQLStyleComponentController*
+VNQLStyleEditorController::subcontrollerForHostingView(const RVCollapsibleContainerView* view) const
 {
     for (const auto& pane : mSubControllers)
         if (pane->hostingView() == view)
@@ -269,8 +271,9 @@ void VNQLStyleEditorController::startObserving(const pf::Ref<PWStyle>& style)
         try {
             style->addObserver(this, keyPath, pf::ObservingNew | pf::ObservingInitial, &g_styleContext);
         } catch (const pf::Exception&) {
-            RVLog(kReactiveEvent, QStringLiteral("an error ocurred registering for KVO on -[%1 %2] '%3'")
-                                      .arg(style->className(), keyPath, style->name()));
+            RVLog(kReactiveEvent,
+                  QStringLiteral("an error ocurred registering for KVO on -[%1 %2] '%3'")
+                      .arg(style->className(), keyPath, style->name()));
         }
     }
     m_startingObservation = false;
@@ -314,8 +317,8 @@ void VNQLStyleEditorController::observeValueForKeyPath(const QString& keyPath, p
 
 QVariant VNQLStyleEditorController::commonValueForKeyPath(const QString& keyPath) const
 {
-    PF_ASSERT(styleObservingKeypaths().contains(keyPath), "keyPath '%s' used as getter not present in -styleObservingKeypaths",
-              qPrintable(keyPath));
+    PF_ASSERT(styleObservingKeypaths().contains(keyPath),
+              "keyPath '%s' used as getter not present in -styleObservingKeypaths", qPrintable(keyPath));
     QVariant common;
     for (const pf::Ref<PWStyle>& style : mStyleList) {
         QVariant value;
@@ -359,10 +362,11 @@ void VNQLStyleEditorController::setLocked(const QVariant& value)
     const bool locked = pf::variantToBool(value) || styleInLockedLibrary();
     if (mEditableCheckbox)
         mEditableCheckbox->setState(locked ? pf::ControlState::Off : pf::ControlState::On);
-    setStateIcon(mEditableIconView, locked ? QStringLiteral("VNST_editable-OFF-Template") : QStringLiteral("VNST_editable"),
+    setStateIcon(mEditableIconView,
+                 locked ? QStringLiteral("VNST_editable-OFF-Template") : QStringLiteral("VNST_editable"),
                  &m_editableIconName);
-    for (QWidget* control : std::initializer_list<QWidget*>{mSharedCheckbox, mMasterOpacityStepper, mMasterOpacityTextField,
-                                                           mComponentMenuPopUp})
+    for (QWidget* control : std::initializer_list<QWidget*>{mSharedCheckbox, mMasterOpacityStepper,
+                                                            mMasterOpacityTextField, mComponentMenuPopUp})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, !locked);
     for (const auto& pane : std::as_const(mSubControllers))

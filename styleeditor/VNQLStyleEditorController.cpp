@@ -132,7 +132,7 @@ pf::Ref<pf::Image> stateIconNamed(const QString& name)
 // Starts renaming on a double click on the name field.
 class NameDoubleClickFilter : public QObject {
 public:
-    NameDoubleClickFilter(VNQLStyleEditorController* editor, QObject* parent) : QObject(parent), m_editor(editor) {}
+    NameDoubleClickFilter(VNQLStyleEditorController* editor, QObject* parent) : QObject(parent), m_editor(editor) { }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonDblClick && m_editor && !m_editor->renamingModeActive()) {
@@ -183,8 +183,8 @@ bool VNQLStyleEditorController::styleEditorShowsAdornments()
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
     // Adornments are offered unless the user turned them off.
     return defaults.objectForKey(kVNQLStyleEditorShowsAdornments).isValid()
-               ? defaults.boolForKey(kVNQLStyleEditorShowsAdornments)
-               : true;
+        ? defaults.boolForKey(kVNQLStyleEditorShowsAdornments)
+        : true;
 }
 
 void VNQLStyleEditorController::setStyleEditorShowsAdornments(bool shows)
@@ -210,7 +210,8 @@ void VNQLStyleEditorController::loadView()
                        kPWStyleSharingEnabledChangeNotification, nullptr);
     center.addObserver(this, handler(&VNQLStyleEditorController::libraryContentChanged),
                        kPWXLibraryGroupContentWasChanged, PWXLibraryGroup::userGroup().get());
-    center.addObserver(this, handler(&VNQLStyleEditorController::libraryContentChanged), kPWXLibraryDidChangeName, nullptr);
+    center.addObserver(this, handler(&VNQLStyleEditorController::libraryContentChanged), kPWXLibraryDidChangeName,
+                       nullptr);
     center.addObserver(this, handler(&VNQLStyleEditorController::toolStyleChanged), kStyleHistoryNewStyleNotification,
                        PWStyleHistory::defaultHistory().get());
     setShowsDrawingUnits(pf::UserDefaults::standard().boolForKey(kVNQLStyleEditorShowsDrawingUnits));
@@ -274,8 +275,10 @@ void VNQLStyleEditorController::buildViews()
     column->addLayout(opacityRow);
 
     auto* buttons = new QHBoxLayout;
-    mResetButton = pushButton(tr("Reset"), this, QStringLiteral("resetStyleAction:"), tr("Give the selection the default style"));
-    mCloneButton = pushButton(tr("Clone"), this, QStringLiteral("cloneStyleAction:"), tr("Give the selection a copy of its style"));
+    mResetButton =
+        pushButton(tr("Reset"), this, QStringLiteral("resetStyleAction:"), tr("Give the selection the default style"));
+    mCloneButton = pushButton(tr("Clone"), this, QStringLiteral("cloneStyleAction:"),
+                              tr("Give the selection a copy of its style"));
     buttons->addWidget(mResetButton);
     buttons->addWidget(mCloneButton);
     mComponentMenu = makeComponentMenu(true);
@@ -320,7 +323,8 @@ pf::Ref<pf::Menu> VNQLStyleEditorController::makeComponentMenu(bool withAdornmen
     pf::Ref<pf::Menu> menu = pf::Menu::make(tr("Add Component"));
     // The pull-down's first item is its title.
     menu->addItem(pf::MenuItem::make(QStringLiteral("+")));
-    static const QList<qint64> tags = {0, 1, 16, 9, 22, 12, 6, 7, 11, 13, 18, 17, 8, 3, 5, 14, 15, 19, 2, 10, 4, 20, 21, 26};
+    static const QList<qint64> tags = {0, 1, 16, 9,  22, 12, 6, 7,  11, 13, 18, 17,
+                                       8, 3, 5,  14, 15, 19, 2, 10, 4,  20, 21, 26};
     static const QList<qint64> adornments = {3, 5, 8};
     for (qint64 tag : tags) {
         if (!withAdornments && adornments.contains(tag))
@@ -430,11 +434,13 @@ void VNQLStyleEditorController::setDrawing(const pf::Ref<PWDrawing>& drawing)
 void VNQLStyleEditorController::observeDrawing(PWDrawing* drawing)
 {
     pf::NotificationCenter& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, [this](const pf::Notification& n) { activeLayerChanged(n); }, kPWDrawingActiveLayerDidChange,
-                       drawing);
-    center.addObserver(this, [this](const pf::Notification& n) { selectionChanged(n); }, kPWLayerSelectionDidChange, nullptr);
-    center.addObserver(this, [this](const pf::Notification& n) { drawingUnitsChanged(n); },
-                       kPWDrawingUnitsDidChangeNotification, drawing);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { activeLayerChanged(n); }, kPWDrawingActiveLayerDidChange, drawing);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { selectionChanged(n); }, kPWLayerSelectionDidChange, nullptr);
+    center.addObserver(
+        this, [this](const pf::Notification& n) { drawingUnitsChanged(n); }, kPWDrawingUnitsDidChangeNotification,
+        drawing);
 }
 
 void VNQLStyleEditorController::selectionChanged(const pf::Notification& notification)
@@ -512,7 +518,8 @@ void VNQLStyleEditorController::setSelection(const QList<pf::Ref<PWDrawableObjec
         try {
             object->removeObserver(this, QStringLiteral("style"), &g_selectionContext);
         } catch (const pf::Exception&) {
-            RVLog(kReactiveEvent, QStringLiteral("error when stopping observation of style on %1").arg(object->description()));
+            RVLog(kReactiveEvent,
+                  QStringLiteral("error when stopping observation of style on %1").arg(object->description()));
         }
     }
     mSelectedStyleSet.clear();
@@ -606,9 +613,9 @@ void VNQLStyleEditorController::setStatesForNilContent()
     showStyleInPreview(nullptr);
     if (mLockedLibraryIconView)
         mLockedLibraryIconView->setHidden(true);
-    for (QWidget* control : std::initializer_list<QWidget*>{mEditableCheckbox, mEditableIconView, mSharedCheckbox, mSharedIconView,
-                                                           mResetButton, mCloneButton, mMasterOpacityStepper,
-                                                           mMasterOpacityTextField, mActionMenuPopUp, mComponentMenuPopUp})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             mEditableCheckbox, mEditableIconView, mSharedCheckbox, mSharedIconView, mResetButton, mCloneButton,
+             mMasterOpacityStepper, mMasterOpacityTextField, mActionMenuPopUp, mComponentMenuPopUp})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, false);
     if (mStyleNameTextView)
@@ -623,7 +630,8 @@ void VNQLStyleEditorController::multipleStylesSelected()
         mStyleNameTextView->setStringValue(tr("Multiple Styles"));
     if (mLibraryInfoTextView)
         mLibraryInfoTextView->setStringValue(tr("Simplify the selection to edit the style"));
-    for (QWidget* control : std::initializer_list<QWidget*>{mSharedCheckbox, mSharedIconView, mEditableCheckbox, mEditableIconView})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mSharedCheckbox, mSharedIconView, mEditableCheckbox, mEditableIconView})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, false);
     if (mResetButton)

@@ -50,9 +50,10 @@ inline const QString kPWStyleInspectorDidCreateNewStyle = QStringLiteral("kPWSty
 // renderer of the style, the renderer drawn last on top, nested for renderer groups. It is the
 // data source of every pane it makes. A mixed selection shows "Multiple Styles"; a tool style
 // picked by the user shows that style.
-class VNQLStyleEditorController : public VNQLTabContentViewController,
-                                  public VNQLObjectControllerDataSource,
-                                  public RVCollapsibleContainerViewDelegate {
+class VNQLStyleEditorController
+    : public VNQLTabContentViewController
+    , public VNQLObjectControllerDataSource
+    , public RVCollapsibleContainerViewDelegate {
     PF_CLASS(VNQLStyleEditorController)
 public:
     static inline const QString kTabIdentifier = QStringLiteral("VNQLTabViewStyle");
@@ -127,7 +128,7 @@ public:
     static QStringList styleObservingKeypaths();
     void setName(const QVariant& name);
     void setOpacity(const QVariant& opacity);
-    void setIsStyleRegistered(const QVariant&) {}
+    void setIsStyleRegistered(const QVariant&) { }
     void setLocked(const QVariant& locked);
     void setStyleSharable(const QVariant& sharable);
     void setRenderList(const QVariant&);

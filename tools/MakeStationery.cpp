@@ -16,8 +16,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillory"));
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QDir(QStringLiteral(QUILLORY_SOURCE_DIR)).filePath(QStringLiteral("resources/Quillory Templates/Stationery"));
+    const QString folder = argc > 1
+        ? QString::fromLocal8Bit(argv[1])
+        : QDir(QStringLiteral(QUILLORY_SOURCE_DIR)).filePath(QStringLiteral("resources/Quillory Templates/Stationery"));
     auto controller = std::make_shared<CartavelDocumentController>();
     RVCartavelDocument::registerDocumentTypes(*controller);
     pf::Error error;

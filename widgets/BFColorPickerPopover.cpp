@@ -35,7 +35,8 @@ BFColorPickerPopover::~BFColorPickerPopover()
 BFColorPickerPopover* BFColorPickerPopover::sharedPopover()
 {
     // Kept for the life of the process, past the application object: never destroyed.
-    static const pf::Ref<BFColorPickerPopover>* popover = new pf::Ref<BFColorPickerPopover>(std::make_shared<BFColorPickerPopover>());
+    static const pf::Ref<BFColorPickerPopover>* popover =
+        new pf::Ref<BFColorPickerPopover>(std::make_shared<BFColorPickerPopover>());
     return popover->get();
 }
 

@@ -8,7 +8,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(BFColorPickerPopoverView, pf::View) {}
+PF_DEFINE_CLASS(BFColorPickerPopoverView, pf::View)
+{
+}
 
 BFColorPickerPopoverView::~BFColorPickerPopoverView()
 {
@@ -38,7 +40,8 @@ void BFColorPickerPopoverView::layoutPickerView()
 {
     // The pickers fill the view below the tab bar and follow its size.
     if (mPickerView && mPickerView->parentWidget() == this)
-        mPickerView->setGeometry(QRectF(0, mPickerTopInset, width(), std::max(0.0, height() - mPickerTopInset)).toRect());
+        mPickerView->setGeometry(
+            QRectF(0, mPickerTopInset, width(), std::max(0.0, height() - mPickerTopInset)).toRect());
 }
 
 void BFColorPickerPopoverView::mouseDown(const pf::Event& event)
@@ -77,7 +80,8 @@ void BFColorPickerPopoverView::mouseUp(const pf::Event&)
     if (std::hypot(moved.x(), moved.y()) >= kTearOffDistance) {
         pf::ColorPanel* panel = pf::ColorPanel::shared();
         if (mPickerView) {
-            const QRectF onScreen = pf::Screen::fromQt(QRectF(QRectF(mPickerView->mapToGlobal(QPointF(0, 0)), QSizeF(mPickerView->size()))));
+            const QRectF onScreen = pf::Screen::fromQt(
+                QRectF(QRectF(mPickerView->mapToGlobal(QPointF(0, 0)), QSizeF(mPickerView->size()))));
             panel->setFrameFromContentRect(onScreen);
         }
         popover->closeAndDeactivateColorWell(false, false, false);

@@ -7,7 +7,9 @@
 #include "platform/ui/ColorPanelModeItem.h"
 #include "platform/ui/ColorWell.h"
 
-PF_DEFINE_CLASS(BFColorPickerViewController, pf::ViewController) {}
+PF_DEFINE_CLASS(BFColorPickerViewController, pf::ViewController)
+{
+}
 
 BFColorPickerViewController::~BFColorPickerViewController()
 {
@@ -33,7 +35,8 @@ void BFColorPickerViewController::loadView()
     const QList<pf::Ref<pf::ColorPanelModeItem>> modes = mColorPanel->modeItems();
     for (qsizetype i = 0; i < modes.size(); ++i) {
         const QIcon icon = modes[i]->image();
-        const pf::Ref<pf::Image> image = icon.isNull() ? nullptr : pf::Image::fromQImage(icon.pixmap(24, 24).toImage(), QSizeF(24, 24));
+        const pf::Ref<pf::Image> image =
+            icon.isNull() ? nullptr : pf::Image::fromQImage(icon.pixmap(24, 24).toImage(), QSizeF(24, 24));
         items.append(BFIconTabBarItem::itemWithIcon(image, modes[i]->toolTip()));
         if (modes[i]->itemIdentifier() == selectedIdentifier)
             selected = int(i);

@@ -10,7 +10,9 @@
 
 // The popover's content: the colour panel's pickers, borrowed from the panel, under an icon
 // tab bar whose tabs mirror the panel's picker modes.
-class BFColorPickerViewController : public pf::ViewController, public BFIconTabBarDelegate {
+class BFColorPickerViewController
+    : public pf::ViewController
+    , public BFIconTabBarDelegate {
     PF_CLASS(BFColorPickerViewController)
 public:
     static constexpr double kWidth = 230.0;

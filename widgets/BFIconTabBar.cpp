@@ -11,15 +11,15 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(BFIconTabBar, pf::Control) {}
-
-BFIconTabBar::BFIconTabBar(QWidget* parent)
-    : pf::Control(parent)
+PF_DEFINE_CLASS(BFIconTabBar, pf::Control)
 {
 }
 
-BFIconTabBar::BFIconTabBar(const QRectF& frame, QWidget* parent)
-    : pf::Control(parent)
+BFIconTabBar::BFIconTabBar(QWidget* parent) : pf::Control(parent)
+{
+}
+
+BFIconTabBar::BFIconTabBar(const QRectF& frame, QWidget* parent) : pf::Control(parent)
 {
     setFrame(frame);
 }
@@ -291,7 +291,8 @@ void BFIconTabBar::drawRect(const QRectF&)
         }
         if (const auto& item = mItems[i]; item && item->icon()) {
             const QSizeF size = item->icon()->size();
-            const QPointF origin(std::round(x + mItemWidth / 2 - size.width() / 2), std::round(H / 2 - size.height() / 2));
+            const QPointF origin(std::round(x + mItemWidth / 2 - size.width() / 2),
+                                 std::round(H / 2 - size.height() / 2));
             item->icon()->drawAtPoint(origin, {}, pf::CompositingOperation::SourceOver, 1.0);
         }
     }

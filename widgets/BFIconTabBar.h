@@ -11,7 +11,9 @@ class BFIconTabBarDelegate;
 // A thin horizontal bar of equally wide icon tabs with single or multiple selection. Pressing
 // a tab, or dragging across tabs, changes the selection and reports it through the action and
 // to the delegate; selection changes made by the program are not reported. Unflipped.
-class BFIconTabBar : public pf::Control, public pf::ToolTipOwner {
+class BFIconTabBar
+    : public pf::Control
+    , public pf::ToolTipOwner {
     Q_OBJECT
     PF_CLASS(BFIconTabBar)
 public:

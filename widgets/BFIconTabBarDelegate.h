@@ -6,5 +6,5 @@ class BFIconTabBar;
 class BFIconTabBarDelegate {
 public:
     virtual ~BFIconTabBarDelegate() = default;
-    virtual void tabBarChangedSelection(BFIconTabBar& tabBar) {}
+    virtual void tabBarChangedSelection(BFIconTabBar& tabBar) { }
 };

@@ -2,7 +2,9 @@
 
 #include "widgets/BFIconTabBar.h"
 
-PF_DEFINE_CLASS(BFIconTabBarItem, pf::Object) {}
+PF_DEFINE_CLASS(BFIconTabBarItem, pf::Object)
+{
+}
 
 BFIconTabBarItem::BFIconTabBarItem(const pf::Ref<pf::Image>& icon, const QString& tooltip)
     : mIcon(icon), mTooltip(tooltip)

@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PF_DEFINE_CLASS(BFPopoverColorWell, pf::ColorWell) {}
+PF_DEFINE_CLASS(BFPopoverColorWell, pf::ColorWell)
+{
+}
 
 namespace {
 
@@ -42,13 +44,11 @@ pf::Ref<pf::Image> upDownArrows()
 
 } // namespace
 
-BFPopoverColorWell::BFPopoverColorWell(QWidget* parent)
-    : pf::ColorWell(parent)
+BFPopoverColorWell::BFPopoverColorWell(QWidget* parent) : pf::ColorWell(parent)
 {
 }
 
-BFPopoverColorWell::BFPopoverColorWell(const QRectF& frame, QWidget* parent)
-    : pf::ColorWell(parent)
+BFPopoverColorWell::BFPopoverColorWell(const QRectF& frame, QWidget* parent) : pf::ColorWell(parent)
 {
     setFrame(frame);
 }
@@ -208,7 +208,8 @@ void BFPopoverColorWell::drawPopUpMenuStyleColorWell(const QRectF& dirtyRect)
     painter.restore();
     if (enabled) {
         const pf::Ref<pf::Image> arrows = upDownArrows();
-        const QRectF box = centerScanRect(QRectF(b.right() - 14.0, b.top() + 4.0, 14.0, std::max(0.0, b.height() - 8.0)));
+        const QRectF box =
+            centerScanRect(QRectF(b.right() - 14.0, b.top() + 4.0, 14.0, std::max(0.0, b.height() - 8.0)));
         const QRectF fitted = pf::Cell::scaledImageRect(arrows->size(), box, pf::ImageScaling::ProportionallyUpOrDown);
         arrows->draw(fitted, {}, pf::CompositingOperation::SourceOver, 0.7);
     }

@@ -11,7 +11,9 @@ class BFColorPickerPopover;
 // A colour well that edits its colour in the shared popover of the colour panel's pickers, or
 // in the colour panel itself when that is on screen, and draws itself as a pop-up menu or a
 // round swatch.
-class BFPopoverColorWell : public pf::ColorWell, public pf::PopoverDelegate {
+class BFPopoverColorWell
+    : public pf::ColorWell
+    , public pf::PopoverDelegate {
     Q_OBJECT
     PF_CLASS(BFPopoverColorWell)
 public:
@@ -30,7 +32,11 @@ public:
     bool useColorPanelIfAvailable() const { return mUseColorPanelIfAvailable; }
     void setUseColorPanelIfAvailable(bool use) { mUseColorPanelIfAvailable = use; }
     int colorWellStyle() const { return mColorWellStyle; }
-    void setColorWellStyle(int style) { mColorWellStyle = style; setNeedsDisplay(); }
+    void setColorWellStyle(int style)
+    {
+        mColorWellStyle = style;
+        setNeedsDisplay();
+    }
     int preferredEdgeForPopover() const { return mPreferredEdgeForPopover; }
     void setPreferredEdgeForPopover(int edge) { mPreferredEdgeForPopover = edge; }
     BFColorPickerPopover* popover() const;

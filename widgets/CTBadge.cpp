@@ -16,9 +16,13 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(CTBadge, pf::Object) {}
+PF_DEFINE_CLASS(CTBadge, pf::Object)
+{
+}
 
-CTBadge::CTBadge() : CTBadge(pf::Color::red(), pf::Color::white()) {}
+CTBadge::CTBadge() : CTBadge(pf::Color::red(), pf::Color::white())
+{
+}
 
 CTBadge::CTBadge(const pf::Color& badgeColour, const pf::Color& labelColour)
     : m_badgeColor(badgeColour), m_labelColor(labelColour)
@@ -83,11 +87,12 @@ pf::AttributedString CTBadge::labelForString(const QString& string, unsigned fon
     QString text = string;
     if (text.size() >= 6)
         text = text.left(3) + QChar(0x2026) + QChar(0x200B);
-    return pf::AttributedString(text, QVariantMap{
-                                          {pf::kFontAttributeName, pf::toVariant(std::make_shared<pf::Font>(font))},
-                                          {pf::kForegroundColorAttributeName,
-                                           pf::toVariant(std::make_shared<pf::Color>(m_labelColor))},
-                                      });
+    return pf::AttributedString(
+        text,
+        QVariantMap{
+            {pf::kFontAttributeName, pf::toVariant(std::make_shared<pf::Font>(font))},
+            {pf::kForegroundColorAttributeName, pf::toVariant(std::make_shared<pf::Color>(m_labelColor))},
+        });
 }
 
 QString CTBadge::maskNameForLength(unsigned length)
@@ -178,9 +183,10 @@ pf::Ref<pf::Image> CTBadge::overlayImage(const QString& string, double insetX, d
     auto overlay = pf::Image::make(QSizeF(kOverlayCanvas, kOverlayCanvas));
     overlay->lockFocus();
     if (pf::GraphicsContext* context = pf::GraphicsContext::current()) {
-        badge->draw(*context, QRectF(QPointF(kOverlayCanvas - insetX - badgeSize.width(),
-                                             kOverlayCanvas - y - badgeSize.height()),
-                                     badgeSize));
+        badge->draw(
+            *context,
+            QRectF(QPointF(kOverlayCanvas - insetX - badgeSize.width(), kOverlayCanvas - y - badgeSize.height()),
+                   badgeSize));
     }
     overlay->unlockFocus();
     return overlay;
@@ -205,7 +211,8 @@ void CTBadge::badgeApplicationDockIconWithString(const QString& string, double i
     if (pf::GraphicsContext* context = pf::GraphicsContext::current()) {
         overlay->draw(*context, QRectF(QPointF(0, 0), overlay->size()));
         if (appIcon)
-            appIcon->draw(*context, QRectF(QPointF(0, 0), appIcon->size()), {}, pf::CompositingOperation::DestinationOver);
+            appIcon->draw(*context, QRectF(QPointF(0, 0), appIcon->size()), {},
+                          pf::CompositingOperation::DestinationOver);
     }
     icon->unlockFocus();
     if (pf::Application* application = pf::Application::shared())

@@ -107,12 +107,14 @@ QString writeContentsToUniqueFile(const QByteArray& contents, const QString& fil
             file.close();
             if (!written) {
                 QFile::remove(path);
-                pf::raise(QStringLiteral("Create File Error"), QStringLiteral("The file '%1' could not be created").arg(path));
+                pf::raise(QStringLiteral("Create File Error"),
+                          QStringLiteral("The file '%1' could not be created").arg(path));
             }
             return path;
         }
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            pf::raise(QStringLiteral("Create File Error"), QStringLiteral("The file '%1' could not be created").arg(path));
+            pf::raise(QStringLiteral("Create File Error"),
+                      QStringLiteral("The file '%1' could not be created").arg(path));
     }
     raiseTooManyFiles(directory);
 }

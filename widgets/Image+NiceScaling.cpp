@@ -91,25 +91,16 @@ QPointF coverOriginForAlignment(QSizeF cover, QSizeF target, int alignment)
     const double dx = cover.width() - target.width();
     const double dy = cover.height() - target.height();
     switch (alignment) {
-    case kCoverAlignCentre:
-        return {-dx / 2, -dy / 2};
-    case kCoverAlignTopCentre:
-        return {-dx / 2, -dy};
-    case kCoverAlignTopLeft:
-        return {0, -dy};
-    case kCoverAlignTopRight:
-        return {-dx, -dy};
-    case kCoverAlignMiddleLeft:
-        return {0, -dy / 2};
-    case kCoverAlignBottomCentre:
-        return {-dx / 2, 0};
-    case kCoverAlignBottomRight:
-        return {-dx, 0};
-    case kCoverAlignMiddleRight:
-        return {-dx, -dy / 2};
+    case kCoverAlignCentre: return {-dx / 2, -dy / 2};
+    case kCoverAlignTopCentre: return {-dx / 2, -dy};
+    case kCoverAlignTopLeft: return {0, -dy};
+    case kCoverAlignTopRight: return {-dx, -dy};
+    case kCoverAlignMiddleLeft: return {0, -dy / 2};
+    case kCoverAlignBottomCentre: return {-dx / 2, 0};
+    case kCoverAlignBottomRight: return {-dx, 0};
+    case kCoverAlignMiddleRight: return {-dx, -dy / 2};
     case kCoverAlignBottomLeft:
-    default:
-        return {0, 0};
+    default: return {0, 0};
     }
 }
 
@@ -119,7 +110,8 @@ pf::Ref<pf::Image> scaledImageToFitSize(const pf::Image& image, QSizeF target, p
     const QSizeF fitted = scaledSizeToFitSize(image, target);
     if (fitted.isEmpty())
         return nullptr;
-    const QRectF placed(QPointF((target.width() - fitted.width()) / 2, (target.height() - fitted.height()) / 2), fitted);
+    const QRectF placed(QPointF((target.width() - fitted.width()) / 2, (target.height() - fitted.height()) / 2),
+                        fitted);
     return drawnImage(target, interpolation, [&](pf::GraphicsContext& context) {
         if (box) {
             context.setFillColour(pf::Color::white());

@@ -6,7 +6,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDelegate.h"
 
-PF_DEFINE_CLASS(RSVerticallyCenteredTextFieldCell, pf::TextFieldCell) {}
+PF_DEFINE_CLASS(RSVerticallyCenteredTextFieldCell, pf::TextFieldCell)
+{
+}
 
 pf::Ref<pf::Cell> RSVerticallyCenteredTextFieldCell::copyCell() const
 {

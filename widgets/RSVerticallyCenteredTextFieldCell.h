@@ -18,8 +18,8 @@ public:
     QRectF drawingRectForBounds(const QRectF& bounds) const override;
     void selectWithFrame(const QRectF& frame, pf::View* view, pf::FieldEditor* editor,
                          pf::FieldEditorDelegate* delegate, int start, int length) override;
-    void editWithFrame(const QRectF& frame, pf::View* view, pf::FieldEditor* editor,
-                       pf::FieldEditorDelegate* delegate, const pf::Event* event) override;
+    void editWithFrame(const QRectF& frame, pf::View* view, pf::FieldEditor* editor, pf::FieldEditorDelegate* delegate,
+                       const pf::Event* event) override;
     unsigned hitTestForEvent(const pf::Event& event, const QRectF& frame, pf::View* view) const override;
     // The menu of the table row under the cell, from a delegate that offers one; else null.
     pf::Ref<pf::Menu> menuForEvent(const pf::Event& event, const QRectF& frame, pf::View* view) const;

@@ -9,7 +9,7 @@ class RVAugmentedTextField;
 namespace pf {
 class Slider;
 class Stepper;
-}
+} // namespace pf
 
 // The content of an augmented text field's popover: a slider and, optionally, a stepper bound
 // to the field's value.

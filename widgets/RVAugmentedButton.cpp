@@ -5,7 +5,9 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
 
-PF_DEFINE_CLASS(RVAugmentedButton, pf::Button) {}
+PF_DEFINE_CLASS(RVAugmentedButton, pf::Button)
+{
+}
 
 namespace {
 
@@ -28,13 +30,11 @@ QVariant targetAsVariant(pf::Reflective* target)
 
 } // namespace
 
-RVAugmentedButton::RVAugmentedButton(QWidget* parent)
-    : pf::Button(parent)
+RVAugmentedButton::RVAugmentedButton(QWidget* parent) : pf::Button(parent)
 {
 }
 
-RVAugmentedButton::RVAugmentedButton(const QRectF& frame, QWidget* parent)
-    : pf::Button(frame, parent)
+RVAugmentedButton::RVAugmentedButton(const QRectF& frame, QWidget* parent) : pf::Button(frame, parent)
 {
 }
 

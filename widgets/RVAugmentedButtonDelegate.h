@@ -14,7 +14,7 @@ class RVAugmentedButtonDelegate {
 public:
     virtual ~RVAugmentedButtonDelegate() = default;
     virtual pf::Ref<pf::Popover> popoverForAugmentedButton(RVAugmentedButton& button) = 0;
-    virtual void augmentedButtonWillShowPopover(RVAugmentedButton&) {}
+    virtual void augmentedButtonWillShowPopover(RVAugmentedButton&) { }
     // Declared for delegates, though the button never sends it.
-    virtual void augmentedButtonDidClosePopover(RVAugmentedButton&) {}
+    virtual void augmentedButtonDidClosePopover(RVAugmentedButton&) { }
 };

@@ -242,7 +242,7 @@ void RVAugmentedTextField::textDidEndEditing(pf::FieldEditor& editor, pf::TextMo
     if (!self)
         return;
     const bool closes = movement == pf::TextMovement::Tab || movement == pf::TextMovement::Backtab
-                        || movement == pf::TextMovement::Cancel;
+        || movement == pf::TextMovement::Cancel;
     if (closes && !mOpeningPopover && mSliderPopover)
         mSliderPopover->close();
 }

@@ -15,7 +15,9 @@ class NumberFormatter;
 // bound to its value when the user clicks into it or turns the scroll wheel over it, if the
 // user default "RVAugmentedTextFieldPopoversEnabled" allows popovers. The scroll wheel changes
 // the value either way.
-class RVAugmentedTextField : public pf::TextField, public pf::PopoverDelegate {
+class RVAugmentedTextField
+    : public pf::TextField
+    , public pf::PopoverDelegate {
     Q_OBJECT
     PF_CLASS(RVAugmentedTextField)
 public:

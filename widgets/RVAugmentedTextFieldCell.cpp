@@ -3,7 +3,9 @@
 #include "widgets/RVAugmentedTextField.h"
 #include "widgets/RVAugmentedTextFieldEditor.h"
 
-PF_DEFINE_CLASS(RVAugmentedTextFieldCell, pf::TextFieldCell) {}
+PF_DEFINE_CLASS(RVAugmentedTextFieldCell, pf::TextFieldCell)
+{
+}
 
 pf::Ref<RVAugmentedTextFieldCell> RVAugmentedTextFieldCell::fromTextFieldCell(const pf::TextFieldCell& cell)
 {

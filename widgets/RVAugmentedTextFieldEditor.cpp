@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QPointer>
 
-PF_DEFINE_CLASS(RVAugmentedTextFieldEditor, pf::FieldEditor) {}
+PF_DEFINE_CLASS(RVAugmentedTextFieldEditor, pf::FieldEditor)
+{
+}
 
 namespace {
 
@@ -17,8 +19,7 @@ QHash<QWidget*, QPointer<RVAugmentedTextFieldEditor>>& editorsByWindow()
 
 } // namespace
 
-RVAugmentedTextFieldEditor::RVAugmentedTextFieldEditor(QWidget* parent)
-    : pf::FieldEditor(parent)
+RVAugmentedTextFieldEditor::RVAugmentedTextFieldEditor(QWidget* parent) : pf::FieldEditor(parent)
 {
     resize(100, 20);
 }

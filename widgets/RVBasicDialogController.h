@@ -17,7 +17,9 @@ class RVBasicDialogControllerDelegate;
 // Runs a simple OK/Cancel dialog with one primary control, modally or as a sheet. The window
 // and its controls come from the caller, who connects them with the setters; OK answers 1,
 // Cancel 0.
-class RVBasicDialogController : public pf::WindowController, public pf::TextFieldDelegate {
+class RVBasicDialogController
+    : public pf::WindowController
+    , public pf::TextFieldDelegate {
     PF_CLASS(RVBasicDialogController)
 public:
     static constexpr int kReturnOK = 1;

@@ -11,7 +11,7 @@ class Control;
 class RVBasicDialogControllerDelegate {
 public:
     virtual ~RVBasicDialogControllerDelegate() = default;
-    virtual void basicDialogDidEndWithReturnCode(RVBasicDialogController&, int) {}
+    virtual void basicDialogDidEndWithReturnCode(RVBasicDialogController&, int) { }
     virtual bool basicDialogValidateDefaultButton(RVBasicDialogController&) { return true; }
-    virtual void basicDialogSetObjectValueForPrimaryItem(RVBasicDialogController&, pf::Control&) {}
+    virtual void basicDialogSetObjectValueForPrimaryItem(RVBasicDialogController&, pf::Control&) { }
 };

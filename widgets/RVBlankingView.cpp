@@ -5,7 +5,9 @@
 
 #include <QPainter>
 
-PF_DEFINE_CLASS(RVBlankingView, pf::View) {}
+PF_DEFINE_CLASS(RVBlankingView, pf::View)
+{
+}
 
 void RVBlankingView::drawRect(const QRectF& dirtyRect)
 {

@@ -7,7 +7,9 @@
 
 #include <QPainter>
 
-PF_DEFINE_CLASS(RVBorderView, pf::View) {}
+PF_DEFINE_CLASS(RVBorderView, pf::View)
+{
+}
 
 void RVBorderView::drawRect(const QRectF&)
 {

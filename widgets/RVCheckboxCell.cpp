@@ -3,7 +3,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/EventQueue.h"
 
-PF_DEFINE_CLASS(RVCheckboxCell, pf::ButtonCell) {}
+PF_DEFINE_CLASS(RVCheckboxCell, pf::ButtonCell)
+{
+}
 
 pf::Ref<pf::Cell> RVCheckboxCell::copyCell() const
 {

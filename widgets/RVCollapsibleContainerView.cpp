@@ -144,8 +144,7 @@ QString RVCollapsibleContainerView::uniqueCVIdentifier()
 
 // --- Creation
 
-RVCollapsibleContainerView::RVCollapsibleContainerView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent)
+RVCollapsibleContainerView::RVCollapsibleContainerView(const QRectF& frame, QWidget* parent) : pf::View(frame, parent)
 {
     mCollapsingButton = collapsingButton();
     mCollapsingButton->setTarget(this);
@@ -157,9 +156,9 @@ RVCollapsibleContainerView::RVCollapsibleContainerView(const QRectF& frame, QWid
     mBackgroundColour = VNQLWindowBackgroundColour();
     mTitleBarColour = VNQLLightBackgroundColour();
 
-    mContentView = new RVFlippedView(QRectF(mContentInset, kTitleBarHeight + mContentInset,
-                                            frame.width() - 2 * mContentInset,
-                                            frame.height() - (kTitleBarHeight + 2 * mContentInset)));
+    mContentView =
+        new RVFlippedView(QRectF(mContentInset, kTitleBarHeight + mContentInset, frame.width() - 2 * mContentInset,
+                                 frame.height() - (kTitleBarHeight + 2 * mContentInset)));
     mContentView->setAutoresizingMask(pf::ViewWidthSizable | pf::ViewHeightSizable);
     addSubview(mContentView);
 
@@ -170,7 +169,8 @@ RVCollapsibleContainerView::RVCollapsibleContainerView(const QRectF& frame, QWid
     mHelpButton->setTarget(this);
     mHelpButton->setAction(QStringLiteral("helpButtonInternalAction:"));
     mHelpButton->setAutoresizingMask(pf::ViewMinXMargin);
-    mHelpButton->setFrameOrigin(QPointF(bounds().right() - 2 * mHelpButton->frame().width() - 3.0, bounds().top() + 1.5));
+    mHelpButton->setFrameOrigin(
+        QPointF(bounds().right() - 2 * mHelpButton->frame().width() - 3.0, bounds().top() + 1.5));
     addSubview(mHelpButton);
 
     mAuxiliaryImageView = auxiliaryIconView();
@@ -352,7 +352,8 @@ void RVCollapsibleContainerView::arrangeSubviewsWithAnimation(bool animate)
     for (pf::View* view : hostedViews()) {
         const double height = view->frame().height();
         auto* container = qobject_cast<RVCollapsibleContainerView*>(view);
-        const QRectF target = container ? QRectF(level, y, contentWidth - level, height) : QRectF(0, y, contentWidth, height);
+        const QRectF target =
+            container ? QRectF(level, y, contentWidth - level, height) : QRectF(0, y, contentWidth, height);
         if (animate && container) {
             container->setAnimatedFrame(target);
         } else {
@@ -524,8 +525,8 @@ void RVCollapsibleContainerView::setCloseButton(pf::Button* button)
     button->setAutoresizingMask(pf::ViewMinXMargin);
     addSubview(button);
     const QRectF bar = titleBarRect();
-    button->setFrameOrigin(QPointF(bar.right() - button->frame().width() - 3.0,
-                                   bar.center().y() - button->frame().height() / 2 + 0.5));
+    button->setFrameOrigin(
+        QPointF(bar.right() - button->frame().width() - 3.0, bar.center().y() - button->frame().height() / 2 + 0.5));
 }
 
 void RVCollapsibleContainerView::setHelpButtonVisible(bool visible)
@@ -936,9 +937,9 @@ bool RVCollapsibleContainerView::performDragOperation(const pf::DraggingInfo& in
     QList<pf::View*> views = hostedViews();
     const qsizetype s = views.indexOf(pane.data());
     if (s < 0)
-        pf::AssertionHandler::current().handleFailure("RVCollapsibleContainerView", 1290,
-                                                      QStringLiteral("bad state: dragging view is not among the subviews"),
-                                                      false);
+        pf::AssertionHandler::current().handleFailure(
+            "RVCollapsibleContainerView", 1290, QStringLiteral("bad state: dragging view is not among the subviews"),
+            false);
     quint64 insertion = mInsertionIndex == kNotFound ? quint64(views.size()) : mInsertionIndex;
     if (quint64(s) < insertion)
         --insertion;

@@ -33,10 +33,11 @@ inline const QString kRVCollapsibleContainerViewInternalDragType =
 // title bar with an animation, closable, and reordered by dragging their title bar, also into
 // other containers that accept them. Every change of size flows up the tree of containers,
 // and the tree writes itself to and rebuilds itself from a property-list configuration.
-class RVCollapsibleContainerView : public pf::View,
-                                   public pf::AnimationDelegate,
-                                   public pf::DraggingSource,
-                                   public RVOneShotDelegate {
+class RVCollapsibleContainerView
+    : public pf::View
+    , public pf::AnimationDelegate
+    , public pf::DraggingSource
+    , public RVOneShotDelegate {
     Q_OBJECT
     PF_CLASS(RVCollapsibleContainerView)
 public:
@@ -78,9 +79,17 @@ public:
     void setCollapsed(bool collapsed);
     double height() const { return mHeight; }
     double cornerRadius() const { return mCornerRadius; }
-    void setCornerRadius(double radius) { mCornerRadius = radius; setNeedsDisplay(); }
+    void setCornerRadius(double radius)
+    {
+        mCornerRadius = radius;
+        setNeedsDisplay();
+    }
     double borderWidth() const { return mBorderWidth; }
-    void setBorderWidth(double width) { mBorderWidth = width; setNeedsDisplay(); }
+    void setBorderWidth(double width)
+    {
+        mBorderWidth = width;
+        setNeedsDisplay();
+    }
     double contentInset() const { return mContentInset; }
     void setContentInset(double inset) { mContentInset = inset; }
     double indentationAmount() const { return mIndentAmount; }
@@ -88,13 +97,29 @@ public:
     qint64 indentationLevel() const { return mIndentLevel; }
     void setIndentationLevel(qint64 level);
     pf::Color backgroundColour() const { return mBackgroundColour; }
-    void setBackgroundColour(const pf::Color& colour) { mBackgroundColour = colour; setNeedsDisplay(); }
+    void setBackgroundColour(const pf::Color& colour)
+    {
+        mBackgroundColour = colour;
+        setNeedsDisplay();
+    }
     pf::Color titleBarColour() const { return mTitleBarColour; }
-    void setTitleBarColour(const pf::Color& colour) { mTitleBarColour = colour; setNeedsDisplay(); }
+    void setTitleBarColour(const pf::Color& colour)
+    {
+        mTitleBarColour = colour;
+        setNeedsDisplay();
+    }
     pf::Ref<pf::Gradient> titleBarGradient() const { return mTitleBarGradient; }
-    void setTitleBarGradient(const pf::Ref<pf::Gradient>& gradient) { mTitleBarGradient = gradient; setNeedsDisplay(); }
+    void setTitleBarGradient(const pf::Ref<pf::Gradient>& gradient)
+    {
+        mTitleBarGradient = gradient;
+        setNeedsDisplay();
+    }
     bool drawsShinyGradient() const { return mDrawShinyGradient; }
-    void setDrawsShinyGradient(bool draws) { mDrawShinyGradient = draws; setNeedsDisplay(); }
+    void setDrawsShinyGradient(bool draws)
+    {
+        mDrawShinyGradient = draws;
+        setNeedsDisplay();
+    }
     bool allowsReordering() const { return mAllowsReordering; }
     void setAllowsReordering(bool allows) { mAllowsReordering = allows; }
     bool allowsDragsFromOtherViews() const { return mAllowsDragsFromOtherViews; }

@@ -14,16 +14,16 @@ class View;
 class RVCollapsibleContainerViewDelegate {
 public:
     virtual ~RVCollapsibleContainerViewDelegate() = default;
-    virtual void containerViewWillAddSubview(RVCollapsibleContainerView&, pf::View*) {}
-    virtual void containerViewDidAddSubview(RVCollapsibleContainerView&, pf::View*) {}
-    virtual void containerViewWillRemoveSubview(RVCollapsibleContainerView&, pf::View*) {}
-    virtual void containerViewDidRemoveSubview(RVCollapsibleContainerView&, pf::View*) {}
+    virtual void containerViewWillAddSubview(RVCollapsibleContainerView&, pf::View*) { }
+    virtual void containerViewDidAddSubview(RVCollapsibleContainerView&, pf::View*) { }
+    virtual void containerViewWillRemoveSubview(RVCollapsibleContainerView&, pf::View*) { }
+    virtual void containerViewDidRemoveSubview(RVCollapsibleContainerView&, pf::View*) { }
     virtual bool containerViewWillAcceptDroppedView(RVCollapsibleContainerView&, pf::View*, int) { return true; }
-    virtual void containerViewDidMoveSubview(RVCollapsibleContainerView&, pf::View*, int) {}
-    virtual void containerViewDidCollapse(RVCollapsibleContainerView&) {}
-    virtual void containerViewDidUncollapse(RVCollapsibleContainerView&) {}
+    virtual void containerViewDidMoveSubview(RVCollapsibleContainerView&, pf::View*, int) { }
+    virtual void containerViewDidCollapse(RVCollapsibleContainerView&) { }
+    virtual void containerViewDidUncollapse(RVCollapsibleContainerView&) { }
     // Half a second after the last change of size or order.
-    virtual void containerViewConfigurationDidChange(RVCollapsibleContainerView&) {}
+    virtual void containerViewConfigurationDidChange(RVCollapsibleContainerView&) { }
     // `rect` is the help button's frame in the container's coordinates.
-    virtual void containerViewShowHelpPopoverInRect(RVCollapsibleContainerView&, const QRectF&) {}
+    virtual void containerViewShowHelpPopoverInRect(RVCollapsibleContainerView&, const QRectF&) { }
 };

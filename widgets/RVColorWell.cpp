@@ -2,7 +2,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
-PF_DEFINE_CLASS(RVColorWell, pf::ColorWell) {}
+PF_DEFINE_CLASS(RVColorWell, pf::ColorWell)
+{
+}
 
 void RVColorWell::deactivate()
 {

@@ -8,9 +8,9 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutlineView.h"
+#include "platform/ui/OutlineViewDelegate.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "platform/ui/OutlineViewDelegate.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -38,7 +38,8 @@ pf::Ref<pf::Image> triangleImage(const QString& name, const QColor& shade)
 {
     if (const pf::Ref<pf::Image> named = pf::Image::imageNamed(name)) {
         const QSizeF size = named->size();
-        pf::Ref<pf::Image> copy = named->resized(QSizeF(size.height() > 0 ? size.width() * 4.0 / size.height() : 4.0, 4.0));
+        pf::Ref<pf::Image> copy =
+            named->resized(QSizeF(size.height() > 0 ? size.width() * 4.0 / size.height() : 4.0, 4.0));
         copy->setCacheMode(pf::ImageCacheMode::Never);
         return copy;
     }
@@ -105,7 +106,8 @@ pf::Ref<pf::Image> RVColourCell::menuTriangleImageDark()
 
 pf::Ref<pf::Image> RVColourCell::menuTriangleImageLight()
 {
-    static const pf::Ref<pf::Image> image = triangleImage(QStringLiteral("VN_Menu_Triangle_Light"), QColor(235, 235, 235));
+    static const pf::Ref<pf::Image> image =
+        triangleImage(QStringLiteral("VN_Menu_Triangle_Light"), QColor(235, 235, 235));
     return image;
 }
 
@@ -151,10 +153,12 @@ void RVColourCell::drawInteriorWithFrame(const QRectF& frame, pf::View* view)
     if (shown.isValid()) {
         pf::Gradient::drawShinyGradientInRect(painter, inner, shown);
         if (mMenuEnabled) {
-            const pf::Ref<pf::Image> triangle = shown.luminosity() <= 0.5 ? menuTriangleImageLight() : menuTriangleImageDark();
+            const pf::Ref<pf::Image> triangle =
+                shown.luminosity() <= 0.5 ? menuTriangleImageLight() : menuTriangleImageDark();
             const QSizeF size = triangle->size();
             const double y = inner.bottom() - size.height() - 4.0;
-            triangle->draw(QRectF(QPointF(inner.right() - size.width() - 3.0, y), size), {}, pf::CompositingOperation::SourceOver, 0.85);
+            triangle->draw(QRectF(QPointF(inner.right() - size.width() - 3.0, y), size), {},
+                           pf::CompositingOperation::SourceOver, 0.85);
         }
     }
     painter.save();

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <numbers>
 
-PF_DEFINE_CLASS(RVColourPickerView, pf::View) {}
+PF_DEFINE_CLASS(RVColourPickerView, pf::View)
+{
+}
 
 namespace {
 
@@ -22,8 +24,7 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 } // namespace
 
-RVColourPickerView::RVColourPickerView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent)
+RVColourPickerView::RVColourPickerView(const QRectF& frame, QWidget* parent) : pf::View(frame, parent)
 {
     setColorForUndefinedSelection(pf::Color::grey());
     mInfWin = RVInfoFloater::infoFloater();
@@ -107,10 +108,12 @@ QRectF RVColourPickerView::rectForSwatch(QPointF swatch) const
 QPointF RVColourPickerView::swatchAtPoint(QPointF point) const
 {
     const QRectF b = bounds();
-    const bool inside = point.x() >= b.left() && point.x() < b.right() && point.y() >= b.top() && point.y() < b.bottom();
+    const bool inside =
+        point.x() >= b.left() && point.x() < b.right() && point.y() >= b.top() && point.y() < b.bottom();
     if (!inside)
         return kNoSelection;
-    return QPointF(std::trunc(point.x() * kSwatchesPerSide / b.width()), std::trunc(point.y() * kSwatchesPerSide / b.height()));
+    return QPointF(std::trunc(point.x() * kSwatchesPerSide / b.width()),
+                   std::trunc(point.y() * kSwatchesPerSide / b.height()));
 }
 
 bool RVColourPickerView::pointIsInColourwheel(QPointF point) const
@@ -127,7 +130,8 @@ pf::Ref<pf::ColorList> RVColourPickerView::swatchList()
     if (!list) {
         list = pf::ColorList::named(QStringLiteral("Web Safe Colors"));
         if (!list) {
-            const QString path = pf::Bundle::main().pathForResource(QStringLiteral("Web Safe Colors"), QStringLiteral("clr"));
+            const QString path =
+                pf::Bundle::main().pathForResource(QStringLiteral("Web Safe Colors"), QStringLiteral("clr"));
             if (!path.isEmpty())
                 list = pf::ColorList::fromFile(QStringLiteral("Web Safe Colors"), path);
         }

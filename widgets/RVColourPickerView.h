@@ -17,7 +17,9 @@ class ColorList;
 // scroll wheel changes. While the mouse is dragged the colour under it goes to the target, so
 // the host previews it live. Holding Option shows the other mode for as long as it is held.
 // Flipped.
-class RVColourPickerView : public pf::View, public pf::ActionSender {
+class RVColourPickerView
+    : public pf::View
+    , public pf::ActionSender {
     Q_OBJECT
     PF_CLASS(RVColourPickerView)
 public:

@@ -31,7 +31,8 @@ pf::Ref<pf::Image> arrowImage(const QString& name, const QColor& shade)
 {
     if (const pf::Ref<pf::Image> named = pf::Image::imageNamed(name)) {
         const QSizeF size = named->size();
-        pf::Ref<pf::Image> copy = named->resized(QSizeF(size.height() > 0 ? size.width() * 24.0 / size.height() : 24.0, 24.0));
+        pf::Ref<pf::Image> copy =
+            named->resized(QSizeF(size.height() > 0 ? size.width() * 24.0 / size.height() : 24.0, 24.0));
         copy->setCacheMode(pf::ImageCacheMode::Never);
         return copy;
     }
@@ -48,8 +49,7 @@ pf::Ref<pf::Image> arrowImage(const QString& name, const QColor& shade)
 
 } // namespace
 
-RVColourPopUpMenuView::RVColourPopUpMenuView(const QRectF& frame, QWidget* parent)
-    : pf::Control(parent)
+RVColourPopUpMenuView::RVColourPopUpMenuView(const QRectF& frame, QWidget* parent) : pf::Control(parent)
 {
     setFrame(frame);
     pf::Control::setEnabled(true);
@@ -60,8 +60,8 @@ RVColourPopUpMenuView::RVColourPopUpMenuView(const QRectF& frame, QWidget* paren
     mProxyWell->setTarget(this);
     mProxyWell->setAction(QStringLiteral("proxyWellColorChange:"));
     mProxyWell->setColor(mColour);
-    pf::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("proxyWellDeactivated:"), kRVColorWellDeactivated,
-                                                        mProxyWell);
+    pf::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("proxyWellDeactivated:"),
+                                                        kRVColorWellDeactivated, mProxyWell);
 }
 
 RVColourPopUpMenuView::~RVColourPopUpMenuView()
@@ -77,13 +77,15 @@ RVColourPopUpMenuView::~RVColourPopUpMenuView()
 
 pf::Ref<pf::Image> RVColourPopUpMenuView::popUpMenuTriangleImage()
 {
-    static const pf::Ref<pf::Image> image = arrowImage(QStringLiteral("VN_Colour_Well_Turn_Down_Arrow_Dark"), QColor(30, 30, 30));
+    static const pf::Ref<pf::Image> image =
+        arrowImage(QStringLiteral("VN_Colour_Well_Turn_Down_Arrow_Dark"), QColor(30, 30, 30));
     return image;
 }
 
 pf::Ref<pf::Image> RVColourPopUpMenuView::invertedPopUpMenuTriangleImage()
 {
-    static const pf::Ref<pf::Image> image = arrowImage(QStringLiteral("VN_Colour_Well_Turn_Down_Arrow_Light"), QColor(240, 240, 240));
+    static const pf::Ref<pf::Image> image =
+        arrowImage(QStringLiteral("VN_Colour_Well_Turn_Down_Arrow_Light"), QColor(240, 240, 240));
     return image;
 }
 
@@ -168,12 +170,14 @@ void RVColourPopUpMenuView::mouseDown(const pf::Event& event)
     if (menuDelay() > 0) {
         QPointer<RVColourPopUpMenuView> self(this);
         pf::RunLoop::main().cancel(mPendingMenu);
-        mPendingMenu = pf::RunLoop::main().perform([self, event] {
-            if (self) {
-                self->mPendingMenu = 0;
-                self->trackMenuWithEvent(event);
-            }
-        }, menuDelay());
+        mPendingMenu = pf::RunLoop::main().perform(
+            [self, event] {
+                if (self) {
+                    self->mPendingMenu = 0;
+                    self->trackMenuWithEvent(event);
+                }
+            },
+            menuDelay());
     } else {
         trackMenuWithEvent(event);
     }
@@ -195,7 +199,8 @@ void RVColourPopUpMenuView::trackMenuWithEvent(const pf::Event& event)
     const QRectF b = bounds();
     const QPointF anchor = convertPointToView(QPointF(b.x(), b.bottom()), nullptr);
     auto* picker = new RVColourPickerView(QRectF(0, 0, 225, 225));
-    picker->setMode((event.modifierFlags & pf::AlternateKeyMask) ? RVColourPickerView::SpectrumMode : RVColourPickerView::SwatchMode);
+    picker->setMode((event.modifierFlags & pf::AlternateKeyMask) ? RVColourPickerView::SpectrumMode
+                                                                 : RVColourPickerView::SwatchMode);
     picker->setTarget(this);
     picker->setAction(QStringLiteral("colourChangeFromPicker:"));
     picker->setColorForUndefinedSelection(mColour);
@@ -242,7 +247,9 @@ void RVColourPopUpMenuView::drawRect(const QRectF&)
     painter.drawRect(inner);
     painter.restore();
     if (enabled) {
-        const pf::Ref<pf::Image> arrow = mColour.luminosity() > 0.5 ? popUpMenuTriangleImage() : invertedPopUpMenuTriangleImage();
-        arrow->draw(QRectF(QPointF(b.right() - 23.0, b.bottom() - 21.0), arrow->size()), {}, pf::CompositingOperation::SourceOver, 0.9);
+        const pf::Ref<pf::Image> arrow =
+            mColour.luminosity() > 0.5 ? popUpMenuTriangleImage() : invertedPopUpMenuTriangleImage();
+        arrow->draw(QRectF(QPointF(b.right() - 23.0, b.bottom() - 21.0), arrow->size()), {},
+                    pf::CompositingOperation::SourceOver, 0.9);
     }
 }

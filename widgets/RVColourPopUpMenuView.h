@@ -47,7 +47,7 @@ public:
 
     void drawRect(const QRectF& dirtyRect) override;
     void mouseDown(const pf::Event& event) override;
-    void mouseDragged(const pf::Event&) override {}
+    void mouseDragged(const pf::Event&) override { }
     void mouseUp(const pf::Event& event) override;
 
 private:

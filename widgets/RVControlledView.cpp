@@ -1,2 +1,4 @@
 #include "widgets/RVControlledView.h"
-PF_DEFINE_CLASS(RVControlledView, pf::View) {}
+PF_DEFINE_CLASS(RVControlledView, pf::View)
+{
+}

@@ -4,7 +4,9 @@
 
 #include "platform/ui/TableViewDelegate.h"
 
-PF_DEFINE_CLASS(RVCustomDragImageTableView, pf::TableView) {}
+PF_DEFINE_CLASS(RVCustomDragImageTableView, pf::TableView)
+{
+}
 
 QPixmap RVCustomDragImageTableView::dragImageForRows(const pf::IndexSet& rows, const pf::Event& event, QPoint& offset)
 {

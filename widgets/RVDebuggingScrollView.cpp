@@ -2,7 +2,9 @@
 
 #include "platform/foundation/Log.h"
 
-PF_DEFINE_CLASS(RVDebuggingScrollView, pf::ScrollView) {}
+PF_DEFINE_CLASS(RVDebuggingScrollView, pf::ScrollView)
+{
+}
 
 void RVDebuggingScrollView::reflectScrolledClipView(pf::ClipView* clipView)
 {

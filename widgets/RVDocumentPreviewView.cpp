@@ -8,17 +8,17 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVDocumentPreviewView, pf::View) {}
+PF_DEFINE_CLASS(RVDocumentPreviewView, pf::View)
+{
+}
 
-RVDocumentPreviewView::RVDocumentPreviewView(QWidget* parent)
-    : pf::View(parent)
+RVDocumentPreviewView::RVDocumentPreviewView(QWidget* parent) : pf::View(parent)
 {
     m_aspect = frame().size();
 }
 
 RVDocumentPreviewView::RVDocumentPreviewView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent)
-    , m_aspect(frame.size())
+    : pf::View(frame, parent), m_aspect(frame.size())
 {
 }
 

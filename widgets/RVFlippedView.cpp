@@ -1,3 +1,5 @@
 #include "widgets/RVFlippedView.h"
 
-PF_DEFINE_CLASS(RVFlippedView, pf::View) {}
+PF_DEFINE_CLASS(RVFlippedView, pf::View)
+{
+}

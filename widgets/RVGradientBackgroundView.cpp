@@ -2,7 +2,9 @@
 
 #include "platform/graphics/GraphicsContext.h"
 
-PF_DEFINE_CLASS(RVGradientBackgroundView, pf::View) {}
+PF_DEFINE_CLASS(RVGradientBackgroundView, pf::View)
+{
+}
 
 namespace {
 
@@ -13,15 +15,12 @@ pf::Ref<pf::Gradient> defaultBackground()
 
 } // namespace
 
-RVGradientBackgroundView::RVGradientBackgroundView(QWidget* parent)
-    : pf::View(parent)
-    , mBackground(defaultBackground())
+RVGradientBackgroundView::RVGradientBackgroundView(QWidget* parent) : pf::View(parent), mBackground(defaultBackground())
 {
 }
 
 RVGradientBackgroundView::RVGradientBackgroundView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent)
-    , mBackground(defaultBackground())
+    : pf::View(frame, parent), mBackground(defaultBackground())
 {
 }
 

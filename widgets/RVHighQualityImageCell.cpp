@@ -2,7 +2,9 @@
 
 #include "platform/graphics/GraphicsContext.h"
 
-PF_DEFINE_CLASS(RVHighQualityImageCell, pf::ImageCell) {}
+PF_DEFINE_CLASS(RVHighQualityImageCell, pf::ImageCell)
+{
+}
 
 pf::Ref<pf::Cell> RVHighQualityImageCell::copyCell() const
 {

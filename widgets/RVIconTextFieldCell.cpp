@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVIconTextFieldCell, pf::TextFieldCell) {}
+PF_DEFINE_CLASS(RVIconTextFieldCell, pf::TextFieldCell)
+{
+}
 
 pf::Ref<pf::Cell> RVIconTextFieldCell::copyCell() const
 {

@@ -15,7 +15,7 @@ public:
     static constexpr double kEditingIndent = 5.0;
 
     RVIconTextFieldCell() = default;
-    explicit RVIconTextFieldCell(const QString& text) : pf::TextFieldCell(text) {}
+    explicit RVIconTextFieldCell(const QString& text) : pf::TextFieldCell(text) { }
     pf::Ref<pf::Cell> copyCell() const override;
 
     pf::Ref<pf::Image> textFieldIcon() const { return mIcon; }

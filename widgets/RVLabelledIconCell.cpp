@@ -17,7 +17,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(RVLabelledIconCell, pf::ActionCell) {}
+PF_DEFINE_CLASS(RVLabelledIconCell, pf::ActionCell)
+{
+}
 
 namespace {
 
@@ -47,27 +49,22 @@ QFont fontOf(const QVariantMap& attributes)
 
 } // namespace
 
-RVLabelledIconCell::RVLabelledIconCell() : RVLabelledIconCell(QString()) {}
+RVLabelledIconCell::RVLabelledIconCell() : RVLabelledIconCell(QString())
+{
+}
 
 RVLabelledIconCell::RVLabelledIconCell(const QString& text)
-    : pf::ActionCell(text),
-      mHighlightColour(pf::SystemColor::selectedTextBackground()),
-      mTextBackgroundColour(pf::Color::white()),
-      mHTextBackgroundColour(pf::SystemColor::selectedTextBackground())
+    : pf::ActionCell(text), mHighlightColour(pf::SystemColor::selectedTextBackground()),
+      mTextBackgroundColour(pf::Color::white()), mHTextBackgroundColour(pf::SystemColor::selectedTextBackground())
 {
     setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     setTruncatesLastVisibleLine(true);
 }
 
 RVLabelledIconCell::RVLabelledIconCell(const RVLabelledIconCell& other)
-    : pf::ActionCell(other),
-      mBadgeImage(other.mBadgeImage),
-      mScaling(other.mScaling),
-      mTextLines(other.mTextLines),
-      mHighlightColour(other.mHighlightColour),
-      mTextBackgroundColour(other.mTextBackgroundColour),
-      mHTextBackgroundColour(other.mHTextBackgroundColour),
-      mIsEditing(other.mIsEditing)
+    : pf::ActionCell(other), mBadgeImage(other.mBadgeImage), mScaling(other.mScaling), mTextLines(other.mTextLines),
+      mHighlightColour(other.mHighlightColour), mTextBackgroundColour(other.mTextBackgroundColour),
+      mHTextBackgroundColour(other.mHTextBackgroundColour), mIsEditing(other.mIsEditing)
 {
     // The attribute caches start empty: the copy may be drawn at another size.
 }
@@ -219,7 +216,7 @@ unsigned RVLabelledIconCell::titleOptions() const
 }
 
 pf::Ref<pf::BezierPath> RVLabelledIconCell::bezierPathForHighlightingLineFragmentRects(const QList<QRectF>& rects,
-                                                                                        int count)
+                                                                                       int count)
 {
     auto path = pf::BezierPath::path();
     for (int i = 0; i < std::min(count, int(rects.size())); ++i)
@@ -268,7 +265,8 @@ void RVLabelledIconCell::drawTitle(const pf::AttributedString& title, const QRec
             break;
         }
         lines.append({line, {}});
-        used.append(QRectF(rect.x() + line.naturalTextRect().x(), rect.y() + y, line.naturalTextWidth(), line.height()));
+        used.append(
+            QRectF(rect.x() + line.naturalTextRect().x(), rect.y() + y, line.naturalTextWidth(), line.height()));
         y += line.height();
         if (unsigned(lines.size()) >= allowed)
             break;
@@ -392,9 +390,8 @@ void RVLabelledIconCell::drawInteriorWithFrame(const QRectF& frame, pf::View* vi
     const double lineHeight = QFontMetricsF(fontOf(attributes)).height();
     const QRectF rect = labelRectForFrame(frame, lineCount() * lineHeight);
     const unsigned options = titleOptions();
-    pf::Cell::drawUpright(rect, [&](QPainter& painter, const QRectF& local) {
-        pf::StringDrawing::draw(painter, title, local, options);
-    });
+    pf::Cell::drawUpright(
+        rect, [&](QPainter& painter, const QRectF& local) { pf::StringDrawing::draw(painter, title, local, options); });
 }
 
 void RVLabelledIconCell::editWithFrame(const QRectF& frame, pf::View* view, pf::FieldEditor* editor,

@@ -2,7 +2,9 @@
 
 #include "platform/graphics/Image.h"
 
-PF_DEFINE_CLASS(RVLazyImageCell, pf::ImageCell) {}
+PF_DEFINE_CLASS(RVLazyImageCell, pf::ImageCell)
+{
+}
 
 pf::Ref<pf::Cell> RVLazyImageCell::copyCell() const
 {

@@ -1,3 +1,5 @@
 #include "widgets/RVLimelightHoggingView.h"
 
-PF_DEFINE_CLASS(RVLimelightHoggingView, pf::View) {}
+PF_DEFINE_CLASS(RVLimelightHoggingView, pf::View)
+{
+}

@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
-PF_DEFINE_CLASS(RVLineEdgeView, pf::View) {}
+PF_DEFINE_CLASS(RVLineEdgeView, pf::View)
+{
+}
 
 void RVLineEdgeView::setLineColour(const pf::Color& colour)
 {

@@ -10,29 +10,26 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVMiniControl, pf::Object) {}
+PF_DEFINE_CLASS(RVMiniControl, pf::Object)
+{
+}
 
-RVMiniControl::RVMiniControl(const QRectF& bounds) : m_bounds(bounds), m_infoWin(RVInfoFloater::infoFloater()) {}
+RVMiniControl::RVMiniControl(const QRectF& bounds) : m_bounds(bounds), m_infoWin(RVInfoFloater::infoFloater())
+{
+}
 
 RVMiniControl::~RVMiniControl() = default;
 
 pf::Color RVMiniControl::miniControlThemeColor(int index, double alpha)
 {
     switch (index) {
-    case 0:
-        return pf::Color::lightGrey().colorWithAlphaComponent(alpha * 0.33);
-    case 1:
-        return pf::Color::darkGrey().colorWithAlphaComponent(alpha);
-    case 2:
-        return pf::Color::grey().colorWithAlphaComponent(alpha * 0.5);
-    case 3:
-        return pf::Color::white().colorWithAlphaComponent(alpha * 0.67);
-    case 4:
-        return pf::Color::lightGrey().colorWithAlphaComponent(alpha * 0.33);
-    case 5:
-        return pf::Color::lightGrey().colorWithAlphaComponent(alpha * 0.67);
-    default:
-        return {};
+    case 0: return pf::Color::lightGrey().colorWithAlphaComponent(alpha * 0.33);
+    case 1: return pf::Color::darkGrey().colorWithAlphaComponent(alpha);
+    case 2: return pf::Color::grey().colorWithAlphaComponent(alpha * 0.5);
+    case 3: return pf::Color::white().colorWithAlphaComponent(alpha * 0.67);
+    case 4: return pf::Color::lightGrey().colorWithAlphaComponent(alpha * 0.33);
+    case 5: return pf::Color::lightGrey().colorWithAlphaComponent(alpha * 0.67);
+    default: return {};
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Object.h"
 #include "frameworks/penwork/support/RVInfoFloater.h"
+#include "platform/foundation/Object.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
 
@@ -55,7 +55,7 @@ public:
     virtual QRectF bounds() const { return m_bounds; }
     virtual void setBounds(const QRectF& bounds) { m_bounds = bounds; }
 
-    virtual void draw() {}
+    virtual void draw() { }
     // Sets the controls' drop shadow in the current graphics state.
     void applyShadow() const;
 

@@ -4,9 +4,13 @@
 
 #include <QDateTime>
 
-PF_DEFINE_CLASS(RVMiniControlCluster, RVMiniControl) {}
+PF_DEFINE_CLASS(RVMiniControlCluster, RVMiniControl)
+{
+}
 
-RVMiniControlCluster::RVMiniControlCluster(const QRectF& bounds) : RVMiniControl(bounds) {}
+RVMiniControlCluster::RVMiniControlCluster(const QRectF& bounds) : RVMiniControl(bounds)
+{
+}
 
 RVMiniControlCluster::~RVMiniControlCluster()
 {
@@ -41,8 +45,9 @@ void RVMiniControlCluster::addMiniControl(const pf::Ref<RVMiniControl>& control)
 
 void RVMiniControlCluster::removeMiniControl(RVMiniControl* control)
 {
-    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
-                                    [control](const pf::Ref<RVMiniControl>& member) { return member.get() == control; });
+    const auto found =
+        std::find_if(m_controls.begin(), m_controls.end(),
+                     [control](const pf::Ref<RVMiniControl>& member) { return member.get() == control; });
     if (found == m_controls.end())
         return;
     // Keep the control alive until its links are gone.

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS(RVMiniRadialControl2, RVMiniControl) {}
+PF_DEFINE_CLASS(RVMiniRadialControl2, RVMiniControl)
+{
+}
 
 namespace {
 

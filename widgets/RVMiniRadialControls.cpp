@@ -10,9 +10,13 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVMiniRadialControls, RVMiniControl) {}
+PF_DEFINE_CLASS(RVMiniRadialControls, RVMiniControl)
+{
+}
 
-RVMiniRadialControls::RVMiniRadialControls(const QRectF& bounds) : RVMiniControl(bounds), m_centre(bounds.center()) {}
+RVMiniRadialControls::RVMiniRadialControls(const QRectF& bounds) : RVMiniControl(bounds), m_centre(bounds.center())
+{
+}
 
 void RVMiniRadialControls::setCentre(QPointF centre)
 {
@@ -88,7 +92,8 @@ void RVMiniRadialControls::drawRadControlInRect(const QRectF& rect, double radiu
     context->strokePath(*target);
     if (radius > 0) {
         const QPointF centre = rect.center();
-        auto circle = pf::BezierPath::pathWithOval(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)));
+        auto circle =
+            pf::BezierPath::pathWithOval(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)));
         circle->setLineWidth(5);
         context->setStrokeColour(pf::Color::white().colorWithAlphaComponent(0.25));
         context->strokePath(*circle);

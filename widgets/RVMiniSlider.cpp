@@ -12,8 +12,12 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVMiniSlider, RVMiniControl) {}
-PF_DEFINE_CLASS(RVMiniCircularSlider, RVMiniSlider) {}
+PF_DEFINE_CLASS(RVMiniSlider, RVMiniControl)
+{
+}
+PF_DEFINE_CLASS(RVMiniCircularSlider, RVMiniSlider)
+{
+}
 
 namespace {
 

@@ -5,7 +5,7 @@
 namespace pf {
 class BezierPath;
 class Image;
-}
+} // namespace pf
 
 // A straight mini slider: a knob dragged along a horizontal track. The value maps directly
 // onto the track (1 puts the knob at its right end), so the range is expected to be 0 to 1.

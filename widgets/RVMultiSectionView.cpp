@@ -5,7 +5,9 @@
 #include "platform/foundation/Exception.h"
 #include "platform/ui/Window.h"
 
-PF_DEFINE_CLASS(RVMultiSectionView, pf::View) {}
+PF_DEFINE_CLASS(RVMultiSectionView, pf::View)
+{
+}
 
 namespace {
 

@@ -1,3 +1,5 @@
 #include "widgets/RVNoVibrancyTableView.h"
 
-PF_DEFINE_CLASS(RVNoVibrancyTableView, pf::TableView) {}
+PF_DEFINE_CLASS(RVNoVibrancyTableView, pf::TableView)
+{
+}

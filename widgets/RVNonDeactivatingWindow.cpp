@@ -3,10 +3,11 @@
 #include <QEvent>
 #include <QPalette>
 
-PF_DEFINE_CLASS(RVNonDeactivatingWindow, pf::Panel) {}
+PF_DEFINE_CLASS(RVNonDeactivatingWindow, pf::Panel)
+{
+}
 
-RVNonDeactivatingWindow::RVNonDeactivatingWindow(QWidget* parent)
-    : pf::Panel(parent)
+RVNonDeactivatingWindow::RVNonDeactivatingWindow(QWidget* parent) : pf::Panel(parent)
 {
     useActiveColoursWhenInactive();
 }

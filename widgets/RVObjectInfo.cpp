@@ -24,7 +24,8 @@ void RVObjectInfo::logObjectInfo(const pf::Reflective* object)
     RVLog(kInfoEvent, QStringLiteral("---Ivars---"));
     for (const QString& key : cls.propertyKeys()) {
         const QVariant value = object->valueForKey(key);
-        RVLog(kInfoEvent, QStringLiteral("%1; [%2]= %3").arg(key, QString::fromLatin1(value.typeName()), pf::describe(value)));
+        RVLog(kInfoEvent,
+              QStringLiteral("%1; [%2]= %3").arg(key, QString::fromLatin1(value.typeName()), pf::describe(value)));
     }
     RVLog(kInfoEvent, QStringLiteral("---Properties---"));
     for (const QString& key : cls.propertyKeys())

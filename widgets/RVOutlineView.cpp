@@ -3,7 +3,9 @@
 #include "platform/foundation/Class.h"
 #include "platform/ui/ButtonCell.h"
 
-PF_DEFINE_CLASS(RVOutlineView, pf::OutlineView) {}
+PF_DEFINE_CLASS(RVOutlineView, pf::OutlineView)
+{
+}
 
 bool RVOutlineView::acceptsFirstMouse(const pf::Event* event) const
 {

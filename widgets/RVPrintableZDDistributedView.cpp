@@ -1,16 +1,18 @@
 #include "widgets/RVPrintableZDDistributedView.h"
 
+#include "platform/foundation/Variant.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ParagraphStyle.h"
 #include "platform/graphics/StringDrawing.h"
-#include "platform/foundation/Variant.h"
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVPrintableZDDistributedView, ZDDistributedView) {}
+PF_DEFINE_CLASS(RVPrintableZDDistributedView, ZDDistributedView)
+{
+}
 
 namespace {
 
@@ -36,7 +38,8 @@ const QVariantMap& RVPrintableZDDistributedView::headerAttributes()
 
 const QVariantMap& RVPrintableZDDistributedView::footerAttributes()
 {
-    static const QVariantMap attributes = bandAttributes(pf::Font::fromName(QStringLiteral("Helvetica"), 8), pf::RightTextAlignment);
+    static const QVariantMap attributes =
+        bandAttributes(pf::Font::fromName(QStringLiteral("Helvetica"), 8), pf::RightTextAlignment);
     return attributes;
 }
 
@@ -106,7 +109,8 @@ void RVPrintableZDDistributedView::drawHeaders(const QRectF& bounds)
 void RVPrintableZDDistributedView::drawFooters(const QRectF& bounds)
 {
     const QRectF area = bounds.adjusted(kBandMargin, kBandMargin, -kBandMargin, -kBandMargin);
-    const QRectF footer(area.x(), bounds.y() + bounds.height() - kFooterHeight - kBandMargin, area.width(), kFooterHeight);
+    const QRectF footer(area.x(), bounds.y() + bounds.height() - kFooterHeight - kBandMargin, area.width(),
+                        kFooterHeight);
     if (RVPrintableZDDistributedViewDelegate* d = printDelegate())
         drawBandText(d->footerStringForPage(*this, mPageNumber), footer, footerAttributes());
     drawRule(footer.y(), area.x(), area.width());

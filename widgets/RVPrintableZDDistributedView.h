@@ -8,7 +8,9 @@
 
 // The icon view as it is printed: pages break between rows of cells, and every page can carry
 // a header and a footer whose texts come from the delegate.
-class RVPrintableZDDistributedView : public ZDDistributedView, public pf::PrintingView {
+class RVPrintableZDDistributedView
+    : public ZDDistributedView
+    , public pf::PrintingView {
     Q_OBJECT
     PF_CLASS(RVPrintableZDDistributedView)
 public:

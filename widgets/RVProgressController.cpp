@@ -121,10 +121,13 @@ void RVProgressController::removeProgressViewWithIdentifier(const QString& ident
     if (!app)
         return;
     std::weak_ptr<void> alive = livenessToken();
-    QMetaObject::invokeMethod(app, [this, alive, identifier] {
-        if (!alive.expired())
-            removeProgressView(identifier);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, identifier] {
+            if (!alive.expired())
+                removeProgressView(identifier);
+        },
+        Qt::QueuedConnection);
 }
 
 void RVProgressController::addProgressView(const pf::Ref<RVProgressViewController>& view)
@@ -221,10 +224,13 @@ void RVProgressController::showOnParent(QWidget* parent)
     if (!defersDisplay()) {
         std::weak_ptr<void> alive = livenessToken();
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [this, alive] {
-                if (!alive.expired())
-                    showWindowNow();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app,
+                [this, alive] {
+                    if (!alive.expired())
+                        showWindowNow();
+                },
+                Qt::QueuedConnection);
     }
 }
 
@@ -311,10 +317,13 @@ void RVProgressController::startPolling()
     m_pollTimer = timer;
     timer->start();
     // The first poll comes at once, as a timer fired now would.
-    QMetaObject::invokeMethod(timer, [this, alive] {
-        if (!alive.expired() && m_pollTimer)
-            pollDelegates();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        timer,
+        [this, alive] {
+            if (!alive.expired() && m_pollTimer)
+                pollDelegates();
+        },
+        Qt::QueuedConnection);
 }
 
 void RVProgressController::stopPolling()

@@ -18,7 +18,7 @@ class RVProgressViewController;
 namespace pf {
 class ModalSession;
 class Panel;
-}
+} // namespace pf
 
 // The shared floating progress window: it stacks one progress view per piece of running work,
 // polls the delegates of delegate views ten times a second, shows itself only once work has

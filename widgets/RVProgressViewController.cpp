@@ -35,7 +35,9 @@ QString tr(const char* text)
 
 } // namespace
 
-RVProgressViewController::RVProgressViewController() : m_startTime(RVProgressController::now()) {}
+RVProgressViewController::RVProgressViewController() : m_startTime(RVProgressController::now())
+{
+}
 
 RVProgressViewController::~RVProgressViewController()
 {
@@ -142,10 +144,13 @@ void RVProgressViewController::onMainThread(std::function<void(RVProgressViewCon
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [this, alive, change = std::move(change)] {
-        if (!alive.expired() && m_view)
-            change(*this);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, change = std::move(change)] {
+            if (!alive.expired() && m_view)
+                change(*this);
+        },
+        Qt::QueuedConnection);
 }
 
 bool RVProgressViewController::setProgressFraction(double fraction)
@@ -172,10 +177,13 @@ bool RVProgressViewController::setProgressFraction(double fraction)
         if (pf::RunLoop::isMainThread())
             raw->showWindowNow();
         else if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [raw, alive] {
-                if (!alive.expired())
-                    raw->showWindowNow();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app,
+                [raw, alive] {
+                    if (!alive.expired())
+                        raw->showWindowNow();
+                },
+                Qt::QueuedConnection);
     }
     if (pf::RunLoop::isMainThread())
         controller->handleModalEvents();
@@ -312,7 +320,8 @@ void RVProgressViewController::endProgress()
     }
     // A private controller goes once the removal queued above has run.
     if (own && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [own] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [own] {}, Qt::QueuedConnection);
 }
 
 double RVProgressViewController::estimatedTimeRemaining() const

@@ -103,7 +103,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_indeterminate{false};
     std::atomic<bool> m_timeRemainingHidden{false};
-    bool m_hasShown = false;       // guarded by m_mutex
+    bool m_hasShown = false; // guarded by m_mutex
     pf::Ref<RVProgressController> m_ownController; // made by beginProgress, guarded by m_mutex
 
     QPointer<QWidget> m_view;

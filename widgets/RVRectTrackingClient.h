@@ -7,6 +7,6 @@
 class RVRectTrackingClient {
 public:
     virtual ~RVRectTrackingClient() = default;
-    virtual void mouseDidEnterRect(const QRectF& rect) {}
-    virtual void mouseDidExitRect(const QRectF& rect) {}
+    virtual void mouseDidEnterRect(const QRectF& rect) { }
+    virtual void mouseDidExitRect(const QRectF& rect) { }
 };

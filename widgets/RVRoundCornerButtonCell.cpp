@@ -7,7 +7,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Matrix.h"
 
-PF_DEFINE_CLASS(RVRoundCornerButtonCell, pf::ButtonCell) {}
+PF_DEFINE_CLASS(RVRoundCornerButtonCell, pf::ButtonCell)
+{
+}
 
 bool RVRoundCornerButtonCell::positionInMatrix(const pf::View* view, int* row, int* column, int* rows,
                                                int* columns) const

@@ -11,7 +11,7 @@ public:
     static constexpr double kCornerRadius = 5.0;
 
     RVRoundCornerButtonCell() = default;
-    explicit RVRoundCornerButtonCell(const QString& title) : pf::ButtonCell(title) {}
+    explicit RVRoundCornerButtonCell(const QString& title) : pf::ButtonCell(title) { }
 
     // Stored for the owner; the cell does not act on them.
     bool hasRadioBehaviour() const { return m_radioBehaviour; }

@@ -26,13 +26,11 @@ constexpr unsigned kBottomRight = 8;
 
 } // namespace
 
-RVRoundRectSelectorControl::RVRoundRectSelectorControl(QWidget* parent)
-    : pf::Control(parent)
+RVRoundRectSelectorControl::RVRoundRectSelectorControl(QWidget* parent) : pf::Control(parent)
 {
 }
 
-RVRoundRectSelectorControl::RVRoundRectSelectorControl(const QRectF& frame, QWidget* parent)
-    : pf::Control(parent)
+RVRoundRectSelectorControl::RVRoundRectSelectorControl(const QRectF& frame, QWidget* parent) : pf::Control(parent)
 {
     setFrame(frame);
 }

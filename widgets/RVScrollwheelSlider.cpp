@@ -4,10 +4,11 @@
 
 #include "platform/ui/Event.h"
 
-PF_DEFINE_CLASS(RVScrollwheelSlider, pf::Slider) {}
+PF_DEFINE_CLASS(RVScrollwheelSlider, pf::Slider)
+{
+}
 
-RVScrollwheelSlider::RVScrollwheelSlider(QWidget* parent)
-    : pf::Slider(parent)
+RVScrollwheelSlider::RVScrollwheelSlider(QWidget* parent) : pf::Slider(parent)
 {
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-std::optional<double> RVScrollwheelStep::valueAfterScroll(double value, double deltaY, double minValue,
-                                                          double maxValue, bool wraps)
+std::optional<double> RVScrollwheelStep::valueAfterScroll(double value, double deltaY, double minValue, double maxValue,
+                                                          bool wraps)
 {
     // A horizontal scroll or a momentum tail of zero is no change (and sends no action).
     if (deltaY == 0 || !std::isfinite(deltaY))

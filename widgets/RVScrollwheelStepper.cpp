@@ -4,10 +4,11 @@
 
 #include "platform/ui/Event.h"
 
-PF_DEFINE_CLASS(RVScrollwheelStepper, pf::Stepper) {}
+PF_DEFINE_CLASS(RVScrollwheelStepper, pf::Stepper)
+{
+}
 
-RVScrollwheelStepper::RVScrollwheelStepper(QWidget* parent)
-    : pf::Stepper(parent)
+RVScrollwheelStepper::RVScrollwheelStepper(QWidget* parent) : pf::Stepper(parent)
 {
 }
 

@@ -8,8 +8,8 @@
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
-#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/graphics/SystemColor.h"
 #include "platform/ui/Button.h"
@@ -30,8 +30,7 @@ constexpr double kTitleInset = 20.0;
 } // namespace
 
 RVSectionView::RVSectionView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent)
-    , mOpen(frame.height() > kTitleBarHeight)
+    : pf::View(frame, parent), mOpen(frame.height() > kTitleBarHeight)
 {
 }
 

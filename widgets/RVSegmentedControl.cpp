@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(RVSegmentedControl, pf::SegmentedControl) {}
+PF_DEFINE_CLASS(RVSegmentedControl, pf::SegmentedControl)
+{
+}
 
 void RVSegmentedControl::setFrameSize(QSizeF size)
 {

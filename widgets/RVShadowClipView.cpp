@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS(RVShadowClipView, pf::ClipView) {}
+PF_DEFINE_CLASS(RVShadowClipView, pf::ClipView)
+{
+}
 
 namespace {
 
@@ -33,16 +35,12 @@ double centredCoordinate(double proposed, double documentLength, double clipLeng
 } // namespace
 
 RVShadowClipView::RVShadowClipView(QWidget* parent)
-    : pf::ClipView(parent)
-    , m_shadow(pageShadow())
-    , m_borderColour(0.9, 0.9, 0.9, 1.0)
+    : pf::ClipView(parent), m_shadow(pageShadow()), m_borderColour(0.9, 0.9, 0.9, 1.0)
 {
 }
 
 RVShadowClipView::RVShadowClipView(const QRectF& frame, QWidget* parent)
-    : pf::ClipView(frame, parent)
-    , m_shadow(pageShadow())
-    , m_borderColour(0.9, 0.9, 0.9, 1.0)
+    : pf::ClipView(frame, parent), m_shadow(pageShadow()), m_borderColour(0.9, 0.9, 0.9, 1.0)
 {
 }
 
@@ -96,8 +94,8 @@ bool RVShadowClipView::edgeOfDocumentFrameVisible() const
     if (!document)
         return false;
     const QSizeF documentSize = document->frame().size();
-    return std::round(bounds().width() - documentSize.width()) > 0 ||
-           std::round(bounds().height() - documentSize.height()) > 0;
+    return std::round(bounds().width() - documentSize.width()) > 0
+        || std::round(bounds().height() - documentSize.height()) > 0;
 }
 
 QRectF RVShadowClipView::pageRect() const

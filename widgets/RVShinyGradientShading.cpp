@@ -40,11 +40,11 @@ Color blend(const Color& c, double cWeight, const Color& d, double dWeight, doub
 RVShinyGradientShading::RVShinyGradientShading(const Color& colour)
     // Colour keeps red, green, blue and alpha whatever it was made from (greys included), so
     // all four components can be read directly.
-    : m_base(colour.redComponent(), colour.greenComponent(), colour.blueComponent(), colour.alphaComponent())
-    , m_glow(glowFor(m_base))
+    : m_base(colour.redComponent(), colour.greenComponent(), colour.blueComponent(), colour.alphaComponent()),
+      m_glow(glowFor(m_base))
 {
-    const double luminance = 0.299 * m_base.redComponent() + 0.587 * m_base.greenComponent() +
-                             0.114 * m_base.blueComponent();
+    const double luminance =
+        0.299 * m_base.redComponent() + 0.587 * m_base.greenComponent() + 0.114 * m_base.blueComponent();
     const double p = std::pow(float(luminance), 0.2f);
     m_initialWhite = 0.6 * p;
     m_finalWhite = 0.3 * p;

@@ -12,7 +12,9 @@
 
 #include <QPainter>
 
-PF_DEFINE_CLASS(RVSimpleHoverButtonView, pf::View) {}
+PF_DEFINE_CLASS(RVSimpleHoverButtonView, pf::View)
+{
+}
 
 namespace {
 
@@ -32,15 +34,14 @@ pf::Font fontOrFallback(const QString& name, double size, bool bold)
 } // namespace
 
 RVSimpleHoverButtonView::RVSimpleHoverButtonView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent),
-      mNormalGradient(defaultNormalGradient()),
-      mHoverGradient(defaultHoverGradient()),
+    : pf::View(frame, parent), mNormalGradient(defaultNormalGradient()), mHoverGradient(defaultHoverGradient()),
       mPressedGradient(defaultPressedGradient())
 {
-    addTrackingArea(std::make_shared<pf::TrackingArea>(
-        QRectF(), pf::TrackingArea::MouseEnteredAndExited | pf::TrackingArea::CursorUpdate | pf::TrackingArea::ActiveInKeyWindow
-                      | pf::TrackingArea::InVisibleRect,
-        this));
+    addTrackingArea(
+        std::make_shared<pf::TrackingArea>(QRectF(),
+                                           pf::TrackingArea::MouseEnteredAndExited | pf::TrackingArea::CursorUpdate
+                                               | pf::TrackingArea::ActiveInKeyWindow | pf::TrackingArea::InVisibleRect,
+                                           this));
 }
 
 pf::Ref<pf::Gradient> RVSimpleHoverButtonView::defaultNormalGradient()
@@ -78,12 +79,16 @@ pf::AttributedString RVSimpleHoverButtonView::attributedStringForHoverButtonWith
         paragraph->setLineSpacing(3.0);
         const QVariant style = pf::toVariant(paragraph);
         const QVariantMap heading{
-            {pf::kFontAttributeName, pf::toVariant(std::make_shared<pf::Font>(fontOrFallback(QStringLiteral("Myriad Pro Semibold"), 18.0, true)))},
+            {pf::kFontAttributeName,
+             pf::toVariant(
+                 std::make_shared<pf::Font>(fontOrFallback(QStringLiteral("Myriad Pro Semibold"), 18.0, true)))},
             {pf::kForegroundColorAttributeName, pf::toVariant(std::make_shared<pf::Color>(pf::Color::withWhite(0.3)))},
             {pf::kParagraphStyleAttributeName, style},
         };
         const QVariantMap body{
-            {pf::kFontAttributeName, pf::toVariant(std::make_shared<pf::Font>(fontOrFallback(QStringLiteral("Myriad Pro Light"), 15.0, false)))},
+            {pf::kFontAttributeName,
+             pf::toVariant(
+                 std::make_shared<pf::Font>(fontOrFallback(QStringLiteral("Myriad Pro Light"), 15.0, false)))},
             {pf::kForegroundColorAttributeName, pf::toVariant(std::make_shared<pf::Color>(pf::Color::grey()))},
             {pf::kParagraphStyleAttributeName, style},
         };
@@ -145,7 +150,7 @@ bool RVSimpleHoverButtonView::trackMouseWithEvent(const pf::Event&)
 {
     setState(Pressed);
     const pf::EventMask mask = pf::eventMaskFromType(pf::LeftMouseDown) | pf::eventMaskFromType(pf::LeftMouseDragged)
-                               | pf::eventMaskFromType(pf::LeftMouseUp);
+        | pf::eventMaskFromType(pf::LeftMouseUp);
     QPointer<RVSimpleHoverButtonView> self(this);
     bool inside = true;
     while (self) {

@@ -28,19 +28,39 @@ public:
     static pf::AttributedString attributedStringForHoverButtonWithParts(const QStringList& parts);
 
     pf::Ref<pf::Gradient> normalGradient() const { return mNormalGradient; }
-    void setNormalGradient(const pf::Ref<pf::Gradient>& gradient) { mNormalGradient = gradient; setNeedsDisplay(); }
+    void setNormalGradient(const pf::Ref<pf::Gradient>& gradient)
+    {
+        mNormalGradient = gradient;
+        setNeedsDisplay();
+    }
     pf::Ref<pf::Gradient> hoverGradient() const { return mHoverGradient; }
-    void setHoverGradient(const pf::Ref<pf::Gradient>& gradient) { mHoverGradient = gradient; setNeedsDisplay(); }
+    void setHoverGradient(const pf::Ref<pf::Gradient>& gradient)
+    {
+        mHoverGradient = gradient;
+        setNeedsDisplay();
+    }
     pf::Ref<pf::Gradient> pressedGradient() const { return mPressedGradient; }
-    void setPressedGradient(const pf::Ref<pf::Gradient>& gradient) { mPressedGradient = gradient; setNeedsDisplay(); }
+    void setPressedGradient(const pf::Ref<pf::Gradient>& gradient)
+    {
+        mPressedGradient = gradient;
+        setNeedsDisplay();
+    }
     pf::Ref<pf::Gradient> gradientForState(unsigned state) const;
 
     pf::Ref<pf::Image> contentImage() const { return mContentImage; }
-    void setContentImage(const pf::Ref<pf::Image>& image) { mContentImage = image; setNeedsDisplay(); }
+    void setContentImage(const pf::Ref<pf::Image>& image)
+    {
+        mContentImage = image;
+        setNeedsDisplay();
+    }
     // Loads a PDF or bitmap file; false (the image kept) when it cannot be read.
     bool setContentImageFile(const QUrl& url);
     const std::optional<pf::AttributedString>& contentAttributedString() const { return mContentString; }
-    void setContentAttributedString(const std::optional<pf::AttributedString>& text) { mContentString = text; setNeedsDisplay(); }
+    void setContentAttributedString(const std::optional<pf::AttributedString>& text)
+    {
+        mContentString = text;
+        setNeedsDisplay();
+    }
 
     QVariant representedObject() const { return mRepObject; }
     void setRepresentedObject(const QVariant& object) { mRepObject = object; }

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS(RVSingleTitleTableHeaderView, pf::TableHeaderView) {}
+PF_DEFINE_CLASS(RVSingleTitleTableHeaderView, pf::TableHeaderView)
+{
+}
 
 RVSingleTitleTableHeaderView::RVSingleTitleTableHeaderView(QWidget* parent) : pf::TableHeaderView(parent)
 {
@@ -41,7 +43,8 @@ const pf::Gradient& RVSingleTitleTableHeaderView::titleBarGradient()
 
 const QVariantMap& RVSingleTitleTableHeaderView::titleAttributes()
 {
-    static const QVariantMap attributes = oneLineTitleAttributes(pf::Font::systemFont(11.0), pf::Color::rgbGrey(0.25), true);
+    static const QVariantMap attributes =
+        oneLineTitleAttributes(pf::Font::systemFont(11.0), pf::Color::rgbGrey(0.25), true);
     return attributes;
 }
 
@@ -72,8 +75,8 @@ namespace {
 // The height of one line of the title.
 double titleLineHeight()
 {
-    return std::ceil(pf::StringDrawing::size(pf::AttributedString(QStringLiteral("Ag"),
-                                                                  RVSingleTitleTableHeaderView::titleAttributes()))
+    return std::ceil(pf::StringDrawing::size(
+                         pf::AttributedString(QStringLiteral("Ag"), RVSingleTitleTableHeaderView::titleAttributes()))
                          .height());
 }
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(RVSourceListCell, RSVerticallyCenteredTextFieldCell) {}
+PF_DEFINE_CLASS(RVSourceListCell, RSVerticallyCenteredTextFieldCell)
+{
+}
 
 namespace {
 
@@ -32,9 +34,13 @@ pf::AttributedString badgeText(quint64 count, const pf::Color& colour)
 
 } // namespace
 
-RVSourceListCell::RVSourceListCell() : RVSourceListCell(QString()) {}
+RVSourceListCell::RVSourceListCell() : RVSourceListCell(QString())
+{
+}
 
-RVSourceListCell::RVSourceListCell(const QString& text) : RSVerticallyCenteredTextFieldCell(text) {}
+RVSourceListCell::RVSourceListCell(const QString& text) : RSVerticallyCenteredTextFieldCell(text)
+{
+}
 
 pf::Ref<pf::Cell> RVSourceListCell::copyCell() const
 {
@@ -153,9 +159,8 @@ void RVSourceListCell::drawBadgeForFrame(const QRectF& frame, pf::View* view)
     const QSizeF size = pf::StringDrawing::size(text);
     QRectF textRect(QPointF(0, 0), size);
     textRect.moveCenter(rect.center());
-    pf::Cell::drawUpright(textRect, [&text](QPainter& painter, const QRectF& local) {
-        pf::StringDrawing::draw(painter, text, local);
-    });
+    pf::Cell::drawUpright(
+        textRect, [&text](QPainter& painter, const QRectF& local) { pf::StringDrawing::draw(painter, text, local); });
 }
 
 void RVSourceListCell::drawBusyIndicatorForFrame(const QRectF& frame, pf::View* view)

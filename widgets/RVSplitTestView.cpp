@@ -6,15 +6,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-PF_DEFINE_CLASS(RVSplitTestView, pf::View) {}
-
-RVSplitTestView::RVSplitTestView(QWidget* parent)
-    : pf::View(parent)
+PF_DEFINE_CLASS(RVSplitTestView, pf::View)
 {
 }
 
-RVSplitTestView::RVSplitTestView(const QRectF& frame, QWidget* parent)
-    : pf::View(frame, parent)
+RVSplitTestView::RVSplitTestView(QWidget* parent) : pf::View(parent)
+{
+}
+
+RVSplitTestView::RVSplitTestView(const QRectF& frame, QWidget* parent) : pf::View(frame, parent)
 {
 }
 

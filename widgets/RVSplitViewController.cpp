@@ -11,7 +11,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(RVSplitViewController, pf::Object) {}
+PF_DEFINE_CLASS(RVSplitViewController, pf::Object)
+{
+}
 
 namespace {
 
@@ -201,8 +203,8 @@ void RVSplitViewController::arrangeSplitViewsWithOldSize(QSizeF oldSize, bool pr
             paneLength = item->proposedSize();
         } else if (item->behaviour() == RVSplitViewItem::kFlexibleBehaviour) {
             // Without an old length to compare with, a proportional share is an equal one.
-            paneLength = proportionally && oldAvailable > 0 ? lengthOf(pane->frame()) * available / oldAvailable
-                                                            : share;
+            paneLength =
+                proportionally && oldAvailable > 0 ? lengthOf(pane->frame()) * available / oldAvailable : share;
             if (!overflow)
                 item->constrainLength(&paneLength);
         } else {
@@ -287,8 +289,7 @@ bool RVSplitViewController::resizeSubviewsWithOldSize(pf::SplitView& splitView, 
     return true;
 }
 
-double RVSplitViewController::constrainMinCoordinate(pf::SplitView& splitView, double proposedMinimum,
-                                                     int dividerIndex)
+double RVSplitViewController::constrainMinCoordinate(pf::SplitView& splitView, double proposedMinimum, int dividerIndex)
 {
     PF_ASSERT(&splitView == m_splitView, "huh? splitview is the wrong object!");
     const RVSplitViewItem* leading = splitViewItemAtIndex(dividerIndex);
@@ -305,8 +306,7 @@ double RVSplitViewController::constrainMinCoordinate(pf::SplitView& splitView, d
     return result;
 }
 
-double RVSplitViewController::constrainMaxCoordinate(pf::SplitView& splitView, double proposedMaximum,
-                                                     int dividerIndex)
+double RVSplitViewController::constrainMaxCoordinate(pf::SplitView& splitView, double proposedMaximum, int dividerIndex)
 {
     PF_ASSERT(&splitView == m_splitView, "huh? splitview is the wrong object!");
     const RVSplitViewItem* leading = splitViewItemAtIndex(dividerIndex);
@@ -314,8 +314,9 @@ double RVSplitViewController::constrainMaxCoordinate(pf::SplitView& splitView, d
     if (!leading || !trailing)
         return proposedMaximum;
     const double before = dividerIndex >= 1 ? sumOfFrameSizesToIndex(dividerIndex - 1) : 0.0;
-    double result = std::min(proposedMaximum, leading->hasMaxSize() ? before + leading->maxSize()
-                                                                    : sumOfFrameSizesToIndex(dividerIndex + 1));
+    double result =
+        std::min(proposedMaximum,
+                 leading->hasMaxSize() ? before + leading->maxSize() : sumOfFrameSizesToIndex(dividerIndex + 1));
     if (trailing->hasMinSize() && trailing->view()) {
         const QRectF frame = trailing->view()->frame();
         const double end = startOf(frame) + lengthOf(frame);

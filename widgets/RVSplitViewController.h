@@ -12,7 +12,7 @@
 namespace pf {
 class SplitView;
 class View;
-}
+} // namespace pf
 class RVSplitViewControllerDelegate;
 
 // Posted with every collapse or expand report; the object is the controller.
@@ -21,7 +21,9 @@ inline const QString kRVSplitViewControllerDidCollapse = QStringLiteral("kRVSpli
 // Lays out the panes of a split view itself: fixed panes keep their length, flexible ones
 // share the rest, each within its item's limits. Constrains divider drags, reports panes
 // collapsing and expanding, and writes and reads the layout as a state dictionary.
-class RVSplitViewController : public pf::Object, public pf::SplitViewDelegate {
+class RVSplitViewController
+    : public pf::Object
+    , public pf::SplitViewDelegate {
     PF_CLASS(RVSplitViewController)
 public:
     RVSplitViewController() = default;

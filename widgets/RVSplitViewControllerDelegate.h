@@ -7,8 +7,8 @@ class RVSplitViewItem;
 class RVSplitViewControllerDelegate {
 public:
     virtual ~RVSplitViewControllerDelegate() = default;
-    virtual void splitViewControllerDidCollapseItem(RVSplitViewController& controller, RVSplitViewItem& item) {}
-    virtual void splitViewControllerDidUncollapseItem(RVSplitViewController& controller, RVSplitViewItem& item) {}
+    virtual void splitViewControllerDidCollapseItem(RVSplitViewController& controller, RVSplitViewItem& item) { }
+    virtual void splitViewControllerDidUncollapseItem(RVSplitViewController& controller, RVSplitViewItem& item) { }
     // After every resize of the panes, for each item.
-    virtual void splitViewControllerDidChangeItem(RVSplitViewController& controller, RVSplitViewItem& item) {}
+    virtual void splitViewControllerDidChangeItem(RVSplitViewController& controller, RVSplitViewItem& item) { }
 };

@@ -14,7 +14,9 @@ class RVSplitViewController;
 
 // One pane of a split view managed by RVSplitViewController: the pane and its limits, its
 // resize behaviour and whether it may collapse. Lengths run along the split axis.
-class RVSplitViewItem : public pf::Object, public pf::Coding {
+class RVSplitViewItem
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(RVSplitViewItem)
 public:
     // The pane keeps its length when the split view resizes.
@@ -66,8 +68,8 @@ public:
     bool constrainLength(double* length) const;
 
     // Hooks for subclasses, told when the pane collapsed or came back.
-    virtual void viewDidCollapse() {}
-    virtual void viewDidUncollapse() {}
+    virtual void viewDidCollapse() { }
+    virtual void viewDidUncollapse() { }
 
     // The pane's state: "min_size", "max_size", "behaviour", "collapsed", "can_collapse",
     // "identifier" (when there is one) and "frame".

@@ -33,8 +33,7 @@ RVStyleButtonCell::RVStyleButtonCell()
     setDefaults(pf::Color::rgbGrey(1.0));
 }
 
-RVStyleButtonCell::RVStyleButtonCell(const QString& title)
-    : pf::ButtonCell(title)
+RVStyleButtonCell::RVStyleButtonCell(const QString& title) : pf::ButtonCell(title)
 {
     setDefaults(pf::Color::rgbGrey(1.0));
 }
@@ -78,15 +77,9 @@ pf::Color RVStyleButtonCell::colourForCurrentState() const
 {
     pf::Color colour;
     switch (state()) {
-    case pf::ControlState::Mixed:
-        colour = mMixedStateColour;
-        break;
-    case pf::ControlState::On:
-        colour = mOnStateColour;
-        break;
-    default:
-        colour = backgroundColor();
-        break;
+    case pf::ControlState::Mixed: colour = mMixedStateColour; break;
+    case pf::ControlState::On: colour = mOnStateColour; break;
+    default: colour = backgroundColor(); break;
     }
     if (!colour.isValid())
         return pf::Color::clear();
@@ -110,7 +103,8 @@ void RVStyleButtonCell::drawBezelWithFrame(const QRectF& frame, pf::View*)
     if (!context)
         return;
     QPainter& painter = context->painter();
-    const QPainterPath path = pf::BezierPath::pathWithRoundedRect(frame, mCornerRadius, mCornerRadius)->toQPainterPath();
+    const QPainterPath path =
+        pf::BezierPath::pathWithRoundedRect(frame, mCornerRadius, mCornerRadius)->toQPainterPath();
     painter.save();
     painter.setClipPath(path, Qt::IntersectClip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -140,7 +134,8 @@ void RVStyleButtonCell::drawImage(const pf::Image& image, const QRectF& frame, p
     if (menu() && mShowMenuAfterDelay) {
         if (auto triangle = pf::Image::imageNamed(QStringLiteral("menu_triangle"))) {
             const QSizeF size = triangle->size();
-            const QPointF at(std::floor(frame.right() - size.width()) + 4.0, std::floor(frame.bottom() - size.height()) + 1.0);
+            const QPointF at(std::floor(frame.right() - size.width()) + 4.0,
+                             std::floor(frame.bottom() - size.height()) + 1.0);
             context->setImageInterpolation(pf::ImageInterpolation::Low);
             triangle->draw(QRectF(at, size));
         }
@@ -163,8 +158,7 @@ void RVStyleButtonCell::drawImage(const pf::Image& image, const QRectF& rect, bo
         flip.scale(1, -1);
         context->painter().setTransform(flip, true);
     }
-    if (image.isTemplate())
-    {
+    if (image.isTemplate()) {
         pf::Shadow shadow;
         shadow.setShadowColor(pf::Color::white());
         shadow.setShadowOffset(QSizeF(1.5, -1.5));
@@ -184,13 +178,13 @@ bool RVStyleButtonCell::startTrackingAt(QPointF point, pf::View* view)
 {
     if (menu() && mShowMenuAfterDelay && !mMenuTimer && view) {
         pf::Weak<pf::Object> weakSelf = weak_from_this();
-        mMenuTimer = pf::Timer::scheduledTimer(
-            kMenuDelay, false,
-            [weakSelf](pf::Timer&) {
-                if (auto self = std::dynamic_pointer_cast<RVStyleButtonCell>(weakSelf.lock()))
-                    self->menuDelayCallback();
-            },
-            {pf::kEventTrackingRunLoopMode, pf::kDefaultRunLoopMode});
+        mMenuTimer =
+            pf::Timer::scheduledTimer(kMenuDelay, false,
+                                      [weakSelf](pf::Timer&) {
+                                          if (auto self = std::dynamic_pointer_cast<RVStyleButtonCell>(weakSelf.lock()))
+                                              self->menuDelayCallback();
+                                      },
+                                      {pf::kEventTrackingRunLoopMode, pf::kDefaultRunLoopMode});
         mMouseDownPoint = view->convertPointToView(point, nullptr);
         mTrackingView = view;
     }

@@ -9,11 +9,17 @@
 #include "platform/graphics/SystemColor.h"
 #include "platform/ui/Cell.h"
 
-PF_DEFINE_CLASS(RVTextPreviewView, pf::View) {}
+PF_DEFINE_CLASS(RVTextPreviewView, pf::View)
+{
+}
 
-RVTextPreviewView::RVTextPreviewView(QWidget* parent) : pf::View(parent) {}
+RVTextPreviewView::RVTextPreviewView(QWidget* parent) : pf::View(parent)
+{
+}
 
-RVTextPreviewView::RVTextPreviewView(const QRectF& frame, QWidget* parent) : pf::View(frame, parent) {}
+RVTextPreviewView::RVTextPreviewView(const QRectF& frame, QWidget* parent) : pf::View(frame, parent)
+{
+}
 
 void RVTextPreviewView::setWithString(const QString& string, const QVariantMap& attributes)
 {
@@ -109,9 +115,8 @@ void RVTextPreviewView::drawString(const pf::AttributedString& string, const QRe
     const QSizeF extent = pf::StringDrawing::size(shown);
     const QRectF placed(rect.center().x() - 0.5 * extent.width(), rect.center().y() - 0.55 * extent.height(),
                         extent.width(), extent.height());
-    pf::Cell::drawUpright(placed, [&shown](QPainter& painter, const QRectF& local) {
-        pf::StringDrawing::draw(painter, shown, local);
-    });
+    pf::Cell::drawUpright(
+        placed, [&shown](QPainter& painter, const QRectF& local) { pf::StringDrawing::draw(painter, shown, local); });
 }
 
 void RVTextPreviewView::drawRect(const QRectF& dirtyRect)

@@ -47,7 +47,8 @@ public:
     // cut at the tail, at `fontSize`.
     static pf::AttributedString previewString(const pf::AttributedString& string, double fontSize);
     // The size the string is drawn at in `rect`. Raises when the maximum is below the minimum.
-    static double fittedFontSize(const pf::AttributedString& string, const QRectF& rect, double minSize, double maxSize);
+    static double fittedFontSize(const pf::AttributedString& string, const QRectF& rect, double minSize,
+                                 double maxSize);
     // Draws the fitted string; nothing for an empty string.
     void drawString(const pf::AttributedString& string, const QRectF& rect, double minSize, double maxSize);
     void drawRect(const QRectF& dirtyRect) override;

@@ -4,14 +4,16 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/UserInterfaceItem.h"
 
-PF_DEFINE_CLASS(RVToolbarItem, pf::ToolbarItem) {}
+PF_DEFINE_CLASS(RVToolbarItem, pf::ToolbarItem)
+{
+}
 
 namespace {
 
 // The control as the item being validated.
 class ControlItem : public pf::UserInterfaceItem {
 public:
-    explicit ControlItem(pf::Control& control) : m_control(control) {}
+    explicit ControlItem(pf::Control& control) : m_control(control) { }
     QString action() const override { return m_control.action(); }
     pf::Reflective* target() const override { return m_control.target(); }
     int tag() const override { return m_control.tag(); }

@@ -36,8 +36,7 @@ bool isArchivableValue(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
+    case QMetaType::Float: return true;
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         return std::all_of(list.begin(), list.end(), isArchivableValue);
@@ -46,8 +45,7 @@ bool isArchivableValue(const QVariant& value)
         const QVariantMap map = value.toMap();
         return std::all_of(map.begin(), map.end(), isArchivableValue);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -61,8 +59,7 @@ QString indexPathText(const QList<int>& path)
 
 } // namespace
 
-RVTreeNode::RVTreeNode(const QVariant& representedObject)
-    : m_representedObject(representedObject)
+RVTreeNode::RVTreeNode(const QVariant& representedObject) : m_representedObject(representedObject)
 {
 }
 
@@ -123,8 +120,8 @@ void RVTreeNode::insertObject(const pf::Ref<RVTreeNode>& child, int index)
     // The index counts in this list without the child.
     if (RVTreeNode* oldParent = child->parentNode())
         oldParent->removeObjectFromChildNodesAtIndex(int(child->indexInParent()));
-    PF_ASSERT(index >= 0 && index <= m_children.size(), "index %d out of range for -insertObject:inChildNodesAtIndex:",
-              index);
+    PF_ASSERT(index >= 0 && index <= m_children.size(),
+              "index %d out of range for -insertObject:inChildNodesAtIndex:", index);
     child->m_parent = std::static_pointer_cast<RVTreeNode>(weak_from_this().lock());
     m_children.insert(index, keep);
 }

@@ -12,7 +12,9 @@
 
 // A node of a general tree: a represented object, child nodes held strongly and a weak link
 // to the parent. A node is in at most one child list, and never below itself.
-class RVTreeNode : public pf::Object, public pf::Coding {
+class RVTreeNode
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(RVTreeNode)
 public:
     // indexInParent of a root.

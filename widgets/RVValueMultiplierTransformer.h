@@ -7,7 +7,7 @@ class RVValueMultiplierTransformer : public pf::ValueTransformer {
     PF_CLASS(RVValueMultiplierTransformer)
 public:
     RVValueMultiplierTransformer() = default;
-    explicit RVValueMultiplierTransformer(double multiplier) : m_multiplier(multiplier) {}
+    explicit RVValueMultiplierTransformer(double multiplier) : m_multiplier(multiplier) { }
 
     double multiplier() const { return m_multiplier; }
     void setMultiplier(double multiplier) { m_multiplier = multiplier; }

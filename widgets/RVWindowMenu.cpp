@@ -8,10 +8,11 @@
 
 #include <QGuiApplication>
 
-PF_DEFINE_CLASS(RVWindowMenu, pf::Window) {}
+PF_DEFINE_CLASS(RVWindowMenu, pf::Window)
+{
+}
 
-RVWindowMenu::RVWindowMenu()
-    : pf::Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+RVWindowMenu::RVWindowMenu() : pf::Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setLevel(pf::kPopUpMenuWindowLevel);
     setAlphaValue(kRestingAlpha);
@@ -95,11 +96,12 @@ pf::Event RVWindowMenu::transmogrify(const pf::Event& event) const
 {
     if (event.window == this || !event.isMouseEventType() || !event.window)
         return event;
-    const QPointF global = event.window->mapToGlobal(pf::Event::qtPointFromWindow(event.window, event.locationInWindow));
+    const QPointF global =
+        event.window->mapToGlobal(pf::Event::qtPointFromWindow(event.window, event.locationInWindow));
     const QPointF here = pf::Event::windowPointFromQt(this, mapFromGlobal(global));
-    pf::Event moved = pf::Event::mouseEvent(event.type, here, event.modifierFlags, event.timestamp,
-                                            pf::Event::windowNumberFor(this), event.eventNumber, event.clickCount,
-                                            event.pressure);
+    pf::Event moved =
+        pf::Event::mouseEvent(event.type, here, event.modifierFlags, event.timestamp, pf::Event::windowNumberFor(this),
+                              event.eventNumber, event.clickCount, event.pressure);
     moved.window = const_cast<RVWindowMenu*>(this);
     moved.buttonNumber = event.buttonNumber;
     return moved;
@@ -116,8 +118,9 @@ void RVWindowMenu::trackWithEvent(const pf::Event& opening)
         QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
                 return;
-            pf::Event left = pf::Event::otherEvent(pf::AppKitDefined, {}, 0, pf::Event::now(),
-                                                   pf::Event::windowNumberFor(this), pf::kApplicationDeactivatedEventSubtype);
+            pf::Event left =
+                pf::Event::otherEvent(pf::AppKitDefined, {}, 0, pf::Event::now(), pf::Event::windowNumberFor(this),
+                                      pf::kApplicationDeactivatedEventSubtype);
             pf::EventQueue::shared().postEvent(left, false);
         });
     pf::EventMask mask = kTrackingMask;
@@ -171,8 +174,7 @@ void RVWindowMenu::trackWithEvent(const pf::Event& opening)
             if (event.subtype == pf::kApplicationDeactivatedEventSubtype)
                 done = true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     QObject::disconnect(deactivation);

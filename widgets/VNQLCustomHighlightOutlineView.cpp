@@ -4,7 +4,9 @@
 
 #include "platform/graphics/GraphicsContext.h"
 
-PF_DEFINE_CLASS(VNQLCustomHighlightOutlineView, pf::OutlineView) {}
+PF_DEFINE_CLASS(VNQLCustomHighlightOutlineView, pf::OutlineView)
+{
+}
 
 QList<QRectF> VNQLCustomHighlightOutlineView::highlightRectsForRows(const pf::IndexSet& rows)
 {

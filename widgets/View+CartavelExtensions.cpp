@@ -11,9 +11,10 @@ QRectF extentOfSubviews(const pf::View& view)
     for (const pf::View* subview : view.subviews()) {
         // united() skips empty rectangles; a zero-size subview still counts where it stands.
         const QRectF frame = subview->frame();
-        extent = first ? frame : QRectF(QPointF(std::min(extent.left(), frame.left()), std::min(extent.top(), frame.top())),
-                                        QPointF(std::max(extent.right(), frame.right()),
-                                                std::max(extent.bottom(), frame.bottom())));
+        extent = first
+            ? frame
+            : QRectF(QPointF(std::min(extent.left(), frame.left()), std::min(extent.top(), frame.top())),
+                     QPointF(std::max(extent.right(), frame.right()), std::max(extent.bottom(), frame.bottom())));
         first = false;
     }
     return extent;

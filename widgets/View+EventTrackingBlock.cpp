@@ -14,9 +14,9 @@ void trackMouseEvent(pf::View& view, const pf::Event& event, const RVEventTracki
     block(&event, stop);
     if (stop)
         return;
-    const pf::EventMask mask = pf::eventMaskFromType(pf::LeftMouseDown) | pf::eventMaskFromType(pf::LeftMouseUp) |
-                               pf::eventMaskFromType(pf::MouseMoved) | pf::eventMaskFromType(pf::LeftMouseDragged) |
-                               pf::eventMaskFromType(pf::FlagsChanged);
+    const pf::EventMask mask = pf::eventMaskFromType(pf::LeftMouseDown) | pf::eventMaskFromType(pf::LeftMouseUp)
+        | pf::eventMaskFromType(pf::MouseMoved) | pf::eventMaskFromType(pf::LeftMouseDragged)
+        | pf::eventMaskFromType(pf::FlagsChanged);
     trackEvents(view, mask, block);
 }
 
@@ -32,9 +32,9 @@ void trackEvents(pf::View& view, pf::EventMask mask, double untilDate, bool dequ
     pf::Application* application = pf::Application::shared();
     bool stop = false;
     while (!stop) {
-        std::optional<pf::Event> event =
-            application ? application->nextEventMatchingMask(mask, untilDate, pf::kEventTrackingRunLoopMode, dequeue)
-                        : std::nullopt;
+        std::optional<pf::Event> event = application
+            ? application->nextEventMatchingMask(mask, untilDate, pf::kEventTrackingRunLoopMode, dequeue)
+            : std::nullopt;
         if (event)
             application->discardEventsMatchingMask(pf::kAnyEventMask, &*event);
         else

@@ -20,5 +20,4 @@ void trackEvents(pf::View& view, pf::EventMask mask, const RVEventTrackingBlock&
 // Takes the next event of `mask` in the event-tracking mode, drops the events queued before
 // it, and calls `block`, until the block stops or `untilDate` (seconds, as event timestamps)
 // passes.
-void trackEvents(pf::View& view, pf::EventMask mask, double untilDate, bool dequeue,
-                 const RVEventTrackingBlock& block);
+void trackEvents(pf::View& view, pf::EventMask mask, double untilDate, bool dequeue, const RVEventTrackingBlock& block);

@@ -5,7 +5,7 @@
 namespace pf {
 class View;
 struct Event;
-}
+} // namespace pf
 
 // Follows a press that began in `rect` (bounds coordinates) until the button is released,
 // redrawing the rectangle and telling the view (when it is an RVRectTrackingClient) each time

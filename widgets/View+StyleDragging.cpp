@@ -36,8 +36,8 @@ unsigned dragStyle(pf::View& view, const pf::Ref<pf::Object>& style, const pf::E
     return dragStyleOrSymbol(view, style, event, nullptr, true);
 }
 
-unsigned dragStyle(pf::View& view, const pf::Ref<pf::Object>& style, const pf::Event& event,
-                   pf::DraggingSource* source, bool slideBack)
+unsigned dragStyle(pf::View& view, const pf::Ref<pf::Object>& style, const pf::Event& event, pf::DraggingSource* source,
+                   bool slideBack)
 {
     return dragStyleOrSymbol(view, style, event, source, slideBack);
 }

@@ -24,20 +24,24 @@ void apply(pf::View& view, const std::function<bool(int)>& matches, bool hidden)
 
 void setHiddenIfTagEquals(pf::View& view, int tag)
 {
-    apply(view, [tag](int t) { return t == tag; }, true);
+    apply(
+        view, [tag](int t) { return t == tag; }, true);
 }
 
 void setShownIfTagEquals(pf::View& view, int tag)
 {
-    apply(view, [tag](int t) { return t == tag; }, false);
+    apply(
+        view, [tag](int t) { return t == tag; }, false);
 }
 
 void setHiddenIfTagDoesntEqual(pf::View& view, int tag)
 {
-    apply(view, [tag](int t) { return t != tag && isTagged(t); }, true);
+    apply(
+        view, [tag](int t) { return t != tag && isTagged(t); }, true);
 }
 
 void setShownIfTagDoesntEqual(pf::View& view, int tag)
 {
-    apply(view, [tag](int t) { return t != tag && isTagged(t); }, false);
+    apply(
+        view, [tag](int t) { return t != tag && isTagged(t); }, false);
 }

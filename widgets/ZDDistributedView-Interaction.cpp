@@ -361,7 +361,8 @@ void ZDDistributedView::mouseUp(const pf::Event& event)
                 if (!isValidItem(i))
                     return;
                 itemNeedsDisplay(i);
-                QPointF position = m_dataSource->positionForCell(*this, nullptr, i) + QPointF(event.deltaX, event.deltaY);
+                QPointF position =
+                    m_dataSource->positionForCell(*this, nullptr, i) + QPointF(event.deltaX, event.deltaY);
                 if (snap)
                     position = forceRectToGrid(QRectF(position, m_cellSize)).topLeft();
                 itemNeedsDisplay(i);
@@ -422,7 +423,8 @@ void ZDDistributedView::initiateDrag(const pf::Event& event)
     // The image's top-left corner relative to the pointer, in the widget's pixels.
     const QTransform toWidget = boundsToWidgetTransform();
     const QSizeF imageSize = image->size();
-    const QPointF topLeft = toWidget.map(QPointF(m_dragStartImagePos.x(), m_dragStartImagePos.y() - imageSize.height()));
+    const QPointF topLeft =
+        toWidget.map(QPointF(m_dragStartImagePos.x(), m_dragStartImagePos.y() - imageSize.height()));
     const QPoint offset = (topLeft - toWidget.map(point)).toPoint();
     const QPixmap pixmap = QPixmap::fromImage(image->bitmap());
     // The drag runs its own event loop and swallows the mouse-up: tracking ends here.
@@ -472,7 +474,8 @@ pf::Ref<pf::Image> ZDDistributedView::dragImageForVisibleItemsAtIndexes(const pf
                 // Level with the top of the first item drawn, or the top of the image when
                 // none was drawn whole.
                 const double top = firstDrawnY ? *firstDrawnY - area.y() : 0.0;
-                badge->draw(QRectF(QPointF(0, top), badge->size()), {}, pf::CompositingOperation::SourceOver, 1.0, true);
+                badge->draw(QRectF(QPointF(0, top), badge->size()), {}, pf::CompositingOperation::SourceOver, 1.0,
+                            true);
             }
         }
     }

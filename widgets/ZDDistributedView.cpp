@@ -4,7 +4,6 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Window.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StringDrawing.h"
@@ -54,9 +53,9 @@ const QString kFlagsKey = QStringLiteral("ZDDVflags");
 const QString kPrototypeKey = QStringLiteral("ZDDVprototype");
 const QString kGridColorKey = QStringLiteral("ZDDVgridColor");
 
-constexpr quint32 kDefaultFlags = ZDDistributedView::ShowSnapGuides | ZDDistributedView::SizeToFit |
-                                  ZDDistributedView::UseSelectionRect | ZDDistributedView::AllowsEmptySelection |
-                                  ZDDistributedView::AllowsMultipleSelection;
+constexpr quint32 kDefaultFlags = ZDDistributedView::ShowSnapGuides | ZDDistributedView::SizeToFit
+    | ZDDistributedView::UseSelectionRect | ZDDistributedView::AllowsEmptySelection
+    | ZDDistributedView::AllowsMultipleSelection;
 
 // A size of two doubles as 16 raw bytes, width first.
 QByteArray sizeBytes(QSizeF size)
@@ -296,7 +295,8 @@ void ZDDistributedView::positionAllItems(const QVariant&)
             ++row;
             column = 0;
         }
-        const QPointF position(m_contentInset + column * m_cellSize.width(), m_contentInset + row * m_cellSize.height());
+        const QPointF position(m_contentInset + column * m_cellSize.width(),
+                               m_contentInset + row * m_cellSize.height());
         m_dataSource->setPosition(*this, position, i);
         if (columns >= 1 && ++column >= columns) {
             column = 0;
@@ -439,8 +439,8 @@ void ZDDistributedView::positionItem(int itemIndex)
     const int lastRow = row + count + 1 + int(bestRect().height() / m_cellSize.height());
     for (; row <= lastRow; ++row) {
         for (int column = startColumn; column < columns; ++column) {
-            const QRectF candidate(m_contentInset + m_gridSize.width() * column, m_contentInset + m_cellSize.height() * row,
-                                   m_cellSize.width(), m_cellSize.height());
+            const QRectF candidate(m_contentInset + m_gridSize.width() * column,
+                                   m_contentInset + m_cellSize.height() * row, m_cellSize.width(), m_cellSize.height());
             if (getUncachedItemIndexInRect(candidate) == kNotFound) {
                 if (m_dataSource && m_dataSource->implementsSetPosition())
                     m_dataSource->setPosition(*this, candidate.topLeft(), itemIndex);
@@ -469,8 +469,8 @@ QPointF ZDDistributedView::suggestedPosition()
     }
     for (int row = startRow; row < startRow + 10 * rows; ++row) {
         for (int column = (row == startRow ? startColumn : 0); column < columns; ++column) {
-            const QRectF candidate(m_contentInset + m_gridSize.width() * column, m_contentInset + m_gridSize.height() * row,
-                                   m_cellSize.width(), m_cellSize.height());
+            const QRectF candidate(m_contentInset + m_gridSize.width() * column,
+                                   m_contentInset + m_gridSize.height() * row, m_cellSize.width(), m_cellSize.height());
             if (getItemIndexForSuggestionInRect(candidate) != kNotFound)
                 continue;
             if (multiPositioningMode()) {
@@ -531,8 +531,8 @@ bool ZDDistributedView::boxHitRegionsIntersect(const QRectF& box, const QRectF& 
 {
     if (!m_prototype)
         return box.intersects(rect);
-    return m_prototype->imageRectForBounds(box).intersects(rect) ||
-           m_prototype->titleRectForBounds(box).intersects(rect);
+    return m_prototype->imageRectForBounds(box).intersects(rect)
+        || m_prototype->titleRectForBounds(box).intersects(rect);
 }
 
 int ZDDistributedView::getItemIndexAtPoint(QPointF point) const

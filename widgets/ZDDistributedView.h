@@ -38,10 +38,11 @@ inline const QString ZDDistributedViewPositionsPboardType = QStringLiteral("ZDDi
 // of a file manager does. The view owns no item data: the data source gives the item count,
 // fills the prototype for an item and keeps the positions. The view is flipped (y down); an
 // item's box is its position (top-left) with the cell size.
-class ZDDistributedView : public pf::View,
-                          public pf::ToolTipOwner,
-                          public pf::DraggingSource,
-                          public pf::FieldEditorDelegate {
+class ZDDistributedView
+    : public pf::View
+    , public pf::ToolTipOwner
+    , public pf::DraggingSource
+    , public pf::FieldEditorDelegate {
     Q_OBJECT
     PF_CLASS(ZDDistributedView)
 public:
@@ -246,7 +247,7 @@ public:
     QRectF selectionRect() const { return m_selectionRect; }
     int mouseItem() const { return m_mouseItem; }
     void initiateDrag(const pf::Event& event);
-    virtual void initiateMove() {}
+    virtual void initiateMove() { }
     // Moves each item by (dx, -dy).
     void moveItems(const QList<int>& items, QSizeF offset);
 
@@ -274,8 +275,8 @@ public:
     // --- Keyboard
     void keyDown(const pf::Event& event) override;
     // Both the view's commands and the field editor's keep their names.
-    using pf::View::doCommandBySelector;
     using pf::FieldEditorDelegate::doCommandBySelector;
+    using pf::View::doCommandBySelector;
     void moveRight(const QVariant& sender = {});
     void moveLeft(const QVariant& sender = {});
     void moveUp(const QVariant& sender = {});

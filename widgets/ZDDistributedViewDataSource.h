@@ -29,14 +29,14 @@ public:
 
     // Storing positions; without it the layout commands do nothing and are disabled.
     virtual bool implementsSetPosition() const { return false; }
-    virtual void setPosition(ZDDistributedView& view, QPointF position, int itemIndex) {}
+    virtual void setPosition(ZDDistributedView& view, QPointF position, int itemIndex) { }
 
     // Tool tips per item; without them the view keeps no tool-tip rectangles.
     virtual bool implementsToolTips() const { return false; }
     virtual QString toolTipForItemAtIndex(ZDDistributedView& view, int itemIndex) { return {}; }
 
     // The title typed into an item in place.
-    virtual void setObjectValue(ZDDistributedView& view, const QVariant& value, int itemIndex) {}
+    virtual void setObjectValue(ZDDistributedView& view, const QVariant& value, int itemIndex) { }
 
     // Writing items for a drag or a copy; answers whether it wrote.
     virtual bool implementsWriteItemsAtIndexes() const { return false; }
@@ -55,9 +55,9 @@ public:
     virtual bool acceptDrop(ZDDistributedView& view, const pf::DraggingInfo& info, int item) { return false; }
 
     // Dragging out.
-    virtual void dragEndedWithOperation(ZDDistributedView& view, unsigned operation) {}
+    virtual void dragEndedWithOperation(ZDDistributedView& view, unsigned operation) { }
     // `screenPoint` in screen coordinates.
-    virtual void draggedImageMovedTo(ZDDistributedView& view, QPointF screenPoint) {}
+    virtual void draggedImageMovedTo(ZDDistributedView& view, QPointF screenPoint) { }
     virtual unsigned draggingSourceOperationMaskForLocal(ZDDistributedView& view, bool local)
     {
         return pf::DragOperationNone;

@@ -29,13 +29,13 @@ public:
     virtual bool didSelectItemsAtIndexes(ZDDistributedView& view, const pf::IndexSet& selection) { return false; }
     // The first newly selected index, or -1 after a deselection; also once per item the
     // rubber band adds.
-    virtual void didSelectItemIndex(ZDDistributedView& view, int itemIndex) {}
+    virtual void didSelectItemIndex(ZDDistributedView& view, int itemIndex) { }
     // Asked by the rubber band per item; false leaves the item out.
     virtual bool shouldSelectItemIndex(ZDDistributedView& view, int itemIndex) { return true; }
 
-    virtual void cellClickedAtItemIndex(ZDDistributedView& view, int itemIndex) {}
+    virtual void cellClickedAtItemIndex(ZDDistributedView& view, int itemIndex) { }
     // A double click that does not start editing the title.
-    virtual void cellDoubleClickedAtItemIndex(ZDDistributedView& view, int itemIndex) {}
+    virtual void cellDoubleClickedAtItemIndex(ZDDistributedView& view, int itemIndex) { }
     virtual bool shouldEditItemAtIndex(ZDDistributedView& view, int itemIndex) { return true; }
 
     // Type-ahead: the item whose title `string` names, -1 for none. The default looks the
@@ -43,8 +43,8 @@ public:
     virtual int itemIndexForString(ZDDistributedView& view, const QString& string, unsigned options);
 
     // Around filling the view's cache of visible items.
-    virtual void distributedViewDidStartCachingItems(ZDDistributedView& view) {}
-    virtual void distributedViewWillEndCachingItems(ZDDistributedView& view) {}
+    virtual void distributedViewDidStartCachingItems(ZDDistributedView& view) { }
+    virtual void distributedViewWillEndCachingItems(ZDDistributedView& view) { }
 
     // Menu validation for actions the delegate implements itself.
     virtual bool implementsAction(const QString& action) const { return false; }

@@ -70,7 +70,9 @@ pf::Color decodeColour(pf::KeyedUnarchiver& coder, const QString& key, const pf:
 
 } // namespace
 
-ZDFinderIconCell::ZDFinderIconCell() : ZDFinderIconCell(QStringLiteral("ZDDVYroviTolvik")) {}
+ZDFinderIconCell::ZDFinderIconCell() : ZDFinderIconCell(QStringLiteral("ZDDVYroviTolvik"))
+{
+}
 
 ZDFinderIconCell::ZDFinderIconCell(const QString& text) : pf::TextFieldCell(text)
 {
@@ -272,18 +274,10 @@ ZDFinderIconCell::Layout ZDFinderIconCell::layoutForFrame(const QRectF& frame, b
     QRectF imageRect = frame;
     switch (position) {
     case ImageLeft:
-    case ImageRight:
-        imageRect.setWidth(imageRect.width() - box.width());
-        break;
-    case ImageBelow:
-        imageRect.setHeight(imageRect.height() - box.height());
-        break;
-    case ImageAbove:
-        imageRect.setTop(imageRect.top() + box.height());
-        break;
-    default:
-        pf::log(QStringLiteral("ZDFinderIconCell - Unsupported image position mode."));
-        break;
+    case ImageRight: imageRect.setWidth(imageRect.width() - box.width()); break;
+    case ImageBelow: imageRect.setHeight(imageRect.height() - box.height()); break;
+    case ImageAbove: imageRect.setTop(imageRect.top() + box.height()); break;
+    default: pf::log(QStringLiteral("ZDFinderIconCell - Unsupported image position mode.")); break;
     }
     imageRect.adjust(1.4, 1.4, -1.4, -1.4);
     if (imageRect.width() > imageRect.height()) {
@@ -354,8 +348,8 @@ void ZDFinderIconCell::drawInteriorWithFrame(const QRectF& frame, pf::View* view
         auto box = pf::BezierPath::pathWithRoundedRect(layout.imageRect, 5, 5);
         box->setLineJoinStyle(pf::BezierPath::LineJoin::Round);
         box->setLineWidth(0.4);
-        context->setFillColour((active ? m_boxColor : pf::SystemColor::secondarySelectedControl())
-                                   .colorWithAlphaComponent(m_alpha));
+        context->setFillColour(
+            (active ? m_boxColor : pf::SystemColor::secondarySelectedControl()).colorWithAlphaComponent(m_alpha));
         context->fillPath(*box);
         context->setStrokeColour(pf::Color::grey());
         context->strokePath(*box);

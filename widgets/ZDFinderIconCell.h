@@ -12,7 +12,9 @@
 // The icon view's companion cell: an image with its title in a pill-shaped box beside it, a
 // rounded box behind the image when selected, the title cut with "..." to fit, as a file
 // manager shows a file. The image sits left (2), right (3), below (4) or above (5) the title.
-class ZDFinderIconCell : public pf::TextFieldCell, public pf::Coding {
+class ZDFinderIconCell
+    : public pf::TextFieldCell
+    , public pf::Coding {
     PF_CLASS(ZDFinderIconCell)
 public:
     enum ImagePosition : unsigned { ImageLeft = 2, ImageRight = 3, ImageBelow = 4, ImageAbove = 5 };

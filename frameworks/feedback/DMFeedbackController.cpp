@@ -14,7 +14,9 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-PF_DEFINE_CLASS(DMFeedbackController, pf::Object) {}
+PF_DEFINE_CLASS(DMFeedbackController, pf::Object)
+{
+}
 
 pf::Ref<DMFeedbackController> DMFeedbackController::sharedController()
 {
@@ -27,7 +29,8 @@ DMFeedbackController::~DMFeedbackController()
     delete m_window.data();
 }
 
-QUrl DMFeedbackController::mailURLForMessage(const QString& replyAddress, const QString& message, const QString& productName)
+QUrl DMFeedbackController::mailURLForMessage(const QString& replyAddress, const QString& message,
+                                             const QString& productName)
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
@@ -36,8 +39,7 @@ QUrl DMFeedbackController::mailURLForMessage(const QString& replyAddress, const 
     if (!replyAddress.trimmed().isEmpty())
         body += QStringLiteral("\n\nReply to: ") + replyAddress.trimmed();
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"),
-                       QUrl::toPercentEncoding(QObject::tr("%1 Feedback").arg(productName)));
+    query.addQueryItem(QStringLiteral("subject"), QUrl::toPercentEncoding(QObject::tr("%1 Feedback").arg(productName)));
     query.addQueryItem(QStringLiteral("body"), QUrl::toPercentEncoding(body));
     url.setQuery(query);
     return url;
@@ -92,7 +94,8 @@ bool DMFeedbackController::send()
         return false;
     const QString product = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Quillory")
                                                                           : QCoreApplication::applicationName();
-    if (!pf::Workspace::shared().openURL(mailURLForMessage(m_replyField->text(), m_messageField->toPlainText(), product))) {
+    if (!pf::Workspace::shared().openURL(
+            mailURLForMessage(m_replyField->text(), m_messageField->toPlainText(), product))) {
         pf::Application::beep();
         return false;
     }

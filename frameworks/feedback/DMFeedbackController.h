@@ -9,7 +9,6 @@
 #include <QString>
 #include <QUrl>
 
-
 // The user feedback form. Nothing leaves the machine by itself: sending hands the message to
 // the user's mail program, addressed to the maker, where the user sees it before it goes.
 class DMFeedbackController : public pf::Object {

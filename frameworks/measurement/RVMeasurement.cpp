@@ -22,7 +22,9 @@ PF_DEFINE_CLASS(RVMeasurement, pf::Object)
     });
 }
 
-RVMeasurement::RVMeasurement() : m_unit(RVUnitLength::points()) {}
+RVMeasurement::RVMeasurement() : m_unit(RVUnitLength::points())
+{
+}
 
 RVMeasurement::RVMeasurement(double value, pf::Ref<RVUnitLength> unit) : m_value(value), m_unit(std::move(unit))
 {

@@ -3,7 +3,9 @@
 #include "frameworks/measurement/RVUnitLength.h"
 
 // A length: a number and its unit. Immutable.
-class RVMeasurement : public pf::Object, public pf::Coding {
+class RVMeasurement
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(RVMeasurement)
 public:
     // Zero points.

@@ -32,10 +32,12 @@ PF_DEFINE_CLASS(RVMeasurementScaler, pf::Object)
     b.property("ratio", &S::ratio);
     b.property("scaleDescription", &S::scaleDescription);
     b.method("measurementWithRepresentativeScale:", [](S& self, const QVariantList& arguments) {
-        return pf::toVariant(self.measurementWithRepresentativeScale(pf::objectCast<RVMeasurement>(arguments.value(0))));
+        return pf::toVariant(
+            self.measurementWithRepresentativeScale(pf::objectCast<RVMeasurement>(arguments.value(0))));
     });
     b.method("measurementFromRepresentativeScale:", [](S& self, const QVariantList& arguments) {
-        return pf::toVariant(self.measurementFromRepresentativeScale(pf::objectCast<RVMeasurement>(arguments.value(0))));
+        return pf::toVariant(
+            self.measurementFromRepresentativeScale(pf::objectCast<RVMeasurement>(arguments.value(0))));
     });
     b.classMethod("fourCentimetersToOneKilometer", [](const pf::Class&, const QVariantList&) {
         return pf::toVariant(S::fourCentimetersToOneKilometer());
@@ -55,8 +57,9 @@ RVMeasurementScaler::RVMeasurementScaler(pf::Ref<RVMeasurement> reference, pf::R
     PF_PARAMETER_ASSERT(m_represented);
 }
 
-pf::Ref<RVMeasurementScaler> RVMeasurementScaler::scalerWithReferenceMeasurement(const pf::Ref<RVMeasurement>& reference,
-                                                                                const pf::Ref<RVMeasurement>& represented)
+pf::Ref<RVMeasurementScaler>
+RVMeasurementScaler::scalerWithReferenceMeasurement(const pf::Ref<RVMeasurement>& reference,
+                                                    const pf::Ref<RVMeasurement>& represented)
 {
     return std::make_shared<RVMeasurementScaler>(reference, represented);
 }
@@ -81,12 +84,13 @@ double RVMeasurementScaler::ratio() const
     const double scale = numberScale();
     if (scale == 0)
         return 1;
-    const double ratio = scale * m_represented->unit()->conversionFactorForPoints()
-        / m_reference->unit()->conversionFactorForPoints();
+    const double ratio =
+        scale * m_represented->unit()->conversionFactorForPoints() / m_reference->unit()->conversionFactorForPoints();
     return std::isfinite(ratio) && ratio > 0 ? ratio : 1;
 }
 
-pf::Ref<RVMeasurement> RVMeasurementScaler::measurementWithRepresentativeScale(const pf::Ref<RVMeasurement>& paper) const
+pf::Ref<RVMeasurement>
+RVMeasurementScaler::measurementWithRepresentativeScale(const pf::Ref<RVMeasurement>& paper) const
 {
     PF_PARAMETER_ASSERT(paper);
     const double scale = numberScale();
@@ -98,7 +102,8 @@ pf::Ref<RVMeasurement> RVMeasurementScaler::measurementWithRepresentativeScale(c
     return RVMeasurement::measurementWithDoubleValue(inReferenceUnits * scale, m_represented->unit());
 }
 
-pf::Ref<RVMeasurement> RVMeasurementScaler::measurementFromRepresentativeScale(const pf::Ref<RVMeasurement>& ground) const
+pf::Ref<RVMeasurement>
+RVMeasurementScaler::measurementFromRepresentativeScale(const pf::Ref<RVMeasurement>& ground) const
 {
     PF_PARAMETER_ASSERT(ground);
     const double scale = numberScale();
@@ -137,7 +142,8 @@ size_t RVMeasurementScaler::hash() const
 
 QString RVMeasurementScaler::description() const
 {
-    return QStringLiteral("%1 : %2 (%3)").arg(m_reference->description(), m_represented->description(), scaleDescription());
+    return QStringLiteral("%1 : %2 (%3)")
+        .arg(m_reference->description(), m_represented->description(), scaleDescription());
 }
 
 pf::Ref<pf::Object> RVMeasurementScaler::copy() const

@@ -4,7 +4,9 @@
 
 // How a length on paper (the reference, 4 cm say) stands for a length on the ground (the
 // represented length, 1 km say), and the conversions between the two. Immutable.
-class RVMeasurementScaler : public pf::Object, public pf::Coding {
+class RVMeasurementScaler
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(RVMeasurementScaler)
 public:
     // 4 cm to 1 km.
@@ -12,7 +14,7 @@ public:
     // Raises NSInvalidArgumentException for a null length.
     RVMeasurementScaler(pf::Ref<RVMeasurement> reference, pf::Ref<RVMeasurement> represented);
     static pf::Ref<RVMeasurementScaler> scalerWithReferenceMeasurement(const pf::Ref<RVMeasurement>& reference,
-                                                                      const pf::Ref<RVMeasurement>& represented);
+                                                                       const pf::Ref<RVMeasurement>& represented);
     static pf::Ref<RVMeasurementScaler> fourCentimetersToOneKilometer();
 
     // The paper length.

@@ -43,8 +43,8 @@ PF_DEFINE_CLASS(RVUnitLength, pf::Object)
 
 // The shared units, made once and never released.
 struct RVUnitLength::Table {
-    pf::Ref<RVUnitLength> points, millimeters, centimeters, meters, kilometers, inches, feet, yards,
-        rods, furlongs, miles, nauticalMiles;
+    pf::Ref<RVUnitLength> points, millimeters, centimeters, meters, kilometers, inches, feet, yards, rods, furlongs,
+        miles, nauticalMiles;
     QList<pf::Ref<RVUnitLength>> all;
     QHash<QString, pf::Ref<RVUnitLength>> bySymbol;
     QHash<QString, pf::Ref<RVUnitLength>> byLowerCaseName;
@@ -52,7 +52,8 @@ struct RVUnitLength::Table {
     Table()
     {
         auto make = [this](const char* symbol, const char* name, double pointsPerUnit) {
-            pf::Ref<RVUnitLength> unit(new RVUnitLength(QString::fromUtf8(symbol), QString::fromUtf8(name), pointsPerUnit));
+            pf::Ref<RVUnitLength> unit(
+                new RVUnitLength(QString::fromUtf8(symbol), QString::fromUtf8(name), pointsPerUnit));
             all.append(unit);
             bySymbol.insert(unit->symbol(), unit);
             byLowerCaseName.insert(unit->fullName().toLower(), unit);
@@ -86,18 +87,54 @@ RVUnitLength::RVUnitLength(QString symbol, QString fullName, double pointsPerUni
 {
 }
 
-pf::Ref<RVUnitLength> RVUnitLength::points() { return table().points; }
-pf::Ref<RVUnitLength> RVUnitLength::millimeters() { return table().millimeters; }
-pf::Ref<RVUnitLength> RVUnitLength::centimeters() { return table().centimeters; }
-pf::Ref<RVUnitLength> RVUnitLength::meters() { return table().meters; }
-pf::Ref<RVUnitLength> RVUnitLength::kilometers() { return table().kilometers; }
-pf::Ref<RVUnitLength> RVUnitLength::inches() { return table().inches; }
-pf::Ref<RVUnitLength> RVUnitLength::feet() { return table().feet; }
-pf::Ref<RVUnitLength> RVUnitLength::yards() { return table().yards; }
-pf::Ref<RVUnitLength> RVUnitLength::rods() { return table().rods; }
-pf::Ref<RVUnitLength> RVUnitLength::furlongs() { return table().furlongs; }
-pf::Ref<RVUnitLength> RVUnitLength::miles() { return table().miles; }
-pf::Ref<RVUnitLength> RVUnitLength::nauticalMiles() { return table().nauticalMiles; }
+pf::Ref<RVUnitLength> RVUnitLength::points()
+{
+    return table().points;
+}
+pf::Ref<RVUnitLength> RVUnitLength::millimeters()
+{
+    return table().millimeters;
+}
+pf::Ref<RVUnitLength> RVUnitLength::centimeters()
+{
+    return table().centimeters;
+}
+pf::Ref<RVUnitLength> RVUnitLength::meters()
+{
+    return table().meters;
+}
+pf::Ref<RVUnitLength> RVUnitLength::kilometers()
+{
+    return table().kilometers;
+}
+pf::Ref<RVUnitLength> RVUnitLength::inches()
+{
+    return table().inches;
+}
+pf::Ref<RVUnitLength> RVUnitLength::feet()
+{
+    return table().feet;
+}
+pf::Ref<RVUnitLength> RVUnitLength::yards()
+{
+    return table().yards;
+}
+pf::Ref<RVUnitLength> RVUnitLength::rods()
+{
+    return table().rods;
+}
+pf::Ref<RVUnitLength> RVUnitLength::furlongs()
+{
+    return table().furlongs;
+}
+pf::Ref<RVUnitLength> RVUnitLength::miles()
+{
+    return table().miles;
+}
+pf::Ref<RVUnitLength> RVUnitLength::nauticalMiles()
+{
+    return table().nauticalMiles;
+}
 
 QList<pf::Ref<RVUnitLength>> RVUnitLength::allUnits()
 {
@@ -135,9 +172,7 @@ size_t RVUnitLength::hash() const
 
 QString RVUnitLength::description() const
 {
-    return QStringLiteral("<RVUnitLength %1 (%2), %3 pt>")
-        .arg(m_symbol, m_fullName)
-        .arg(m_pointsPerUnit, 0, 'g', 17);
+    return QStringLiteral("<RVUnitLength %1 (%2), %3 pt>").arg(m_symbol, m_fullName).arg(m_pointsPerUnit, 0, 'g', 17);
 }
 
 pf::Ref<pf::Object> RVUnitLength::copy() const

@@ -9,7 +9,9 @@
 // A unit of length. The units are shared objects, one per unit, reached through the class
 // operations; they never change. A unit archives itself by its symbol, and decoding hands back
 // the shared unit of that symbol, so decoded units compare identical to the shared ones.
-class RVUnitLength : public pf::Object, public pf::Coding {
+class RVUnitLength
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(RVUnitLength)
 public:
     // A blank unit for the unarchiver to decode into; awakeAfterUsingCoder replaces it by the

@@ -36,7 +36,8 @@ QImage imageFromImage(const QImage& image, const QSizeF& size, const pf::Color& 
     if (!(size.width() > 0) || !(size.height() > 0) || size.width() > kMaximumImageSide
         || size.height() > kMaximumImageSide)
         return QImage();
-    QImage result(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))), QImage::Format_ARGB32_Premultiplied);
+    QImage result(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
+                  QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -5,9 +5,9 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,36 +38,26 @@ Error fileSystemError(int code, const QString& description, const QString& path,
 int readErrorCode(int posixError)
 {
     switch (posixError) {
-    case ENOENT:
-        return kErrorFileNotFound;
+    case ENOENT: return kErrorFileNotFound;
     case EACCES:
-    case EPERM:
-        return kErrorFileReadNoPermission;
-    case ENAMETOOLONG:
-        return kErrorFileReadInvalidFileName;
-    default:
-        return kErrorFileRead;
+    case EPERM: return kErrorFileReadNoPermission;
+    case ENAMETOOLONG: return kErrorFileReadInvalidFileName;
+    default: return kErrorFileRead;
     }
 }
 
 int writeErrorCode(int posixError)
 {
     switch (posixError) {
-    case ENOENT:
-        return kErrorFileNotFound;
+    case ENOENT: return kErrorFileNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return kErrorFileWriteNoPermission;
-    case EEXIST:
-        return kErrorFileWriteExists;
-    case ENAMETOOLONG:
-        return kErrorFileWriteInvalidFileName;
+    case EROFS: return kErrorFileWriteNoPermission;
+    case EEXIST: return kErrorFileWriteExists;
+    case ENAMETOOLONG: return kErrorFileWriteInvalidFileName;
     case ENOSPC:
-    case EDQUOT:
-        return kErrorFileWriteOutOfSpace;
-    default:
-        return kErrorFileWrite;
+    case EDQUOT: return kErrorFileWriteOutOfSpace;
+    default: return kErrorFileWrite;
     }
 }
 
@@ -117,10 +107,12 @@ bool writeDataAtomically(const QByteArray& data, const QString& path, Error* err
         return fail(error, fileSystemError(kErrorFileWriteInvalidFileName, couldNotSave(path), path, EINVAL));
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
-        return fail(error, fileSystemError(kErrorFileNotFound,
-                                           QStringLiteral("The file “%1” couldn't be saved because the folder “%2” doesn't exist.")
-                                               .arg(path, folder),
-                                           path, ENOENT));
+        return fail(
+            error,
+            fileSystemError(kErrorFileNotFound,
+                            QStringLiteral("The file “%1” couldn't be saved because the folder “%2” doesn't exist.")
+                                .arg(path, folder),
+                            path, ENOENT));
     if (info.isDir())
         return fail(error, fileSystemError(kErrorFileWrite, couldNotSave(path), path, EISDIR));
 
@@ -161,8 +153,7 @@ QByteArray readData(const QString& path, bool mapped, Error* error)
 
 namespace detail {
 
-int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath,
-                      Error* error)
+int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath, Error* error)
 {
     // O_NONBLOCK keeps a FIFO from stalling the open; it has no effect on regular files.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -174,14 +165,15 @@ int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const 
         fail(error, fileSystemError(readErrorCode(posix), couldNotOpen(displayPath), displayPath, posix));
         return -1;
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int posix = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        fail(error, fileSystemError(kErrorFileRead,
-                                    QStringLiteral("The file “%1” couldn't be opened because it isn't a regular file.")
-                                        .arg(displayPath),
-                                    displayPath, posix));
+        fail(error,
+             fileSystemError(
+                 kErrorFileRead,
+                 QStringLiteral("The file “%1” couldn't be opened because it isn't a regular file.").arg(displayPath),
+                 displayPath, posix));
         return -1;
     }
     return fd;

@@ -49,8 +49,7 @@ namespace detail {
 // plain path) for reading, without blocking on a FIFO and, unless `followLink`, without
 // following a final symbolic link. Anything else than a regular file is refused. Answers the
 // descriptor, or -1 with the error filled in naming `displayPath`.
-int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath,
-                      Error* error);
+int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath, Error* error);
 // Reads the whole regular file as openRegularFileAt opens it; null on failure.
 QByteArray readRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath,
                              Error* error);

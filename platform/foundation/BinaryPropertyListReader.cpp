@@ -157,9 +157,7 @@ QVariant BinaryPropertyListReader::valueOf(quint64 index)
 }
 
 BinaryPropertyListReader::BinaryPropertyListReader(const QByteArray& data, int maxDepth)
-    : m_bytes(reinterpret_cast<const uchar*>(data.constData()))
-    , m_size(quint64(data.size()))
-    , m_maxDepth(maxDepth)
+    : m_bytes(reinterpret_cast<const uchar*>(data.constData())), m_size(quint64(data.size())), m_maxDepth(maxDepth)
 {
 }
 
@@ -175,7 +173,8 @@ bool BinaryPropertyListReader::readTrailer()
     m_offsetTable = bigEndian(trailer + 24, 8);
     // The structure check has vouched for all of this; a list it did not see is left alone.
     if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8 || m_top >= m_count
-        || m_offsetTable > m_size - kTrailerLength || m_count > (m_size - kTrailerLength - m_offsetTable) / m_offsetSize)
+        || m_offsetTable > m_size - kTrailerLength
+        || m_count > (m_size - kTrailerLength - m_offsetTable) / m_offsetSize)
         return false;
     m_isDecoded.resize(m_count, false);
     return true;
@@ -361,15 +360,12 @@ bool BinaryPropertyListReader::decode(quint64 index, int depth, QVariant* out)
         }
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     if (!m_problem.isEmpty())
         return true;
     switch (m_mode) {
-    case Mode::Check:
-        m_isDecoded[index] = true;
-        return true;
+    case Mode::Check: m_isDecoded[index] = true; return true;
     case Mode::Build:
         m_decoded[index] = value;
         m_isDecoded[index] = true;

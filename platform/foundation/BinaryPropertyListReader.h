@@ -48,10 +48,21 @@ public:
     // a problem. The data must stay alive and unchanged while the reader is in use.
     // `checked`: binaryPropertyListStructureProblem found the list plain, and the reader's own
     // walk is skipped.
-    static std::unique_ptr<BinaryPropertyListReader> inPlace(const QByteArray& data, int maxDepth, bool checked = false);
+    static std::unique_ptr<BinaryPropertyListReader> inPlace(const QByteArray& data, int maxDepth,
+                                                             bool checked = false);
 
-    enum Type { Boolean = 0x0, Integer = 0x1, Real = 0x2, Date = 0x3, Data = 0x4, AsciiString = 0x5,
-                Utf16String = 0x6, Uid = 0x8, Array = 0xa, Dictionary = 0xd };
+    enum Type {
+        Boolean = 0x0,
+        Integer = 0x1,
+        Real = 0x2,
+        Date = 0x3,
+        Data = 0x4,
+        AsciiString = 0x5,
+        Utf16String = 0x6,
+        Uid = 0x8,
+        Array = 0xa,
+        Dictionary = 0xd
+    };
     static constexpr quint64 kNone = ~quint64(0);
 
     // An unsigned big-endian number of `size` bytes (1 to 8), as offsets, references and
@@ -61,7 +72,8 @@ public:
         switch (size) {
         case 1: return bytes[0];
         case 2: return qFromBigEndian<quint16>(bytes);
-        case 3: return (quint64(bytes[0]) << 16) | (quint64(bytes[1]) << 8) | bytes[2]; // lists of 65,536 objects or more
+        case 3:
+            return (quint64(bytes[0]) << 16) | (quint64(bytes[1]) << 8) | bytes[2]; // lists of 65,536 objects or more
         case 4: return qFromBigEndian<quint32>(bytes);
         case 8: return qFromBigEndian<quint64>(bytes);
         default: break;

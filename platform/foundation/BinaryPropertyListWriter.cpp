@@ -218,14 +218,9 @@ void measure(const QVariant& value, int depth, int maxDepth, Extent& extent)
         }
         break;
     }
-    case QMetaType::QString:
-        extent.bytes += 2 * size_t(value.toString().size());
-        break;
-    case QMetaType::QByteArray:
-        extent.bytes += size_t(value.toByteArray().size());
-        break;
-    default:
-        break;
+    case QMetaType::QString: extent.bytes += 2 * size_t(value.toString().size()); break;
+    case QMetaType::QByteArray: extent.bytes += size_t(value.toByteArray().size()); break;
+    default: break;
     }
 }
 
@@ -395,20 +390,11 @@ void BinaryPropertyListWriter::setReference(quint64 container, quint64 position,
     char* at = m_data + m_referencesAt + position * quint64(m_referenceSize);
     // Each size spelled out, so that each is written without a loop: lists hold millions.
     switch (m_referenceSize) {
-    case 1:
-        putBigEndian(at, child, 1);
-        break;
-    case 2:
-        putBigEndian(at, child, 2);
-        break;
-    case 3:
-        putBigEndian(at, child, 3);
-        break;
-    case 4:
-        putBigEndian(at, child, 4);
-        break;
-    default:
-        putBigEndian(at, child, m_referenceSize);
+    case 1: putBigEndian(at, child, 1); break;
+    case 2: putBigEndian(at, child, 2); break;
+    case 3: putBigEndian(at, child, 3); break;
+    case 4: putBigEndian(at, child, 4); break;
+    default: putBigEndian(at, child, m_referenceSize);
     }
 }
 
@@ -553,8 +539,8 @@ quint64 BinaryPropertyListWriter::shareLastObject()
 // Lays the objects out again with references of another size.
 void BinaryPropertyListWriter::relayOut(int referenceSize)
 {
-    const size_t used = m_used - m_begin - size_t(m_referenceCount) * size_t(m_referenceSize) +
-                        size_t(m_referenceCount) * size_t(referenceSize);
+    const size_t used = m_used - m_begin - size_t(m_referenceCount) * size_t(m_referenceSize)
+        + size_t(m_referenceCount) * size_t(referenceSize);
     BinaryPropertyListWriter other(m_maxDepth);
     other.reserveBytes(used + (m_capacity - m_used));
     char* to = other.m_data + kMagic.size();
@@ -632,19 +618,14 @@ quint64 BinaryPropertyListWriter::flatten(const QVariant& value, int depth)
         }
         return index;
     }
-    case QMetaType::QString:
-        return flattenString(value.toString());
-    case QMetaType::Bool:
-        return addBool(value.toBool());
+    case QMetaType::QString: return flattenString(value.toString());
+    case QMetaType::Bool: return addBool(value.toBool());
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        return addInteger(value.toLongLong());
+    case QMetaType::LongLong: return addInteger(value.toLongLong());
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return addUnsigned(value.toULongLong());
+    case QMetaType::ULongLong: return addUnsigned(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return addReal(value.toDouble());
+    case QMetaType::Float: return addReal(value.toDouble());
     case QMetaType::QDateTime:
         if (!value.toDateTime().isValid())
             return kInvalidIndex;

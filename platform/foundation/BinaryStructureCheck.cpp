@@ -2,8 +2,8 @@
 
 #include "platform/foundation/BinaryPropertyListReader.h"
 #include "platform/foundation/BinaryPropertyListWriter.h"
-#include "platform/foundation/Date.h"
 #include "platform/foundation/BinaryStructureProof.h"
+#include "platform/foundation/Date.h"
 
 #include <QDateTime>
 
@@ -163,8 +163,7 @@ QString BinaryStructureCheck::readObject(quint64 index, Object* object) const
         object->referencesAt = position;
         payload = object->references * m_referenceSize;
         break;
-    default:
-        return damaged("an object has an unknown type");
+    default: return damaged("an object has an unknown type");
     }
     if (!fits(payload))
         return damaged("an object is truncated");
@@ -193,12 +192,9 @@ bool BinaryStructureCheck::plainlyReadable(const Object& object) const
     const int info = object.marker & 0x0f;
     const uchar* payload = m_bytes + object.payloadAt;
     switch (object.type) {
-    case 0x0:
-        return object.marker == 0x08 || object.marker == 0x09;
-    case 0x1:
-        return info <= 3;
-    case 0x2:
-        return info == 2 || info == 3;
+    case 0x0: return object.marker == 0x08 || object.marker == 0x09;
+    case 0x1: return info <= 3;
+    case 0x2: return info == 2 || info == 3;
     case 0x3: {
         const quint64 bits = readBigEndian(payload, 8);
         double seconds = 0;
@@ -207,8 +203,7 @@ bool BinaryStructureCheck::plainlyReadable(const Object& object) const
     }
     case 0x4:
     case 0xa:
-    case 0xd:
-        return true;
+    case 0xd: return true;
     case 0x5:
         for (quint64 i = 0; i < object.payloadLength; ++i)
             if (payload[i] >= 0x80)
@@ -224,10 +219,8 @@ bool BinaryStructureCheck::plainlyReadable(const Object& object) const
                 return false;
         }
         return true;
-    case 0x8:
-        return info + 1 <= 8;
-    default:
-        return false;
+    case 0x8: return info + 1 <= 8;
+    default: return false;
     }
 }
 

@@ -47,10 +47,10 @@ private:
     };
 
     struct Object {
-        quint64 references = 0;     // number of object references (a dictionary has two per entry)
-        quint64 referencesAt = 0;   // where they start
-        quint64 weight = 0;         // bytes of the object itself, a stand-in for what libplist allocates
-        int type = 0;               // the marker's high nibble
+        quint64 references = 0; // number of object references (a dictionary has two per entry)
+        quint64 referencesAt = 0; // where they start
+        quint64 weight = 0; // bytes of the object itself, a stand-in for what libplist allocates
+        int type = 0; // the marker's high nibble
         uchar marker = 0;
         quint64 payloadAt = 0;
         quint64 payloadLength = 0;
@@ -83,7 +83,8 @@ private:
     // Read for every reference of every object: inline.
     quint64 reference(const Object& object, quint64 i) const
     {
-        return BinaryPropertyListReader::bigEndianOf(m_bytes + object.referencesAt + i * m_referenceSize, m_referenceSize);
+        return BinaryPropertyListReader::bigEndianOf(m_bytes + object.referencesAt + i * m_referenceSize,
+                                                     m_referenceSize);
     }
     // The most an object may expand to.
     quint64 weightLimit() const;

@@ -94,8 +94,8 @@ bool BinaryStructureProof::checkObjects(quint64 begin, quint64 end, std::vector<
 bool BinaryStructureProof::isString(quint64 index) const
 {
     const BinaryStructureCheck& c = m_check;
-    const quint64 offset = BinaryPropertyListReader::bigEndianOf(c.m_bytes + c.m_offsetTable + index * c.m_offsetSize,
-                                                                 c.m_offsetSize);
+    const quint64 offset =
+        BinaryPropertyListReader::bigEndianOf(c.m_bytes + c.m_offsetTable + index * c.m_offsetSize, c.m_offsetSize);
     // The string's own check, as every object's, covers the rest of it.
     const int type = offset >= kMagicLength && offset < c.m_offsetTable ? c.m_bytes[offset] >> 4 : -1;
     return type == 0x5 || type == 0x6;

@@ -21,7 +21,7 @@ namespace pf {
 // walk says what is wrong.
 class BinaryStructureProof {
 public:
-    explicit BinaryStructureProof(const BinaryStructureCheck& check) : m_check(check) {}
+    explicit BinaryStructureProof(const BinaryStructureCheck& check) : m_check(check) { }
 
     bool holds();
 

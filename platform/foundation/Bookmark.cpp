@@ -80,7 +80,7 @@ QString findInFolder(const QString& folder, const Identity& identity)
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QString candidate = dir.filePath(name);
-        struct stat status {};
+        struct stat status { };
         if (statPath(candidate, &status) && identityOf(status) == identity)
             return candidate;
     }
@@ -97,14 +97,17 @@ QByteArray Bookmark::create(const QString& path, int options, Error* error)
         return {};
     }
     const QString absolutePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    struct stat status {};
+    struct stat status { };
     if (!statPath(absolutePath, &status)) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)
             fail(error, notFound(absolutePath));
         else
-            fail(error, posixError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be bookmarked.")
-                                                       .arg(QFileInfo(absolutePath).fileName()), absolutePath, code));
+            fail(error,
+                 posixError(
+                     kErrorFileRead,
+                     QStringLiteral("The file “%1” couldn't be bookmarked.").arg(QFileInfo(absolutePath).fileName()),
+                     absolutePath, code));
         return {};
     }
     const qint64 modifiedMSecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
@@ -136,16 +139,15 @@ QString Bookmark::resolve(const QByteArray& data, int options, bool* stale, Erro
     const QVariantMap record = parsed.toMap();
     const QVariant pathValue = record.value(kPathKey);
     const QString path = pathValue.toString();
-    if (pathValue.typeId() != QMetaType::QString || !QDir::isAbsolutePath(path)
-        || !isInteger(record.value(kDeviceKey)) || !isInteger(record.value(kInodeKey))
-        || record.value(kVolumeRootKey).typeId() != QMetaType::QString
+    if (pathValue.typeId() != QMetaType::QString || !QDir::isAbsolutePath(path) || !isInteger(record.value(kDeviceKey))
+        || !isInteger(record.value(kInodeKey)) || record.value(kVolumeRootKey).typeId() != QMetaType::QString
         || record.value(kModificationDateKey).typeId() != QMetaType::QDateTime) {
         fail(error, damaged(QStringLiteral("its record is incomplete")));
         return {};
     }
     const Identity recorded{record.value(kDeviceKey).toULongLong(), record.value(kInodeKey).toULongLong()};
 
-    struct stat status {};
+    struct stat status { };
     if (statPath(path, &status)) {
         if (stale)
             *stale = identityOf(status) != recorded;
@@ -153,8 +155,10 @@ QString Bookmark::resolve(const QByteArray& data, int options, bool* stale, Erro
     }
     const int code = errno;
     if (code != ENOENT && code != ENOTDIR) {
-        fail(error, posixError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be reached.")
-                                                   .arg(QFileInfo(path).fileName()), path, code));
+        fail(error,
+             posixError(kErrorFileRead,
+                        QStringLiteral("The file “%1” couldn't be reached.").arg(QFileInfo(path).fileName()), path,
+                        code));
         return {};
     }
     const QString moved = findInFolder(QFileInfo(path).absolutePath(), recorded);

@@ -138,7 +138,8 @@ QVariant Class::performClassMethod(const QString& selector, const QVariantList& 
 {
     auto method = classMethod(selector);
     if (!method)
-        throw InvalidArgumentException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class").arg(m_name, selector));
+        throw InvalidArgumentException(
+            QStringLiteral("+[%1 %2]: unrecognized selector sent to class").arg(m_name, selector));
     ensureInitialized();
     return (*method)(*this, arguments);
 }

@@ -106,6 +106,9 @@ private:
     mutable std::once_flag m_initialized;
 };
 
-inline Class* classNamed(const QString& name) { return Class::named(name); }
+inline Class* classNamed(const QString& name)
+{
+    return Class::named(name);
+}
 
 } // namespace pf

@@ -10,7 +10,8 @@ namespace pf {
 
 namespace detail {
 
-template <class M> struct MemberTraits;
+template <class M>
+struct MemberTraits;
 template <class C, class R, class... A>
 struct MemberTraits<R (C::*)(A...)> {
     using Return = R;
@@ -22,9 +23,11 @@ struct MemberTraits<R (C::*)(A...) const> {
     using Arguments = std::tuple<std::decay_t<A>...>;
 };
 template <class C, class R, class... A>
-struct MemberTraits<R (C::*)(A...) noexcept> : MemberTraits<R (C::*)(A...)> {};
+struct MemberTraits<R (C::*)(A...) noexcept> : MemberTraits<R (C::*)(A...)> {
+};
 template <class C, class R, class... A>
-struct MemberTraits<R (C::*)(A...) const noexcept> : MemberTraits<R (C::*)(A...) const> {};
+struct MemberTraits<R (C::*)(A...) const noexcept> : MemberTraits<R (C::*)(A...) const> {
+};
 
 template <class T, class M, size_t... I>
 QVariant invokeMember(T& self, M member, const QVariantList& arguments, std::index_sequence<I...>)
@@ -48,7 +51,7 @@ constexpr bool isScalar = std::is_arithmetic_v<V> || std::is_enum_v<V>;
 template <class T>
 class ClassBuilder {
 public:
-    explicit ClassBuilder(Class& cls) : m_class(cls) {}
+    explicit ClassBuilder(Class& cls) : m_class(cls) { }
     Class& cls() { return m_class; }
 
     // A read-only property from a const getter.
@@ -107,13 +110,11 @@ public:
 
     // An operation from a member function; arguments arrive converted to its parameter types.
     template <class M>
-        requires std::is_member_function_pointer_v<M>
-    ClassBuilder& method(const QString& selector, M member)
+    requires std::is_member_function_pointer_v<M> ClassBuilder& method(const QString& selector, M member)
     {
         constexpr size_t arity = std::tuple_size_v<typename detail::MemberTraits<M>::Arguments>;
         m_class.addMethod(selector, [member](Reflective& self, const QVariantList& arguments) {
-            return detail::invokeMember(static_cast<T&>(self), member, arguments,
-                                        std::make_index_sequence<arity>{});
+            return detail::invokeMember(static_cast<T&>(self), member, arguments, std::make_index_sequence<arity>{});
         });
         return *this;
     }
@@ -188,11 +189,14 @@ Class& defineClass(const char* name, Class* superclass, void (*fill)(ClassBuilde
 } // namespace pf
 
 // In the class body: declares the class description. Leaves the class body in private access.
-#define PF_CLASS(Type)                                                           \
-public:                                                                          \
-    static ::pf::Class& staticClass();                                           \
-    const ::pf::Class& objClass() const override { return staticClass(); }       \
-                                                                                 \
+#define PF_CLASS(Type)                                                                                                 \
+public:                                                                                                                \
+    static ::pf::Class& staticClass();                                                                                 \
+    const ::pf::Class& objClass() const override                                                                       \
+    {                                                                                                                  \
+        return staticClass();                                                                                          \
+    }                                                                                                                  \
+                                                                                                                       \
 private:
 
 #define PF_CONCAT_INNER(a, b) a##b
@@ -200,16 +204,15 @@ private:
 
 // In the source file: defines and registers the class under `Name`; the block that follows
 // fills its tables through `b`, a ClassBuilder<Type>.
-#define PF_DEFINE_CLASS_NAMED(Type, Super, Name)                                                       \
-    static void PF_CONCAT(pfFillClass_, __LINE__)(::pf::ClassBuilder<Type> & b);                       \
-    ::pf::Class& Type::staticClass()                                                                   \
-    {                                                                                                  \
-        static ::pf::Class& cls = ::pf::detail::defineClass<Type>(Name, &Super::staticClass(),        \
-                                                                  &PF_CONCAT(pfFillClass_, __LINE__)); \
-        return cls;                                                                                    \
-    }                                                                                                  \
-    [[maybe_unused]] static const ::pf::Class& PF_CONCAT(pfClassRegistration_, __LINE__) =            \
-        Type::staticClass();                                                                           \
+#define PF_DEFINE_CLASS_NAMED(Type, Super, Name)                                                                       \
+    static void PF_CONCAT(pfFillClass_, __LINE__)(::pf::ClassBuilder<Type> & b);                                       \
+    ::pf::Class& Type::staticClass()                                                                                   \
+    {                                                                                                                  \
+        static ::pf::Class& cls =                                                                                      \
+            ::pf::detail::defineClass<Type>(Name, &Super::staticClass(), &PF_CONCAT(pfFillClass_, __LINE__));          \
+        return cls;                                                                                                    \
+    }                                                                                                                  \
+    [[maybe_unused]] static const ::pf::Class& PF_CONCAT(pfClassRegistration_, __LINE__) = Type::staticClass();        \
     static void PF_CONCAT(pfFillClass_, __LINE__)([[maybe_unused]] ::pf::ClassBuilder<Type> & b)
 
 #define PF_DEFINE_CLASS(Type, Super) PF_DEFINE_CLASS_NAMED(Type, Super, #Type)

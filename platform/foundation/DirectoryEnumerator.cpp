@@ -9,8 +9,7 @@
 
 namespace pf {
 
-DirectoryEnumerator::DirectoryEnumerator(const QString& path, bool includeHidden)
-    : m_includeHidden(includeHidden)
+DirectoryEnumerator::DirectoryEnumerator(const QString& path, bool includeHidden) : m_includeHidden(includeHidden)
 {
     enter(QDir::cleanPath(path));
 }
@@ -44,7 +43,7 @@ QString DirectoryEnumerator::next()
             continue;
         }
         m_last = folder.paths.at(folder.next++);
-        struct stat status {};
+        struct stat status { };
         m_lastIsDirectory = ::lstat(QFile::encodeName(m_last).constData(), &status) == 0 && S_ISDIR(status.st_mode);
         return m_last;
     }

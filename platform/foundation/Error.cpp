@@ -7,8 +7,7 @@ Error::Error(QString domain, int code, QVariantMap userInfo)
 {
 }
 
-Error Error::make(const QString& domain, int code, const QString& description,
-                  const QString& failureReason)
+Error Error::make(const QString& domain, int code, const QString& description, const QString& failureReason)
 {
     QVariantMap info;
     if (!description.isEmpty())
@@ -38,7 +37,8 @@ Error Error::underlyingError() const
 
 QString Error::description() const
 {
-    QString text = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(m_domain).arg(m_code).arg(localizedDescription());
+    QString text =
+        QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(m_domain).arg(m_code).arg(localizedDescription());
     const QString reason = localizedFailureReason();
     if (!reason.isEmpty())
         text += QStringLiteral(" (%1)").arg(reason);

@@ -36,8 +36,7 @@ class Error {
 public:
     Error() = default;
     Error(QString domain, int code, QVariantMap userInfo = {});
-    static Error make(const QString& domain, int code, const QString& description,
-                      const QString& failureReason = {});
+    static Error make(const QString& domain, int code, const QString& description, const QString& failureReason = {});
 
     bool isNull() const { return m_domain.isEmpty(); }
     const QString& domain() const { return m_domain; }

@@ -14,10 +14,11 @@ Exception::Exception(QString name, QString reason, QVariantMap userInfo)
 }
 
 UndefinedKeyException::UndefinedKeyException(const QString& className, const QString& key)
-    : Exception(NSUndefinedKeyException,
-                QStringLiteral("[<%1> valueForUndefinedKey:]: this class is not key value coding-compliant for the key %2.")
-                    .arg(className, key),
-                {{QStringLiteral("NSUnknownUserInfoKey"), key}}),
+    : Exception(
+        NSUndefinedKeyException,
+        QStringLiteral("[<%1> valueForUndefinedKey:]: this class is not key value coding-compliant for the key %2.")
+            .arg(className, key),
+        {{QStringLiteral("NSUnknownUserInfoKey"), key}}),
       m_key(key)
 {
 }

@@ -42,13 +42,17 @@ private:
 class InternalInconsistencyException : public Exception {
 public:
     explicit InternalInconsistencyException(QString reason, QVariantMap userInfo = {})
-        : Exception(NSInternalInconsistencyException, std::move(reason), std::move(userInfo)) {}
+        : Exception(NSInternalInconsistencyException, std::move(reason), std::move(userInfo))
+    {
+    }
 };
 
 class InvalidArgumentException : public Exception {
 public:
     explicit InvalidArgumentException(QString reason, QVariantMap userInfo = {})
-        : Exception(NSInvalidArgumentException, std::move(reason), std::move(userInfo)) {}
+        : Exception(NSInvalidArgumentException, std::move(reason), std::move(userInfo))
+    {
+    }
 };
 
 class UndefinedKeyException : public Exception {
@@ -71,8 +75,7 @@ public:
     // Replaces the handler of the calling thread; null restores the default.
     static void setCurrent(AssertionHandler* handler);
 
-    [[noreturn]] virtual void handleFailure(const char* file, int line, const QString& description,
-                                            bool parameter);
+    [[noreturn]] virtual void handleFailure(const char* file, int line, const QString& description, bool parameter);
 };
 
 QString assertionFormat(const char* format, ...);
@@ -82,16 +85,17 @@ QString fileBaseName(const char* path);
 
 // Raises with the file and line when `condition` does not hold. The message is a printf-style
 // format; the arguments follow it.
-#define PF_ASSERT(condition, ...)                                                                     \
-    do {                                                                                              \
-        if (!(condition)) [[unlikely]]                                                                \
-            ::pf::AssertionHandler::current().handleFailure(__FILE__, __LINE__,                      \
-                                                            ::pf::assertionFormat(__VA_ARGS__), false); \
+#define PF_ASSERT(condition, ...)                                                                                      \
+    do {                                                                                                               \
+        if (!(condition)) [[unlikely]]                                                                                 \
+            ::pf::AssertionHandler::current().handleFailure(__FILE__, __LINE__, ::pf::assertionFormat(__VA_ARGS__),    \
+                                                            false);                                                    \
     } while (0)
 
-#define PF_PARAMETER_ASSERT(condition)                                                                   \
-    do {                                                                                                 \
-        if (!(condition)) [[unlikely]]                                                                   \
-            ::pf::AssertionHandler::current().handleFailure(                                             \
-                __FILE__, __LINE__, QStringLiteral("Invalid parameter not satisfying: %1").arg(QStringLiteral(#condition)), true); \
+#define PF_PARAMETER_ASSERT(condition)                                                                                 \
+    do {                                                                                                               \
+        if (!(condition)) [[unlikely]]                                                                                 \
+            ::pf::AssertionHandler::current().handleFailure(                                                           \
+                __FILE__, __LINE__,                                                                                    \
+                QStringLiteral("Invalid parameter not satisfying: %1").arg(QStringLiteral(#condition)), true);         \
     } while (0)

@@ -116,8 +116,8 @@ bool linksEqual(const QByteArray& first, const QByteArray& second)
 
 bool itemsEqual(const QByteArray& first, const QByteArray& second, int depth)
 {
-    struct stat a {};
-    struct stat b {};
+    struct stat a { };
+    struct stat b { };
     if (::lstat(first.constData(), &a) != 0 || ::lstat(second.constData(), &b) != 0)
         return false;
     if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT))
@@ -164,24 +164,18 @@ QString FileManager::URLForDirectory(SearchPath directory, const QString& approp
     Q_UNUSED(appropriateFor);
     QStandardPaths::StandardLocation location = QStandardPaths::GenericDataLocation;
     switch (directory) {
-    case SearchPath::ApplicationSupport:
-        location = QStandardPaths::GenericDataLocation;
-        break;
-    case SearchPath::Documents:
-        location = QStandardPaths::DocumentsLocation;
-        break;
-    case SearchPath::Pictures:
-        location = QStandardPaths::PicturesLocation;
-        break;
-    case SearchPath::Caches:
-        location = QStandardPaths::GenericCacheLocation;
-        break;
+    case SearchPath::ApplicationSupport: location = QStandardPaths::GenericDataLocation; break;
+    case SearchPath::Documents: location = QStandardPaths::DocumentsLocation; break;
+    case SearchPath::Pictures: location = QStandardPaths::PicturesLocation; break;
+    case SearchPath::Caches: location = QStandardPaths::GenericCacheLocation; break;
     }
     const QString path = QStandardPaths::writableLocation(location);
     if (path.isEmpty()) {
-        fail(error, fileSystemError(kErrorFileNotFound,
-                                    QStringLiteral("The folder “%1” couldn't be found.").arg(QStandardPaths::displayName(location)),
-                                    {}, ENOENT));
+        fail(error,
+             fileSystemError(
+                 kErrorFileNotFound,
+                 QStringLiteral("The folder “%1” couldn't be found.").arg(QStandardPaths::displayName(location)), {},
+                 ENOENT));
         return {};
     }
     if (create && !createDirectory(path, true, error))
@@ -200,14 +194,17 @@ bool FileManager::createDirectory(const QString& path, bool intermediates, Error
     const QString description = QStringLiteral("The folder “%1” couldn't be created.").arg(path);
     // Makes one folder; one that is there already, or appears meanwhile, is fine.
     auto make = [&](const QString& folder) {
-        struct stat status {};
+        struct stat status { };
         if (::stat(encoded(folder).constData(), &status) == 0) {
             if (S_ISDIR(status.st_mode))
                 return true;
-            return fail(error, fileSystemError(kErrorFileWriteExists,
-                                               QStringLiteral("The folder “%1” couldn't be created because a file named “%2” already exists.")
-                                                   .arg(path, folder),
-                                               path, EEXIST));
+            return fail(
+                error,
+                fileSystemError(
+                    kErrorFileWriteExists,
+                    QStringLiteral("The folder “%1” couldn't be created because a file named “%2” already exists.")
+                        .arg(path, folder),
+                    path, EEXIST));
         }
         if (::mkdir(encoded(folder).constData(), 0777) == 0)
             return true;
@@ -215,10 +212,13 @@ bool FileManager::createDirectory(const QString& path, bool intermediates, Error
         if (posix == EEXIST && ::stat(encoded(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode))
             return true;
         if (posix == EEXIST)
-            return fail(error, fileSystemError(kErrorFileWriteExists,
-                                               QStringLiteral("The folder “%1” couldn't be created because a file named “%2” already exists.")
-                                                   .arg(path, folder),
-                                               path, EEXIST));
+            return fail(
+                error,
+                fileSystemError(
+                    kErrorFileWriteExists,
+                    QStringLiteral("The folder “%1” couldn't be created because a file named “%2” already exists.")
+                        .arg(path, folder),
+                    path, EEXIST));
         return fail(error, fileSystemError(writeErrorCode(posix), description, path, posix));
     };
     if (intermediates) {
@@ -233,17 +233,21 @@ bool FileManager::createDirectory(const QString& path, bool intermediates, Error
 bool FileManager::copyItem(const QString& from, const QString& to, Error* error) const
 {
     const QString description = QStringLiteral("The item “%1” couldn't be copied to “%2”.").arg(from, to);
-    struct stat source {};
+    struct stat source { };
     if (!lstatItem(from, &source)) {
         const int posix = errno;
         return fail(error, fileSystemError(readErrorCode(posix), description, from, posix));
     }
-    struct stat destination {};
+    struct stat destination { };
     if (lstatItem(to, &destination))
-        return fail(error, fileSystemError(kErrorFileWriteExists,
-                                           QStringLiteral("The item “%1” couldn't be copied to “%2” because an item with the same name already exists.")
-                                               .arg(from, to),
-                                           to, EEXIST));
+        return fail(
+            error,
+            fileSystemError(
+                kErrorFileWriteExists,
+                QStringLiteral(
+                    "The item “%1” couldn't be copied to “%2” because an item with the same name already exists.")
+                    .arg(from, to),
+                to, EEXIST));
     if (errno != ENOENT) {
         const int posix = errno;
         return fail(error, fileSystemError(writeErrorCode(posix), description, to, posix));
@@ -254,13 +258,17 @@ bool FileManager::copyItem(const QString& from, const QString& to, Error* error)
         const QString destinationParent = QFileInfo(QFileInfo(absolute(to)).absolutePath()).canonicalFilePath();
         if (!destinationParent.isEmpty()
             && (destinationParent == sourceFolder || destinationParent.startsWith(joined(sourceFolder, {}))))
-            return fail(error, fileSystemError(kErrorFileWrite,
-                                               QStringLiteral("The folder “%1” couldn't be copied into itself.").arg(from), to,
-                                               EINVAL));
+            return fail(error,
+                        fileSystemError(kErrorFileWrite,
+                                        QStringLiteral("The folder “%1” couldn't be copied into itself.").arg(from), to,
+                                        EINVAL));
     } else if (!S_ISREG(source.st_mode) && !S_ISLNK(source.st_mode)) {
-        return fail(error, fileSystemError(kErrorFileRead,
-                                           QStringLiteral("The item “%1” couldn't be copied because it isn't a file, folder or link.").arg(from),
-                                           from, EINVAL));
+        return fail(
+            error,
+            fileSystemError(
+                kErrorFileRead,
+                QStringLiteral("The item “%1” couldn't be copied because it isn't a file, folder or link.").arg(from),
+                from, EINVAL));
     }
 
     std::error_code failure;
@@ -278,16 +286,20 @@ bool FileManager::copyItem(const QString& from, const QString& to, Error* error)
 bool FileManager::moveItem(const QString& from, const QString& to, Error* error) const
 {
     const QString description = QStringLiteral("The item “%1” couldn't be moved to “%2”.").arg(from, to);
-    struct stat status {};
+    struct stat status { };
     if (!lstatItem(from, &status)) {
         const int posix = errno;
         return fail(error, fileSystemError(readErrorCode(posix), description, from, posix));
     }
     if (lstatItem(to, &status))
-        return fail(error, fileSystemError(kErrorFileWriteExists,
-                                           QStringLiteral("The item “%1” couldn't be moved to “%2” because an item with the same name already exists.")
-                                               .arg(from, to),
-                                           to, EEXIST));
+        return fail(
+            error,
+            fileSystemError(
+                kErrorFileWriteExists,
+                QStringLiteral(
+                    "The item “%1” couldn't be moved to “%2” because an item with the same name already exists.")
+                    .arg(from, to),
+                to, EEXIST));
     if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
         return true;
     const int posix = errno;
@@ -299,7 +311,7 @@ bool FileManager::moveItem(const QString& from, const QString& to, Error* error)
 bool FileManager::removeItem(const QString& path, Error* error) const
 {
     const QString description = QStringLiteral("The item “%1” couldn't be removed.").arg(path);
-    struct stat status {};
+    struct stat status { };
     if (!lstatItem(path, &status)) {
         const int posix = errno;
         return fail(error, fileSystemError(readErrorCode(posix), description, path, posix));
@@ -311,7 +323,7 @@ bool FileManager::removeItem(const QString& path, Error* error) const
 
 bool FileManager::fileExists(const QString& path, bool* isDirectory) const
 {
-    struct stat status {};
+    struct stat status { };
     const bool exists = !path.isEmpty() && ::stat(encoded(path).constData(), &status) == 0;
     if (isDirectory)
         *isDirectory = exists && S_ISDIR(status.st_mode);
@@ -328,8 +340,9 @@ QStringList FileManager::contentsOfDirectory(const QString& path, bool skipHidde
     const auto names = entryNames(encoded(path), skipHidden);
     if (!names) {
         const int posix = errno;
-        fail(error, fileSystemError(readErrorCode(posix), QStringLiteral("The folder “%1” couldn't be opened.").arg(path),
-                                    path, posix));
+        fail(error,
+             fileSystemError(readErrorCode(posix), QStringLiteral("The folder “%1” couldn't be opened.").arg(path),
+                             path, posix));
         return {};
     }
     QStringList decoded;
@@ -346,11 +359,12 @@ QStringList FileManager::contentsOfDirectory(const QString& path, bool skipHidde
 
 QVariantMap FileManager::attributesOfItem(const QString& path, Error* error) const
 {
-    struct stat status {};
+    struct stat status { };
     if (!lstatItem(path, &status)) {
         const int posix = errno;
-        fail(error, fileSystemError(readErrorCode(posix),
-                                    QStringLiteral("The attributes of “%1” couldn't be read.").arg(path), path, posix));
+        fail(error,
+             fileSystemError(readErrorCode(posix), QStringLiteral("The attributes of “%1” couldn't be read.").arg(path),
+                             path, posix));
         return {};
     }
     QString type = NSFileTypeUnknown;

@@ -82,7 +82,7 @@ QString posixReason(int posix)
 
 class TreeReader {
 public:
-    explicit TreeReader(Error* error) : m_error(error) {}
+    explicit TreeReader(Error* error) : m_error(error) { }
 
     FileWrapperRef read(int dirFd, const QByteArray& name, const QString& path, int depth);
 
@@ -102,7 +102,7 @@ private:
 
 FileWrapperRef TreeReader::read(int dirFd, const QByteArray& name, const QString& path, int depth)
 {
-    struct stat status {};
+    struct stat status { };
     if (::fstatat(dirFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         const int posix = errno;
         return failed(readErrorCode(posix), couldNotRead(path), path, posix);
@@ -158,7 +158,7 @@ FileWrapperRef TreeReader::readFolder(int dirFd, const QByteArray& name, const Q
     }
     auto closeFolder = qScopeGuard([folder] { ::closedir(folder); });
 
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0) {
         const int posix = errno;
         return failed(readErrorCode(posix), couldNotRead(path), path, posix);
@@ -191,9 +191,10 @@ FileWrapperRef TreeReader::readFolder(int dirFd, const QByteArray& name, const Q
         const QString childPath = joined(path, key);
         // Two names that decode alike would overwrite one another when written back.
         if (children.contains(key))
-            return failed(kErrorFileReadInvalidFileName,
-                          QStringLiteral("The file “%1” couldn't be opened because its name is not valid.").arg(childPath),
-                          childPath, EILSEQ);
+            return failed(
+                kErrorFileReadInvalidFileName,
+                QStringLiteral("The file “%1” couldn't be opened because its name is not valid.").arg(childPath),
+                childPath, EILSEQ);
         FileWrapperRef child = read(fd, childName, childPath, depth + 1);
         if (!child)
             return {};
@@ -211,10 +212,13 @@ bool validateTree(const FileWrapper& wrapper, const QString& target, const QStri
         if (!FileWrapper::isValidFilename(it.key())) {
             QString shown = name;
             shown.replace(QChar(u'\0'), QStringLiteral("\\0"));
-            return fail(error, fileSystemError(kErrorFileWriteInvalidFileName,
-                                               QStringLiteral("The file “%1” couldn't be saved because the name “%2” inside it is not valid.")
-                                                   .arg(target, shown),
-                                               target, EINVAL));
+            return fail(
+                error,
+                fileSystemError(
+                    kErrorFileWriteInvalidFileName,
+                    QStringLiteral("The file “%1” couldn't be saved because the name “%2” inside it is not valid.")
+                        .arg(target, shown),
+                    target, EINVAL));
         }
         if (!validateTree(*it.value(), target, name, error))
             return false;
@@ -246,7 +250,7 @@ int syncFolder(const QString& path)
 // Writes a tree into a fresh temporary folder, then swaps it with the target.
 class TreeWriter {
 public:
-    TreeWriter(QString target, Error* error) : m_target(std::move(target)), m_error(error) {}
+    TreeWriter(QString target, Error* error) : m_target(std::move(target)), m_error(error) { }
 
     // Creates "<name>.tmp-XXXXXX" next to the target; empty on failure.
     QString makeTemporaryFolder();
@@ -260,8 +264,8 @@ private:
     bool failed(int code, const QString& item, const QString& reason)
     {
         const QString shown = m_temporaryFolder.isEmpty() || !item.startsWith(m_temporaryFolder)
-                                  ? reason
-                                  : QStringLiteral("%1 (%2)").arg(reason, item.mid(m_temporaryFolder.size() + 1));
+            ? reason
+            : QStringLiteral("%1 (%2)").arg(reason, item.mid(m_temporaryFolder.size() + 1));
         return fail(m_error, fileSystemError(code, couldNotSave(m_target), m_target, shown));
     }
     bool failedPosix(int posix, const QString& item) { return failed(writeErrorCode(posix), item, posixReason(posix)); }
@@ -342,7 +346,7 @@ bool TreeWriter::writeChildren(const FileWrapper& folder, const QString& path)
 bool TreeWriter::moveIntoPlace(const QString& item)
 {
     const QByteArray target = encoded(m_target);
-    struct stat status {};
+    struct stat status { };
     if (::lstat(target.constData(), &status) != 0) {
         if (errno != ENOENT)
             return failedPosix(errno, m_target);
@@ -367,8 +371,9 @@ bool TreeWriter::moveIntoPlace(const QString& item)
     const QFileInfo info(m_target);
     QString aside;
     for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
-        const QString candidate = joined(info.absolutePath(), info.fileName() + QStringLiteral(".old-") + randomSuffix());
-        struct stat existing {};
+        const QString candidate =
+            joined(info.absolutePath(), info.fileName() + QStringLiteral(".old-") + randomSuffix());
+        struct stat existing { };
         if (::lstat(encoded(candidate).constData(), &existing) != 0 && errno == ENOENT)
             aside = candidate;
     }
@@ -384,7 +389,7 @@ bool TreeWriter::moveIntoPlace(const QString& item)
     if (posix != 0) {
         if (::rename(encoded(aside).constData(), target.constData()) != 0) {
             PF_WARN("The old contents of \"%s\" could not be put back; they are in \"%s\".", qUtf8Printable(m_target),
-                   qUtf8Printable(aside));
+                    qUtf8Printable(aside));
             return failed(writeErrorCode(posix), m_target,
                           QStringLiteral("%1; the old contents are in “%2”").arg(posixReason(posix), aside));
         }
@@ -392,7 +397,7 @@ bool TreeWriter::moveIntoPlace(const QString& item)
     }
     if (const int removal = detail::removeTree(aside))
         PF_WARN("The old contents of \"%s\" could not be removed from \"%s\": %s", qUtf8Printable(m_target),
-               qUtf8Printable(aside), std::strerror(removal));
+                qUtf8Printable(aside), std::strerror(removal));
     return true;
 }
 
@@ -525,15 +530,18 @@ bool FileWrapper::writeToPath(const QString& path, int options, Error* error)
     if (!validateTree(*this, target, {}, error))
         return false;
     if (!QFileInfo(info.absolutePath()).isDir())
-        return fail(error, fileSystemError(kErrorFileNotFound,
-                                           QStringLiteral("The file “%1” couldn't be saved because the folder “%2” doesn't exist.")
-                                               .arg(target, info.absolutePath()),
-                                           target, ENOENT));
+        return fail(
+            error,
+            fileSystemError(kErrorFileNotFound,
+                            QStringLiteral("The file “%1” couldn't be saved because the folder “%2” doesn't exist.")
+                                .arg(target, info.absolutePath()),
+                            target, ENOENT));
 
     if (isRegularFile()) {
         if (injectedFailure(target))
-            return fail(error, fileSystemError(kErrorFileWrite, couldNotSave(target), target,
-                                               QStringLiteral("The write was interrupted.")));
+            return fail(error,
+                        fileSystemError(kErrorFileWrite, couldNotSave(target), target,
+                                        QStringLiteral("The write was interrupted.")));
         if (!writeDataAtomically(m_contents, target, error))
             return false;
     } else {
@@ -545,7 +553,8 @@ bool FileWrapper::writeToPath(const QString& path, int options, Error* error)
         // goes.
         auto removeTemporary = qScopeGuard([&temporary] {
             if (const int failure = detail::removeTree(temporary))
-                PF_WARN("The temporary \"%s\" could not be removed: %s", qUtf8Printable(temporary), std::strerror(failure));
+                PF_WARN("The temporary \"%s\" could not be removed: %s", qUtf8Printable(temporary),
+                        std::strerror(failure));
         });
         // A link is made inside the temporary folder, which then holds whatever it replaces.
         const QString item = isDirectory() ? temporary : joined(temporary, name);

@@ -83,7 +83,7 @@ public:
     static void setRenameExchangeEnabledForTesting(bool enabled);
 
 private:
-    explicit FileWrapper(Kind kind) : m_kind(kind) {}
+    explicit FileWrapper(Kind kind) : m_kind(kind) { }
     bool contains(const FileWrapper* wrapper) const;
     void updateFilenames(const QString& name);
 

@@ -14,7 +14,8 @@ namespace pf {
 
 namespace {
 
-void addRegistration(Reflective* object, const QString& key, const std::shared_ptr<PathObservation>& observation, size_t hop)
+void addRegistration(Reflective* object, const QString& key, const std::shared_ptr<PathObservation>& observation,
+                     size_t hop)
 {
     SideTable* table = object->sideTable();
     if (!table) {
@@ -187,9 +188,11 @@ void Reflective::removeObserver(Reflective* observer, const QString& keyPath, vo
         }
     }
     if (!removed) {
-        throw Exception(NSRangeException,
-                        QStringLiteral("Cannot remove an observer %1 for the key path \"%2\" from %3 because it is not registered as an observer.")
-                            .arg(observer ? observer->description() : QStringLiteral("(null)"), keyPath, description()));
+        throw Exception(
+            NSRangeException,
+            QStringLiteral(
+                "Cannot remove an observer %1 for the key path \"%2\" from %3 because it is not registered as an observer.")
+                .arg(observer ? observer->description() : QStringLiteral("(null)"), keyPath, description()));
     }
     endObservation(*removed);
 }

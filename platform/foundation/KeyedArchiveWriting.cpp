@@ -89,17 +89,10 @@ bool KeyedArchiver::State::Writing::writeEntry(size_t i)
     const Entry& entry = m_state.entries[i];
     quint64 index = kFailed;
     switch (entry.kind) {
-    case Entry::Kind::Null:
-        index = m_writer.addString(archive::kNull);
-        break;
-    case Entry::Kind::Object:
-        index = writeFields(m_state.fields, entry.first, entry.count, 2);
-        break;
-    case Entry::Kind::Class:
-        index = m_writer.addValue(m_state.classDescriptions[entry.first], 2);
-        break;
-    case Entry::Kind::Unfinished:
-        break; // an object whose encoding raised
+    case Entry::Kind::Null: index = m_writer.addString(archive::kNull); break;
+    case Entry::Kind::Object: index = writeFields(m_state.fields, entry.first, entry.count, 2); break;
+    case Entry::Kind::Class: index = m_writer.addValue(m_state.classDescriptions[entry.first], 2); break;
+    case Entry::Kind::Unfinished: break; // an object whose encoding raised
     }
     if (index == kFailed)
         return false;
@@ -149,14 +142,10 @@ quint64 KeyedArchiver::State::Writing::conditionalUid(size_t conditional)
 quint64 KeyedArchiver::State::Writing::writeField(const Field& field, int depth)
 {
     switch (field.kind) {
-    case Kind::Bool:
-        return m_writer.addBool(field.boolean);
-    case Kind::Integer:
-        return m_writer.addInteger(field.integer);
-    case Kind::Real:
-        return m_writer.addReal(field.real);
-    case Kind::String:
-        return m_writer.addString(m_state.strings[field.index]);
+    case Kind::Bool: return m_writer.addBool(field.boolean);
+    case Kind::Integer: return m_writer.addInteger(field.integer);
+    case Kind::Real: return m_writer.addReal(field.real);
+    case Kind::String: return m_writer.addString(m_state.strings[field.index]);
     case Kind::Data: {
         const QByteArray& bytes = m_state.data[field.index];
         return m_writer.addData(bytes.constData(), bytes.size());
@@ -167,8 +156,7 @@ quint64 KeyedArchiver::State::Writing::writeField(const Field& field, int depth)
             m_writer.setReference(list, quint64(i), m_writer.addReal(m_state.reals[field.index + size_t(i)]));
         return list;
     }
-    case Kind::Uid:
-        return m_writer.addUid(field.uid);
+    case Kind::Uid: return m_writer.addUid(field.uid);
     case Kind::Conditional: {
         const quint64 uid = conditionalUid(field.index);
         if (uid == kFailed)
@@ -179,10 +167,8 @@ quint64 KeyedArchiver::State::Writing::writeField(const Field& field, int depth)
             m_writer.expectUids(uid + 1);
         return m_writer.addUid(uid);
     }
-    case Kind::Value:
-        return m_writer.addValue(m_state.values[field.index], depth);
-    case Kind::Bytes:
-        return m_writer.addData(m_state.byteRuns[field.index].bytes, m_state.byteRuns[field.index].size);
+    case Kind::Value: return m_writer.addValue(m_state.values[field.index], depth);
+    case Kind::Bytes: return m_writer.addData(m_state.byteRuns[field.index].bytes, m_state.byteRuns[field.index].size);
     case Kind::Uids: {
         if (depth >= kMaxPropertyListDepth)
             break;

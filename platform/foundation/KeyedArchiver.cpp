@@ -1,7 +1,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 
-#include "platform/foundation/KeyedArchiverState.h"
 #include "platform/foundation/Exception.h"
+#include "platform/foundation/KeyedArchiverState.h"
 #include "platform/foundation/RememberedCast.h"
 
 #include <QDateTime>
@@ -9,9 +9,9 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -74,16 +74,11 @@ void checkArchivable(const Object& object)
 QVariant KeyedArchiver::State::variantOf(const Field& field) const
 {
     switch (field.kind) {
-    case Kind::Bool:
-        return field.boolean;
-    case Kind::Integer:
-        return qlonglong(field.integer);
-    case Kind::Real:
-        return field.real;
-    case Kind::String:
-        return strings[field.index];
-    case Kind::Data:
-        return data[field.index];
+    case Kind::Bool: return field.boolean;
+    case Kind::Integer: return qlonglong(field.integer);
+    case Kind::Real: return field.real;
+    case Kind::String: return strings[field.index];
+    case Kind::Data: return data[field.index];
     case Kind::Reals: {
         QVariantList list;
         list.reserve(field.count);
@@ -91,14 +86,10 @@ QVariant KeyedArchiver::State::variantOf(const Field& field) const
             list.append(reals[field.index + size_t(i)]);
         return list;
     }
-    case Kind::Uid:
-        return uid(field.uid);
-    case Kind::Conditional:
-        return uid(conditionals[field.index].resolved);
-    case Kind::Value:
-        return values[field.index];
-    case Kind::Bytes:
-        return QByteArray(byteRuns[field.index].bytes, byteRuns[field.index].size);
+    case Kind::Uid: return uid(field.uid);
+    case Kind::Conditional: return uid(conditionals[field.index].resolved);
+    case Kind::Value: return values[field.index];
+    case Kind::Bytes: return QByteArray(byteRuns[field.index].bytes, byteRuns[field.index].size);
     case Kind::Uids: {
         QVariantList list;
         const size_t count = size_t(uidLists[field.index]);
@@ -122,14 +113,10 @@ QVariantMap KeyedArchiver::State::treeOfFields(const Run& run, size_t first, siz
 QVariant KeyedArchiver::State::treeOfEntry(const Entry& entry) const
 {
     switch (entry.kind) {
-    case Entry::Kind::Null:
-        return archive::kNull;
-    case Entry::Kind::Object:
-        return treeOfFields(fields, entry.first, entry.count);
-    case Entry::Kind::Class:
-        return classDescriptions[entry.first];
-    case Entry::Kind::Unfinished:
-        break;
+    case Entry::Kind::Null: return archive::kNull;
+    case Entry::Kind::Object: return treeOfFields(fields, entry.first, entry.count);
+    case Entry::Kind::Class: return classDescriptions[entry.first];
+    case Entry::Kind::Unfinished: break;
     }
     return {}; // an object whose encoding raised; writing fails on it
 }
@@ -315,8 +302,7 @@ QVariant KeyedArchiver::State::storedValue(KeyedArchiver& archiver, const QVaria
         if (!value.toDateTime().isValid())
             raise(NSInvalidArgumentException, QStringLiteral("an invalid date cannot be archived"));
         return value;
-    case QMetaType::Float:
-        return value.toDouble();
+    case QMetaType::Float: return value.toDouble();
     case QMetaType::QString:
     case QMetaType::QByteArray:
     case QMetaType::Bool:
@@ -324,11 +310,11 @@ QVariant KeyedArchiver::State::storedValue(KeyedArchiver& archiver, const QVaria
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value;
+    case QMetaType::Double: return value;
     default:
-        raise(NSInvalidArgumentException, QStringLiteral("a value of type %1 is not a property-list value and cannot be archived")
-                                              .arg(QString::fromLatin1(value.metaType().name())));
+        raise(NSInvalidArgumentException,
+              QStringLiteral("a value of type %1 is not a property-list value and cannot be archived")
+                  .arg(QString::fromLatin1(value.metaType().name())));
     }
 }
 
@@ -393,7 +379,8 @@ quint64 KeyedArchiver::State::classReferenceFor(const KeyedArchiver& archiver, c
     };
     RecentClass& recent = recentClasses[placeOfClass(&cls)];
     const quint64 globalGeneration = globalNamesGeneration.load(std::memory_order_acquire);
-    if (recent.cls != &cls || recent.ownGeneration != ownNamesGeneration || recent.globalGeneration != globalGeneration) {
+    if (recent.cls != &cls || recent.ownGeneration != ownNamesGeneration
+        || recent.globalGeneration != globalGeneration) {
         recent.cls = &cls;
         recent.ownGeneration = ownNamesGeneration;
         recent.globalGeneration = globalGeneration;
@@ -522,8 +509,8 @@ bool KeyedArchiver::State::finish()
             writeError = Error::make(kPFFoundationErrorDomain, kErrorPropertyListWrite,
                                      QStringLiteral("it holds a value the property list cannot"));
         error = Error(kPFFoundationErrorDomain, kErrorCoderInvalidValue,
-                      {{NSLocalizedDescriptionKey, QStringLiteral("The archive couldn't be written: %1")
-                                                       .arg(writeError.localizedDescription())},
+                      {{NSLocalizedDescriptionKey,
+                        QStringLiteral("The archive couldn't be written: %1").arg(writeError.localizedDescription())},
                        {NSUnderlyingErrorKey, QVariant::fromValue(writeError)}});
     }
     fields.clear();

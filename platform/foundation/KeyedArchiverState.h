@@ -7,7 +7,6 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
 
-
 #include <initializer_list>
 #include <vector>
 
@@ -153,7 +152,7 @@ struct KeyedArchiver::State {
     // Last, so that the writing thread has stopped before what it reads goes.
     EncodingProgress progress;
 
-    explicit State(PropertyListFormat format) : format(format) {}
+    explicit State(PropertyListFormat format) : format(format) { }
 
     bool isAtTop() const { return current == &topFields; }
     void enter(Run* target, size_t first, quint64 uid)
@@ -163,7 +162,10 @@ struct KeyedArchiver::State {
         currentUid = uid;
         currentRun = target == &topFields ? 0 : ++lastRun;
     }
-    static quint64 hashOf(const Object* object) { return quint64(quintptr(object) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15); }
+    static quint64 hashOf(const Object* object)
+    {
+        return quint64(quintptr(object) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15);
+    }
     // Objects made one after the other lie near each other and are mostly met in that order: an
     // object's slot follows its address within each 64 KB of memory, so that searches go through
     // the table in step instead of all over it, and each 64 KB starts at a place of its own.
@@ -223,7 +225,8 @@ struct KeyedArchiver::State {
         if (!storedAsItIs)
             return numberOfKey(archive::storedKey(key));
         const RecentKey& recent = recentKeys[(quintptr(characters) >> 4) % kRecentKeys];
-        if (recent.characters == characters && keys[recent.key].constData() == characters && keys[recent.key].size() == size)
+        if (recent.characters == characters && keys[recent.key].constData() == characters
+            && keys[recent.key].size() == size)
             return recent.key;
         return numberOfKey(key);
     }
@@ -270,7 +273,8 @@ struct KeyedArchiver::State {
         const quint32 number = numberOfCallerKey(key);
         // Two values under one key would lose one of them without a trace.
         if (holdsKey(number))
-            raise(NSInvalidArchiveOperationException, QStringLiteral("the key “%1” is encoded twice in one object").arg(key));
+            raise(NSInvalidArchiveOperationException,
+                  QStringLiteral("the key “%1” is encoded twice in one object").arg(key));
         takeKey(number);
         Field& field = current->emplace_back();
         field.key = number;

@@ -13,8 +13,8 @@
 
 #include <limits>
 #include <optional>
-#include <typeinfo>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 
 #include <pthread.h>
@@ -101,7 +101,8 @@ bool stackIsNearlyFull()
 
 Error coderError(int code, const QString& problem)
 {
-    return Error::make(kPFFoundationErrorDomain, code, QStringLiteral("The archive couldn't be read: %1.").arg(problem));
+    return Error::make(kPFFoundationErrorDomain, code,
+                       QStringLiteral("The archive couldn't be read: %1.").arg(problem));
 }
 
 } // namespace
@@ -137,9 +138,10 @@ public:
         inPlace->top = r.valueForKey(root, archive::kTopKey);
         inPlace->objects = r.valueForKey(root, archive::kObjectsKey);
         if (archiver == kNone || !r.isString(archiver) || r.stringOf(archiver) != KeyedArchiver::kArchiverName
-            || version == kNone || r.typeOf(version) != Reader::Integer || r.integerOf(version) != KeyedArchiver::kVersion
-            || inPlace->top == kNone || r.typeOf(inPlace->top) != Reader::Dictionary
-            || inPlace->objects == kNone || r.typeOf(inPlace->objects) != Reader::Array)
+            || version == kNone || r.typeOf(version) != Reader::Integer
+            || r.integerOf(version) != KeyedArchiver::kVersion || inPlace->top == kNone
+            || r.typeOf(inPlace->top) != Reader::Dictionary || inPlace->objects == kNone
+            || r.typeOf(inPlace->objects) != Reader::Array)
             return nullptr;
         inPlace->objectCount = r.countOf(inPlace->objects);
         if (inPlace->objectCount == 0)
@@ -182,7 +184,9 @@ public:
             end = parent + 1 + size_t(fields[parent].value);
         }
         fields.resize(end + 1);
-        reader->forEachEntry(dictionary, [&](quint64 key, quint64 value) { fields.push_back(Field{idOfKeyObject(key), value}); });
+        reader->forEachEntry(dictionary, [&](quint64 key, quint64 value) {
+            fields.push_back(Field{idOfKeyObject(key), value});
+        });
         fields[end] = Field{0, quint64(fields.size() - end - 1)};
         return end;
     }
@@ -272,8 +276,7 @@ public:
     QVariant valueAt(KeyedUnarchiver& unarchiver, quint64 at)
     {
         switch (reader->typeOf(at)) {
-        case Reader::Uid:
-            return toVariant(unarchiver.objectForUid(reader->uidOf(at), &Object::staticClass()));
+        case Reader::Uid: return toVariant(unarchiver.objectForUid(reader->uidOf(at), &Object::staticClass()));
         case Reader::Array: {
             const quint64 count = reader->countOf(at);
             QVariantList value;
@@ -291,8 +294,7 @@ public:
                 value.insert(archive::keyFromStored(it.key()), valueAt(unarchiver, it.value()));
             return value;
         }
-        default:
-            return reader->valueOf(at);
+        default: return reader->valueOf(at);
         }
     }
 
@@ -375,8 +377,10 @@ Ref<Object> KeyedUnarchiver::unarchive(const QByteArray& data, const Class* cls,
         root = unarchiver.m_top.value(KeyedArchiver::kRootKey);
     }
     if (!isUid(root)) {
-        fail(error, coderError(kErrorCoderRead, root.isValid() ? QStringLiteral("its root is not an object reference")
-                                                               : QStringLiteral("it has no root object")));
+        fail(error,
+             coderError(kErrorCoderRead,
+                        root.isValid() ? QStringLiteral("its root is not an object reference")
+                                       : QStringLiteral("it has no root object")));
         return nullptr;
     }
     Ref<Object> object = cls ? unarchiver.decodeObjectOfClass(*cls, KeyedArchiver::kRootKey)
@@ -392,8 +396,10 @@ Ref<Object> KeyedUnarchiver::unarchive(const QByteArray& data, const Class* cls,
         const bool otherClass = uid != 0 && uid < unarchiver.m_entries.size()
             && (unarchiver.m_entries[uid].state == State::Unvisited || unarchiver.m_entries[uid].object);
         if (otherClass) {
-            fail(error, Error::make(kPFFoundationErrorDomain, kErrorCoderInvalidValue,
-                                    QStringLiteral("The archive couldn't be read: its root object is not a %1.").arg(cls->name())));
+            fail(error,
+                 Error::make(
+                     kPFFoundationErrorDomain, kErrorCoderInvalidValue,
+                     QStringLiteral("The archive couldn't be read: its root object is not a %1.").arg(cls->name())));
         }
     }
     return object;
@@ -414,8 +420,8 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, Error* error)
     const QVariant plist = PropertyList::value(data, nullptr, &readError);
     if (!readError.isNull()) {
         m_error = Error(kPFFoundationErrorDomain, kErrorCoderRead,
-                        {{NSLocalizedDescriptionKey, QStringLiteral("The archive couldn't be read: %1")
-                                                         .arg(readError.localizedDescription())},
+                        {{NSLocalizedDescriptionKey,
+                          QStringLiteral("The archive couldn't be read: %1").arg(readError.localizedDescription())},
                          {NSUnderlyingErrorKey, QVariant::fromValue(readError)}});
         fail(error, m_error);
         return;
@@ -547,8 +553,8 @@ void KeyedUnarchiver::abandon(quint64 uid)
 void KeyedUnarchiver::recordException(const std::exception& exception)
 {
     const auto* raised = dynamic_cast<const Exception*>(&exception);
-    const QString what = raised ? raised->name() + QStringLiteral(": ") + raised->reason()
-                                : QString::fromUtf8(exception.what());
+    const QString what =
+        raised ? raised->name() + QStringLiteral(": ") + raised->reason() : QString::fromUtf8(exception.what());
     failed(kErrorCoderInvalidValue, QStringLiteral("decoding raised %1").arg(what));
 }
 
@@ -670,12 +676,12 @@ Ref<Object> KeyedUnarchiver::objectForUid(quint64 uid, const Class* required)
     if (uid == 0)
         return nullptr;
     if (uid >= m_entries.size())
-        return failed(kErrorCoderRead, QStringLiteral("a reference (%1) lies outside its %2 objects").arg(uid).arg(m_entries.size()));
+        return failed(kErrorCoderRead,
+                      QStringLiteral("a reference (%1) lies outside its %2 objects").arg(uid).arg(m_entries.size()));
 
     const Entry& entry = m_entries[uid];
     switch (entry.state) {
-    case State::Done:
-        return entry.object && entry.object->isKindOf(*required) ? entry.object : nullptr;
+    case State::Done: return entry.object && entry.object->isKindOf(*required) ? entry.object : nullptr;
     case State::Decoding: // a cycle: the instance being decoded
         if (!entry.object || !entry.object->isKindOf(*required))
             return nullptr;
@@ -684,17 +690,16 @@ Ref<Object> KeyedUnarchiver::objectForUid(quint64 uid, const Class* required)
                 holder && (m_cycleHolders.empty() || m_cycleHolders.back() != holder))
                 m_cycleHolders.push_back(holder);
         return entry.object;
-    case State::Failed:
-        return nullptr;
-    case State::Unvisited:
-        break;
+    case State::Failed: return nullptr;
+    case State::Unvisited: break;
     }
     if (isCancelled())
         return failed(kErrorCancelled, QStringLiteral("decoding was cancelled"));
     if (m_frames.size() >= size_t(kMaxDepth))
         return failed(kErrorCoderRead, QStringLiteral("its objects nest deeper than %1 levels").arg(kMaxDepth));
     if (stackIsNearlyFull())
-        return failed(kErrorCoderRead, QStringLiteral("its objects nest too deeply (%1 levels) for the stack").arg(m_frames.size()));
+        return failed(kErrorCoderRead,
+                      QStringLiteral("its objects nest too deeply (%1 levels) for the stack").arg(m_frames.size()));
 
     QVariantMap fields;
     std::optional<quint64> classUid; // unless the class entry is not a reference
@@ -746,7 +751,8 @@ Ref<Object> KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& fields,
     Coding* coding = codingOf(object.get());
     if (!coding) {
         m_entries[uid].state = State::Failed;
-        return failed(kErrorCoderInvalidValue, QStringLiteral("the class “%1” made no archivable instance").arg(cls->name()));
+        return failed(kErrorCoderInvalidValue,
+                      QStringLiteral("the class “%1” made no archivable instance").arg(cls->name()));
     }
     m_entries[uid] = Entry{State::Decoding, object};
     m_frames.push_back(Frame{fields, uid, record});
@@ -797,13 +803,16 @@ Class* KeyedUnarchiver::classOfClassEntry(quint64 classUid)
     // A class entry that fails is remembered as failing, so its error is reported once.
     auto resolve = [&]() -> Class* {
         if (classUid == 0 || classUid >= m_entries.size())
-            return failed(kErrorCoderRead, QStringLiteral("a class reference (%1) lies outside its objects").arg(classUid));
-        const QVariant entry = m_inPlace ? m_inPlace->reader->valueOf(m_inPlace->reader->elementOf(m_inPlace->objects, classUid))
-                                         : m_objects.at(qsizetype(classUid));
+            return failed(kErrorCoderRead,
+                          QStringLiteral("a class reference (%1) lies outside its objects").arg(classUid));
+        const QVariant entry = m_inPlace
+            ? m_inPlace->reader->valueOf(m_inPlace->reader->elementOf(m_inPlace->objects, classUid))
+            : m_objects.at(qsizetype(classUid));
         const QVariantMap description = entry.typeId() == QMetaType::QVariantMap ? entry.toMap() : QVariantMap();
         const QVariant name = description.value(archive::kClassNameKey);
         const QVariant classes = description.value(archive::kClassesKey);
-        if (name.typeId() != QMetaType::QString || name.toString().isEmpty() || classes.typeId() != QMetaType::QVariantList)
+        if (name.typeId() != QMetaType::QString || name.toString().isEmpty()
+            || classes.typeId() != QMetaType::QVariantList)
             return failed(kErrorCoderRead, QStringLiteral("entry %1 is not a class description").arg(classUid));
         QStringList classNames;
         for (const QVariant& item : classes.toList()) {
@@ -823,7 +832,8 @@ Class* KeyedUnarchiver::classOfClassEntry(quint64 classUid)
         if (!cls)
             return failed(kErrorCoderInvalidValue, QStringLiteral("the class “%1” is unknown").arg(className));
         if (!Coding::isArchivable(*cls))
-            return failed(kErrorCoderInvalidValue, QStringLiteral("the class “%1” cannot be unarchived").arg(cls->name()));
+            return failed(kErrorCoderInvalidValue,
+                          QStringLiteral("the class “%1” cannot be unarchived").arg(cls->name()));
         return cls;
     };
     Class* cls = resolve();
@@ -915,21 +925,24 @@ QByteArray KeyedUnarchiver::decodeBytes(const QString& key) const
 QPointF KeyedUnarchiver::decodePoint(const QString& key) const
 {
     double v[2];
-    const bool read = m_inPlace ? m_inPlace->reals(m_inPlace->valueFor(*this, key), 2, v) : realsOf(valueForKey(key), 2, v);
+    const bool read =
+        m_inPlace ? m_inPlace->reals(m_inPlace->valueFor(*this, key), 2, v) : realsOf(valueForKey(key), 2, v);
     return read ? QPointF(v[0], v[1]) : QPointF();
 }
 
 QSizeF KeyedUnarchiver::decodeSize(const QString& key) const
 {
     double v[2];
-    const bool read = m_inPlace ? m_inPlace->reals(m_inPlace->valueFor(*this, key), 2, v) : realsOf(valueForKey(key), 2, v);
+    const bool read =
+        m_inPlace ? m_inPlace->reals(m_inPlace->valueFor(*this, key), 2, v) : realsOf(valueForKey(key), 2, v);
     return read ? QSizeF(v[0], v[1]) : QSizeF(0, 0);
 }
 
 QRectF KeyedUnarchiver::decodeRect(const QString& key) const
 {
     double v[4];
-    const bool read = m_inPlace ? m_inPlace->reals(m_inPlace->valueFor(*this, key), 4, v) : realsOf(valueForKey(key), 4, v);
+    const bool read =
+        m_inPlace ? m_inPlace->reals(m_inPlace->valueFor(*this, key), 4, v) : realsOf(valueForKey(key), 4, v);
     return read ? QRectF(v[0], v[1], v[2], v[3]) : QRectF();
 }
 

@@ -57,9 +57,9 @@ public:
         virtual ~Delegate() = default;
         // Before the first object is decoded (the first decodeObject... or
         // decodePropertyListValue call).
-        virtual void unarchiverWillStart(KeyedUnarchiver& unarchiver) {}
+        virtual void unarchiverWillStart(KeyedUnarchiver& unarchiver) { }
         // From finishDecoding.
-        virtual void unarchiverDidFinish(KeyedUnarchiver& unarchiver) {}
+        virtual void unarchiverDidFinish(KeyedUnarchiver& unarchiver) { }
         // No class answers `name` (whose class and superclass names are `classNames`); may answer
         // an archivable class to decode it as. Asked once per class entry of the archive.
         virtual Class* cannotDecodeObjectOfClassName(KeyedUnarchiver& unarchiver, const QString& name,
@@ -164,7 +164,8 @@ private:
     // Takes the parts of a parsed archive; answers what is wrong with it, if anything.
     QString adopt(const QVariant& plist);
     const QVariant* valueForKey(const QString& key) const;
-    template <class F> auto guarded(F&& decode) -> decltype(decode());
+    template <class F>
+    auto guarded(F&& decode) -> decltype(decode());
     Ref<Object> objectForReference(const QVariant& reference, const Class* required);
     Ref<Object> objectForUid(quint64 uid, const Class* required);
     // `record` is the object's dictionary + 1 in an archive read in place, 0 otherwise.

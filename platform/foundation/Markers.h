@@ -11,10 +11,18 @@ namespace pf {
 // Values that travel where a value would, but say something about it: the selected objects
 // disagree, the key does not apply to them, nothing is selected, or the value is an explicit
 // null (as opposed to no value at all, which is an invalid QVariant).
-struct MultipleValuesMarker { bool operator==(const MultipleValuesMarker&) const { return true; } };
-struct NotApplicableMarker { bool operator==(const NotApplicableMarker&) const { return true; } };
-struct NoSelectionMarker { bool operator==(const NoSelectionMarker&) const { return true; } };
-struct NullMarker { bool operator==(const NullMarker&) const { return true; } };
+struct MultipleValuesMarker {
+    bool operator==(const MultipleValuesMarker&) const { return true; }
+};
+struct NotApplicableMarker {
+    bool operator==(const NotApplicableMarker&) const { return true; }
+};
+struct NoSelectionMarker {
+    bool operator==(const NoSelectionMarker&) const { return true; }
+};
+struct NullMarker {
+    bool operator==(const NullMarker&) const { return true; }
+};
 
 QVariant multipleValuesMarker();
 QVariant notApplicableMarker();

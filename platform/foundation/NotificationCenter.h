@@ -34,10 +34,8 @@ public:
 
     // An empty `name` observes every name; a null `object` observes any sender. Delivery calls
     // observer->perform(selector, {QVariant::fromValue(notification)}).
-    void addObserver(Reflective* observer, const QString& selector, const QString& name,
-                     const Reflective* object);
-    void addObserver(Reflective* observer, Handler handler, const QString& name,
-                     const Reflective* object);
+    void addObserver(Reflective* observer, const QString& selector, const QString& name, const Reflective* object);
+    void addObserver(Reflective* observer, Handler handler, const QString& name, const Reflective* object);
     // For callers that are not Reflective: answers a token that removeObserver(token) ends.
     quint64 addObserver(const QString& name, const Reflective* object, Handler handler);
 

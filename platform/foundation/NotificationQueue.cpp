@@ -82,7 +82,8 @@ void NotificationQueue::Private::schedule(PostingStyle style)
             asapScheduled = true;
         }
         // A posted call runs on the next pass, before the zero timer of the idle posts.
-        QMetaObject::invokeMethod(&context, [this] { flush(PostingStyle::PostASAP); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [this] { flush(PostingStyle::PostASAP); }, Qt::QueuedConnection);
         return;
     }
     if (QThread::currentThread() == context.thread())
@@ -123,7 +124,9 @@ void NotificationQueue::Private::flush(PostingStyle style)
     }
 }
 
-NotificationQueue::NotificationQueue(NotificationCenter& center) : d(std::make_unique<Private>(center)) {}
+NotificationQueue::NotificationQueue(NotificationCenter& center) : d(std::make_unique<Private>(center))
+{
+}
 
 NotificationQueue::~NotificationQueue() = default;
 

@@ -11,8 +11,8 @@ namespace pf {
 
 enum class PostingStyle {
     PostWhenIdle = 1, // once the event loop has handled what is pending
-    PostASAP = 2,     // on the next turn of the event loop
-    PostNow = 3,      // at once, after coalescing
+    PostASAP = 2, // on the next turn of the event loop
+    PostNow = 3, // at once, after coalescing
 };
 
 // Which attributes make a queued notification the same as another.

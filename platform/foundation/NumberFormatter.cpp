@@ -25,7 +25,7 @@ struct DecimalDigits {
     bool isZero() const
     {
         return integer.find_first_not_of('0') == std::string::npos
-               && fraction.find_first_not_of('0') == std::string::npos;
+            && fraction.find_first_not_of('0') == std::string::npos;
     }
 };
 
@@ -36,8 +36,7 @@ DecimalDigits decimalDigitsOf(double number)
     digits.negative = std::signbit(number);
     const double magnitude = std::fabs(number);
     const bool largeWholeNumber = magnitude >= 1e15 && std::trunc(magnitude) == magnitude;
-    const QString scientific = QString::number(
-        magnitude, 'e', largeWholeNumber ? QLocale::FloatingPointShortest : 14);
+    const QString scientific = QString::number(magnitude, 'e', largeWholeNumber ? QLocale::FloatingPointShortest : 14);
     const qsizetype exponentAt = scientific.indexOf(u'e');
     std::string mantissa = scientific.left(exponentAt).remove(u'.').toStdString();
     const int exponent = scientific.mid(exponentAt + 1).toInt();
@@ -86,8 +85,8 @@ void roundDecimal(DecimalDigits& digits, int places, NumberFormatter::RoundingMo
 
     const bool moreAfterFirst = discarded.find_first_not_of('0', 1) != std::string::npos;
     const int againstHalf = discarded[0] > '5' || (discarded[0] == '5' && moreAfterFirst) ? 1
-                            : discarded[0] == '5'                                       ? 0
-                                                                                        : -1;
+        : discarded[0] == '5'                                                             ? 0
+                                                                                          : -1;
     const std::string& kept = digits.fraction.empty() ? digits.integer : digits.fraction;
     const bool lastIsOdd = !kept.empty() && (kept.back() - '0') % 2 == 1;
 
@@ -238,8 +237,8 @@ void NumberFormatter::setLocale(const QLocale& locale)
     QLocale probe(locale);
     probe.setNumberOptions(QLocale::DefaultNumberOptions);
     const QStringList groups = symbols.groupSeparator.isEmpty()
-                                   ? QStringList()
-                                   : probe.toString(qlonglong(1'000'000'000'000'000'000)).split(symbols.groupSeparator);
+        ? QStringList()
+        : probe.toString(qlonglong(1'000'000'000'000'000'000)).split(symbols.groupSeparator);
     if (groups.size() < 3) {
         symbols.firstGroup = 0;
     } else {
@@ -361,10 +360,8 @@ QString NumberFormatter::stringForObjectValue(const QVariant& value) const
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return stringFromNumber(value.toDouble());
-    default:
-        return QString();
+    case QMetaType::Float: return stringFromNumber(value.toDouble());
+    default: return QString();
     }
 }
 
@@ -509,8 +506,7 @@ bool NumberFormatter::readDigits(QStringView body, std::string* ascii) const
         return false;
     for (size_t i = 0; i < integerKinds.size(); ++i) {
         if (integerKinds[i] == Group
-            && (i == 0 || i + 1 == integerKinds.size() || integerKinds[i - 1] != Digit
-                || integerKinds[i + 1] != Digit))
+            && (i == 0 || i + 1 == integerKinds.size() || integerKinds[i - 1] != Digit || integerKinds[i + 1] != Digit))
             return false;
     }
     if (digits.empty())

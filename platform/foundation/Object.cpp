@@ -6,7 +6,7 @@ namespace pf {
 
 Class& Object::staticClass()
 {
-    static Class& cls = [] () -> Class& {
+    static Class& cls = []() -> Class& {
         auto* c = new Class(QStringLiteral("pf::Object"), &Reflective::staticClass(),
                             [] { return std::make_shared<Object>(); });
         Class::registerClass(c);
@@ -19,7 +19,8 @@ Class& Object::staticClass()
 
 Ref<Object> Object::copy() const
 {
-    throw InvalidArgumentException(QStringLiteral("-[%1 copyWithZone:]: unrecognized selector sent to instance").arg(className()));
+    throw InvalidArgumentException(
+        QStringLiteral("-[%1 copyWithZone:]: unrecognized selector sent to instance").arg(className()));
 }
 
 Ref<Object> Object::create(const QString& name)

@@ -9,11 +9,13 @@ namespace pf {
 
 // The base of every model object and controller: reference counted through Ref<T>, reached
 // weakly through Weak<T>, described by its Class.
-class Object : public Reflective, public std::enable_shared_from_this<Object> {
+class Object
+    : public Reflective
+    , public std::enable_shared_from_this<Object> {
 public:
     Object() = default;
     // Copies take the state, never the identity: observers, liveness and ownership stay.
-    Object(const Object& other) : Reflective(other), std::enable_shared_from_this<Object>() {}
+    Object(const Object& other) : Reflective(other), std::enable_shared_from_this<Object>() { }
     Object& operator=(const Object& other)
     {
         Reflective::operator=(other);

@@ -64,7 +64,9 @@ OperationQueue& OperationQueue::mainQueue()
     return *queue;
 }
 
-OperationQueue::OperationQueue(MainTag) : m_state(std::make_shared<State>()) {}
+OperationQueue::OperationQueue(MainTag) : m_state(std::make_shared<State>())
+{
+}
 
 OperationQueue::OperationQueue(int maxConcurrent)
     : m_state(std::make_shared<State>()), m_pool(std::make_unique<QThreadPool>())

@@ -35,7 +35,7 @@ public:
     void cancelAllOperations();
 
 private:
-    struct MainTag {};
+    struct MainTag { };
     explicit OperationQueue(MainTag);
 
     struct State;

@@ -17,7 +17,8 @@ public:
     static constexpr size_t kMostWorkers = 8;
 
     static size_t workersFor(size_t count, size_t chunk);
-    static void run(size_t count, size_t chunk, const std::function<void(size_t begin, size_t end, size_t worker)>& work);
+    static void run(size_t count, size_t chunk,
+                    const std::function<void(size_t begin, size_t end, size_t worker)>& work);
 };
 
 } // namespace pf

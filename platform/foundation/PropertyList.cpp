@@ -46,7 +46,7 @@ using Node = std::unique_ptr<void, PlistFree>;
 // the C locale, switched for the calling thread only.
 class CLocaleScope {
 public:
-    CLocaleScope() : m_previous(uselocale(cLocale())) {}
+    CLocaleScope() : m_previous(uselocale(cLocale())) { }
     ~CLocaleScope() { uselocale(m_previous); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
@@ -230,8 +230,7 @@ QString problemWith(const QVariant& value, bool forXml, int depth)
         }
         return {};
     }
-    case QMetaType::QString:
-        return problemWithString(value.toString(), forXml);
+    case QMetaType::QString: return problemWithString(value.toString(), forXml);
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -239,8 +238,7 @@ QString problemWith(const QVariant& value, bool forXml, int depth)
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::QByteArray:
-        return {};
+    case QMetaType::QByteArray: return {};
     case QMetaType::QDateTime:
         if (!value.toDateTime().isValid())
             return QStringLiteral("it holds an invalid date");
@@ -288,10 +286,8 @@ plist_t newNode(const QVariant& value)
             plist_array_append_item(array, plist_new_string(element.toUtf8().constData()));
         return array;
     }
-    case QMetaType::QString:
-        return plist_new_string(value.toString().toUtf8().constData());
-    case QMetaType::Bool:
-        return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::QString: return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::Bool: return plist_new_bool(value.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::LongLong:
         // Stored as the two's complement bit pattern, which libplist writes as a signed integer.
@@ -304,8 +300,7 @@ plist_t newNode(const QVariant& value)
         return newLargeUnsignedNode(number);
     }
     case QMetaType::Double:
-    case QMetaType::Float:
-        return plist_new_real(value.toDouble());
+    case QMetaType::Float: return plist_new_real(value.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         return plist_new_data(bytes.constData(), quint64(bytes.size()));
@@ -382,7 +377,7 @@ QString xmlNestingProblem(const QByteArray& data)
 // Turns the libplist tree into QVariant values.
 class Decoder {
 public:
-    explicit Decoder(PropertyListFormat format) : m_format(format) {}
+    explicit Decoder(PropertyListFormat format) : m_format(format) { }
 
     QVariant decode(plist_t node, int depth)
     {
@@ -392,8 +387,7 @@ public:
             plist_get_bool_val(node, &value);
             return QVariant(value != 0);
         }
-        case PLIST_UINT:
-            return integerOfNode(node);
+        case PLIST_UINT: return integerOfNode(node);
         case PLIST_REAL: {
             double value = 0;
             plist_get_real_val(node, &value);
@@ -414,7 +408,8 @@ public:
         }
         case PLIST_DATE: {
             double seconds = 0;
-            const QDateTime date = dateNodeSeconds(node, &seconds) ? Date::fromTimeIntervalSinceReferenceDate(seconds) : QDateTime();
+            const QDateTime date =
+                dateNodeSeconds(node, &seconds) ? Date::fromTimeIntervalSinceReferenceDate(seconds) : QDateTime();
             if (!date.isValid())
                 return failed(QStringLiteral("a date lies outside the range of dates"));
             return QVariant(date);
@@ -424,12 +419,9 @@ public:
             plist_get_uid_val(node, &value);
             return QVariant::fromValue(PlistUID{value});
         }
-        case PLIST_ARRAY:
-            return decodeArray(node, depth);
-        case PLIST_DICT:
-            return decodeDictionary(node, depth);
-        default:
-            return failed(QStringLiteral("it holds an object of an unsupported type"));
+        case PLIST_ARRAY: return decodeArray(node, depth);
+        case PLIST_DICT: return decodeDictionary(node, depth);
+        default: return failed(QStringLiteral("it holds an object of an unsupported type"));
         }
     }
 
@@ -451,7 +443,8 @@ private:
         plist_array_iter iter = nullptr;
         plist_array_new_iter(node, &iter);
         plist_t item = nullptr;
-        for (plist_array_next_item(node, iter, &item); item && m_problem.isEmpty(); plist_array_next_item(node, iter, &item))
+        for (plist_array_next_item(node, iter, &item); item && m_problem.isEmpty();
+             plist_array_next_item(node, iter, &item))
             list.append(decode(item, depth + 1));
         std::free(iter);
         return list;
@@ -502,8 +495,9 @@ QByteArray PropertyList::data(const QVariant& value, PropertyListFormat format, 
         QByteArray result = BinaryPropertyListWriter::data(value, kMaxDepth);
         if (result.isEmpty()) {
             const QString problem = problemWith(value, false, 0);
-            fail(error, writeError(problem.isEmpty() ? QStringLiteral("it holds a value the binary format has no object for")
-                                                     : problem));
+            fail(error,
+                 writeError(problem.isEmpty() ? QStringLiteral("it holds a value the binary format has no object for")
+                                              : problem));
         }
         return result;
     }
@@ -563,8 +557,9 @@ QVariant PropertyList::value(const QByteArray& data, PropertyListFormat* format,
         plist_from_xml(data.constData(), uint32_t(data.size()), &parsed);
     const Node root(parsed);
     if (!root) {
-        fail(error, readError(binary ? QStringLiteral("the binary property list is damaged")
-                                     : QStringLiteral("the data is not a well-formed XML property list")));
+        fail(error,
+             readError(binary ? QStringLiteral("the binary property list is damaged")
+                              : QStringLiteral("the data is not a well-formed XML property list")));
         return {};
     }
     Decoder decoder(detected);
@@ -586,27 +581,39 @@ QVariant PropertyList::read(const QString& path, PropertyListFormat* format, Err
     QFile file(path);
     const QString name = QFileInfo(path).fileName();
     if (!file.exists()) {
-        fail(error, fileError(kErrorFileNotFound, QStringLiteral("The file “%1” couldn't be opened because there is no such file.").arg(name), path));
+        fail(error,
+             fileError(kErrorFileNotFound,
+                       QStringLiteral("The file “%1” couldn't be opened because there is no such file.").arg(name),
+                       path));
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, fileError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be opened.").arg(name), path, file.errorString()));
+        fail(error,
+             fileError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be opened.").arg(name), path,
+                       file.errorString()));
         return {};
     }
     if (quint64(file.size()) > std::numeric_limits<uint32_t>::max()) {
-        fail(error, fileError(kErrorPropertyListRead, QStringLiteral("The file “%1” is too large to be a property list.").arg(name), path));
+        fail(error,
+             fileError(kErrorPropertyListRead,
+                       QStringLiteral("The file “%1” is too large to be a property list.").arg(name), path));
         return {};
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        fail(error, fileError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be read.").arg(name), path, file.errorString()));
+        fail(error,
+             fileError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be read.").arg(name), path,
+                       file.errorString()));
         return {};
     }
     Error parseError;
     QVariant result = value(bytes, format, &parseError);
     if (!parseError.isNull()) {
-        fail(error, fileError(kErrorPropertyListRead, QStringLiteral("The file “%1” couldn't be read: %2")
-                                                          .arg(name, parseError.localizedDescription()), path));
+        fail(
+            error,
+            fileError(kErrorPropertyListRead,
+                      QStringLiteral("The file “%1” couldn't be read: %2").arg(name, parseError.localizedDescription()),
+                      path));
         return {};
     }
     return result;
@@ -622,8 +629,9 @@ bool PropertyList::write(const QVariant& value, const QString& path, PropertyLis
     // file with a short one.
     Error writeError;
     if (!writeDataAtomically(bytes, path, &writeError))
-        return fail(error, fileError(kErrorFileWrite, QStringLiteral("The file “%1” couldn't be saved.").arg(name), path,
-                                     writeError.localizedFailureReason()));
+        return fail(error,
+                    fileError(kErrorFileWrite, QStringLiteral("The file “%1” couldn't be saved.").arg(name), path,
+                              writeError.localizedFailureReason()));
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace pf {
 
 Class& Reflective::staticClass()
 {
-    static Class& cls = [] () -> Class& {
+    static Class& cls = []() -> Class& {
         auto* c = new Class(QStringLiteral("pf::Reflective"), nullptr, {});
         Class::registerClass(c);
         return *c;
@@ -78,7 +78,8 @@ QVariant Reflective::perform(const QString& selector, const QVariantList& argume
     }
     if (Reflective* target = forwardingTarget(selector))
         return target->perform(selector, arguments);
-    throw InvalidArgumentException(QStringLiteral("-[%1 %2]: unrecognized selector sent to instance").arg(className(), selector));
+    throw InvalidArgumentException(
+        QStringLiteral("-[%1 %2]: unrecognized selector sent to instance").arg(className(), selector));
 }
 
 QString Reflective::description() const
@@ -159,8 +160,9 @@ void Reflective::setValueForUndefinedKey(const QVariant&, const QString& key)
 
 void Reflective::setNilValueForKey(const QString& key)
 {
-    throw InvalidArgumentException(QStringLiteral("[<%1> setNilValueForKey]: could not set nil as the value for the key %2.")
-                                       .arg(className(), key));
+    throw InvalidArgumentException(
+        QStringLiteral("[<%1> setNilValueForKey]: could not set nil as the value for the key %2.")
+            .arg(className(), key));
 }
 
 bool Reflective::validateValue(QVariant* value, const QString& key, Error* error)

@@ -38,7 +38,7 @@ inline const QString NSKeyValueChangeNotificationIsPriorKey = QStringLiteral("no
 class Reflective {
 public:
     Reflective() = default;
-    Reflective(const Reflective&) : Reflective() {}
+    Reflective(const Reflective&) : Reflective() { }
     Reflective& operator=(const Reflective&) { return *this; }
     virtual ~Reflective();
 
@@ -48,7 +48,11 @@ public:
 
     bool isKindOf(const Class& cls) const { return objClass().isSubclassOf(cls); }
     bool isMemberOf(const Class& cls) const { return &objClass() == &cls; }
-    template <class T> bool isKindOf() const { return isKindOf(T::staticClass()); }
+    template <class T>
+    bool isKindOf() const
+    {
+        return isKindOf(T::staticClass());
+    }
     bool conformsTo(const QString& protocol) const { return objClass().conformsTo(protocol); }
 
     // Operations by selector. A property answers its getter ("name") and setter ("setName:").
@@ -85,8 +89,10 @@ public:
     // Removes every observation of `observer` on this object.
     void removeObserver(Reflective* observer);
     bool hasObservers() const;
-    virtual void observeValueForKeyPath(const QString& keyPath, Reflective* object,
-                                        const QVariantMap& change, void* context) {}
+    virtual void observeValueForKeyPath(const QString& keyPath, Reflective* object, const QVariantMap& change,
+                                        void* context)
+    {
+    }
 
     void willChangeValueForKey(const QString& key);
     void didChangeValueForKey(const QString& key);

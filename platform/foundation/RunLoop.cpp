@@ -89,8 +89,7 @@ template <class Predicate>
 std::vector<Request> RunLoop::Private::takeLocked(Predicate matches)
 {
     std::vector<Request> taken;
-    auto kept = std::stable_partition(requests.begin(), requests.end(),
-                                      [&](const Request& r) { return !matches(r); });
+    auto kept = std::stable_partition(requests.begin(), requests.end(), [&](const Request& r) { return !matches(r); });
     std::move(kept, requests.end(), std::back_inserter(taken));
     requests.erase(kept, requests.end());
     return taken;
@@ -101,7 +100,8 @@ void RunLoop::Private::scheduleRearm()
     if (RunLoop::isMainThread())
         rearm();
     else
-        QMetaObject::invokeMethod(&context, [this] { rearm(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [this] { rearm(); }, Qt::QueuedConnection);
 }
 
 // Arms the wake timer for the earliest request that may run in the current mode. Requests
@@ -143,8 +143,7 @@ void RunLoop::Private::service()
                 ready.emplace_back(request.due, request.handle);
     }
     dead.clear();
-    std::stable_sort(ready.begin(), ready.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : ready) {
         // An earlier request of this pass may have cancelled this one.
         std::vector<Request> taken;
@@ -159,9 +158,8 @@ void RunLoop::Private::service()
             Reflective* target = request.target.get();
             if (!target)
                 continue;
-            detail::runLoggingExceptions(QStringLiteral("A deferred %1").arg(request.selector), [&] {
-                target->perform(request.selector, {request.argument});
-            });
+            detail::runLoggingExceptions(QStringLiteral("A deferred %1").arg(request.selector),
+                                         [&] { target->perform(request.selector, {request.argument}); });
         } else {
             detail::runLoggingExceptions(QStringLiteral("A deferred call"), request.action);
         }
@@ -224,8 +222,8 @@ bool RunLoop::isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-quint64 RunLoop::perform(Reflective* target, const QString& selector, const QVariant& argument,
-                         double delaySeconds, const QStringList& modes)
+quint64 RunLoop::perform(Reflective* target, const QString& selector, const QVariant& argument, double delaySeconds,
+                         const QStringList& modes)
 {
     PF_PARAMETER_ASSERT(target);
     PF_PARAMETER_ASSERT(!selector.isEmpty());
@@ -268,9 +266,8 @@ void RunLoop::cancelPreviousPerformRequests(Reflective* target, const QString& s
     std::vector<Request> cancelled;
     {
         std::lock_guard lock(d->mutex);
-        cancelled = d->takeLocked([&](const Request& r) {
-            return std::find(matching.begin(), matching.end(), r.handle) != matching.end();
-        });
+        cancelled = d->takeLocked(
+            [&](const Request& r) { return std::find(matching.begin(), matching.end(), r.handle) != matching.end(); });
     }
     d->scheduleRearm();
 }
@@ -373,7 +370,10 @@ void performOnMainThread(std::function<void()> action, bool waitUntilDone)
     PF_ASSERT(app, "There is no main thread to hand work to");
     if (!waitUntilDone) {
         QMetaObject::invokeMethod(
-            app, [action = std::move(action)] { detail::runLoggingExceptions(QStringLiteral("A main-thread call"), action); },
+            app,
+            [action = std::move(action)] {
+                detail::runLoggingExceptions(QStringLiteral("A main-thread call"), action);
+            },
             Qt::QueuedConnection);
         return;
     }

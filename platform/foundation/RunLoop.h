@@ -29,8 +29,8 @@ public:
     // Calls target->perform(selector, {argument}) after `delaySeconds` (0: on the next turn).
     // The target is not retained; a request whose target has died is dropped. The argument
     // is kept until the request runs or is cancelled. Answers a handle for cancel().
-    quint64 perform(Reflective* target, const QString& selector, const QVariant& argument,
-                    double delaySeconds, const QStringList& modes = {kDefaultRunLoopMode});
+    quint64 perform(Reflective* target, const QString& selector, const QVariant& argument, double delaySeconds,
+                    const QStringList& modes = {kDefaultRunLoopMode});
     quint64 perform(std::function<void()> action, double delaySeconds,
                     const QStringList& modes = {kDefaultRunLoopMode});
 

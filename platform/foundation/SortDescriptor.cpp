@@ -59,14 +59,10 @@ int SortDescriptor::compareValues(const QVariant& a, const QVariant& b) const
     const QString left = a.toString();
     const QString right = b.toString();
     switch (m_comparison) {
-    case Comparison::Compare:
-        return sign(left.compare(right));
-    case Comparison::CaseInsensitiveCompare:
-        return sign(left.compare(right, Qt::CaseInsensitive));
-    case Comparison::LocalizedCompare:
-        return sign(QCollator().compare(left, right));
-    case Comparison::LocalizedStandardCompare:
-        return compareByReading(left, right);
+    case Comparison::Compare: return sign(left.compare(right));
+    case Comparison::CaseInsensitiveCompare: return sign(left.compare(right, Qt::CaseInsensitive));
+    case Comparison::LocalizedCompare: return sign(QCollator().compare(left, right));
+    case Comparison::LocalizedStandardCompare: return compareByReading(left, right);
     }
     return 0;
 }
@@ -111,6 +107,5 @@ int compareByReading(const QString& left, const QString& right)
     }
     return int(a.hasNext()) - int(b.hasNext());
 }
-
 
 } // namespace pf

@@ -12,10 +12,10 @@ namespace pf {
 class SortDescriptor {
 public:
     enum class Comparison {
-        Compare,                   // numbers by value, texts by code point, dates by time
+        Compare, // numbers by value, texts by code point, dates by time
         CaseInsensitiveCompare,
-        LocalizedCompare,          // the user's collation
-        LocalizedStandardCompare,  // the user's collation, case-insensitive, digits as numbers
+        LocalizedCompare, // the user's collation
+        LocalizedStandardCompare, // the user's collation, case-insensitive, digits as numbers
     };
 
     SortDescriptor() = default;

@@ -54,7 +54,9 @@ ScheduledTimers& scheduledTimers()
 
 } // namespace
 
-Timer::Timer(Passkey) : m_target(std::make_unique<WeakHandle>()) {}
+Timer::Timer(Passkey) : m_target(std::make_unique<WeakHandle>())
+{
+}
 
 Timer::~Timer()
 {

@@ -25,7 +25,7 @@ struct WeakHandle;
 class Timer : public Object {
     PF_CLASS(Timer)
 
-    struct Passkey {};
+    struct Passkey { };
 
 public:
     using Action = std::function<void(Timer&)>;

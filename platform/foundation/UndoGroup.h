@@ -12,7 +12,9 @@ class UndoGroup {
 public:
     UndoGroup() = default;
     UndoGroup(quint64 identity, QString actionName, int actionCount)
-        : m_identity(identity), m_actionName(std::move(actionName)), m_actionCount(actionCount) {}
+        : m_identity(identity), m_actionName(std::move(actionName)), m_actionCount(actionCount)
+    {
+    }
 
     // Unique among all the steps of the process; 0 for none.
     quint64 identity() const { return m_identity; }

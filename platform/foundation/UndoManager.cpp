@@ -92,8 +92,8 @@ void UndoManager::InvocationRecorder::record(const QString& selector, const QVar
     PF_PARAMETER_ASSERT(m_target);
     PF_PARAMETER_ASSERT(!selector.isEmpty());
     if (!m_target->respondsTo(selector))
-        throw InvalidArgumentException(QStringLiteral("%1 does not respond to %2 registered for undo")
-                                           .arg(m_target->className(), selector));
+        throw InvalidArgumentException(
+            QStringLiteral("%1 does not respond to %2 registered for undo").arg(m_target->className(), selector));
     Action action;
     action.target = m_target;
     action.alive = m_target->livenessToken();
@@ -102,7 +102,9 @@ void UndoManager::InvocationRecorder::record(const QString& selector, const QVar
     m_manager->addAction(std::move(action));
 }
 
-UndoManager::UndoManager() : m_turnReceiver(std::make_unique<QObject>()) {}
+UndoManager::UndoManager() : m_turnReceiver(std::make_unique<QObject>())
+{
+}
 
 quint64 UndoManager::nextGroupIdentity()
 {
@@ -207,8 +209,8 @@ void UndoManager::openGroupForEvent()
     openGroup(QString());
     const quint64 serial = ++m_lastEventGroupSerial;
     m_eventGroupSerial = serial;
-    QMetaObject::invokeMethod(m_turnReceiver.get(), [this, serial] { closeGroupForEvent(serial); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_turnReceiver.get(), [this, serial] { closeGroupForEvent(serial); }, Qt::QueuedConnection);
 }
 
 void UndoManager::closeGroupForEvent(quint64 serial)
@@ -217,8 +219,8 @@ void UndoManager::closeGroupForEvent(quint64 serial)
         return; // closed already, by undo, redo or an explicit end
     if (groupingLevel() > 1) {
         // A group begun inside it spans turns (a drag); the outer group waits for it.
-        QMetaObject::invokeMethod(m_turnReceiver.get(), [this, serial] { closeGroupForEvent(serial); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_turnReceiver.get(), [this, serial] { closeGroupForEvent(serial); }, Qt::QueuedConnection);
         return;
     }
     // Nothing may be thrown into the event loop.
@@ -427,7 +429,8 @@ QString UndoManager::dumpState() const
 {
     QString text;
     auto dumpGroup = [&text](const Group& group, const QString& label) {
-        const QString name = group.name.isEmpty() ? QStringLiteral("(unnamed)") : QLatin1Char('"') + group.name + QLatin1Char('"');
+        const QString name =
+            group.name.isEmpty() ? QStringLiteral("(unnamed)") : QLatin1Char('"') + group.name + QLatin1Char('"');
         text += QStringLiteral("  %1 %2, %3 action(s)\n").arg(label, name).arg(group.actions.size());
         for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
             text += QStringLiteral("      %1\n").arg(action->description());
@@ -479,8 +482,7 @@ UndoRegistrationDisabled::~UndoRegistrationDisabled()
 
 bool pf::UndoManager::explodeTopUndoStep()
 {
-    if (m_undoing || m_redoing || !m_openGroups.empty() || m_undoStack.empty()
-        || m_undoStack.back().actions.size() < 2)
+    if (m_undoing || m_redoing || !m_openGroups.empty() || m_undoStack.empty() || m_undoStack.back().actions.size() < 2)
         return false;
     Group top = std::move(m_undoStack.back());
     m_undoStack.pop_back();

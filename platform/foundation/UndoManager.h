@@ -15,12 +15,17 @@ class QObject;
 namespace pf {
 
 inline const QString NSUndoManagerCheckpointNotification = QStringLiteral("NSUndoManagerCheckpointNotification");
-inline const QString NSUndoManagerDidOpenUndoGroupNotification = QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
-inline const QString NSUndoManagerWillCloseUndoGroupNotification = QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
-inline const QString NSUndoManagerDidCloseUndoGroupNotification = QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
-inline const QString NSUndoManagerWillUndoChangeNotification = QStringLiteral("NSUndoManagerWillUndoChangeNotification");
+inline const QString NSUndoManagerDidOpenUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
+inline const QString NSUndoManagerWillCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
+inline const QString NSUndoManagerDidCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
+inline const QString NSUndoManagerWillUndoChangeNotification =
+    QStringLiteral("NSUndoManagerWillUndoChangeNotification");
 inline const QString NSUndoManagerDidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
-inline const QString NSUndoManagerWillRedoChangeNotification = QStringLiteral("NSUndoManagerWillRedoChangeNotification");
+inline const QString NSUndoManagerWillRedoChangeNotification =
+    QStringLiteral("NSUndoManagerWillRedoChangeNotification");
 inline const QString NSUndoManagerDidRedoChangeNotification = QStringLiteral("NSUndoManagerDidRedoChangeNotification");
 // A top-level group closed holding actions, onto the undo stack or, while undoing, the redo stack.
 inline const QString RVUndoManagerDidCloseTopLevelGroup = QStringLiteral("RVUndoManagerDidCloseTopLevelGroup");
@@ -44,7 +49,7 @@ public:
 
     private:
         friend class UndoManager;
-        InvocationRecorder(UndoManager* manager, Reflective* target) : m_manager(manager), m_target(target) {}
+        InvocationRecorder(UndoManager* manager, Reflective* target) : m_manager(manager), m_target(target) { }
         UndoManager* m_manager;
         Reflective* m_target;
     };
@@ -189,10 +194,10 @@ private:
 // Disables undo registration for its lifetime, whichever way the scope is left.
 class UndoRegistrationDisabled {
 public:
-    explicit UndoRegistrationDisabled(UndoManager& manager) : UndoRegistrationDisabled(&manager) {}
+    explicit UndoRegistrationDisabled(UndoManager& manager) : UndoRegistrationDisabled(&manager) { }
     // A null manager makes the guard do nothing, for models that have no undo manager.
     explicit UndoRegistrationDisabled(UndoManager* manager);
-    explicit UndoRegistrationDisabled(const Ref<UndoManager>& manager) : UndoRegistrationDisabled(manager.get()) {}
+    explicit UndoRegistrationDisabled(const Ref<UndoManager>& manager) : UndoRegistrationDisabled(manager.get()) { }
     ~UndoRegistrationDisabled();
     UndoRegistrationDisabled(const UndoRegistrationDisabled&) = delete;
     UndoRegistrationDisabled& operator=(const UndoRegistrationDisabled&) = delete;

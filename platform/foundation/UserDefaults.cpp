@@ -11,15 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <QObject>
 #include <QStandardPaths>
+#include <atomic>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-PF_DEFINE_CLASS_NAMED(pf::UserDefaults, pf::Object, "pf::UserDefaults") {}
+PF_DEFINE_CLASS_NAMED(pf::UserDefaults, pf::Object, "pf::UserDefaults")
+{
+}
 
 namespace pf {
 
@@ -79,7 +81,6 @@ bool isSameValue(const QVariant& a, const QVariant& b)
     return a.typeId() == b.typeId() && isEqual(a, b);
 }
 
-
 qint64 truncatedToInteger(double number)
 {
     if (std::isnan(number))
@@ -99,13 +100,11 @@ qint64 toInteger(const QVariant& value)
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return value.toLongLong();
+    case QMetaType::LongLong: return value.toLongLong();
     case QMetaType::ULongLong:
         return qint64(std::min<qulonglong>(value.toULongLong(), std::numeric_limits<qint64>::max()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return truncatedToInteger(value.toDouble());
+    case QMetaType::Float: return truncatedToInteger(value.toDouble());
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         bool ok = false;
@@ -115,8 +114,7 @@ qint64 toInteger(const QVariant& value)
         const double number = text.toDouble(&ok);
         return ok ? truncatedToInteger(number) : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -135,21 +133,15 @@ double toDouble(const QVariant& value)
 QString toText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QString: return value.toString();
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
+    case QMetaType::LongLong: return QString::number(value.toLongLong());
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toULongLong());
+    case QMetaType::ULongLong: return QString::number(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default:
-        return {};
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default: return {};
     }
 }
 
@@ -190,7 +182,9 @@ namespace {
 std::atomic<quint64> g_valuesGeneration{1};
 } // namespace
 
-UserDefaults::UserDefaults(const QString& storagePath) : UserDefaults(storagePath, false) {}
+UserDefaults::UserDefaults(const QString& storagePath) : UserDefaults(storagePath, false)
+{
+}
 
 UserDefaults::UserDefaults(const QString& storagePath, bool isStandard) : m_isStandard(isStandard), m_path(storagePath)
 {
@@ -279,8 +273,8 @@ void UserDefaults::load() const
                 .arg(error.localizedDescription(), m_path));
         return;
     }
-    const QString reason = error.isNull() ? QStringLiteral("it does not hold a dictionary")
-                                          : error.localizedDescription();
+    const QString reason =
+        error.isNull() ? QStringLiteral("it does not hold a dictionary") : error.localizedDescription();
     const QString keptAs = setAsideDamagedFile(m_path);
     if (keptAs.isEmpty()) {
         m_storage = Storage::Blocked;
@@ -333,7 +327,8 @@ void UserDefaults::noteChange()
         return;
     m_turnScheduled = true;
     // Queued so that every change of this turn shares one write and one notification.
-    QMetaObject::invokeMethod(m_mainThreadContext.get(), [this] { endOfTurn(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_mainThreadContext.get(), [this] { endOfTurn(); }, Qt::QueuedConnection);
 }
 
 void UserDefaults::endOfTurn()
@@ -399,11 +394,12 @@ bool UserDefaults::registerDefaultsFromFile(const QString& path, Error* error)
     if (!readError.isNull())
         return fail(error, readError);
     if (root.typeId() != QMetaType::QVariantMap) {
-        return fail(error, Error(kPFFoundationErrorDomain, kErrorPropertyListRead,
-                                 {{NSLocalizedDescriptionKey,
-                                   QStringLiteral("The file “%1” does not hold a dictionary of defaults.")
-                                       .arg(QFileInfo(path).fileName())},
-                                  {NSFilePathErrorKey, path}}));
+        return fail(error,
+                    Error(kPFFoundationErrorDomain, kErrorPropertyListRead,
+                          {{NSLocalizedDescriptionKey,
+                            QStringLiteral("The file “%1” does not hold a dictionary of defaults.")
+                                .arg(QFileInfo(path).fileName())},
+                           {NSFilePathErrorKey, path}}));
     }
     registerDefaults(root.toMap());
     return true;
@@ -564,7 +560,8 @@ QVariantMap UserDefaults::persistentDomainForName(const QString& name) const
     Error error;
     const QVariant root = PropertyList::read(siblingPath(name), nullptr, &error);
     if (!error.isNull() && error.code() != kErrorFileNotFound)
-        log(QStringLiteral("User defaults: the domain “%1” could not be read: %2").arg(name, error.localizedDescription()));
+        log(QStringLiteral("User defaults: the domain “%1” could not be read: %2")
+                .arg(name, error.localizedDescription()));
     return root.typeId() == QMetaType::QVariantMap ? root.toMap() : QVariantMap();
 }
 
@@ -590,8 +587,10 @@ void UserDefaults::setPersistentDomain(const QVariantMap& domain, const QString&
     }
     const QString path = siblingPath(name);
     Error error;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !PropertyList::write(domain, path, PropertyListFormat::XML, &error))
-        log(QStringLiteral("User defaults: the domain “%1” could not be saved: %2").arg(name, error.localizedDescription()));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())
+        || !PropertyList::write(domain, path, PropertyListFormat::XML, &error))
+        log(QStringLiteral("User defaults: the domain “%1” could not be saved: %2")
+                .arg(name, error.localizedDescription()));
 }
 
 void UserDefaults::removePersistentDomainForName(const QString& name)

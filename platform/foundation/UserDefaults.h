@@ -122,7 +122,7 @@ private:
 
     const bool m_isStandard;
     mutable std::mutex m_mutex; // guards everything below except m_writeMutex
-    std::mutex m_writeMutex;    // keeps writes in the order of their snapshots
+    std::mutex m_writeMutex; // keeps writes in the order of their snapshots
     QString m_path;
     mutable bool m_loaded = false;
     mutable Storage m_storage = Storage::Usable;

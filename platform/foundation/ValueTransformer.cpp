@@ -4,8 +4,12 @@
 
 #include <QMutex>
 
-PF_DEFINE_CLASS_NAMED(pf::ValueTransformer, pf::Object, "pf::ValueTransformer") {}
-PF_DEFINE_CLASS_NAMED(pf::MultiplierValueTransformer, pf::ValueTransformer, "pf::MultiplierValueTransformer") {}
+PF_DEFINE_CLASS_NAMED(pf::ValueTransformer, pf::Object, "pf::ValueTransformer")
+{
+}
+PF_DEFINE_CLASS_NAMED(pf::MultiplierValueTransformer, pf::ValueTransformer, "pf::MultiplierValueTransformer")
+{
+}
 
 namespace pf {
 
@@ -28,7 +32,8 @@ QHash<QString, Ref<ValueTransformer>>& registry()
 QVariant ValueTransformer::reverseTransformedValue(const QVariant& value) const
 {
     if (!allowsReverseTransformation())
-        throw InternalInconsistencyException(QStringLiteral("%1: reverse transformation is not allowed").arg(className()));
+        throw InternalInconsistencyException(
+            QStringLiteral("%1: reverse transformation is not allowed").arg(className()));
     return value;
 }
 
@@ -52,7 +57,8 @@ QVariant MultiplierValueTransformer::transformedValue(const QVariant& value) con
     if (isNilOrNull(value) || isMarker(value))
         return value;
     if (!isNumber(value))
-        throw InvalidArgumentException(QStringLiteral("%1 expects a number, not %2").arg(className(), QString::fromUtf8(value.typeName())));
+        throw InvalidArgumentException(
+            QStringLiteral("%1 expects a number, not %2").arg(className(), QString::fromUtf8(value.typeName())));
     return value.toDouble() * m_multiplier;
 }
 
@@ -63,7 +69,8 @@ QVariant MultiplierValueTransformer::reverseTransformedValue(const QVariant& val
     if (isNilOrNull(value) || isMarker(value))
         return value;
     if (!isNumber(value))
-        throw InvalidArgumentException(QStringLiteral("%1 expects a number, not %2").arg(className(), QString::fromUtf8(value.typeName())));
+        throw InvalidArgumentException(
+            QStringLiteral("%1 expects a number, not %2").arg(className(), QString::fromUtf8(value.typeName())));
     return value.toDouble() / m_multiplier;
 }
 

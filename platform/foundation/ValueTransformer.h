@@ -26,7 +26,7 @@ public:
 class MultiplierValueTransformer : public ValueTransformer {
     PF_CLASS(MultiplierValueTransformer)
 public:
-    explicit MultiplierValueTransformer(double multiplier = 1.0) : m_multiplier(multiplier) {}
+    explicit MultiplierValueTransformer(double multiplier = 1.0) : m_multiplier(multiplier) { }
     double multiplier() const { return m_multiplier; }
 
     int transformedValueType() const override { return QMetaType::Double; }

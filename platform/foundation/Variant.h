@@ -10,8 +10,10 @@
 namespace pf {
 
 class Object;
-template <class T> using Ref = std::shared_ptr<T>;
-template <class T> using Weak = std::weak_ptr<T>;
+template <class T>
+using Ref = std::shared_ptr<T>;
+template <class T>
+using Weak = std::weak_ptr<T>;
 
 // A string "YES", "true" or a non-zero number reads as true, as stored settings expect.
 bool variantToBool(const QVariant& value);

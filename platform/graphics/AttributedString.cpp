@@ -22,8 +22,7 @@ bool sameAttributes(const QVariantMap& a, const QVariantMap& b)
 
 } // namespace
 
-AttributedString::AttributedString(const QString& string, const QVariantMap& attributes)
-    : m_string(string)
+AttributedString::AttributedString(const QString& string, const QVariantMap& attributes) : m_string(string)
 {
     if (!string.isEmpty())
         m_runs.append(Run{string.size(), attributes});
@@ -32,7 +31,8 @@ AttributedString::AttributedString(const QString& string, const QVariantMap& att
 TextRange AttributedString::clipped(TextRange range) const
 {
     const qsizetype start = std::clamp<qsizetype>(range.location, 0, length());
-    const qsizetype end = std::clamp<qsizetype>(range.length < 0 ? start : range.location + range.length, start, length());
+    const qsizetype end =
+        std::clamp<qsizetype>(range.length < 0 ? start : range.location + range.length, start, length());
     return TextRange{start, end - start};
 }
 
@@ -135,9 +135,8 @@ void AttributedString::removeAttribute(const QString& name, TextRange range)
 void AttributedString::replaceCharacters(TextRange range, const QString& string)
 {
     range = clipped(range);
-    const QVariantMap inherited = range.length > 0 || range.location == 0
-        ? attributesAtIndex(range.location)
-        : attributesAtIndex(range.location - 1);
+    const QVariantMap inherited = range.length > 0 || range.location == 0 ? attributesAtIndex(range.location)
+                                                                          : attributesAtIndex(range.location - 1);
     const qsizetype first = splitAt(range.location);
     const qsizetype last = splitAt(range.end());
     m_runs.remove(first, last - first);

@@ -43,30 +43,27 @@ PF_DEFINE_CLASS_NAMED(pf::BezierPath, pf::Object, "pf::BezierPath")
                 QStringLiteral("pf::BezierPath: %1 is not a valid %2").arg(pf::describe(value), QLatin1String(key)));
         return int(number);
     };
-    b.property(
-        "lineCapStyle", std::function<QVariant(const BezierPath&)>([](const BezierPath& path) {
-            return QVariant(int(path.lineCapStyle()));
-        }),
-        std::function<void(BezierPath&, const QVariant&)>([enumValue](BezierPath& path, const QVariant& value) {
-            path.setLineCapStyle(BezierPath::LineCap(enumValue(value, 2, "lineCapStyle")));
-        }),
-        true);
-    b.property(
-        "lineJoinStyle", std::function<QVariant(const BezierPath&)>([](const BezierPath& path) {
-            return QVariant(int(path.lineJoinStyle()));
-        }),
-        std::function<void(BezierPath&, const QVariant&)>([enumValue](BezierPath& path, const QVariant& value) {
-            path.setLineJoinStyle(BezierPath::LineJoin(enumValue(value, 2, "lineJoinStyle")));
-        }),
-        true);
-    b.property(
-        "windingRule", std::function<QVariant(const BezierPath&)>([](const BezierPath& path) {
-            return QVariant(int(path.windingRule()));
-        }),
-        std::function<void(BezierPath&, const QVariant&)>([enumValue](BezierPath& path, const QVariant& value) {
-            path.setWindingRule(BezierPath::WindingRule(enumValue(value, 1, "windingRule")));
-        }),
-        true);
+    b.property("lineCapStyle", std::function<QVariant(const BezierPath&)>([](const BezierPath& path) {
+                   return QVariant(int(path.lineCapStyle()));
+               }),
+               std::function<void(BezierPath&, const QVariant&)>([enumValue](BezierPath& path, const QVariant& value) {
+                   path.setLineCapStyle(BezierPath::LineCap(enumValue(value, 2, "lineCapStyle")));
+               }),
+               true);
+    b.property("lineJoinStyle", std::function<QVariant(const BezierPath&)>([](const BezierPath& path) {
+                   return QVariant(int(path.lineJoinStyle()));
+               }),
+               std::function<void(BezierPath&, const QVariant&)>([enumValue](BezierPath& path, const QVariant& value) {
+                   path.setLineJoinStyle(BezierPath::LineJoin(enumValue(value, 2, "lineJoinStyle")));
+               }),
+               true);
+    b.property("windingRule", std::function<QVariant(const BezierPath&)>([](const BezierPath& path) {
+                   return QVariant(int(path.windingRule()));
+               }),
+               std::function<void(BezierPath&, const QVariant&)>([enumValue](BezierPath& path, const QVariant& value) {
+                   path.setWindingRule(BezierPath::WindingRule(enumValue(value, 1, "windingRule")));
+               }),
+               true);
 }
 
 namespace pf {
@@ -104,12 +101,9 @@ int pointCountOf(BezierPath::ElementType type)
 {
     switch (type) {
     case BezierPath::ElementType::MoveTo:
-    case BezierPath::ElementType::LineTo:
-        return 1;
-    case BezierPath::ElementType::CurveTo:
-        return 3;
-    case BezierPath::ElementType::ClosePath:
-        return 0;
+    case BezierPath::ElementType::LineTo: return 1;
+    case BezierPath::ElementType::CurveTo: return 3;
+    case BezierPath::ElementType::ClosePath: return 0;
     }
     return 0;
 }
@@ -148,7 +142,8 @@ std::vector<double> cubicExtremeTimes(const QPointF& p0, const QPointF& p1, cons
         if (std::isfinite(t) && t > 0.0 && t < 1.0)
             times.push_back(t);
     };
-    for (const auto& [v0, v1, v2, v3] : {std::array{p0.x(), p1.x(), p2.x(), p3.x()}, std::array{p0.y(), p1.y(), p2.y(), p3.y()}}) {
+    for (const auto& [v0, v1, v2, v3] :
+         {std::array{p0.x(), p1.x(), p2.x(), p3.x()}, std::array{p0.y(), p1.y(), p2.y(), p3.y()}}) {
         const double a = -v0 + 3 * v1 - 3 * v2 + v3;
         const double b = 2 * (v0 - 2 * v1 + v2);
         const double c = v1 - v0;
@@ -196,12 +191,9 @@ struct PointBounds {
 Qt::PenCapStyle qtCap(BezierPath::LineCap cap)
 {
     switch (cap) {
-    case BezierPath::LineCap::Round:
-        return Qt::RoundCap;
-    case BezierPath::LineCap::Square:
-        return Qt::SquareCap;
-    case BezierPath::LineCap::Butt:
-        break;
+    case BezierPath::LineCap::Round: return Qt::RoundCap;
+    case BezierPath::LineCap::Square: return Qt::SquareCap;
+    case BezierPath::LineCap::Butt: break;
     }
     return Qt::FlatCap;
 }
@@ -211,12 +203,9 @@ Qt::PenCapStyle qtCap(BezierPath::LineCap cap)
 Qt::PenJoinStyle qtJoin(BezierPath::LineJoin join)
 {
     switch (join) {
-    case BezierPath::LineJoin::Round:
-        return Qt::RoundJoin;
-    case BezierPath::LineJoin::Bevel:
-        return Qt::BevelJoin;
-    case BezierPath::LineJoin::Miter:
-        break;
+    case BezierPath::LineJoin::Round: return Qt::RoundJoin;
+    case BezierPath::LineJoin::Bevel: return Qt::BevelJoin;
+    case BezierPath::LineJoin::Miter: break;
     }
     return Qt::SvgMiterJoin;
 }
@@ -514,8 +503,8 @@ Ref<BezierPath> BezierPath::fromQPainterPath(const QPainterPath& painterPath)
     const auto flush = [&] {
         if (subpath.isEmpty())
             return;
-        const bool closed = subpath.size() > 1 && subpath.last().points[subpath.last().pointCount() - 1] ==
-                                                      subpath.first().points[0];
+        const bool closed =
+            subpath.size() > 1 && subpath.last().points[subpath.last().pointCount() - 1] == subpath.first().points[0];
         if (closed && subpath.last().type == ElementType::LineTo)
             subpath.removeLast();
         path->m_elements += subpath;
@@ -539,17 +528,17 @@ Ref<BezierPath> BezierPath::fromQPainterPath(const QPainterPath& painterPath)
             break;
         case QPainterPath::CurveToElement:
             // A curve is its first control point followed by two data elements.
-            if (i + 2 >= count || painterPath.elementAt(i + 1).type != QPainterPath::CurveToDataElement ||
-                painterPath.elementAt(i + 2).type != QPainterPath::CurveToDataElement)
+            if (i + 2 >= count || painterPath.elementAt(i + 1).type != QPainterPath::CurveToDataElement
+                || painterPath.elementAt(i + 2).type != QPainterPath::CurveToDataElement)
                 break;
             if (subpath.isEmpty())
                 subpath.append(Element{ElementType::MoveTo, {QPointF(e)}});
-            subpath.append(Element{ElementType::CurveTo,
-                                   {QPointF(e), QPointF(painterPath.elementAt(i + 1)), QPointF(painterPath.elementAt(i + 2))}});
+            subpath.append(
+                Element{ElementType::CurveTo,
+                        {QPointF(e), QPointF(painterPath.elementAt(i + 1)), QPointF(painterPath.elementAt(i + 2))}});
             i += 2;
             break;
-        case QPainterPath::CurveToDataElement:
-            break;
+        case QPainterPath::CurveToDataElement: break;
         }
     }
     flush();
@@ -662,9 +651,8 @@ void BezierPath::appendRoundedRect(const QRectF& rect, double topLeftRadius, dou
         const double clamped = clampedRadius(radius, limit);
         return QSizeF(clamped, clamped);
     };
-    appendRoundedRectWithRadii(*this, r,
-                               {corner(topLeftRadius), corner(topRightRadius), corner(bottomRightRadius),
-                                corner(bottomLeftRadius)});
+    appendRoundedRectWithRadii(
+        *this, r, {corner(topLeftRadius), corner(topRightRadius), corner(bottomRightRadius), corner(bottomLeftRadius)});
 }
 
 void BezierPath::appendArc(const QPointF& centre, double radius, double startAngle, double endAngle, bool clockwise)
@@ -745,15 +733,9 @@ void BezierPath::appendPathRemovingInitialMoveTo(const BezierPath& other)
             if (i > 0)
                 moveTo(e.points[0]);
             break;
-        case ElementType::LineTo:
-            lineTo(e.points[0]);
-            break;
-        case ElementType::CurveTo:
-            curveTo(e.points[2], e.points[0], e.points[1]);
-            break;
-        case ElementType::ClosePath:
-            closePath();
-            break;
+        case ElementType::LineTo: lineTo(e.points[0]); break;
+        case ElementType::CurveTo: curveTo(e.points[2], e.points[0], e.points[1]); break;
+        case ElementType::ClosePath: closePath(); break;
         }
     }
 }
@@ -768,14 +750,16 @@ void BezierPath::removeAllPoints()
 const BezierPath::Element& BezierPath::elementAt(int index) const
 {
     if (index < 0 || index >= elementCount())
-        raise(NSRangeException, QStringLiteral("pf::BezierPath: element index %1 beyond count %2").arg(index).arg(elementCount()));
+        raise(NSRangeException,
+              QStringLiteral("pf::BezierPath: element index %1 beyond count %2").arg(index).arg(elementCount()));
     return m_elements[index];
 }
 
 void BezierPath::setAssociatedPoints(int index, const std::array<QPointF, 3>& points)
 {
     if (index < 0 || index >= elementCount())
-        raise(NSRangeException, QStringLiteral("pf::BezierPath: element index %1 beyond count %2").arg(index).arg(elementCount()));
+        raise(NSRangeException,
+              QStringLiteral("pf::BezierPath: element index %1 beyond count %2").arg(index).arg(elementCount()));
     Element& element = m_elements[index];
     for (int i = 0; i < element.pointCount(); ++i)
         element.points[i] = points[i];
@@ -811,8 +795,9 @@ void BezierPath::setFlatness(double flatness)
 
 void BezierPath::setLineDash(const QList<double>& pattern, double phase)
 {
-    const bool usable = std::all_of(pattern.begin(), pattern.end(), [](double d) { return std::isfinite(d) && d >= 0.0; }) &&
-                        std::any_of(pattern.begin(), pattern.end(), [](double d) { return d > 0.0; });
+    const bool usable =
+        std::all_of(pattern.begin(), pattern.end(), [](double d) { return std::isfinite(d) && d >= 0.0; })
+        && std::any_of(pattern.begin(), pattern.end(), [](double d) { return d > 0.0; });
     m_dashPattern = usable ? pattern : QList<double>();
     m_dashPhase = std::isfinite(phase) ? phase : 0.0;
 }
@@ -883,9 +868,7 @@ QRectF BezierPath::bounds() const
             current = e.points[2];
             break;
         }
-        case ElementType::ClosePath:
-            current = subpathStart(int(i));
-            break;
+        case ElementType::ClosePath: current = subpathStart(int(i)); break;
         }
     }
     return bounds.rect();
@@ -992,7 +975,9 @@ Ref<BezierPath> BezierPath::reversed() const
         };
 
         const QPointF start = m_elements[begin].points[0];
-        const QPointF last = segmentsEnd > begin + 1 ? m_elements[segmentsEnd - 1].points[m_elements[segmentsEnd - 1].pointCount() - 1] : start;
+        const QPointF last = segmentsEnd > begin + 1
+            ? m_elements[segmentsEnd - 1].points[m_elements[segmentsEnd - 1].pointCount() - 1]
+            : start;
         if (closed) {
             out.append(Element{ElementType::MoveTo, {start}});
             if (last != start)
@@ -1059,8 +1044,8 @@ QPainterPath BezierPath::toQPainterPath() const
 {
     const Qt::FillRule fillRule = m_windingRule == WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill;
     PainterPathMemo& memo = t_painterPathMemo;
-    if (!m_elements.isEmpty() && memo.elements.constData() == m_elements.constData() &&
-        memo.elements.size() == m_elements.size() && memo.fillRule == fillRule)
+    if (!m_elements.isEmpty() && memo.elements.constData() == m_elements.constData()
+        && memo.elements.size() == m_elements.size() && memo.fillRule == fillRule)
         return memo.path;
     QPainterPath path;
     path.setFillRule(fillRule);
@@ -1072,18 +1057,10 @@ QPainterPath BezierPath::toQPainterPath() const
     path.reserve(int(needed));
     for (const Element& e : m_elements) {
         switch (e.type) {
-        case ElementType::MoveTo:
-            path.moveTo(e.points[0]);
-            break;
-        case ElementType::LineTo:
-            path.lineTo(e.points[0]);
-            break;
-        case ElementType::CurveTo:
-            path.cubicTo(e.points[0], e.points[1], e.points[2]);
-            break;
-        case ElementType::ClosePath:
-            path.closeSubpath();
-            break;
+        case ElementType::MoveTo: path.moveTo(e.points[0]); break;
+        case ElementType::LineTo: path.lineTo(e.points[0]); break;
+        case ElementType::CurveTo: path.cubicTo(e.points[0], e.points[1], e.points[2]); break;
+        case ElementType::ClosePath: path.closeSubpath(); break;
         }
     }
     if (!m_elements.isEmpty()) {
@@ -1314,10 +1291,10 @@ bool BezierPath::isEqual(const Reflective* other) const
     if (other == this)
         return true;
     const auto* path = dynamic_cast<const BezierPath*>(other);
-    return path && m_elements == path->m_elements && m_lineWidth == path->m_lineWidth &&
-           m_lineCap == path->m_lineCap && m_lineJoin == path->m_lineJoin && m_miterLimit == path->m_miterLimit &&
-           m_flatness == path->m_flatness && m_windingRule == path->m_windingRule &&
-           m_dashPattern == path->m_dashPattern && m_dashPhase == path->m_dashPhase;
+    return path && m_elements == path->m_elements && m_lineWidth == path->m_lineWidth && m_lineCap == path->m_lineCap
+        && m_lineJoin == path->m_lineJoin && m_miterLimit == path->m_miterLimit && m_flatness == path->m_flatness
+        && m_windingRule == path->m_windingRule && m_dashPattern == path->m_dashPattern
+        && m_dashPhase == path->m_dashPhase;
 }
 
 size_t BezierPath::hash() const
@@ -1342,19 +1319,13 @@ QString BezierPath::description() const
                        .arg(box.height());
     for (const Element& e : m_elements) {
         switch (e.type) {
-        case ElementType::MoveTo:
-            text += QStringLiteral("\n    %1 moveto").arg(formatPoint(e.points[0]));
-            break;
-        case ElementType::LineTo:
-            text += QStringLiteral("\n    %1 lineto").arg(formatPoint(e.points[0]));
-            break;
+        case ElementType::MoveTo: text += QStringLiteral("\n    %1 moveto").arg(formatPoint(e.points[0])); break;
+        case ElementType::LineTo: text += QStringLiteral("\n    %1 lineto").arg(formatPoint(e.points[0])); break;
         case ElementType::CurveTo:
             text += QStringLiteral("\n    %1 %2 %3 curveto")
                         .arg(formatPoint(e.points[0]), formatPoint(e.points[1]), formatPoint(e.points[2]));
             break;
-        case ElementType::ClosePath:
-            text += QStringLiteral("\n    closepath");
-            break;
+        case ElementType::ClosePath: text += QStringLiteral("\n    closepath"); break;
         }
     }
     return text;
@@ -1396,8 +1367,8 @@ void BezierPath::encodeWithCoder(KeyedArchiver& coder) const
 void BezierPath::initWithCoder(KeyedUnarchiver& coder)
 {
     m_elements.clear();
-    if (coder.containsValueForKey(kElementsKey) &&
-        !readElements(coder.decodeData(kElementsKey), coder.decodeInt64(kElementCountKey), &m_elements))
+    if (coder.containsValueForKey(kElementsKey)
+        && !readElements(coder.decodeData(kElementsKey), coder.decodeInt64(kElementCountKey), &m_elements))
         PF_LOG("pf::BezierPath: the archived elements are damaged; decoding an empty path");
 
     const auto decodeFinite = [&](const QString& key, double minimum, double* out) {

@@ -26,7 +26,9 @@ namespace pf {
 //
 // Every sub-path begins with a move: a line or curve appended after a close starts a new
 // sub-path at the closed one's start, and a close with nothing to close is ignored.
-class BezierPath : public Object, public Coding {
+class BezierPath
+    : public Object
+    , public Coding {
     PF_CLASS(BezierPath)
 public:
     enum class ElementType { MoveTo = 0, LineTo = 1, CurveTo = 2, ClosePath = 3 };
@@ -88,8 +90,8 @@ public:
     void relativeCurveTo(const QPointF& end, const QPointF& control1, const QPointF& control2);
     void appendRect(const QRectF& rect);
     void appendOval(const QRectF& rect);
-    void appendRoundedRect(const QRectF& rect, double topLeftRadius, double topRightRadius,
-                           double bottomLeftRadius, double bottomRightRadius);
+    void appendRoundedRect(const QRectF& rect, double topLeftRadius, double topRightRadius, double bottomLeftRadius,
+                           double bottomRightRadius);
     // An arc about `centre`, joined by a line from the current point when there is one (else it
     // starts with a move). It runs towards increasing angles unless `clockwise`, at most once
     // round: angles a multiple of 360 apart (but not equal) give a full circle. Made of cubic

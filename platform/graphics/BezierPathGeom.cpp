@@ -32,9 +32,7 @@ bool appendBezier(BezierPath& path, const Geom::Curve& curve)
     if (!bezier)
         return false;
     switch (bezier->order()) {
-    case 1:
-        path.lineTo(qtPoint(bezier->controlPoint(1)));
-        return true;
+    case 1: path.lineTo(qtPoint(bezier->controlPoint(1))); return true;
     case 2: {
         // Degree elevation: the cubic with these controls is the same curve.
         const QPointF start = qtPoint(bezier->controlPoint(0));
@@ -47,8 +45,7 @@ bool appendBezier(BezierPath& path, const Geom::Curve& curve)
         path.curveTo(qtPoint(bezier->controlPoint(3)), qtPoint(bezier->controlPoint(1)),
                      qtPoint(bezier->controlPoint(2)));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -16,14 +16,11 @@ double dotsPerInch(int dotsPerMetre)
 
 } // namespace
 
-BitmapImageRep::BitmapImageRep(QImage image)
-    : BitmapImageRep(image, pointSizeOf(image))
+BitmapImageRep::BitmapImageRep(QImage image) : BitmapImageRep(image, pointSizeOf(image))
 {
 }
 
-BitmapImageRep::BitmapImageRep(QImage image, QSizeF pointSize)
-    : ImageRep(pointSize)
-    , m_image(std::move(image))
+BitmapImageRep::BitmapImageRep(QImage image, QSizeF pointSize) : ImageRep(pointSize), m_image(std::move(image))
 {
 }
 

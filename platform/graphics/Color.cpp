@@ -65,7 +65,8 @@ Color Color::withWhite(double white, double alpha)
 
 Color Color::withHue(double hue, double saturation, double brightness, double alpha)
 {
-    return Color(QColor::fromHsvF(float(unit(hue)), float(unit(saturation)), float(unit(brightness)), float(unit(alpha))));
+    return Color(
+        QColor::fromHsvF(float(unit(hue)), float(unit(saturation)), float(unit(brightness)), float(unit(alpha))));
 }
 
 Color Color::rgbGrey(double level)
@@ -107,18 +108,54 @@ Color Color::patternWithImage(const QImage& image)
     return colour;
 }
 
-Color Color::black() { return withWhite(0.0); }
-Color Color::white() { return withWhite(1.0); }
-Color Color::grey() { return withWhite(0.5); }
-Color Color::lightGrey() { return withWhite(2.0 / 3.0); }
-Color Color::darkGrey() { return withWhite(1.0 / 3.0); }
-Color Color::veryLightGrey() { return withWhite(0.95); }
-Color Color::red() { return Color(1.0, 0.0, 0.0); }
-Color Color::green() { return Color(0.0, 1.0, 0.0); }
-Color Color::blue() { return Color(0.0, 0.0, 1.0); }
-Color Color::cyan() { return Color(0.0, 1.0, 1.0); }
-Color Color::orange() { return Color(1.0, 0.5, 0.0); }
-Color Color::clear() { return Color(0.0, 0.0, 0.0, 0.0); }
+Color Color::black()
+{
+    return withWhite(0.0);
+}
+Color Color::white()
+{
+    return withWhite(1.0);
+}
+Color Color::grey()
+{
+    return withWhite(0.5);
+}
+Color Color::lightGrey()
+{
+    return withWhite(2.0 / 3.0);
+}
+Color Color::darkGrey()
+{
+    return withWhite(1.0 / 3.0);
+}
+Color Color::veryLightGrey()
+{
+    return withWhite(0.95);
+}
+Color Color::red()
+{
+    return Color(1.0, 0.0, 0.0);
+}
+Color Color::green()
+{
+    return Color(0.0, 1.0, 0.0);
+}
+Color Color::blue()
+{
+    return Color(0.0, 0.0, 1.0);
+}
+Color Color::cyan()
+{
+    return Color(0.0, 1.0, 1.0);
+}
+Color Color::orange()
+{
+    return Color(1.0, 0.5, 0.0);
+}
+Color Color::clear()
+{
+    return Color(0.0, 0.0, 0.0, 0.0);
+}
 
 const QImage& Color::patternImage() const
 {
@@ -180,8 +217,8 @@ double Color::luminosity() const
 
 Color Color::contrastingColor() const
 {
-    const double luminance = 0.2126 * linearised(redComponent()) + 0.7152 * linearised(greenComponent()) +
-                             0.0722 * linearised(blueComponent());
+    const double luminance = 0.2126 * linearised(redComponent()) + 0.7152 * linearised(greenComponent())
+        + 0.0722 * linearised(blueComponent());
     // Contrast ratios as (lighter + 0.05) / (darker + 0.05) against black (0) and white (1).
     const double againstBlack = (luminance + 0.05) / 0.05;
     const double againstWhite = 1.05 / (luminance + 0.05);

@@ -21,7 +21,9 @@ namespace pf {
 // A default-made colour is invalid (no colour at all: drawing with it paints nothing).
 // A pattern colour has no components: they read as 0 (alpha as 1), its hexString is empty, and the
 // operations that derive one colour from another answer the pattern unchanged.
-class Color : public Object, public Coding {
+class Color
+    : public Object
+    , public Coding {
     PF_CLASS(Color)
 public:
     Color() = default;
@@ -51,16 +53,16 @@ public:
 
     static Color black();
     static Color white();
-    static Color grey();      // 0.5
+    static Color grey(); // 0.5
     static Color lightGrey(); // 2/3
-    static Color darkGrey();  // 1/3
+    static Color darkGrey(); // 1/3
     static Color veryLightGrey(); // 0.95
     static Color red();
     static Color green();
     static Color blue();
     static Color cyan();
     static Color orange(); // 1, 0.5, 0
-    static Color clear();  // black with alpha 0
+    static Color clear(); // black with alpha 0
 
     bool isValid() const { return m_colour.isValid() || isPattern(); }
     bool isPattern() const { return !m_pattern.isNull(); }

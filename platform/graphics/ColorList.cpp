@@ -134,12 +134,13 @@ Ref<ColorList> ColorList::fromFile(const QString& name, const QString& path, Err
         const QVariant key = entry.value(kEntryKey);
         const QVariantList components = entry.value(kEntryColorKey).toList();
         double c[4];
-        bool valid = key.typeId() == QMetaType::QString && !key.toString().isEmpty() && !key.toString().contains(QChar(0))
-                     && components.size() == 4;
+        bool valid = key.typeId() == QMetaType::QString && !key.toString().isEmpty()
+            && !key.toString().contains(QChar(0)) && components.size() == 4;
         for (int k = 0; valid && k < 4; ++k)
             valid = component(components[k], &c[k]);
         if (!valid || list->indexOf(key.toString()) >= 0) {
-            fail(error, corrupt(path, QStringLiteral("entry %1 is not a unique key with four components 0 to 1").arg(i)));
+            fail(error,
+                 corrupt(path, QStringLiteral("entry %1 is not a unique key with four components 0 to 1").arg(i)));
             return nullptr;
         }
         list->m_entries.append(Entry{key.toString(), Color(c[0], c[1], c[2], c[3])});
@@ -152,11 +153,13 @@ bool ColorList::writeToFile(const QString& path, Error* error) const
     QVariantList colours;
     for (const Entry& entry : m_entries) {
         const Color& c = entry.color;
-        colours.append(QVariantMap{
-            {kEntryKey, entry.key},
-            {kEntryColorKey, QVariantList{c.redComponent(), c.greenComponent(), c.blueComponent(), c.alphaComponent()}}});
+        colours.append(
+            QVariantMap{{kEntryKey, entry.key},
+                        {kEntryColorKey,
+                         QVariantList{c.redComponent(), c.greenComponent(), c.blueComponent(), c.alphaComponent()}}});
     }
-    const QVariantMap root{{kFormatKey, kFormatValue}, {kVersionKey, kVersion}, {kNameKey, m_name}, {kColorsKey, colours}};
+    const QVariantMap root{
+        {kFormatKey, kFormatValue}, {kVersionKey, kVersion}, {kNameKey, m_name}, {kColorsKey, colours}};
     Error encodeError;
     QByteArray data = PropertyList::data(root, PropertyListFormat::XML, &encodeError);
     // XML cannot carry control characters in a name or key; the binary form can, and reads alike.

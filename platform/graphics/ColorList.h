@@ -27,7 +27,7 @@ class ColorList : public Object {
     PF_CLASS(ColorList)
 public:
     ColorList() = default;
-    explicit ColorList(const QString& name) : m_name(name) {}
+    explicit ColorList(const QString& name) : m_name(name) { }
 
     inline static const QString kFileExtension = QStringLiteral("clr");
 

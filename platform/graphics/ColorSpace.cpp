@@ -27,7 +27,8 @@ struct Known {
 
 constexpr Known kSpaces[] = {
     {"sRGB", QT_TRANSLATE_NOOP("pf::ColorSpace", "sRGB IEC61966-2.1"), RGBColorSpaceModel, QColorSpace::SRgb},
-    {"AdobeRGB1998", QT_TRANSLATE_NOOP("pf::ColorSpace", "Adobe RGB (1998)"), RGBColorSpaceModel, QColorSpace::AdobeRgb},
+    {"AdobeRGB1998", QT_TRANSLATE_NOOP("pf::ColorSpace", "Adobe RGB (1998)"), RGBColorSpaceModel,
+     QColorSpace::AdobeRgb},
     {"DisplayP3", QT_TRANSLATE_NOOP("pf::ColorSpace", "Display P3"), RGBColorSpaceModel, QColorSpace::DisplayP3},
     {"GenericGray", QT_TRANSLATE_NOOP("pf::ColorSpace", "Generic Gray"), GrayColorSpaceModel, QColorSpace::SRgb},
     {"GenericCMYK", QT_TRANSLATE_NOOP("pf::ColorSpace", "Generic CMYK"), CMYKColorSpaceModel, QColorSpace::SRgb},
@@ -44,7 +45,9 @@ const Known* known(const QString& identifier)
 
 } // namespace
 
-ColorSpace::ColorSpace() : m_identifier(QStringLiteral("sRGB")) {}
+ColorSpace::ColorSpace() : m_identifier(QStringLiteral("sRGB"))
+{
+}
 
 Ref<ColorSpace> ColorSpace::sRGB()
 {

@@ -21,7 +21,9 @@ enum ColorSpaceModel : int {
 // a generic grey and a generic CMYK space, which the image writer realises through its grey
 // and CMYK colour models. Spaces compare and archive by identifier; an archived identifier this
 // program does not know reads back as sRGB.
-class ColorSpace : public Object, public Coding {
+class ColorSpace
+    : public Object
+    , public Coding {
     PF_CLASS(ColorSpace)
 public:
     ColorSpace(); // sRGB
@@ -56,7 +58,7 @@ public:
     void initWithCoder(KeyedUnarchiver& coder) override;
 
 private:
-    explicit ColorSpace(QString identifier) : m_identifier(std::move(identifier)) {}
+    explicit ColorSpace(QString identifier) : m_identifier(std::move(identifier)) { }
 
     QString m_identifier;
 };

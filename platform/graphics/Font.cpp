@@ -44,8 +44,12 @@ QString squashedStyle(const QString& style)
 
 bool isRegularFace(const QString& face)
 {
-    static const QStringList regular{QString(), QStringLiteral("regular"), QStringLiteral("book"),
-                                     QStringLiteral("normal"), QStringLiteral("roman"), QStringLiteral("plain")};
+    static const QStringList regular{QString(),
+                                     QStringLiteral("regular"),
+                                     QStringLiteral("book"),
+                                     QStringLiteral("normal"),
+                                     QStringLiteral("roman"),
+                                     QStringLiteral("plain")};
     return regular.contains(squashed(face));
 }
 
@@ -56,11 +60,10 @@ struct Substitute {
     QFont::StyleHint hint;
 };
 constexpr Substitute kSubstitutes[] = {
-    {"Helvetica", QFont::SansSerif},      {"Helvetica Neue", QFont::SansSerif},
-    {"Lucida Grande", QFont::SansSerif},  {"Arial", QFont::SansSerif},
-    {"Monaco", QFont::Monospace},         {"Menlo", QFont::Monospace},
-    {"Courier", QFont::Monospace},        {"Courier New", QFont::Monospace},
-    {"Times", QFont::Serif},              {"Times New Roman", QFont::Serif},
+    {"Helvetica", QFont::SansSerif},   {"Helvetica Neue", QFont::SansSerif}, {"Lucida Grande", QFont::SansSerif},
+    {"Arial", QFont::SansSerif},       {"Monaco", QFont::Monospace},         {"Menlo", QFont::Monospace},
+    {"Courier", QFont::Monospace},     {"Courier New", QFont::Monospace},    {"Times", QFont::Serif},
+    {"Times New Roman", QFont::Serif},
 };
 
 std::optional<Substitute> substituteFor(const QString& family)
@@ -109,12 +112,11 @@ std::optional<FaceTraits> traitsOfFace(const QString& face)
         bool italic;
     };
     static constexpr Token tokens[] = {
-        {"semibold", 600, false},  {"demibold", 600, false},   {"extrabold", 800, false},
-        {"ultrabold", 800, false}, {"extralight", 200, false}, {"ultralight", 200, false},
-        {"bold", 700, false},      {"heavy", 900, false},      {"black", 900, false},
-        {"light", 300, false},     {"thin", 100, false},       {"medium", 500, false},
-        {"italic", 0, true},       {"oblique", 0, true},       {"regular", 0, false},
-        {"book", 0, false},        {"normal", 0, false},       {"roman", 0, false},
+        {"semibold", 600, false},   {"demibold", 600, false},   {"extrabold", 800, false}, {"ultrabold", 800, false},
+        {"extralight", 200, false}, {"ultralight", 200, false}, {"bold", 700, false},      {"heavy", 900, false},
+        {"black", 900, false},      {"light", 300, false},      {"thin", 100, false},      {"medium", 500, false},
+        {"italic", 0, true},        {"oblique", 0, true},       {"regular", 0, false},     {"book", 0, false},
+        {"normal", 0, false},       {"roman", 0, false},
     };
     FaceTraits traits;
     QString rest = squashed(face);
@@ -139,14 +141,22 @@ std::optional<FaceTraits> traitsOfFace(const QString& face)
 
 QString weightName(int weight)
 {
-    if (weight <= 150) return QStringLiteral("Thin");
-    if (weight <= 250) return QStringLiteral("Extra Light");
-    if (weight <= 350) return QStringLiteral("Light");
-    if (weight <= 450) return QString();
-    if (weight <= 550) return QStringLiteral("Medium");
-    if (weight <= 650) return QStringLiteral("Semibold");
-    if (weight <= 750) return QStringLiteral("Bold");
-    if (weight <= 850) return QStringLiteral("Extra Bold");
+    if (weight <= 150)
+        return QStringLiteral("Thin");
+    if (weight <= 250)
+        return QStringLiteral("Extra Light");
+    if (weight <= 350)
+        return QStringLiteral("Light");
+    if (weight <= 450)
+        return QString();
+    if (weight <= 550)
+        return QStringLiteral("Medium");
+    if (weight <= 650)
+        return QStringLiteral("Semibold");
+    if (weight <= 750)
+        return QStringLiteral("Bold");
+    if (weight <= 850)
+        return QStringLiteral("Extra Bold");
     return QStringLiteral("Black");
 }
 
@@ -154,7 +164,8 @@ QString faceNameFor(int weight, bool italic, QFont::StyleHint hint)
 {
     QString face = weightName(weight);
     if (italic)
-        face = (face.isEmpty() ? QString() : face + u' ') + (hint == QFont::Serif ? QStringLiteral("Italic") : QStringLiteral("Oblique"));
+        face = (face.isEmpty() ? QString() : face + u' ')
+            + (hint == QFont::Serif ? QStringLiteral("Italic") : QStringLiteral("Oblique"));
     return face.isEmpty() ? QStringLiteral("Regular") : face;
 }
 
@@ -190,7 +201,8 @@ Font Font::make(const QString& family, const QString& face, double size, bool bo
             int best = 1 << 20;
             for (const QString& s : styles) {
                 // Qt counts oblique styles as upright; their names say otherwise.
-                const bool slanted = QFontDatabase::italic(*installed, s) || squashedStyle(s).contains(QStringLiteral("italic"));
+                const bool slanted =
+                    QFontDatabase::italic(*installed, s) || squashedStyle(s).contains(QStringLiteral("italic"));
                 if (slanted != wanted->italic)
                     continue;
                 const int distance = std::abs(QFontDatabase::weight(*installed, s) - wanted->weight);

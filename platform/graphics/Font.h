@@ -14,7 +14,9 @@ namespace pf {
 // Families the platform the interface was drawn on has and Linux lacks (Helvetica, Monaco,
 // Times, ...) stand for the fontconfig match of their kind. A default-made font is invalid.
 // Archived by name and size.
-class Font : public Object, public Coding {
+class Font
+    : public Object
+    , public Coding {
     PF_CLASS(Font)
 public:
     // Trait masks with the platform's values, for conversions and traits().

@@ -13,7 +13,7 @@ namespace pf {
 class FontFitting {
 public:
     enum class Lines {
-        Single,  // on one line, as TextMeasurement::singleLine measures it
+        Single, // on one line, as TextMeasurement::singleLine measures it
         Wrapped, // wrapped to the box's width, as TextMeasurement::wrapped measures it
     };
 
@@ -25,8 +25,8 @@ public:
     // A minimum below kSmallestPointSize (or not a number) is raised to it, a maximum above
     // kLargestPointSize is lowered to it, and a maximum below the minimum (or not a number)
     // answers the minimum.
-    static qreal fittedPointSize(const QString& text, const QFont& font, const QSizeF& box, Lines lines,
-                                 qreal minimum, qreal maximum);
+    static qreal fittedPointSize(const QString& text, const QFont& font, const QSizeF& box, Lines lines, qreal minimum,
+                                 qreal maximum);
 };
 
 } // namespace pf

@@ -24,6 +24,8 @@ void GeomSharedState::prepare()
     std::call_once(once, [] { Geom::choose<double>(kBinomialRows - 1, 0); });
 }
 
-GeomSharedState::CrossingSearch::CrossingSearch() : m_lock(crossingMutex()) {}
+GeomSharedState::CrossingSearch::CrossingSearch() : m_lock(crossingMutex())
+{
+}
 
 } // namespace pf

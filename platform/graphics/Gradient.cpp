@@ -57,13 +57,16 @@ QPainterPath sweptArea(const QPointF& c0, double r0, const QPointF& c1, double r
 
 } // namespace
 
-Gradient::Gradient(const Color& start, const Color& end) : Gradient(QList<ColorStop>{{start, 0.0}, {end, 1.0}}) {}
+Gradient::Gradient(const Color& start, const Color& end) : Gradient(QList<ColorStop>{{start, 0.0}, {end, 1.0}})
+{
+}
 
 Gradient::Gradient(QList<ColorStop> stops)
 {
     for (ColorStop& stop : stops) {
         if (std::isnan(stop.location))
-            throw InvalidArgumentException(QStringLiteral("-[pf::Gradient init]: a colour stop's location is not a number"));
+            throw InvalidArgumentException(
+                QStringLiteral("-[pf::Gradient init]: a colour stop's location is not a number"));
         if (stop.color.isPattern() || !stop.color.isValid())
             throw InvalidArgumentException(
                 QStringLiteral("-[pf::Gradient init]: %1 cannot be a colour stop").arg(stop.color.description()));
@@ -87,10 +90,11 @@ Gradient::Gradient(const QGradientStops& stops)
 ColorStop Gradient::colorStopAt(int index) const
 {
     if (index < 0 || index >= m_stops.size())
-        throw Exception(NSRangeException, QStringLiteral("-[pf::Gradient getColor:location:atIndex:]: index %1 beyond "
-                                                         "bounds [0 .. %2]")
-                                              .arg(index)
-                                              .arg(m_stops.size() - 1));
+        throw Exception(NSRangeException,
+                        QStringLiteral("-[pf::Gradient getColor:location:atIndex:]: index %1 beyond "
+                                       "bounds [0 .. %2]")
+                            .arg(index)
+                            .arg(m_stops.size() - 1));
     return m_stops.at(index);
 }
 
@@ -109,10 +113,9 @@ Color Gradient::interpolatedColorAtLocation(double location) const
     const ColorStop& b = *after;
     const double f = (t - a.location) / (b.location - a.location);
     auto mix = [f](double from, double to) { return from + (to - from) * f; };
-    return Color(mix(a.color.redComponent(), b.color.redComponent()),
-                 mix(a.color.greenComponent(), b.color.greenComponent()),
-                 mix(a.color.blueComponent(), b.color.blueComponent()),
-                 mix(a.color.alphaComponent(), b.color.alphaComponent()));
+    return Color(
+        mix(a.color.redComponent(), b.color.redComponent()), mix(a.color.greenComponent(), b.color.greenComponent()),
+        mix(a.color.blueComponent(), b.color.blueComponent()), mix(a.color.alphaComponent(), b.color.alphaComponent()));
 }
 
 QGradientStops Gradient::qGradientStops() const
@@ -198,8 +201,7 @@ Ref<Gradient> Gradient::unifiedDarkGradient()
 
 Ref<Gradient> Gradient::sourceListSelectedGradient()
 {
-    static const Ref<Gradient> gradient =
-        std::make_shared<Gradient>(Color(0.16, 0.42, 0.80), Color(0.38, 0.62, 0.90));
+    static const Ref<Gradient> gradient = std::make_shared<Gradient>(Color(0.16, 0.42, 0.80), Color(0.38, 0.62, 0.90));
     return gradient;
 }
 
@@ -254,13 +256,15 @@ void Gradient::initWithCoder(KeyedUnarchiver& coder)
     const QVariantList colours = coder.decodePropertyListValue(kColorsKey).toList();
     const QVariantList locations = coder.decodePropertyListValue(kLocationsKey).toList();
     if (colours.size() != locations.size())
-        throw InvalidArgumentException(
-            QStringLiteral("-[pf::Gradient initWithCoder:]: %1 colours for %2 locations").arg(colours.size()).arg(locations.size()));
+        throw InvalidArgumentException(QStringLiteral("-[pf::Gradient initWithCoder:]: %1 colours for %2 locations")
+                                           .arg(colours.size())
+                                           .arg(locations.size()));
     QList<ColorStop> stops;
     for (qsizetype i = 0; i < colours.size(); ++i) {
         const Ref<Color> colour = objectCast<Color>(colours.at(i));
         if (!colour || !isNumber(locations.at(i)))
-            throw InvalidArgumentException(QStringLiteral("-[pf::Gradient initWithCoder:]: damaged colour stop %1").arg(i));
+            throw InvalidArgumentException(
+                QStringLiteral("-[pf::Gradient initWithCoder:]: damaged colour stop %1").arg(i));
         stops.append({*colour, locations.at(i).toDouble()});
     }
     m_stops = Gradient(std::move(stops)).m_stops;

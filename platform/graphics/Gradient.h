@@ -30,7 +30,9 @@ struct ColorStop {
 // left. The gradient line passes through the middle of the rect and is just long enough for the
 // rect's corners to reach the first and last colours. Beyond the first and last stops the end
 // colours carry on.
-class Gradient : public Object, public Coding {
+class Gradient
+    : public Object
+    , public Coding {
     PF_CLASS(Gradient)
 public:
     Gradient() = default;

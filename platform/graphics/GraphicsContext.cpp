@@ -93,18 +93,12 @@ void GraphicsContext::setShadow(const Shadow* shadow)
 QPainter::CompositionMode GraphicsContext::compositionMode(CompositingOperation operation)
 {
     switch (operation) {
-    case CompositingOperation::SourceOver:
-        return QPainter::CompositionMode_SourceOver;
-    case CompositingOperation::Copy:
-        return QPainter::CompositionMode_Source;
-    case CompositingOperation::SourceAtop:
-        return QPainter::CompositionMode_SourceAtop;
-    case CompositingOperation::DestinationIn:
-        return QPainter::CompositionMode_DestinationIn;
-    case CompositingOperation::DestinationAtop:
-        return QPainter::CompositionMode_DestinationAtop;
-    case CompositingOperation::DestinationOver:
-        return QPainter::CompositionMode_DestinationOver;
+    case CompositingOperation::SourceOver: return QPainter::CompositionMode_SourceOver;
+    case CompositingOperation::Copy: return QPainter::CompositionMode_Source;
+    case CompositingOperation::SourceAtop: return QPainter::CompositionMode_SourceAtop;
+    case CompositingOperation::DestinationIn: return QPainter::CompositionMode_DestinationIn;
+    case CompositingOperation::DestinationAtop: return QPainter::CompositionMode_DestinationAtop;
+    case CompositingOperation::DestinationOver: return QPainter::CompositionMode_DestinationOver;
     }
     return QPainter::CompositionMode_SourceOver;
 }
@@ -181,7 +175,9 @@ void GraphicsContext::fillRect(const QRectF& rect)
     draw([&](QPainter& painter) { painter.fillRect(rect, brush); });
 }
 
-GraphicsStateSaver::GraphicsStateSaver() : GraphicsStateSaver(GraphicsContext::current()) {}
+GraphicsStateSaver::GraphicsStateSaver() : GraphicsStateSaver(GraphicsContext::current())
+{
+}
 
 GraphicsStateSaver::GraphicsStateSaver(GraphicsContext* context) : m_context(context)
 {

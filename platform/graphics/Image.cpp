@@ -48,7 +48,7 @@ NamedImages& namedImages()
 // "CTBadge_1.pdf" and "CTBadge_1" name the same image.
 QString baseName(const QString& name)
 {
-    static const QStringList extensions{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("svg"),
+    static const QStringList extensions{QStringLiteral("pdf"),  QStringLiteral("png"), QStringLiteral("svg"),
                                         QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("jpg"),
                                         QStringLiteral("jpeg"), QStringLiteral("gif"), QStringLiteral("bmp")};
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -57,7 +57,10 @@ QString baseName(const QString& name)
     return name;
 }
 
-bool isPdf(const QByteArray& data) { return data.startsWith("%PDF"); }
+bool isPdf(const QByteArray& data)
+{
+    return data.startsWith("%PDF");
+}
 
 bool looksLikeSvg(const QByteArray& data)
 {
@@ -82,7 +85,8 @@ Ref<Image> Image::fromQImage(const QImage& image, QSizeF pointSize)
 {
     if (image.isNull())
         return {};
-    auto rep = pointSize.isEmpty() ? std::make_shared<BitmapImageRep>(image) : std::make_shared<BitmapImageRep>(image, pointSize);
+    auto rep = pointSize.isEmpty() ? std::make_shared<BitmapImageRep>(image)
+                                   : std::make_shared<BitmapImageRep>(image, pointSize);
     auto result = make();
     result->addRepresentation(rep);
     return result;
@@ -259,7 +263,8 @@ Ref<Image> Image::tinted(const QColor& colour) const
     const QSizeF points = size();
     if (points.isEmpty())
         return copyImage();
-    QImage pixels = bitmap(QSize(int(std::ceil(points.width() * kFocusScale)), int(std::ceil(points.height() * kFocusScale))));
+    QImage pixels =
+        bitmap(QSize(int(std::ceil(points.width() * kFocusScale)), int(std::ceil(points.height() * kFocusScale))));
     if (pixels.isNull())
         return copyImage();
     QPainter painter(&pixels);
@@ -283,8 +288,8 @@ void Image::drawRep(QPainter& painter, const ImageRep& rep, QSizeF imageSize, co
     const QRectF sourceDown(source.x(), imageSize.height() - source.bottom(), source.width(), source.height());
     const double sx = target.width() / sourceDown.width();
     const double sy = target.height() / sourceDown.height();
-    const QRectF full(target.x() - sourceDown.x() * sx, target.y() - sourceDown.y() * sy,
-                      imageSize.width() * sx, imageSize.height() * sy);
+    const QRectF full(target.x() - sourceDown.x() * sx, target.y() - sourceDown.y() * sy, imageSize.width() * sx,
+                      imageSize.height() * sy);
     painter.save();
     if (source != whole)
         painter.setClipRect(target, Qt::IntersectClip);
@@ -313,7 +318,8 @@ void Image::draw(GraphicsContext& context, const QRectF& in, const QRectF& from,
     painter.save();
     painter.setCompositionMode(GraphicsContext::compositionMode(operation));
     painter.setOpacity(painter.opacity() * std::min(fraction, 1.0));
-    if (context.imageInterpolation() != ImageInterpolation::None && context.imageInterpolation() != ImageInterpolation::Low)
+    if (context.imageInterpolation() != ImageInterpolation::None
+        && context.imageInterpolation() != ImageInterpolation::Low)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Upright needs the y axis turned over unless the context is flipped and we honour it.
     const bool turnOver = !(context.isFlipped() && respectFlipped);
@@ -370,8 +376,9 @@ void Image::lockFocusFlipped(bool flipped)
         return;
     const QSizeF points = size();
     auto focus = std::make_shared<Focus>();
-    focus->canvas = QImage(std::max(1, int(std::ceil(points.width() * kFocusScale))),
-                           std::max(1, int(std::ceil(points.height() * kFocusScale))), QImage::Format_ARGB32_Premultiplied);
+    focus->canvas =
+        QImage(std::max(1, int(std::ceil(points.width() * kFocusScale))),
+               std::max(1, int(std::ceil(points.height() * kFocusScale))), QImage::Format_ARGB32_Premultiplied);
     if (focus->canvas.isNull())
         return;
     focus->canvas.fill(Qt::transparent);

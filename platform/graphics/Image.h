@@ -33,7 +33,7 @@ class Image : public Object {
     PF_CLASS(Image)
 public:
     Image() = default;
-    explicit Image(QSizeF size) : m_size(size) {}
+    explicit Image(QSizeF size) : m_size(size) { }
 
     static Ref<Image> make(QSizeF size = {});
     // A bitmap image; the size in points follows from its resolution unless given.
@@ -92,14 +92,15 @@ public:
     // into `in` of the current graphics context, with the operation and a fraction of opacity.
     // With respectFlipped the image stays upright in a flipped context; without it a flipped
     // context shows it upside down. Does nothing with no current context.
-    void draw(const QRectF& in, const QRectF& from = {}, CompositingOperation operation = CompositingOperation::SourceOver,
-              double fraction = 1.0, bool respectFlipped = true) const;
+    void draw(const QRectF& in, const QRectF& from = {},
+              CompositingOperation operation = CompositingOperation::SourceOver, double fraction = 1.0,
+              bool respectFlipped = true) const;
     void draw(GraphicsContext& context, const QRectF& in, const QRectF& from = {},
               CompositingOperation operation = CompositingOperation::SourceOver, double fraction = 1.0,
               bool respectFlipped = true) const;
     // At its own size with its bottom-left (top-left in a flipped context) corner at `point`.
-    void drawAtPoint(QPointF point, const QRectF& from = {}, CompositingOperation operation = CompositingOperation::SourceOver,
-                     double fraction = 1.0) const;
+    void drawAtPoint(QPointF point, const QRectF& from = {},
+                     CompositingOperation operation = CompositingOperation::SourceOver, double fraction = 1.0) const;
     // The whole image as pixels of `pixels` (its size in points when empty).
     QImage bitmap(QSize pixels = {}) const;
     // For Qt widgets and menu items: drawn at 1x and 2x.
@@ -124,7 +125,8 @@ public:
 private:
     struct Focus;
     // Maps `from` (image points, y-up) of the representation onto `target` (painter y-down).
-    static void drawRep(QPainter& painter, const ImageRep& rep, QSizeF imageSize, const QRectF& target, const QRectF& from);
+    static void drawRep(QPainter& painter, const ImageRep& rep, QSizeF imageSize, const QRectF& target,
+                        const QRectF& from);
 
     QSizeF m_size;
     QList<ImageRepRef> m_reps;

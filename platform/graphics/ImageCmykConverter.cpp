@@ -24,15 +24,9 @@ Matrix3 inverted(const Matrix3& m)
     const double b = m[5] * m[6] - m[3] * m[8];
     const double c = m[3] * m[7] - m[4] * m[6];
     const double determinant = m[0] * a + m[1] * b + m[2] * c;
-    return {a / determinant,
-            (m[2] * m[7] - m[1] * m[8]) / determinant,
-            (m[1] * m[5] - m[2] * m[4]) / determinant,
-            b / determinant,
-            (m[0] * m[8] - m[2] * m[6]) / determinant,
-            (m[2] * m[3] - m[0] * m[5]) / determinant,
-            c / determinant,
-            (m[1] * m[6] - m[0] * m[7]) / determinant,
-            (m[0] * m[4] - m[1] * m[3]) / determinant};
+    return {a / determinant, (m[2] * m[7] - m[1] * m[8]) / determinant, (m[1] * m[5] - m[2] * m[4]) / determinant,
+            b / determinant, (m[0] * m[8] - m[2] * m[6]) / determinant, (m[2] * m[3] - m[0] * m[5]) / determinant,
+            c / determinant, (m[1] * m[6] - m[0] * m[7]) / determinant, (m[0] * m[4] - m[1] * m[3]) / determinant};
 }
 
 // Linear sRGB to XYZ under D50, from lcms2's own sRGB profile, columns red, green, blue.

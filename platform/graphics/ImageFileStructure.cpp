@@ -19,7 +19,7 @@ struct JpegSegment {
 
 // The first marker segment for which `stop` holds, walking the headers before the first scan;
 // a position of -1 when the headers end first.
-template<typename Stop>
+template <typename Stop>
 JpegSegment findJpegSegment(const QByteArray& data, Stop stop)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
@@ -113,8 +113,7 @@ bool isFirstGifFrameComplete(const QByteArray& data)
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &extensionCode, &block) != GIF_OK)
                 break;
-            while (block && DGifGetExtensionNext(gif, &block) == GIF_OK) {
-            }
+            while (block && DGifGetExtensionNext(gif, &block) == GIF_OK) { }
             if (block)
                 break;
         } else if (record == IMAGE_DESC_RECORD_TYPE) {
@@ -201,7 +200,8 @@ bool ImageFileStructure::isComplete(const QByteArray& data, const QByteArray& fo
     else if (format == "bmp")
         complete = isBmpComplete(data);
     if (!complete && reason)
-        *reason = QStringLiteral("The %1 data ends before the image is complete.").arg(QString::fromLatin1(format.toUpper()));
+        *reason =
+            QStringLiteral("The %1 data ends before the image is complete.").arg(QString::fromLatin1(format.toUpper()));
     return complete;
 }
 

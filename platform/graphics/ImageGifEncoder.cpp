@@ -51,7 +51,8 @@ bool indexExactly(const QImage& flat, const std::vector<bool>& clear, int capaci
                 if (indexOf.size() == capacity)
                     return false;
                 found = indexOf.insert(colour, GifByteType(indexOf.size()));
-                out.palette.push_back({GifByteType(qRed(colour)), GifByteType(qGreen(colour)), GifByteType(qBlue(colour))});
+                out.palette.push_back(
+                    {GifByteType(qRed(colour)), GifByteType(qGreen(colour)), GifByteType(qBlue(colour))});
             }
             out.indices[i] = found.value();
         }
@@ -76,8 +77,11 @@ bool quantize(const QImage& flat, int capacity, IndexedPixels& out, Error* error
     std::vector<GifColorType> palette(256, GifColorType{0, 0, 0});
     out.indices.resize(count);
     if (GifQuantizeBuffer(unsigned(flat.width()), unsigned(flat.height()), &paletteSize, red.data(), green.data(),
-                          blue.data(), out.indices.data(), palette.data()) != GIF_OK) {
-        fail(error, ImageWriter::encodingError(BitmapFileType::GIF, QStringLiteral("The colours couldn't be reduced to a palette.")));
+                          blue.data(), out.indices.data(), palette.data())
+        != GIF_OK) {
+        fail(error,
+             ImageWriter::encodingError(BitmapFileType::GIF,
+                                        QStringLiteral("The colours couldn't be reduced to a palette.")));
         return false;
     }
     palette.resize(size_t(std::clamp(paletteSize, 1, capacity)));
@@ -94,8 +98,10 @@ QByteArray ImageGifEncoder::encode(const QImage& image, bool gray, Error* error)
         return {};
     }
     if (image.width() > kMaximumSide || image.height() > kMaximumSide) {
-        fail(error, ImageWriter::encodingError(BitmapFileType::GIF,
-                                               QStringLiteral("GIF images are at most %1 pixels wide and high.").arg(kMaximumSide)));
+        fail(error,
+             ImageWriter::encodingError(
+                 BitmapFileType::GIF,
+                 QStringLiteral("GIF images are at most %1 pixels wide and high.").arg(kMaximumSide)));
         return {};
     }
     const int width = image.width();

@@ -105,7 +105,9 @@ QByteArray ImageJpegCmykEncoder::encode(const QImage& image, int quality, Error*
     }
     const QImage rgbx = ImageWriter::flattenedOverWhite(image).convertToFormat(QImage::Format_RGBX8888);
     if (rgbx.isNull()) {
-        fail(error, ImageWriter::encodingError(BitmapFileType::JPEG, QStringLiteral("There is not enough memory for the image.")));
+        fail(error,
+             ImageWriter::encodingError(BitmapFileType::JPEG,
+                                        QStringLiteral("There is not enough memory for the image.")));
         return {};
     }
     std::vector<unsigned char> row(size_t(rgbx.width()) * 4);
@@ -118,8 +120,8 @@ QByteArray ImageJpegCmykEncoder::encode(const QImage& image, int quality, Error*
     // libjpeg allocates the memory destination with malloc and leaves it to its caller.
     std::free(c.buffer);
     if (!compressed) {
-        fail(error, ImageWriter::encodingError(BitmapFileType::JPEG,
-                                               QString::fromLatin1(reason ? reason : c.errors.message)));
+        fail(error,
+             ImageWriter::encodingError(BitmapFileType::JPEG, QString::fromLatin1(reason ? reason : c.errors.message)));
         return {};
     }
     return bytes;

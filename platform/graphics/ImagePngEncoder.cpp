@@ -34,7 +34,9 @@ void writeBytes(png_structp png, png_bytep data, png_size_t length)
     output->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
 }
 
-void flushNothing(png_structp) {}
+void flushNothing(png_structp)
+{
+}
 
 void reportError(png_structp png, png_const_charp message)
 {
@@ -43,7 +45,9 @@ void reportError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreWarning(png_structp, png_const_charp)
+{
+}
 
 // Premultiplied pixels are un-premultiplied by Qt itself, a band of rows at a time, so that the
 // file holds exactly what converting the whole image would give, without a copy of all of it.
@@ -86,9 +90,8 @@ void convertRow(const uchar* source, int width, int colourType, png_byte* out)
 class RowSource {
 public:
     RowSource(const QImage& image, int colourType)
-        : m_image(image)
-        , m_colourType(colourType)
-        , m_premultiplied(image.format() == QImage::Format_ARGB32_Premultiplied)
+        : m_image(image), m_colourType(colourType),
+          m_premultiplied(image.format() == QImage::Format_ARGB32_Premultiplied)
     {
         if (m_premultiplied)
             m_band = QImage(image.width(), kBandRows, QImage::Format_ARGB32_Premultiplied);
@@ -164,14 +167,11 @@ void paethFilter(const png_byte* row, const png_byte* above, size_t length, size
 class Strip {
 public:
     Strip(const QImage& image, int colourType, int top, int rows, bool last)
-        : m_top(top)
-        , m_rows(rows)
-        , m_last(last)
-        , m_bytesPerPixel(size_t(channelsOf(colourType)))
-        , m_rowBytes(size_t(image.width()) * m_bytesPerPixel)
-        , m_source(image, colourType)
+        : m_top(top), m_rows(rows), m_last(last), m_bytesPerPixel(size_t(channelsOf(colourType))),
+          m_rowBytes(size_t(image.width()) * m_bytesPerPixel), m_source(image, colourType)
     {
-        if (!m_source.isValid() || deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK)
+        if (!m_source.isValid()
+            || deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK)
             return;
         m_streamReady = true;
         m_inputLength = uLong(rows) * uLong(m_rowBytes + 1);

@@ -33,16 +33,18 @@ Error fileError(int code, const QString& description, const QString& path, const
 
 Error tooLargeError(const QString& path, const QSize& size)
 {
-    const QString reason = QStringLiteral("The image is %1 × %2 pixels; the largest image that can be opened takes %3 MiB.")
-                               .arg(size.width())
-                               .arg(size.height())
-                               .arg(ImageReader::kDecodeLimitBytes / (1024 * 1024));
+    const QString reason =
+        QStringLiteral("The image is %1 × %2 pixels; the largest image that can be opened takes %3 MiB.")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(ImageReader::kDecodeLimitBytes / (1024 * 1024));
     if (path.isEmpty())
         return Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
                            QStringLiteral("The image couldn't be opened because it is too large."), reason);
-    return fileError(kErrorFileReadCorrupt,
-                     QStringLiteral("The file “%1” couldn't be opened because the image is too large.").arg(displayName(path)),
-                     path, reason);
+    return fileError(
+        kErrorFileReadCorrupt,
+        QStringLiteral("The file “%1” couldn't be opened because the image is too large.").arg(displayName(path)), path,
+        reason);
 }
 
 // Qt's reason for a failed read, which is often only "Unknown error".
@@ -58,9 +60,7 @@ QString readerFailure(const QImageReader& reader)
 void raiseQtAllocationLimit()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        QImageReader::setAllocationLimit(int(ImageReader::kDecodeLimitBytes / (1024 * 1024)));
-    });
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(ImageReader::kDecodeLimitBytes / (1024 * 1024))); });
 }
 
 QImage rasterizeSvg(const QByteArray& data, const QString& path, const QSize& pixelSize, Error* error)
@@ -110,9 +110,10 @@ QImage decodeGrayAlphaTiff(const QByteArray& data, const QString& path, Error* e
     auto* pixels = reinterpret_cast<uint32_t*>(image.bits());
     if (!TIFFReadRGBAImageOriented(file.tiff(), uint32_t(image.width()), uint32_t(image.height()), pixels,
                                    ORIENTATION_TOPLEFT, 1)) {
-        fail(error, ImageReader::unreadableError(path, file.errorMessage().isEmpty()
-                                                           ? QStringLiteral("The TIFF data is damaged.")
-                                                           : file.errorMessage()));
+        fail(error,
+             ImageReader::unreadableError(path,
+                                          file.errorMessage().isEmpty() ? QStringLiteral("The TIFF data is damaged.")
+                                                                        : file.errorMessage()));
         return {};
     }
     const qsizetype count = qsizetype(image.width()) * image.height();
@@ -142,13 +143,17 @@ QImage decode(const QByteArray& data, const QString& path, const QSize& vectorPi
 Error ImageReader::unreadableError(const QString& path, const QString& reason)
 {
     if (path.isEmpty())
-        return Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
-                           QStringLiteral("The image data couldn't be read because it is damaged or isn't in a format that can be opened."),
-                           reason);
-    return fileError(kErrorFileReadCorrupt,
-                     QStringLiteral("The file “%1” couldn't be opened because it is damaged or isn't in a format that can be opened.")
-                         .arg(displayName(path)),
-                     path, reason);
+        return Error::make(
+            kPFFoundationErrorDomain, kErrorFileReadCorrupt,
+            QStringLiteral(
+                "The image data couldn't be read because it is damaged or isn't in a format that can be opened."),
+            reason);
+    return fileError(
+        kErrorFileReadCorrupt,
+        QStringLiteral(
+            "The file “%1” couldn't be opened because it is damaged or isn't in a format that can be opened.")
+            .arg(displayName(path)),
+        path, reason);
 }
 
 bool ImageReader::fitsDecodeLimit(const QSize& size)
@@ -192,9 +197,11 @@ QByteArray ImageReader::fileData(const QString& path, Error* error)
     // FIFOs, devices and folders.
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kDecodeLimitBytes) {
-        fail(error, fileError(kErrorFileReadCorrupt,
-                              QStringLiteral("The file “%1” couldn't be opened because it is too large.").arg(displayName(path)),
-                              path, QStringLiteral("The file is larger than %1 MiB.").arg(kDecodeLimitBytes / (1024 * 1024))));
+        fail(error,
+             fileError(
+                 kErrorFileReadCorrupt,
+                 QStringLiteral("The file “%1” couldn't be opened because it is too large.").arg(displayName(path)),
+                 path, QStringLiteral("The file is larger than %1 MiB.").arg(kDecodeLimitBytes / (1024 * 1024))));
         return {};
     }
     return readData(path, false, error);

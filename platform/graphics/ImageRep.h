@@ -14,7 +14,7 @@ namespace pf {
 // coordinates. Representations do not change once made, so images share them between copies.
 class ImageRep {
 public:
-    explicit ImageRep(QSizeF size) : m_size(size) {}
+    explicit ImageRep(QSizeF size) : m_size(size) { }
     virtual ~ImageRep() = default;
 
     QSizeF size() const { return m_size; }

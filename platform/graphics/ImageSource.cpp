@@ -69,14 +69,16 @@ void addExifProperties(const QByteArray& data, QVariantMap& properties)
     QDateTime date = QDateTime::fromString(taken, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
     if (date.isValid()) {
         // Without a recorded offset the camera's clock is taken as local time.
-        const QString offsetText = exifText(exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], EXIF_TAG_OFFSET_TIME_ORIGINAL));
+        const QString offsetText =
+            exifText(exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], EXIF_TAG_OFFSET_TIME_ORIGINAL));
         if (const std::optional<int> offset = exifOffset(offsetText))
             date = QDateTime(date.date(), date.time(), QTimeZone(*offset));
         properties.insert(kImagePropertyCaptureDate, date);
     }
 
     ExifEntry* orientation = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-    if (orientation && orientation->format == EXIF_FORMAT_SHORT && orientation->components >= 1 && orientation->size >= 2) {
+    if (orientation && orientation->format == EXIF_FORMAT_SHORT && orientation->components >= 1
+        && orientation->size >= 2) {
         const int value = exif_get_short(orientation->data, exif_data_get_byte_order(exif));
         if (value >= 1 && value <= 8)
             properties.insert(kImagePropertyOrientation, value);
@@ -89,9 +91,11 @@ bool addTiffProperties(const QByteArray& data, const QString& path, QVariantMap&
     ImageTiffMemoryFile file(data);
     const ImageTiffHeader header = ImageTiffHeader::read(file.tiff());
     if (!header.isValid())
-        return fail(error, ImageReader::unreadableError(path, file.errorMessage().isEmpty()
-                                                                  ? QStringLiteral("The TIFF file has no image size.")
-                                                                  : file.errorMessage()));
+        return fail(error,
+                    ImageReader::unreadableError(path,
+                                                 file.errorMessage().isEmpty()
+                                                     ? QStringLiteral("The TIFF file has no image size.")
+                                                     : file.errorMessage()));
     properties.insert(kImagePropertyPixelWidth, header.size.width());
     properties.insert(kImagePropertyPixelHeight, header.size.height());
     properties.insert(kImagePropertyDepth, header.bitsPerSample);
@@ -122,8 +126,8 @@ bool addSvgProperties(const QByteArray& data, const QString& path, QVariantMap& 
 
 // JPEG, PNG, GIF and BMP: the header gives the size; the resolution and a palette's alpha are
 // only known once Qt has decoded the image.
-bool addBitmapProperties(const QByteArray& data, const QByteArray& format, const QString& path,
-                         QVariantMap& properties, Error* error)
+bool addBitmapProperties(const QByteArray& data, const QByteArray& format, const QString& path, QVariantMap& properties,
+                         Error* error)
 {
     const QImage image = ImageReader::decodeBitmap(data, format, path, false, error);
     if (image.isNull())
@@ -139,19 +143,13 @@ bool addBitmapProperties(const QByteArray& data, const QByteArray& format, const
         depth = 1;
         model = indexedModel(image);
         break;
-    case QImage::Format_Indexed8:
-        model = indexedModel(image);
-        break;
-    case QImage::Format_Grayscale8:
-        model = QStringLiteral("Gray");
-        break;
+    case QImage::Format_Indexed8: model = indexedModel(image); break;
+    case QImage::Format_Grayscale8: model = QStringLiteral("Gray"); break;
     case QImage::Format_Grayscale16:
         depth = 16;
         model = QStringLiteral("Gray");
         break;
-    default:
-        depth = image.pixelFormat().redSize();
-        break;
+    default: depth = image.pixelFormat().redSize(); break;
     }
     // Qt decodes GIF to 32-bit pixels; the file itself is always a palette.
     if (format == "gif")

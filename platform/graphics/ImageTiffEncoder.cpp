@@ -19,12 +19,9 @@ Layout layoutFor(const QImage& image, ImageColorModel model)
 {
     const bool alpha = image.hasAlphaChannel();
     switch (model) {
-    case ImageColorModel::RGB:
-        return {uint16_t(alpha ? 4 : 3), PHOTOMETRIC_RGB, alpha};
-    case ImageColorModel::Gray:
-        return {uint16_t(alpha ? 2 : 1), PHOTOMETRIC_MINISBLACK, alpha};
-    case ImageColorModel::CMYK:
-        break;
+    case ImageColorModel::RGB: return {uint16_t(alpha ? 4 : 3), PHOTOMETRIC_RGB, alpha};
+    case ImageColorModel::Gray: return {uint16_t(alpha ? 2 : 1), PHOTOMETRIC_MINISBLACK, alpha};
+    case ImageColorModel::CMYK: break;
     }
     return {4, PHOTOMETRIC_SEPARATED, false};
 }
@@ -98,9 +95,7 @@ QByteArray ImageTiffEncoder::encode(const QImage& image, ImageColorModel model, 
     std::vector<unsigned char> row(size_t(width) * layout.samples);
     for (int y = 0; y < height; ++y) {
         switch (model) {
-        case ImageColorModel::RGB:
-            std::copy_n(source.constScanLine(y), row.size(), row.begin());
-            break;
+        case ImageColorModel::RGB: std::copy_n(source.constScanLine(y), row.size(), row.begin()); break;
         case ImageColorModel::Gray:
             if (layout.alpha) {
                 const uchar* grayRow = gray.constScanLine(y);
@@ -115,8 +110,9 @@ QByteArray ImageTiffEncoder::encode(const QImage& image, ImageColorModel model, 
             break;
         case ImageColorModel::CMYK:
             if (!ImageCmykConverter::convert(source.constScanLine(y), row.data(), width)) {
-                fail(error, ImageWriter::encodingError(BitmapFileType::TIFF,
-                                                       QStringLiteral("The CMYK colour conversion couldn't be set up.")));
+                fail(error,
+                     ImageWriter::encodingError(BitmapFileType::TIFF,
+                                                QStringLiteral("The CMYK colour conversion couldn't be set up.")));
                 return {};
             }
             break;

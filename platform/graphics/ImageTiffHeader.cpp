@@ -30,14 +30,15 @@ ImageTiffHeader ImageTiffHeader::read(TIFF* tiff)
     header.extraSamples = extraCount;
     for (uint16_t i = 0; i < extraCount && extraTypes; ++i) {
         header.hasAssociatedAlpha = header.hasAssociatedAlpha || extraTypes[i] == EXTRASAMPLE_ASSOCALPHA;
-        header.hasAlpha = header.hasAlpha || extraTypes[i] == EXTRASAMPLE_ASSOCALPHA || extraTypes[i] == EXTRASAMPLE_UNASSALPHA;
+        header.hasAlpha =
+            header.hasAlpha || extraTypes[i] == EXTRASAMPLE_ASSOCALPHA || extraTypes[i] == EXTRASAMPLE_UNASSALPHA;
     }
 
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (unit != RESUNIT_NONE && TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y)
-        && x > 0 && y > 0) {
+    if (unit != RESUNIT_NONE && TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x)
+        && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) && x > 0 && y > 0) {
         const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
         header.dotsPerInch = QSizeF(x * scale, y * scale);
     }
@@ -48,19 +49,15 @@ QString ImageTiffHeader::colorModel() const
 {
     switch (photometric) {
     case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-        return QStringLiteral("Gray");
+    case PHOTOMETRIC_MINISBLACK: return QStringLiteral("Gray");
     case PHOTOMETRIC_RGB:
-    case PHOTOMETRIC_YCBCR:
-        return QStringLiteral("RGB");
-    case PHOTOMETRIC_PALETTE:
-        return QStringLiteral("Indexed");
+    case PHOTOMETRIC_YCBCR: return QStringLiteral("RGB");
+    case PHOTOMETRIC_PALETTE: return QStringLiteral("Indexed");
     case PHOTOMETRIC_SEPARATED:
         if (inkSet == INKSET_CMYK && samplesPerPixel - extraSamples == 4)
             return QStringLiteral("CMYK");
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -68,7 +65,7 @@ QString ImageTiffHeader::colorModel() const
 bool ImageTiffHeader::isGrayWithAlpha() const
 {
     return (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samplesPerPixel == 2
-           && hasAlpha;
+        && hasAlpha;
 }
 
 } // namespace pf

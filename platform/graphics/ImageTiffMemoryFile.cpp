@@ -2,21 +2,19 @@
 
 #include "platform/graphics/ImageReader.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace pf {
 
-ImageTiffMemoryFile::ImageTiffMemoryFile(const QByteArray& data)
-    : m_data(data)
+ImageTiffMemoryFile::ImageTiffMemoryFile(const QByteArray& data) : m_data(data)
 {
     open("r");
 }
 
-ImageTiffMemoryFile::ImageTiffMemoryFile()
-    : m_writable(true)
+ImageTiffMemoryFile::ImageTiffMemoryFile() : m_writable(true)
 {
     open("w");
 }
@@ -33,8 +31,8 @@ void ImageTiffMemoryFile::open(const char* mode)
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, ImageReader::kDecodeLimitBytes);
     TIFFOpenOptionsSetErrorHandlerExtR(options, &ImageTiffMemoryFile::handleError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &ImageTiffMemoryFile::handleWarning, this);
-    m_tiff = TIFFClientOpenExt("memory", mode, this, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
-                               &mapProc, &unmapProc, options);
+    m_tiff = TIFFClientOpenExt("memory", mode, this, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc, &mapProc,
+                               &unmapProc, options);
     TIFFOpenOptionsFree(options);
 }
 

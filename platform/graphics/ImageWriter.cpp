@@ -35,7 +35,8 @@ QByteArray encodeWithQt(const QImage& image, BitmapFileType type, const char* fo
 // Every 8-bit image without alpha, as Qt's writers take it.
 QImage opaqueRgb(const QImage& image)
 {
-    return image.hasAlphaChannel() ? ImageWriter::flattenedOverWhite(image) : image.convertToFormat(QImage::Format_RGB32);
+    return image.hasAlphaChannel() ? ImageWriter::flattenedOverWhite(image)
+                                   : image.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage pngImage(const QImage& image, ImageColorModel model)
@@ -77,16 +78,11 @@ QImage bmpImage(const QImage& image, ImageColorModel model)
 QString ImageWriter::typeName(BitmapFileType type)
 {
     switch (type) {
-    case BitmapFileType::TIFF:
-        return QStringLiteral("TIFF");
-    case BitmapFileType::BMP:
-        return QStringLiteral("BMP");
-    case BitmapFileType::GIF:
-        return QStringLiteral("GIF");
-    case BitmapFileType::JPEG:
-        return QStringLiteral("JPEG");
-    case BitmapFileType::PNG:
-        return QStringLiteral("PNG");
+    case BitmapFileType::TIFF: return QStringLiteral("TIFF");
+    case BitmapFileType::BMP: return QStringLiteral("BMP");
+    case BitmapFileType::GIF: return QStringLiteral("GIF");
+    case BitmapFileType::JPEG: return QStringLiteral("JPEG");
+    case BitmapFileType::PNG: return QStringLiteral("PNG");
     }
     return QStringLiteral("type %1").arg(int(type));
 }
@@ -135,7 +131,8 @@ QByteArray ImageWriter::encode(const QImage& image, BitmapFileType type, const I
             break;
         return ImagePngEncoder::encode(pngImage(image, model), error);
     case BitmapFileType::JPEG: {
-        const double factor = std::isfinite(options.compressionFactor) ? std::clamp(options.compressionFactor, 0.0, 1.0) : 0.75;
+        const double factor =
+            std::isfinite(options.compressionFactor) ? std::clamp(options.compressionFactor, 0.0, 1.0) : 0.75;
         const int quality = int(std::lround(factor * 100));
         if (cmyk)
             return ImageJpegCmykEncoder::encode(image, quality, error);
@@ -150,18 +147,15 @@ QByteArray ImageWriter::encode(const QImage& image, BitmapFileType type, const I
         if (cmyk)
             break;
         return ImageGifEncoder::encode(image, model == ImageColorModel::Gray, error);
-    case BitmapFileType::TIFF:
-        return ImageTiffEncoder::encode(image, model, error);
-    default:
-        fail(error, encodingError(type, QStringLiteral("The file type %1 is unknown.").arg(int(type))));
-        return {};
+    case BitmapFileType::TIFF: return ImageTiffEncoder::encode(image, model, error);
+    default: fail(error, encodingError(type, QStringLiteral("The file type %1 is unknown.").arg(int(type)))); return {};
     }
     fail(error, encodingError(type, QStringLiteral("%1 files can't hold CMYK colour.").arg(typeName(type))));
     return {};
 }
 
-bool ImageWriter::write(const QImage& image, const QString& path, BitmapFileType type,
-                        const ImageWriteOptions& options, Error* error)
+bool ImageWriter::write(const QImage& image, const QString& path, BitmapFileType type, const ImageWriteOptions& options,
+                        Error* error)
 {
     Error encodeError;
     const QByteArray bytes = encode(image, type, options, &encodeError);

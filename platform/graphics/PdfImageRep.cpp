@@ -19,9 +19,7 @@ Error unreadable(const QString& reason)
 } // namespace
 
 PdfImageRep::PdfImageRep(QSizeF size, QByteArray data, std::unique_ptr<Poppler::Document> document)
-    : ImageRep(size)
-    , m_data(std::move(data))
-    , m_document(std::move(document))
+    : ImageRep(size), m_data(std::move(data)), m_document(std::move(document))
 {
 }
 

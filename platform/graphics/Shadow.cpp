@@ -23,8 +23,7 @@ PF_DEFINE_CLASS_NAMED(pf::Shadow, pf::Object, "pf::Shadow")
     b.property(Shadow::kShadowOffsetKey, &Shadow::shadowOffset, &Shadow::setShadowOffset);
     b.property(Shadow::kShadowBlurRadiusKey, &Shadow::shadowBlurRadius, &Shadow::setShadowBlurRadius);
     b.property(
-        Shadow::kShadowColorKey,
-        std::function<QVariant(const Shadow&)>([](const Shadow& shadow) {
+        Shadow::kShadowColorKey, std::function<QVariant(const Shadow&)>([](const Shadow& shadow) {
             const pf::Color& colour = shadow.shadowColor();
             return colour.isValid() ? pf::toVariant(std::make_shared<pf::Color>(colour)) : QVariant();
         }),
@@ -117,7 +116,9 @@ void blurAlpha(QImage& alpha, int radius)
 
 } // namespace
 
-Shadow::Shadow() : m_color(Color::withWhite(0.0, 1.0 / 3.0)) {}
+Shadow::Shadow() : m_color(Color::withWhite(0.0, 1.0 / 3.0))
+{
+}
 
 void Shadow::setShadowOffset(const QSizeF& offset)
 {
@@ -218,8 +219,8 @@ void Shadow::castShadow(QPainter& painter, const std::function<void(QPainter&)>&
         shape.setPen(painter.pen());
         shape.setBrush(painter.brush());
         shape.setFont(painter.font());
-        shape.setTransform(toDevice * QTransform::fromTranslate(offset.x() - region.x(), offset.y() - region.y()) *
-                           QTransform::fromScale(reduction, reduction));
+        shape.setTransform(toDevice * QTransform::fromTranslate(offset.x() - region.x(), offset.y() - region.y())
+                           * QTransform::fromScale(reduction, reduction));
         drawShape(shape);
     }
 

@@ -22,7 +22,9 @@ namespace pf {
 //
 // Key-value coding: "shadowOffset" (QSizeF), "shadowBlurRadius" (double), "shadowColor" (a
 // Ref<Color>, nil for no colour). Setters announce a change only when the value differs.
-class Shadow : public Object, public Coding {
+class Shadow
+    : public Object
+    , public Coding {
     PF_CLASS(Shadow)
 public:
     static inline const QString kShadowOffsetKey = QStringLiteral("shadowOffset");

@@ -35,10 +35,12 @@ QTextCharFormat formatOf(const QVariantMap& attributes)
     const QFont font = fontOf(attributes);
     format.setFont(font);
     QColor foreground = Qt::black;
-    if (auto colour = fromVariant<Ref<Color>>(attributes.value(kForegroundColorAttributeName)); colour && colour->isValid())
+    if (auto colour = fromVariant<Ref<Color>>(attributes.value(kForegroundColorAttributeName));
+        colour && colour->isValid())
         foreground = colour->qColor();
     format.setForeground(foreground);
-    if (auto background = fromVariant<Ref<Color>>(attributes.value(kBackgroundColorAttributeName)); background && background->isValid())
+    if (auto background = fromVariant<Ref<Color>>(attributes.value(kBackgroundColorAttributeName));
+        background && background->isValid())
         format.setBackground(background->qColor());
     if (attributes.value(kUnderlineStyleAttributeName).toInt() != 0)
         format.setFontUnderline(true);
@@ -51,7 +53,8 @@ QTextCharFormat formatOf(const QVariantMap& attributes)
     const double stroke = attributes.value(kStrokeWidthAttributeName).toDouble();
     if (stroke != 0) {
         QColor strokeColour = foreground;
-        if (auto colour = fromVariant<Ref<Color>>(attributes.value(kStrokeColorAttributeName)); colour && colour->isValid())
+        if (auto colour = fromVariant<Ref<Color>>(attributes.value(kStrokeColorAttributeName));
+            colour && colour->isValid())
             strokeColour = colour->qColor();
         format.setTextOutline(QPen(strokeColour, std::abs(stroke) * font.pointSizeF() / 100.0));
         // A positive width outlines only.
@@ -138,8 +141,9 @@ Layout layOut(const AttributedString& string, QSizeF maxSize, unsigned options)
     const bool truncating = style.isTruncating() && bounded(width);
     const bool wraps = bounded(width) && !truncating && style.lineBreakMode() != LineBreakByClipping;
     option.setWrapMode(!wraps ? QTextOption::NoWrap
-                       : style.lineBreakMode() == LineBreakByCharWrapping ? QTextOption::WrapAnywhere
-                                                                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
+                           : style.lineBreakMode() == LineBreakByCharWrapping
+                           ? QTextOption::WrapAnywhere
+                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (style.baseWritingDirection() == WritingDirectionRightToLeft)
         option.setTextDirection(Qt::RightToLeft);
 
@@ -176,18 +180,19 @@ Layout layOut(const AttributedString& string, QSizeF maxSize, unsigned options)
         qreal advance = 0;
         auto line = oneLine(lineText, lineFormats, option, width, &height, &advance);
         const bool last = i + 1 == spans.size();
-        const bool nextFits = !bounded(maxHeight) || last
-            || y + height + style.lineSpacing() + line->lineAt(0).height() <= maxHeight;
+        const bool nextFits =
+            !bounded(maxHeight) || last || y + height + style.lineSpacing() + line->lineAt(0).height() <= maxHeight;
         const bool cutHere = (truncating && advance > width)
             || ((options & StringDrawing::TruncatesLastVisibleLine) && bounded(width) && !last && !nextFits);
         if (cutHere) {
             // The rest of the text from here, shortened to the line in its first attributes.
             const QString rest = text.mid(lineStart).replace(QChar::LineSeparator, u' ');
             const QTextCharFormat format = lineFormats.isEmpty() ? formatOf({}) : lineFormats.first().format;
-            const QString cut = TextTruncation::truncated(truncating ? lineText : rest, format.font(), width,
-                                                          truncationOf(style.isTruncating() ? style.lineBreakMode()
-                                                                                            : LineBreakByTruncatingTail));
-            line = oneLine(cut, {QTextLayout::FormatRange{0, int(cut.size()), format}}, option, width, &height, &advance);
+            const QString cut = TextTruncation::truncated(
+                truncating ? lineText : rest, format.font(), width,
+                truncationOf(style.isTruncating() ? style.lineBreakMode() : LineBreakByTruncatingTail));
+            line =
+                oneLine(cut, {QTextLayout::FormatRange{0, int(cut.size()), format}}, option, width, &height, &advance);
         }
         if (bounded(maxHeight) && y + height > maxHeight && !result.lines.empty())
             break;

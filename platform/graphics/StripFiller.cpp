@@ -36,15 +36,11 @@ inline int coverageOf(float area)
 
 StripFiller::StripFiller(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb premultipliedColour,
                          const QRect& clip)
-    : m_bits(bits)
-    , m_bytesPerLine(bytesPerLine)
-    , m_width(width)
-    , m_height(height)
-    , m_colour(premultipliedColour)
-    , m_clip(clip.isNull() ? QRect(0, 0, width, height) : clip & QRect(0, 0, width, height))
-    // Edges at the right border write up to two cells past the last pixel.
-    , m_cellsPerRow(width + 2)
-    , m_wordsPerRow(((width + 2 + kBlockCells - 1) >> kBlockShift) / 64 + 1)
+    : m_bits(bits), m_bytesPerLine(bytesPerLine), m_width(width), m_height(height), m_colour(premultipliedColour),
+      m_clip(clip.isNull() ? QRect(0, 0, width, height) : clip & QRect(0, 0, width, height))
+      // Edges at the right border write up to two cells past the last pixel.
+      ,
+      m_cellsPerRow(width + 2), m_wordsPerRow(((width + 2 + kBlockCells - 1) >> kBlockShift) / 64 + 1)
 {
 }
 

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -32,7 +32,7 @@ namespace {
 // The same steps here give the same points.
 class Flattener {
 public:
-    Flattener(double tolerance, const QTransform& toDevice) : m_tolerance(tolerance), m_toDevice(toDevice) {}
+    Flattener(double tolerance, const QTransform& toDevice) : m_tolerance(tolerance), m_toDevice(toDevice) { }
 
     void point(std::vector<QPointF>& points, const QPointF& p) const
     {
@@ -40,8 +40,7 @@ public:
         double x = p.x();
         double y = p.y();
         switch (m_toDevice.type()) {
-        case QTransform::TxNone:
-            break;
+        case QTransform::TxNone: break;
         case QTransform::TxTranslate:
             x += m_toDevice.dx();
             y += m_toDevice.dy();
@@ -75,10 +74,10 @@ public:
             double distance;
             if (length > 1.0) {
                 distance = std::abs(dx * (piece.a.y() - piece.b.y()) - dy * (piece.a.x() - piece.b.x()))
-                           + std::abs(dx * (piece.a.y() - piece.c.y()) - dy * (piece.a.x() - piece.c.x()));
+                    + std::abs(dx * (piece.a.y() - piece.c.y()) - dy * (piece.a.x() - piece.c.x()));
             } else {
                 distance = std::abs(piece.a.x() - piece.b.x()) + std::abs(piece.a.y() - piece.b.y())
-                           + std::abs(piece.a.x() - piece.c.x()) + std::abs(piece.a.y() - piece.c.y());
+                    + std::abs(piece.a.x() - piece.c.x()) + std::abs(piece.a.y() - piece.c.y());
                 length = 1.0;
             }
             if (distance < m_tolerance * length || levels[top] == 0) {
@@ -153,8 +152,7 @@ Polygons flatten(const QPainterPath& outline, const Flattener& flattener)
             i += 2;
             break;
         }
-        case QPainterPath::CurveToDataElement:
-            break;
+        case QPainterPath::CurveToDataElement: break;
         }
     }
     close();
@@ -165,7 +163,7 @@ using Strip = StripOutline::Strip;
 
 class Cutter {
 public:
-    Cutter(int firstStrip, int lastStrip) : m_first(firstStrip), m_strips(size_t(lastStrip - firstStrip + 1)) {}
+    Cutter(int firstStrip, int lastStrip) : m_first(firstStrip), m_strips(size_t(lastStrip - firstStrip + 1)) { }
 
     void cut(const Polygons& polygons)
     {
@@ -526,8 +524,8 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
     // Coordinates the engine could not place (not finite, or beyond its fixed-point range) are
     // left to it.
     constexpr double kFarthest = 1 << 22;
-    if (!(std::abs(reach.left()) < kFarthest && std::abs(reach.right()) < kFarthest
-          && std::abs(reach.top()) < kFarthest && std::abs(reach.bottom()) < kFarthest))
+    if (!(std::abs(reach.left()) < kFarthest && std::abs(reach.right()) < kFarthest && std::abs(reach.top()) < kFarthest
+          && std::abs(reach.bottom()) < kFarthest))
         return false;
     const QRectF area = visible & reach;
     if (area.isEmpty())

@@ -42,12 +42,8 @@ size_t StrokeLookahead::itemsAhead()
 }
 
 StrokeLookahead::StrokeLookahead(QPainter& target, size_t count, Draw draw)
-    : m_target(&target),
-      m_visible(StripStroker::visibleArea(target)),
-      m_hints(target.renderHints()),
-      m_draw(std::move(draw)),
-      m_ahead(itemsAhead()),
-      m_slots(count)
+    : m_target(&target), m_visible(StripStroker::visibleArea(target)), m_hints(target.renderHints()),
+      m_draw(std::move(draw)), m_ahead(itemsAhead()), m_slots(count)
 {
     const size_t workers = std::min(size_t(workerCount()), count);
     // What the workers draw may reach lib2geom (a stroke's parallel).
@@ -88,9 +84,8 @@ void StrokeLookahead::work()
         size_t item = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] {
-                return m_stopping || m_next >= m_slots.size() || m_next < m_reached + m_ahead;
-            });
+            m_changed.wait(lock,
+                           [&] { return m_stopping || m_next >= m_slots.size() || m_next < m_reached + m_ahead; });
             if (m_stopping || m_next >= m_slots.size())
                 return;
             item = m_next++;

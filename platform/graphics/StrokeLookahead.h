@@ -95,7 +95,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
-    size_t m_next = 0;    // the next item for a worker
+    size_t m_next = 0; // the next item for a worker
     size_t m_reached = 0; // the item being drawn or the last one drawn
     std::optional<size_t> m_current;
     bool m_stopping = false;

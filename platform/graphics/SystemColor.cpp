@@ -48,22 +48,67 @@ const QList<Entry>& entries()
 
 } // namespace
 
-Color SystemColor::windowBackground() { return role(QPalette::Window); }
-Color SystemColor::windowFrame() { return role(QPalette::Dark); }
+Color SystemColor::windowBackground()
+{
+    return role(QPalette::Window);
+}
+Color SystemColor::windowFrame()
+{
+    return role(QPalette::Dark);
+}
 // A mid grey behind pages, darker than the window.
-Color SystemColor::underPageBackground() { return role(QPalette::Mid); }
-Color SystemColor::control() { return role(QPalette::Button); }
-Color SystemColor::controlBackground() { return role(QPalette::Base); }
-Color SystemColor::controlText() { return role(QPalette::ButtonText); }
-Color SystemColor::disabledControlText() { return role(QPalette::ButtonText, QPalette::Disabled); }
-Color SystemColor::text() { return role(QPalette::Text); }
-Color SystemColor::textBackground() { return role(QPalette::Base); }
-Color SystemColor::selectedText() { return role(QPalette::HighlightedText); }
-Color SystemColor::selectedTextBackground() { return role(QPalette::Highlight); }
-Color SystemColor::selectedControl() { return role(QPalette::Highlight); }
-Color SystemColor::selectedControlText() { return role(QPalette::HighlightedText); }
-Color SystemColor::alternateSelectedControl() { return role(QPalette::Highlight); }
-Color SystemColor::alternateSelectedControlText() { return role(QPalette::HighlightedText); }
+Color SystemColor::underPageBackground()
+{
+    return role(QPalette::Mid);
+}
+Color SystemColor::control()
+{
+    return role(QPalette::Button);
+}
+Color SystemColor::controlBackground()
+{
+    return role(QPalette::Base);
+}
+Color SystemColor::controlText()
+{
+    return role(QPalette::ButtonText);
+}
+Color SystemColor::disabledControlText()
+{
+    return role(QPalette::ButtonText, QPalette::Disabled);
+}
+Color SystemColor::text()
+{
+    return role(QPalette::Text);
+}
+Color SystemColor::textBackground()
+{
+    return role(QPalette::Base);
+}
+Color SystemColor::selectedText()
+{
+    return role(QPalette::HighlightedText);
+}
+Color SystemColor::selectedTextBackground()
+{
+    return role(QPalette::Highlight);
+}
+Color SystemColor::selectedControl()
+{
+    return role(QPalette::Highlight);
+}
+Color SystemColor::selectedControlText()
+{
+    return role(QPalette::HighlightedText);
+}
+Color SystemColor::alternateSelectedControl()
+{
+    return role(QPalette::Highlight);
+}
+Color SystemColor::alternateSelectedControlText()
+{
+    return role(QPalette::HighlightedText);
+}
 
 Color SystemColor::secondarySelectedControl()
 {
@@ -75,12 +120,30 @@ Color SystemColor::secondarySelectedControl()
                  0.35 * active.blueComponent() + 0.65 * window.blueComponent());
 }
 
-Color SystemColor::currentControlTint() { return role(QPalette::Highlight); }
-Color SystemColor::keyboardFocusIndicator() { return role(QPalette::Highlight); }
-Color SystemColor::grid() { return role(QPalette::Midlight); }
-Color SystemColor::knob() { return role(QPalette::Dark); }
-Color SystemColor::highlight() { return role(QPalette::Light); }
-Color SystemColor::shadow() { return role(QPalette::Shadow); }
+Color SystemColor::currentControlTint()
+{
+    return role(QPalette::Highlight);
+}
+Color SystemColor::keyboardFocusIndicator()
+{
+    return role(QPalette::Highlight);
+}
+Color SystemColor::grid()
+{
+    return role(QPalette::Midlight);
+}
+Color SystemColor::knob()
+{
+    return role(QPalette::Dark);
+}
+Color SystemColor::highlight()
+{
+    return role(QPalette::Light);
+}
+Color SystemColor::shadow()
+{
+    return role(QPalette::Shadow);
+}
 
 Color SystemColor::named(const QString& name)
 {
@@ -102,14 +165,10 @@ QStringList SystemColor::names()
 Color SystemColor::templateTint(TemplateState state)
 {
     switch (state) {
-    case TemplateState::Disabled:
-        return disabledControlText();
-    case TemplateState::Pressed:
-        return controlText().shadowWithLevel(0.5);
-    case TemplateState::On:
-        return currentControlTint();
-    case TemplateState::Normal:
-        break;
+    case TemplateState::Disabled: return disabledControlText();
+    case TemplateState::Pressed: return controlText().shadowWithLevel(0.5);
+    case TemplateState::On: return currentControlTint();
+    case TemplateState::Normal: break;
     }
     return controlText();
 }

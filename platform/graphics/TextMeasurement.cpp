@@ -29,8 +29,7 @@ QString withBreaksAs(const QString& text, QChar replacement)
     return result;
 }
 
-TextMeasurement::Extent layOut(const QString& text, const QFont& font, QTextOption::WrapMode wrapMode,
-                               qreal lineWidth)
+TextMeasurement::Extent layOut(const QString& text, const QFont& font, QTextOption::WrapMode wrapMode, qreal lineWidth)
 {
     if (text.isEmpty())
         return {};

@@ -44,12 +44,10 @@ QString TextTruncation::truncated(const QString& text, const QFont& font, qreal 
     // The text with `kept` of its clusters left beside the ellipsis.
     const auto shortened = [&](int kept) {
         switch (position) {
-        case Position::Head:
-            return mark + text.mid(boundaries[clusters - kept]);
+        case Position::Head: return mark + text.mid(boundaries[clusters - kept]);
         case Position::Middle:
             return text.left(boundaries[(kept + 1) / 2]) + mark + text.mid(boundaries[clusters - kept / 2]);
-        case Position::Tail:
-            break;
+        case Position::Tail: break;
         }
         return text.left(boundaries[kept]) + mark;
     };

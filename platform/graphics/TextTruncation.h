@@ -14,9 +14,9 @@ namespace pf {
 class TextTruncation {
 public:
     enum class Position {
-        Head,   // "…end of the text"
+        Head, // "…end of the text"
         Middle, // "start…end"
-        Tail,   // "start of the text…"
+        Tail, // "start of the text…"
     };
 
     static QString ellipsis();

@@ -4,9 +4,7 @@
 
 namespace pf {
 
-VectorImageRep::VectorImageRep(QSizeF size, Drawing drawing)
-    : ImageRep(size)
-    , m_drawing(std::move(drawing))
+VectorImageRep::VectorImageRep(QSizeF size, Drawing drawing) : ImageRep(size), m_drawing(std::move(drawing))
 {
 }
 

@@ -11,7 +11,7 @@ class ActionCell : public Cell {
     PF_CLASS(ActionCell)
 public:
     ActionCell() = default;
-    explicit ActionCell(const QString& text) : Cell(text) {}
+    explicit ActionCell(const QString& text) : Cell(text) { }
 
     Ref<Cell> copyCell() const override;
 

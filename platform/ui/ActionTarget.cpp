@@ -4,8 +4,7 @@
 
 namespace pf {
 
-ActionTarget::ActionTarget(Reflective* target)
-    : m_target(target)
+ActionTarget::ActionTarget(Reflective* target) : m_target(target)
 {
     if (target)
         m_liveness = target->livenessToken();

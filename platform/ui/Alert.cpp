@@ -4,11 +4,11 @@
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Sheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QApplication>
 
 PF_DEFINE_CLASS_NAMED(pf::Alert, pf::Object, "pf::Alert")
 {
@@ -45,9 +45,8 @@ Alert::~Alert()
         delete m_box.data();
 }
 
-Ref<Alert> Alert::legacy(const QString& messageText, const QString& defaultButton,
-                         const QString& alternateButton, const QString& otherButton,
-                         const QString& informativeText)
+Ref<Alert> Alert::legacy(const QString& messageText, const QString& defaultButton, const QString& alternateButton,
+                         const QString& otherButton, const QString& informativeText)
 {
     auto alert = std::make_shared<Alert>();
     alert->setMessageText(messageText);
@@ -88,15 +87,9 @@ void Alert::setAlertStyle(AlertStyle style)
     if (!m_box)
         return;
     switch (style) {
-    case AlertStyle::Warning:
-        m_box->setIcon(QMessageBox::Warning);
-        break;
-    case AlertStyle::Informational:
-        m_box->setIcon(QMessageBox::Information);
-        break;
-    case AlertStyle::Critical:
-        m_box->setIcon(QMessageBox::Critical);
-        break;
+    case AlertStyle::Warning: m_box->setIcon(QMessageBox::Warning); break;
+    case AlertStyle::Informational: m_box->setIcon(QMessageBox::Information); break;
+    case AlertStyle::Critical: m_box->setIcon(QMessageBox::Critical); break;
     }
 }
 
@@ -210,9 +203,8 @@ void Alert::beginSheetModal(QWidget* window, std::function<void(int returnCode)>
     Ref<Object> keep = weak_from_this().lock();
     QPointer<QMessageBox> box = m_box;
     auto clicked = std::make_shared<QMetaObject::Connection>();
-    *clicked = QObject::connect(m_box, &QMessageBox::buttonClicked, m_box, [this, box](QAbstractButton* button) {
-        Sheet::endSheet(box, answerOf(button));
-    });
+    *clicked = QObject::connect(m_box, &QMessageBox::buttonClicked, m_box,
+                                [this, box](QAbstractButton* button) { Sheet::endSheet(box, answerOf(button)); });
     Sheet::beginSheet(m_box, window, [this, keep, clicked, completion = std::move(completion)](int code) mutable {
         QObject::disconnect(*clicked);
         m_running = false;

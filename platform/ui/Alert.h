@@ -41,9 +41,8 @@ public:
 
     // An alert with the older answers: the default button (1), then the alternate (0) and the
     // other (-1) when their titles are not empty. An empty default title reads "OK".
-    static Ref<Alert> legacy(const QString& messageText, const QString& defaultButton,
-                             const QString& alternateButton, const QString& otherButton,
-                             const QString& informativeText);
+    static Ref<Alert> legacy(const QString& messageText, const QString& defaultButton, const QString& alternateButton,
+                             const QString& otherButton, const QString& informativeText);
 
     QString messageText() const;
     void setMessageText(const QString& text);

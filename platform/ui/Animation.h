@@ -13,7 +13,7 @@ class Animation;
 class AnimationDelegate {
 public:
     virtual ~AnimationDelegate() = default;
-    virtual void animationDidStop(Animation& animation, bool finished) {}
+    virtual void animationDidStop(Animation& animation, bool finished) { }
 };
 
 // How an animatable key of a view or window changes when it is set through its animator: over

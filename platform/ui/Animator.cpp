@@ -76,10 +76,8 @@ bool isNumber(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
@@ -97,18 +95,20 @@ bool steppable(QVariant& from, QVariant& to)
     case QMetaType::QPointF:
     case QMetaType::QSizeF:
     case QMetaType::QRectF:
-    case QMetaType::QColor:
-        return true;
-    default:
-        return false;
+    case QMetaType::QColor: return true;
+    default: return false;
     }
 }
 
 } // namespace
 
-Animator::Animator(View* view) : m_target(view), m_container(view), m_view(view) {}
+Animator::Animator(View* view) : m_target(view), m_container(view), m_view(view)
+{
+}
 
-Animator::Animator(Window* window) : m_target(window), m_container(window), m_window(window) {}
+Animator::Animator(Window* window) : m_target(window), m_container(window), m_window(window)
+{
+}
 
 void Animator::setFrame(const QRectF& frame)
 {

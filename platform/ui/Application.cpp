@@ -11,15 +11,15 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/EventQueue.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/EventQueue.h"
 #include "platform/ui/ModalSession.h"
 #include "platform/ui/ResponderChain.h"
-#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/Workspace.h"
 
 #include <QApplication>
@@ -93,26 +93,24 @@ void Application::trackActivation()
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    m_connections.append(QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [this] {
-        windowActivated(QApplication::activeWindow());
-    }));
-    m_connections.append(QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-                                          [this](Qt::ApplicationState state) {
-        const bool active = state == Qt::ApplicationActive;
-        if (active == m_wasActive)
-            return;
-        m_wasActive = active;
-        Notification notification{active ? NSApplicationDidBecomeActiveNotification
-                                          : NSApplicationDidResignActiveNotification,
-                                  this, {}};
-        NotificationCenter::defaultCenter().post(notification);
-        if (m_delegate) {
-            if (active)
-                m_delegate->applicationDidBecomeActive(notification);
-            else
-                m_delegate->applicationDidResignActive(notification);
-        }
-    }));
+    m_connections.append(QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
+                                          [this] { windowActivated(QApplication::activeWindow()); }));
+    m_connections.append(
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [this](Qt::ApplicationState state) {
+            const bool active = state == Qt::ApplicationActive;
+            if (active == m_wasActive)
+                return;
+            m_wasActive = active;
+            Notification notification{
+                active ? NSApplicationDidBecomeActiveNotification : NSApplicationDidResignActiveNotification, this, {}};
+            NotificationCenter::defaultCenter().post(notification);
+            if (m_delegate) {
+                if (active)
+                    m_delegate->applicationDidBecomeActive(notification);
+                else
+                    m_delegate->applicationDidResignActive(notification);
+            }
+        }));
 }
 
 void Application::windowActivated(QWidget* window)
@@ -265,9 +263,9 @@ bool Application::openFile(const QString& path)
     DocumentController* documents = DocumentController::shared();
     documents->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
                                              [documents](const Ref<Document>&, bool, const Error& error) {
-        if (!error.isNull())
-            documents->presentError(error);
-    });
+                                                 if (!error.isNull())
+                                                     documents->presentError(error);
+                                             });
     return true;
 }
 
@@ -295,14 +293,9 @@ void Application::continueTermination(bool documentsClosed)
         return;
     const TerminateReply reply = m_delegate ? m_delegate->applicationShouldTerminate(*this) : TerminateReply::Now;
     switch (reply) {
-    case TerminateReply::Cancel:
-        break;
-    case TerminateReply::Later:
-        m_awaitingTerminateReply = true;
-        break;
-    case TerminateReply::Now:
-        finishTermination();
-        break;
+    case TerminateReply::Cancel: break;
+    case TerminateReply::Later: m_awaitingTerminateReply = true; break;
+    case TerminateReply::Now: finishTermination(); break;
     }
 }
 

@@ -25,10 +25,14 @@ struct Event;
 class MainMenu;
 class ModalSession;
 
-inline const QString NSApplicationWillFinishLaunchingNotification = QStringLiteral("NSApplicationWillFinishLaunchingNotification");
-inline const QString NSApplicationDidFinishLaunchingNotification = QStringLiteral("NSApplicationDidFinishLaunchingNotification");
-inline const QString NSApplicationDidBecomeActiveNotification = QStringLiteral("NSApplicationDidBecomeActiveNotification");
-inline const QString NSApplicationDidResignActiveNotification = QStringLiteral("NSApplicationDidResignActiveNotification");
+inline const QString NSApplicationWillFinishLaunchingNotification =
+    QStringLiteral("NSApplicationWillFinishLaunchingNotification");
+inline const QString NSApplicationDidFinishLaunchingNotification =
+    QStringLiteral("NSApplicationDidFinishLaunchingNotification");
+inline const QString NSApplicationDidBecomeActiveNotification =
+    QStringLiteral("NSApplicationDidBecomeActiveNotification");
+inline const QString NSApplicationDidResignActiveNotification =
+    QStringLiteral("NSApplicationDidResignActiveNotification");
 inline const QString NSWindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
 inline const QString NSWindowDidResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
 // The user information key of window notifications: the window as a QVariant holding a QWidget*.
@@ -37,7 +41,9 @@ inline const QString kPFWindowKey = QStringLiteral("window");
 // The application object: the launch order, termination, the key and main windows, modal
 // runs, target-action and the catch-all for exceptions that reach the event loop. It works
 // over whatever QApplication runs; run() makes one that catches exceptions.
-class Application : public Object, public Responder {
+class Application
+    : public Object
+    , public Responder {
     PF_CLASS(Application)
 public:
     Application();

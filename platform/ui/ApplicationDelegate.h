@@ -21,19 +21,19 @@ class ApplicationDelegate : public Object {
 public:
     ApplicationDelegate() = default;
 
-    virtual void applicationWillFinishLaunching(const Notification& notification) {}
-    virtual void applicationDidFinishLaunching(const Notification& notification) {}
+    virtual void applicationWillFinishLaunching(const Notification& notification) { }
+    virtual void applicationDidFinishLaunching(const Notification& notification) { }
     // A file given at launch or by the desktop. Answering false hands it to the document
     // controller.
     virtual bool applicationOpenFile(Application& application, const QString& path) { return false; }
     // Whether launching without files opens an untitled document.
     virtual bool applicationShouldOpenUntitledFile(Application& application) { return true; }
     virtual TerminateReply applicationShouldTerminate(Application& application) { return TerminateReply::Now; }
-    virtual void applicationWillTerminate(const Notification& notification) {}
-    virtual void applicationDidBecomeActive(const Notification& notification) {}
-    virtual void applicationDidResignActive(const Notification& notification) {}
-    virtual void applicationDidHide(const Notification& notification) {}
-    virtual void applicationDidUnhide(const Notification& notification) {}
+    virtual void applicationWillTerminate(const Notification& notification) { }
+    virtual void applicationDidBecomeActive(const Notification& notification) { }
+    virtual void applicationDidResignActive(const Notification& notification) { }
+    virtual void applicationDidHide(const Notification& notification) { }
+    virtual void applicationDidUnhide(const Notification& notification) { }
 };
 
 } // namespace pf

@@ -98,9 +98,9 @@ void AutosaveSession::load()
             || !QFileInfo::exists(m_folder + QLatin1Char('/') + name))
             continue;
         const QString file = record.value(kFileURLKey).toString();
-        m_entries.append({QUrl::fromLocalFile(m_folder + QLatin1Char('/') + name),
-                          file.isEmpty() ? QUrl() : QUrl(file), record.value(kFileTypeKey).toString(),
-                          record.value(kDisplayNameKey).toString(), record.value(kSavedVersionKey).toBool()});
+        m_entries.append({QUrl::fromLocalFile(m_folder + QLatin1Char('/') + name), file.isEmpty() ? QUrl() : QUrl(file),
+                          record.value(kFileTypeKey).toString(), record.value(kDisplayNameKey).toString(),
+                          record.value(kSavedVersionKey).toBool()});
     }
 }
 
@@ -177,7 +177,8 @@ QList<std::shared_ptr<AutosaveSession>> AutosaveSession::claimLeftSessions()
 {
     QList<std::shared_ptr<AutosaveSession>> left;
     const QString own = QFileInfo(current().m_folder).fileName();
-    const QFileInfoList folders = QDir(rootFolder()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    const QFileInfoList folders =
+        QDir(rootFolder()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
     for (const QFileInfo& info : folders) {
         if (info.isSymLink() || info.fileName() == own)
             continue;

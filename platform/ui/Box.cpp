@@ -15,20 +15,22 @@ PF_DEFINE_CLASS_NAMED(pf::Box, pf::View, "pf::Box")
 
 namespace pf {
 
-Box::Box(QWidget* parent)
-    : Box(QRectF(0, 0, 100, 100), parent)
+Box::Box(QWidget* parent) : Box(QRectF(0, 0, 100, 100), parent)
 {
 }
 
-Box::Box(const QRectF& frame, QWidget* parent)
-    : View(frame, parent)
+Box::Box(const QRectF& frame, QWidget* parent) : View(frame, parent)
 {
     auto* content = new View(this);
     m_contentView = content;
     layoutContent();
 }
 
-void Box::setTitle(const QString& title) { m_title = title; layoutContent(); }
+void Box::setTitle(const QString& title)
+{
+    m_title = title;
+    layoutContent();
+}
 
 void Box::setContentView(View* view)
 {
@@ -58,12 +60,9 @@ double Box::borderWidth() const
     if (m_boxType == BoxType::Separator)
         return 0;
     switch (m_borderType) {
-    case BorderType::None:
-        return 0;
-    case BorderType::Line:
-        return 1;
-    default:
-        return 2;
+    case BorderType::None: return 0;
+    case BorderType::Line: return 1;
+    default: return 2;
     }
 }
 
@@ -73,20 +72,12 @@ QRectF Box::borderRect() const
     const double h = titleHeight();
     // The title above or at the top edge takes room there (the high y of this unflipped view).
     switch (m_titlePosition) {
-    case TitlePosition::AboveTop:
-        rect.setHeight(rect.height() - h);
-        break;
-    case TitlePosition::AtTop:
-        rect.setHeight(rect.height() - h / 2);
-        break;
+    case TitlePosition::AboveTop: rect.setHeight(rect.height() - h); break;
+    case TitlePosition::AtTop: rect.setHeight(rect.height() - h / 2); break;
     case TitlePosition::AboveBottom:
-    case TitlePosition::BelowBottom:
-        break;
-    case TitlePosition::AtBottom:
-        rect.setTop(rect.top() + h / 2);
-        break;
-    default:
-        break;
+    case TitlePosition::BelowBottom: break;
+    case TitlePosition::AtBottom: rect.setTop(rect.top() + h / 2); break;
+    default: break;
     }
     if (m_titlePosition == TitlePosition::BelowBottom)
         rect.setTop(rect.top() + h);
@@ -106,14 +97,10 @@ QRectF Box::titleRect() const
     const double x = b.x() + 8;
     switch (m_titlePosition) {
     case TitlePosition::AboveTop:
-    case TitlePosition::AtTop:
-        return QRectF(x, b.bottom() - h, w, h);
-    case TitlePosition::BelowTop:
-        return QRectF(x, border.bottom() - borderWidth() - h, w, h);
-    case TitlePosition::AboveBottom:
-        return QRectF(x, border.top() + borderWidth(), w, h);
-    default:
-        return QRectF(x, b.top(), w, h);
+    case TitlePosition::AtTop: return QRectF(x, b.bottom() - h, w, h);
+    case TitlePosition::BelowTop: return QRectF(x, border.bottom() - borderWidth() - h, w, h);
+    case TitlePosition::AboveBottom: return QRectF(x, border.top() + borderWidth(), w, h);
+    default: return QRectF(x, b.top(), w, h);
     }
 }
 
@@ -170,7 +157,9 @@ void Box::drawRect(const QRectF&)
     }
     const QRectF border = borderRect();
     const bool custom = m_boxType == BoxType::Custom;
-    const Color fill = custom ? m_fillColor : (m_boxType == BoxType::Secondary ? Color() : SystemColor::control().shadowWithLevel(0.03));
+    const Color fill = custom
+        ? m_fillColor
+        : (m_boxType == BoxType::Secondary ? Color() : SystemColor::control().shadowWithLevel(0.03));
     const Color line = custom && m_borderColor.isValid() ? m_borderColor : SystemColor::grid();
     const double radius = custom ? m_cornerRadius : 4;
     const BorderType borderType = m_borderType;

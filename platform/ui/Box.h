@@ -7,7 +7,15 @@ namespace pf {
 
 enum class BoxType { Primary = 0, Secondary = 1, Separator = 2, Custom = 4 };
 enum class BorderType { None = 0, Line = 1, Bezel = 2, Groove = 3 };
-enum class TitlePosition { NoTitle = 0, AboveTop = 1, AtTop = 2, BelowTop = 3, AboveBottom = 4, AtBottom = 5, BelowBottom = 6 };
+enum class TitlePosition {
+    NoTitle = 0,
+    AboveTop = 1,
+    AtTop = 2,
+    BelowTop = 3,
+    AboveBottom = 4,
+    AtBottom = 5,
+    BelowBottom = 6
+};
 
 // A titled, bordered container: its content view fills the box inside the border, the title
 // and the margins, and follows the box's size. Custom boxes draw their fill colour, border
@@ -22,9 +30,17 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString& title);
     BorderType borderType() const { return m_borderType; }
-    void setFillColor(const Color& colour) { m_fillColor = colour; setNeedsDisplay(true); }
+    void setFillColor(const Color& colour)
+    {
+        m_fillColor = colour;
+        setNeedsDisplay(true);
+    }
     double cornerRadius() const { return m_cornerRadius; }
-    void setCornerRadius(double radius) { m_cornerRadius = radius; setNeedsDisplay(true); }
+    void setCornerRadius(double radius)
+    {
+        m_cornerRadius = radius;
+        setNeedsDisplay(true);
+    }
 
     View* contentView() const { return m_contentView; }
     // The box takes `view` as a subview sized to the content rectangle; the previous content

@@ -22,8 +22,8 @@ QString findMainResourceFolder()
     const QString beside = QDir(programFolder).filePath(QStringLiteral("Resources"));
     if (QFileInfo(beside).isDir())
         return QDir::cleanPath(beside);
-    return QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/") + kDefaultIdentifier
-                                                        + QStringLiteral("/Resources")));
+    return QDir::cleanPath(
+        QDir(programFolder).filePath(QStringLiteral("../share/") + kDefaultIdentifier + QStringLiteral("/Resources")));
 }
 
 bool isSafeRelativeName(const QString& name)
@@ -44,7 +44,9 @@ Bundle& Bundle::main()
     return bundle;
 }
 
-Bundle::Bundle(QString resourcePath) : m_root(QDir::cleanPath(std::move(resourcePath))) {}
+Bundle::Bundle(QString resourcePath) : m_root(QDir::cleanPath(std::move(resourcePath)))
+{
+}
 
 QString Bundle::resolved(const QString& relative) const
 {
@@ -102,7 +104,8 @@ QStringList Bundle::pathsForResourcesOfType(const QString& type, const QString& 
     const QString extension = type.startsWith(QLatin1Char('.')) ? type.mid(1) : type;
     const QStringList filters = extension.isEmpty() ? QStringList() : QStringList{QStringLiteral("*.") + extension};
     QStringList paths;
-    for (const QFileInfo& info : folder.entryInfoList(filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QFileInfo& info :
+         folder.entryInfoList(filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!extension.isEmpty() && info.suffix() != extension)
             continue;
         if (info.isDir() && extension.isEmpty())
@@ -165,7 +168,8 @@ QVariantMap Bundle::table(const QString& name) const
         // Later (less preferred) languages first, so that preferred ones win.
         const QStringList languages = preferredLanguages();
         for (auto it = languages.rbegin(); it != languages.rend(); ++it) {
-            const QString path = QDir(m_root).filePath(*it + QStringLiteral(".lproj/") + name + QStringLiteral(".plist"));
+            const QString path =
+                QDir(m_root).filePath(*it + QStringLiteral(".lproj/") + name + QStringLiteral(".plist"));
             if (!QFileInfo::exists(path))
                 continue;
             Error error;

@@ -17,13 +17,11 @@ PF_DEFINE_CLASS_NAMED(pf::Button, pf::Control, "pf::Button")
 
 namespace pf {
 
-Button::Button(QWidget* parent)
-    : Button(std::make_shared<ButtonCell>(), parent)
+Button::Button(QWidget* parent) : Button(std::make_shared<ButtonCell>(), parent)
 {
 }
 
-Button::Button(const QRectF& frame, QWidget* parent)
-    : Button(parent)
+Button::Button(const QRectF& frame, QWidget* parent) : Button(parent)
 {
     setFrame(frame);
 }

@@ -23,7 +23,8 @@ PF_DEFINE_CLASS_NAMED(pf::ButtonCell, pf::ActionCell, "pf::ButtonCell")
     b.property("menuDelay", &pf::ButtonCell::menuDelay, &pf::ButtonCell::setMenuDelay);
     b.property(
         "alternateImage", [](const pf::ButtonCell& cell) { return pf::toVariant(cell.alternateImage()); },
-        [](pf::ButtonCell& cell, const QVariant& value) { cell.setAlternateImage(pf::objectCast<pf::Image>(value)); }, false);
+        [](pf::ButtonCell& cell, const QVariant& value) { cell.setAlternateImage(pf::objectCast<pf::Image>(value)); },
+        false);
 }
 
 namespace pf {
@@ -33,12 +34,9 @@ namespace {
 double indicatorSize(ControlSize size)
 {
     switch (size) {
-    case ControlSize::Small:
-        return 12;
-    case ControlSize::Mini:
-        return 10;
-    case ControlSize::Regular:
-        break;
+    case ControlSize::Small: return 12;
+    case ControlSize::Mini: return 10;
+    case ControlSize::Regular: break;
     }
     return 14;
 }
@@ -55,8 +53,7 @@ ButtonCell::ButtonCell()
     setBordered(true);
 }
 
-ButtonCell::ButtonCell(const QString& title)
-    : ButtonCell()
+ButtonCell::ButtonCell(const QString& title) : ButtonCell()
 {
     m_title = title;
 }
@@ -194,8 +191,7 @@ QRectF ButtonCell::imageRectForBounds(const QRectF& bounds) const
         const double h = area.height() * 0.6;
         return QRectF(area.x(), atLowY ? area.y() : area.bottom() - h, area.width(), h);
     }
-    default:
-        return area;
+    default: return area;
     }
 }
 
@@ -204,22 +200,20 @@ QRectF ButtonCell::titleRectForBounds(const QRectF& bounds) const
     QRectF area = drawingRectForBounds(bounds);
     if (hasIndicator())
         area.setLeft(indicatorRectForBounds(bounds).right() + 4);
-    if (!image() || m_imagePosition == CellImagePosition::NoImage || m_imagePosition == CellImagePosition::ImageOverlaps)
+    if (!image() || m_imagePosition == CellImagePosition::NoImage
+        || m_imagePosition == CellImagePosition::ImageOverlaps)
         return area;
     const QRectF imageArea = imageRectForBounds(bounds);
     switch (m_imagePosition) {
-    case CellImagePosition::ImageOnly:
-        return {};
-    case CellImagePosition::ImageLeft:
-        return area.adjusted(imageArea.width() + 3, 0, 0, 0);
-    case CellImagePosition::ImageRight:
-        return area.adjusted(0, 0, -imageArea.width() - 3, 0);
+    case CellImagePosition::ImageOnly: return {};
+    case CellImagePosition::ImageLeft: return area.adjusted(imageArea.width() + 3, 0, 0, 0);
+    case CellImagePosition::ImageRight: return area.adjusted(0, 0, -imageArea.width() - 3, 0);
     case CellImagePosition::ImageAbove:
     case CellImagePosition::ImageBelow:
-        return imageArea.y() > area.y() ? QRectF(area.x(), area.y(), area.width(), area.height() - imageArea.height())
-                                        : QRectF(area.x(), imageArea.bottom(), area.width(), area.height() - imageArea.height());
-    default:
-        return area;
+        return imageArea.y() > area.y()
+            ? QRectF(area.x(), area.y(), area.width(), area.height() - imageArea.height())
+            : QRectF(area.x(), imageArea.bottom(), area.width(), area.height() - imageArea.height());
+    default: return area;
     }
 }
 
@@ -257,17 +251,12 @@ void ButtonCell::initStyleOption(QStyleOptionButton& option, const QRectF& rect,
     if (isHighlighted() && (m_highlightsBy & (PushInCellMask | ChangeGrayCellMask | ChangeBackgroundCellMask)))
         option.state |= QStyle::State_Sunken;
     switch (state()) {
-    case ControlState::On:
-        option.state |= QStyle::State_On;
-        break;
-    case ControlState::Mixed:
-        option.state |= QStyle::State_NoChange;
-        break;
-    case ControlState::Off:
-        option.state |= QStyle::State_Off;
-        break;
+    case ControlState::On: option.state |= QStyle::State_On; break;
+    case ControlState::Mixed: option.state |= QStyle::State_NoChange; break;
+    case ControlState::Off: option.state |= QStyle::State_Off; break;
     }
-    if (!hasIndicator() && state() == ControlState::On && !(m_showsStateBy & (ChangeBackgroundCellMask | ChangeGrayCellMask)))
+    if (!hasIndicator() && state() == ControlState::On
+        && !(m_showsStateBy & (ChangeBackgroundCellMask | ChangeGrayCellMask)))
         option.state &= ~QStyle::State_On;
 }
 
@@ -327,7 +316,8 @@ void ButtonCell::drawImage(const Image& image, const QRectF& frame, View* view)
         return;
     const double fraction = isEnabled() ? 1.0 : 0.5;
     if (image.isTemplate()) {
-        image.tinted(SystemColor::templateTint(templateState()).qColor())->draw(target, {}, CompositingOperation::SourceOver, 1.0);
+        image.tinted(SystemColor::templateTint(templateState()).qColor())
+            ->draw(target, {}, CompositingOperation::SourceOver, 1.0);
         return;
     }
     image.draw(target, {}, CompositingOperation::SourceOver, fraction);
@@ -373,7 +363,8 @@ void ButtonCell::showMenuForHeldPress(View* view, int press)
     setHighlighted(false);
     view->setNeedsDisplay(true);
     const QRectF bounds = view->bounds();
-    const QPointF corner = view->boundsToWidgetTransform().map(view->isFlipped() ? bounds.bottomLeft() : bounds.topLeft());
+    const QPointF corner =
+        view->boundsToWidgetTransform().map(view->isFlipped() ? bounds.bottomLeft() : bounds.topLeft());
     shown->popUp(view->mapToGlobal(corner.toPoint()));
 }
 

@@ -35,7 +35,15 @@ enum class BezelStyle {
     Inline = 15,
 };
 
-enum class CellImagePosition { NoImage = 0, ImageOnly = 1, ImageLeft = 2, ImageRight = 3, ImageBelow = 4, ImageAbove = 5, ImageOverlaps = 6 };
+enum class CellImagePosition {
+    NoImage = 0,
+    ImageOnly = 1,
+    ImageLeft = 2,
+    ImageRight = 3,
+    ImageBelow = 4,
+    ImageAbove = 5,
+    ImageOverlaps = 6
+};
 
 // What highlighting or the on state changes (bits).
 enum CellStyleMask : unsigned {

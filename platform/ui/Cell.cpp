@@ -48,12 +48,9 @@ namespace {
 double pointSizeFor(ControlSize size)
 {
     switch (size) {
-    case ControlSize::Small:
-        return 11;
-    case ControlSize::Mini:
-        return 9;
-    case ControlSize::Regular:
-        break;
+    case ControlSize::Small: return 11;
+    case ControlSize::Mini: return 9;
+    case ControlSize::Regular: break;
     }
     return 13;
 }
@@ -61,21 +58,16 @@ double pointSizeFor(ControlSize size)
 Qt::TextElideMode elideMode(LineBreakMode mode)
 {
     switch (mode) {
-    case LineBreakByTruncatingHead:
-        return Qt::ElideLeft;
-    case LineBreakByTruncatingMiddle:
-        return Qt::ElideMiddle;
-    case LineBreakByTruncatingTail:
-        return Qt::ElideRight;
-    default:
-        return Qt::ElideNone;
+    case LineBreakByTruncatingHead: return Qt::ElideLeft;
+    case LineBreakByTruncatingMiddle: return Qt::ElideMiddle;
+    case LineBreakByTruncatingTail: return Qt::ElideRight;
+    default: return Qt::ElideNone;
     }
 }
 
 } // namespace
 
-Cell::Cell(const QString& text)
-    : m_value(text)
+Cell::Cell(const QString& text) : m_value(text)
 {
 }
 
@@ -152,12 +144,9 @@ void Cell::setState(ControlState state)
 ControlState Cell::nextState() const
 {
     switch (m_state) {
-    case ControlState::On:
-        return ControlState::Off;
-    case ControlState::Off:
-        return m_allowsMixedState ? ControlState::Mixed : ControlState::On;
-    case ControlState::Mixed:
-        break;
+    case ControlState::On: return ControlState::Off;
+    case ControlState::Off: return m_allowsMixedState ? ControlState::Mixed : ControlState::On;
+    case ControlState::Mixed: break;
     }
     return ControlState::On;
 }
@@ -246,20 +235,16 @@ QRectF Cell::scaledImageRect(QSizeF imageSize, const QRectF& area, ImageScaling 
         return {};
     QSizeF size = imageSize;
     switch (scaling) {
-    case ImageScaling::AxesIndependently:
-        size = area.size();
-        break;
-    case ImageScaling::ProportionallyUpOrDown:
-        size = imageSize.scaled(area.size(), Qt::KeepAspectRatio);
-        break;
+    case ImageScaling::AxesIndependently: size = area.size(); break;
+    case ImageScaling::ProportionallyUpOrDown: size = imageSize.scaled(area.size(), Qt::KeepAspectRatio); break;
     case ImageScaling::ProportionallyDown:
         if (imageSize.width() > area.width() || imageSize.height() > area.height())
             size = imageSize.scaled(area.size(), Qt::KeepAspectRatio);
         break;
-    case ImageScaling::None:
-        break;
+    case ImageScaling::None: break;
     }
-    return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height());
+    return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                  size.height());
 }
 
 void Cell::drawText(const QString& text, const QRectF& rect, const QColor& colour) const
@@ -308,7 +293,8 @@ void Cell::drawWithFrame(const QRectF& frame, View* view)
 void Cell::drawInteriorWithFrame(const QRectF& frame, View* view)
 {
     if (m_image && !m_value.isValid()) {
-        const QRectF target = scaledImageRect(m_image->size(), imageRectForBounds(frame), ImageScaling::ProportionallyDown);
+        const QRectF target =
+            scaledImageRect(m_image->size(), imageRectForBounds(frame), ImageScaling::ProportionallyDown);
         m_image->draw(target, {}, CompositingOperation::SourceOver, m_enabled ? 1.0 : 0.5);
         return;
     }

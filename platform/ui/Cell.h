@@ -105,14 +105,21 @@ public:
 
     // --- Appearance
     QFont font() const;
-    void setFont(const QFont& font) { m_font = font; m_hasFont = true; }
+    void setFont(const QFont& font)
+    {
+        m_font = font;
+        m_hasFont = true;
+    }
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
     LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
     void setLineBreakMode(LineBreakMode mode) { m_lineBreakMode = mode; }
     bool truncatesLastVisibleLine() const { return m_truncatesLastLine; }
     void setTruncatesLastVisibleLine(bool truncates) { m_truncatesLastLine = truncates; }
-    bool wraps() const { return m_lineBreakMode == LineBreakByWordWrapping || m_lineBreakMode == LineBreakByCharWrapping; }
+    bool wraps() const
+    {
+        return m_lineBreakMode == LineBreakByWordWrapping || m_lineBreakMode == LineBreakByCharWrapping;
+    }
     ControlSize controlSize() const { return m_controlSize; }
     void setControlSize(ControlSize size) { m_controlSize = size; }
 
@@ -143,7 +150,8 @@ public:
     // Runs `draw` with a painter whose origin is the frame's top-left corner and y runs down,
     // whichever way the view is flipped, so text and styles draw upright. `rect` is the frame
     // at the origin.
-    static void drawUpright(const QRectF& frame, const std::function<void(QPainter& painter, const QRectF& rect)>& draw);
+    static void drawUpright(const QRectF& frame,
+                            const std::function<void(QPainter& painter, const QRectF& rect)>& draw);
     // Where an image of `imageSize` goes in `area` with the scaling, centred.
     static QRectF scaledImageRect(QSizeF imageSize, const QRectF& area, ImageScaling scaling);
     // The text in `rect` (view coordinates) in the cell's font, alignment and line breaking.
@@ -154,7 +162,7 @@ public:
     // Answers whether tracking goes on.
     virtual bool startTrackingAt(QPointF point, View* view) { return true; }
     virtual bool continueTracking(QPointF last, QPointF current, View* view) { return true; }
-    virtual void stopTracking(QPointF last, QPointF current, View* view, bool mouseIsUp) {}
+    virtual void stopTracking(QPointF last, QPointF current, View* view, bool mouseIsUp) { }
 
     // --- Editing in place with the window's field editor
     // Puts `editor` over `frame` of `view` with the cell's text and attributes; the delegate

@@ -9,13 +9,19 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::ClipView, pf::View, "pf::ClipView") {}
+PF_DEFINE_CLASS_NAMED(pf::ClipView, pf::View, "pf::ClipView")
+{
+}
 
 namespace pf {
 
-ClipView::ClipView(QWidget* parent) : View(parent) {}
+ClipView::ClipView(QWidget* parent) : View(parent)
+{
+}
 
-ClipView::ClipView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+ClipView::ClipView(const QRectF& frame, QWidget* parent) : View(frame, parent)
+{
+}
 
 ClipView::~ClipView()
 {
@@ -56,10 +62,11 @@ void ClipView::observeDocumentView(bool observe)
         centre.removeObserver(this, NSViewBoundsDidChangeNotification, document);
         return;
     }
-    centre.addObserver(this, [this](const Notification& note) { viewFrameChanged(note); },
-                       NSViewFrameDidChangeNotification, document);
-    centre.addObserver(this, [this](const Notification& note) { viewBoundsChanged(note); },
-                       NSViewBoundsDidChangeNotification, document);
+    centre.addObserver(
+        this, [this](const Notification& note) { viewFrameChanged(note); }, NSViewFrameDidChangeNotification, document);
+    centre.addObserver(
+        this, [this](const Notification& note) { viewBoundsChanged(note); }, NSViewBoundsDidChangeNotification,
+        document);
 }
 
 QRectF ClipView::documentRect() const

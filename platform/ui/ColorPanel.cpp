@@ -4,13 +4,13 @@
 #include "platform/ui/ColorPanelModeItem.h"
 #include "platform/ui/WindowFrame.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QColorDialog>
-#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>

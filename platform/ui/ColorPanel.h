@@ -31,7 +31,9 @@ class ColorPanelModeItem;
 // of the panel); ordering the panel front takes it back. While the panel is disabled
 // (disablePanel), orderFront does nothing, so that a well can take the panel without
 // showing it.
-class ColorPanel : public Panel, public ActionSender {
+class ColorPanel
+    : public Panel
+    , public ActionSender {
     Q_OBJECT
     PF_CLASS(ColorPanel)
 public:

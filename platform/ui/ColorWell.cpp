@@ -21,11 +21,12 @@ PF_DEFINE_CLASS_NAMED(pf::ColorWell, pf::Control, "pf::ColorWell")
                    if (auto colour = pf::fromVariant<pf::Ref<pf::Color>>(value))
                        well.setColor(*colour);
                }));
-    b.method("activate:", std::function<QVariant(pf::ColorWell&, const QVariantList&)>(
-                              [](pf::ColorWell& well, const QVariantList& arguments) {
-                                  well.activate(arguments.value(0, true).toBool());
-                                  return QVariant();
-                              }));
+    b.method("activate:",
+             std::function<QVariant(pf::ColorWell&, const QVariantList&)>(
+                 [](pf::ColorWell& well, const QVariantList& arguments) {
+                     well.activate(arguments.value(0, true).toBool());
+                     return QVariant();
+                 }));
     b.method("deactivate", &pf::ColorWell::deactivate);
 }
 
@@ -44,8 +45,7 @@ QList<QPointer<ColorWell>>& active()
 
 } // namespace
 
-ColorWell::ColorWell(QWidget* parent)
-    : Control(parent)
+ColorWell::ColorWell(QWidget* parent) : Control(parent)
 {
     setAcceptDrops(true);
     setContinuous(true);

@@ -25,14 +25,12 @@ PF_DEFINE_CLASS_NAMED(pf::Control, pf::View, "pf::Control")
 
 namespace pf {
 
-Control::Control(QWidget* parent)
-    : Control(std::make_shared<ActionCell>(), parent)
+Control::Control(QWidget* parent) : Control(std::make_shared<ActionCell>(), parent)
 {
 }
 
 Control::Control(const Ref<Cell>& cell, QWidget* parent)
-    : View(parent)
-    , m_cell(cell ? cell : std::make_shared<ActionCell>())
+    : View(parent), m_cell(cell ? cell : std::make_shared<ActionCell>())
 {
     adoptCell();
 }

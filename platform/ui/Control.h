@@ -92,7 +92,7 @@ public:
 protected:
     // A point of a press or drag, in bounds coordinates: controls whose value follows the
     // pointer (sliders) set it here. `initial` for the press itself.
-    virtual void trackPoint(QPointF point, bool initial) {}
+    virtual void trackPoint(QPointF point, bool initial) { }
     // The press ended, inside the control or not: by default a release inside completes
     // the click.
     virtual void trackingEnded(bool inside);

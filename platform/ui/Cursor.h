@@ -12,7 +12,7 @@ namespace pf {
 class Cursor {
 public:
     Cursor() = default;
-    explicit Cursor(const QCursor& cursor) : m_cursor(cursor) {}
+    explicit Cursor(const QCursor& cursor) : m_cursor(cursor) { }
     Cursor(const QImage& image, QPointF hotSpot);
 
     static const Cursor& arrow();

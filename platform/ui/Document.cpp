@@ -40,18 +40,20 @@ PF_DEFINE_CLASS_NAMED(pf::Document, pf::Object, "pf::Document")
     b.method("revertDocumentToSaved:", &pf::Document::revertDocumentToSaved);
     b.method("printDocument:", &pf::Document::printDocument);
     b.method("runPageLayout:", &pf::Document::runPageLayout);
-    b.method("undo:", std::function<QVariant(pf::Document&, const QVariantList&)>(
-                          [](pf::Document& document, const QVariantList&) {
-                              if (pf::UndoManager* manager = document.ownUndoManager())
-                                  manager->undo();
-                              return QVariant();
-                          }));
-    b.method("redo:", std::function<QVariant(pf::Document&, const QVariantList&)>(
-                          [](pf::Document& document, const QVariantList&) {
-                              if (pf::UndoManager* manager = document.ownUndoManager())
-                                  manager->redo();
-                              return QVariant();
-                          }));
+    b.method(
+        "undo:",
+        std::function<QVariant(pf::Document&, const QVariantList&)>([](pf::Document& document, const QVariantList&) {
+            if (pf::UndoManager* manager = document.ownUndoManager())
+                manager->undo();
+            return QVariant();
+        }));
+    b.method(
+        "redo:",
+        std::function<QVariant(pf::Document&, const QVariantList&)>([](pf::Document& document, const QVariantList&) {
+            if (pf::UndoManager* manager = document.ownUndoManager())
+                manager->redo();
+            return QVariant();
+        }));
     b.property("displayName", &pf::Document::displayName, &pf::Document::setDisplayName);
     b.property("fileType", &pf::Document::fileType, &pf::Document::setFileType);
     b.property("fileURL", &pf::Document::fileURL, &pf::Document::setFileURL);
@@ -69,10 +71,10 @@ QString pathOf(const QUrl& url)
 
 Error saveError(const QUrl& url, int code, const QString& reason)
 {
-    Error error = Error::make(kPFFoundationErrorDomain, code,
-                              QObject::tr("The document \u201c%1\u201d could not be saved.")
-                                  .arg(QFileInfo(url.toLocalFile()).fileName()),
-                              reason);
+    Error error = Error::make(
+        kPFFoundationErrorDomain, code,
+        QObject::tr("The document \u201c%1\u201d could not be saved.").arg(QFileInfo(url.toLocalFile()).fileName()),
+        reason);
     QVariantMap info = error.userInfo();
     info.insert(NSFilePathErrorKey, url.toLocalFile());
     return Error(error.domain(), error.code(), info);
@@ -165,8 +167,9 @@ void Document::setDisplayName(const QString& name)
 bool Document::readFromURL(const QUrl& url, const QString& type, Error* error)
 {
     if (!url.isLocalFile())
-        return fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileReadInvalidFileName,
-                                       QObject::tr("Only files on this computer can be opened.")));
+        return fail(error,
+                    Error::make(kPFFoundationErrorDomain, kErrorFileReadInvalidFileName,
+                                QObject::tr("Only files on this computer can be opened.")));
     FileWrapperRef wrapper = FileWrapper::readFromPath(url.toLocalFile(), error);
     if (!wrapper)
         return false;
@@ -176,17 +179,19 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error)
 bool Document::readFromFileWrapper(const FileWrapper& wrapper, const QString& type, Error* error)
 {
     if (!wrapper.isRegularFile())
-        return fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
-                                       QObject::tr("The document could not be opened."),
-                                       QObject::tr("It is not a single file.")));
+        return fail(error,
+                    Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
+                                QObject::tr("The document could not be opened."),
+                                QObject::tr("It is not a single file.")));
     return readFromData(wrapper.regularFileContents(), type, error);
 }
 
 bool Document::readFromData(const QByteArray& data, const QString& type, Error* error)
 {
-    return fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
-                                   QObject::tr("The document could not be opened."),
-                                   QObject::tr("Documents of type \u201c%1\u201d cannot be read.").arg(type)));
+    return fail(error,
+                Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
+                            QObject::tr("The document could not be opened."),
+                            QObject::tr("Documents of type \u201c%1\u201d cannot be read.").arg(type)));
 }
 
 FileWrapperRef Document::fileWrapperOfType(const QString& type, Error* error)
@@ -203,9 +208,9 @@ FileWrapperRef Document::fileWrapperOfType(const QString& type, Error* error)
 
 QByteArray Document::dataOfType(const QString& type, Error* error)
 {
-    fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileWrite,
-                            QObject::tr("The document could not be saved."),
-                            QObject::tr("Documents of type \u201c%1\u201d cannot be written.").arg(type)));
+    fail(error,
+         Error::make(kPFFoundationErrorDomain, kErrorFileWrite, QObject::tr("The document could not be saved."),
+                     QObject::tr("Documents of type \u201c%1\u201d cannot be written.").arg(type)));
     return {};
 }
 
@@ -261,13 +266,15 @@ void Document::startSave(SaveRequest request)
     request.autosaveCountAtSnapshot = m_autosaveChangeCount;
 
     if (!request.url.isLocalFile() || request.url.toLocalFile().isEmpty()) {
-        finishSave(request, false, saveError(request.url, kErrorFileWriteInvalidFileName,
-                                             QObject::tr("Only files on this computer can be written.")));
+        finishSave(request, false,
+                   saveError(request.url, kErrorFileWriteInvalidFileName,
+                             QObject::tr("Only files on this computer can be written.")));
         return;
     }
     const QFileInfo target(request.url.toLocalFile());
     if (!target.absoluteDir().exists()) {
-        finishSave(request, false, saveError(request.url, kErrorFileNotFound, QObject::tr("The folder does not exist.")));
+        finishSave(request, false,
+                   saveError(request.url, kErrorFileNotFound, QObject::tr("The folder does not exist.")));
         return;
     }
 
@@ -321,10 +328,13 @@ void Document::startSave(SaveRequest request)
         }
         block->unblocked = true;
         done->store(true);
-        QMetaObject::invokeMethod(app, [=, this, keepAlive = std::move(keepAlive)] {
-            if (!alive.expired())
-                finishSave(request, ok, writeError);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app,
+            [=, this, keepAlive = std::move(keepAlive)] {
+                if (!alive.expired())
+                    finishSave(request, ok, writeError);
+            },
+            Qt::QueuedConnection);
     });
     // The modal part: events go on but input waits until the writer has what it needs.
     while (!block->unblocked && !done->load())
@@ -343,7 +353,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
         // Edits made while an asynchronous write ran stay unsaved.
         auto settle = [this, &request](DocumentChangeType change) {
             const bool editedSince = m_changeCount != request.changeCountAtSnapshot
-                                  || m_autosaveChangeCount != request.autosaveCountAtSnapshot;
+                || m_autosaveChangeCount != request.autosaveCountAtSnapshot;
             if (!editedSince) {
                 updateChangeCount(change);
             } else {
@@ -369,8 +379,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
                 DocumentController::shared()->noteNewRecentDocument(this);
             break;
         }
-        case SaveOperation::SaveTo:
-            break;
+        case SaveOperation::SaveTo: break;
         case SaveOperation::AutosaveInPlace:
             setFileModificationDate(modified);
             settle(DocumentChangeType::Autosaved);
@@ -442,7 +451,8 @@ void Document::runSavePanel(SaveOperation operation, std::function<void(bool sav
     QStringList types = writableTypes();
     QString type = types.contains(m_fileType) ? m_fileType : types.value(0);
     if (type.isEmpty()) {
-        presentError(saveError(m_fileURL, kErrorFileWrite, QObject::tr("The document has no type it can be saved as.")));
+        presentError(
+            saveError(m_fileURL, kErrorFileWrite, QObject::tr("The document has no type it can be saved as.")));
         if (done)
             done(false);
         return;
@@ -469,7 +479,8 @@ void Document::runSavePanel(SaveOperation operation, std::function<void(bool sav
         }
         // A type whose extension the chosen name carries wins over the one offered.
         QString chosenType = type;
-        const QString byExtension = DocumentController::shared()->typeFromFileExtension(QFileInfo(panel->URL().toLocalFile()).suffix());
+        const QString byExtension =
+            DocumentController::shared()->typeFromFileExtension(QFileInfo(panel->URL().toLocalFile()).suffix());
         if (writableTypes().contains(byExtension))
             chosenType = byExtension;
         saveToURL(panel->URL(), chosenType, operation, [this, alive, done](bool ok, const Error& error) {
@@ -492,7 +503,9 @@ void Document::revertDocumentToSaved(const QVariant& sender)
     if (isUntitled())
         return;
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(QObject::tr("Do you want to revert to the most recently saved version of the document \u201c%1\u201d?").arg(displayName()));
+    alert->setMessageText(
+        QObject::tr("Do you want to revert to the most recently saved version of the document \u201c%1\u201d?")
+            .arg(displayName()));
     alert->setInformativeText(QObject::tr("Your current changes will be lost."));
     alert->addButton(QObject::tr("Revert"));
     alert->addButton(QObject::tr("Cancel"));
@@ -651,13 +664,16 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
     const QString type = writable.contains(m_fileType) ? m_fileType : writable.value(0);
     if (type.isEmpty()) {
         if (completion)
-            completion(false, saveError(m_fileURL, kErrorFileWrite, QObject::tr("The document has no type it can be saved as.")));
+            completion(
+                false,
+                saveError(m_fileURL, kErrorFileWrite, QObject::tr("The document has no type it can be saved as.")));
         return;
     }
     const QUrl side = sideAutosaveURL();
     if (side.isEmpty()) {
         if (completion)
-            completion(false, saveError(m_fileURL, kErrorFileWrite, QObject::tr("The autosave folder could not be made.")));
+            completion(false,
+                       saveError(m_fileURL, kErrorFileWrite, QObject::tr("The autosave folder could not be made.")));
         return;
     }
     saveToURL(side, type, SaveOperation::AutosaveElsewhere, std::move(completion));
@@ -787,7 +803,8 @@ void Document::removeWindowController(WindowController* controller)
             if (removed->document() == this)
                 removed->setDocument(nullptr);
             // Released after the caller is done with it.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [removed] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [removed] {}, Qt::QueuedConnection);
             return;
         }
     }
@@ -819,7 +836,8 @@ void Document::synchronizeWindowTitles()
 Ref<PrintInfo> Document::printInfo() const
 {
     if (!m_printInfo)
-        const_cast<Document*>(this)->m_printInfo = std::static_pointer_cast<PrintInfo>(PrintInfo::sharedPrintInfo()->copy());
+        const_cast<Document*>(this)->m_printInfo =
+            std::static_pointer_cast<PrintInfo>(PrintInfo::sharedPrintInfo()->copy());
     return m_printInfo;
 }
 
@@ -830,8 +848,9 @@ void Document::setPrintInfo(const Ref<PrintInfo>& info)
 
 Ref<PrintOperation> Document::printOperationWithSettings(const QVariantMap& settings, Error* error)
 {
-    fail(error, Error::make(kPFPrintErrorDomain, kErrorFileWrite, QObject::tr("The document could not be printed."),
-                            QObject::tr("This kind of document has nothing to print.")));
+    fail(error,
+         Error::make(kPFPrintErrorDomain, kErrorFileWrite, QObject::tr("The document could not be printed."),
+                     QObject::tr("This kind of document has nothing to print.")));
     return nullptr;
 }
 
@@ -839,7 +858,8 @@ void Document::runModalPrintOperation(const Ref<PrintOperation>& operation, std:
 {
     std::weak_ptr<void> alive = livenessToken();
     auto finished = [this, alive, operation, done](bool printed) {
-        if (!printed && !alive.expired() && !operation->error().isNull() && operation->error().code() != kErrorCancelled)
+        if (!printed && !alive.expired() && !operation->error().isNull()
+            && operation->error().code() != kErrorCancelled)
             presentError(operation->error());
         if (done)
             done(printed);
@@ -888,11 +908,12 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
     }
     std::weak_ptr<void> alive = livenessToken();
     if (inPlace) {
-        saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace, [this, alive, done](bool ok, const Error& error) {
-            if (!ok && !alive.expired())
-                presentError(error);
-            done(ok);
-        });
+        saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace,
+                  [this, alive, done](bool ok, const Error& error) {
+                      if (!ok && !alive.expired())
+                          presentError(error);
+                      done(ok);
+                  });
         return;
     }
     auto answered = [this, alive, done](int answer) {
@@ -922,21 +943,20 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
             done(true);
             break;
         }
-        default:
-            done(false);
-            break;
+        default: done(false); break;
         }
     };
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?").arg(displayName()));
+    alert->setMessageText(
+        QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?").arg(displayName()));
     alert->setInformativeText(QObject::tr("Your changes will be lost if you don't save them."));
     alert->addButton(QObject::tr("Save"));
     alert->addButton(QObject::tr("Don't Save"));
     alert->addButton(QObject::tr("Cancel"));
     auto fromCode = [answered](int code) {
-        answered(code == kAlertFirstButtonReturn    ? kCloseSave
-                 : code == kAlertSecondButtonReturn ? kCloseDontSave
-                                                    : kCloseCancel);
+        answered(code == kAlertFirstButtonReturn        ? kCloseSave
+                     : code == kAlertSecondButtonReturn ? kCloseDontSave
+                                                        : kCloseCancel);
     };
     if (QWidget* window = windowForSheet())
         alert->beginSheetModal(window, fromCode);

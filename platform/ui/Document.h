@@ -47,7 +47,9 @@ enum class SaveOperation : int {
 // history. Subclasses read and write their contents (readFromData / dataOfType, or the file
 // wrapper forms for packages) and make their windows; the rest (saving, reverting,
 // autosaving, the edited state, closing) is done here.
-class Document : public Object, public Responder {
+class Document
+    : public Object
+    , public Responder {
     PF_CLASS(Document)
 public:
     using Completion = std::function<void(bool ok, const Error& error)>;
@@ -166,8 +168,8 @@ public:
     const QList<Ref<WindowController>>& windowControllers() const { return m_windowControllers; }
     void addWindowController(const Ref<WindowController>& controller);
     void removeWindowController(WindowController* controller);
-    virtual void windowControllerWillLoadNib(WindowController* controller) {}
-    virtual void windowControllerDidLoadNib(WindowController* controller) {}
+    virtual void windowControllerWillLoadNib(WindowController* controller) { }
+    virtual void windowControllerDidLoadNib(WindowController* controller) { }
     virtual void showWindows();
     // The window sheets of this document attach to: its first window controller's window.
     virtual QWidget* windowForSheet() const;

@@ -1,7 +1,7 @@
 #include "platform/ui/DocumentController.h"
 
-#include "platform/foundation/Class.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Class.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Variant.h"
@@ -11,8 +11,8 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/OpenPanel.h"
-#include "platform/ui/Sheet.h"
 #include "platform/ui/RecentDocuments.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ui/WindowController.h"
 
 #include <QCoreApplication>
@@ -53,10 +53,10 @@ QString cleanExtension(const QString& extension)
 
 Error openError(const QUrl& url, int code, const QString& reason)
 {
-    Error error = Error::make(kPFFoundationErrorDomain, code,
-                              QObject::tr("The document \u201c%1\u201d could not be opened.")
-                                  .arg(QFileInfo(url.toLocalFile()).fileName()),
-                              reason);
+    Error error = Error::make(
+        kPFFoundationErrorDomain, code,
+        QObject::tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(url.toLocalFile()).fileName()),
+        reason);
     QVariantMap info = error.userInfo();
     info.insert(NSFilePathErrorKey, url.toLocalFile());
     return Error(error.domain(), error.code(), info);
@@ -72,11 +72,11 @@ DocumentController::DocumentController()
     }
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Documents autosave when the program stops being the active one.
-        m_stateConnection = QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-                                             [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive)
-                autosaveAll();
-        });
+        m_stateConnection =
+            QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    autosaveAll();
+            });
     }
 }
 
@@ -132,7 +132,7 @@ void DocumentController::registerDocumentTypes(const QVariantMap& info)
         type.extensions = map.value(QStringLiteral("CFBundleTypeExtensions")).toStringList();
         const QString role = map.value(QStringLiteral("CFBundleTypeRole")).toString();
         type.role = role == QStringLiteral("Viewer") ? DocumentTypeRole::Viewer
-                  : role == QStringLiteral("None")   ? DocumentTypeRole::None
+            : role == QStringLiteral("None")         ? DocumentTypeRole::None
                                                      : DocumentTypeRole::Editor;
         type.documentClassName = map.value(QStringLiteral("NSDocumentClass")).toString();
         type.isPackage = map.value(QStringLiteral("LSTypeIsPackage")).toBool();
@@ -201,7 +201,8 @@ QString DocumentController::typeFromFileExtension(const QString& extension) cons
 QString DocumentController::typeForContentsOfURL(const QUrl& url, Error* error) const
 {
     if (!url.isLocalFile()) {
-        fail(error, openError(url, kErrorFileReadInvalidFileName, QObject::tr("Only files on this computer can be opened.")));
+        fail(error,
+             openError(url, kErrorFileReadInvalidFileName, QObject::tr("Only files on this computer can be opened.")));
         return {};
     }
     const QFileInfo info(url.toLocalFile());
@@ -212,8 +213,9 @@ QString DocumentController::typeForContentsOfURL(const QUrl& url, Error* error) 
     const QString type = typeFromFileExtension(info.suffix());
     const DocumentType* t = documentType(type);
     if (!t || t->role == DocumentTypeRole::None) {
-        fail(error, openError(url, kErrorFileReadCorrupt,
-                              QObject::tr("%1 cannot open files of this type.").arg(QCoreApplication::applicationName())));
+        fail(error,
+             openError(url, kErrorFileReadCorrupt,
+                       QObject::tr("%1 cannot open files of this type.").arg(QCoreApplication::applicationName())));
         return {};
     }
     if (info.isDir() && !t->isPackage) {
@@ -246,7 +248,8 @@ void DocumentController::removeDocument(Document* document)
         if (m_documents[i].get() == document) {
             // Released after this call returns: the caller may be the document itself.
             Ref<Document> keep = m_documents.takeAt(i);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
             return;
         }
     }
@@ -280,9 +283,10 @@ Ref<Document> DocumentController::makeUntitledDocumentOfType(const QString& type
 {
     const Class* cls = documentClassForType(type);
     if (!cls) {
-        fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileWriteInvalidFileName,
-                                QObject::tr("A new document could not be made."),
-                                QObject::tr("No kind of document is registered as \u201c%1\u201d.").arg(type)));
+        fail(error,
+             Error::make(kPFFoundationErrorDomain, kErrorFileWriteInvalidFileName,
+                         QObject::tr("A new document could not be made."),
+                         QObject::tr("No kind of document is registered as \u201c%1\u201d.").arg(type)));
         return nullptr;
     }
     auto document = std::dynamic_pointer_cast<Document>(cls->create());
@@ -296,7 +300,8 @@ Ref<Document> DocumentController::makeDocumentWithContentsOfURL(const QUrl& url,
     const Class* cls = documentClassForType(type);
     auto document = cls ? std::dynamic_pointer_cast<Document>(cls->create()) : nullptr;
     if (!document) {
-        fail(error, openError(url, kErrorFileReadCorrupt, QObject::tr("No kind of document reads \u201c%1\u201d.").arg(type)));
+        fail(error,
+             openError(url, kErrorFileReadCorrupt, QObject::tr("No kind of document reads \u201c%1\u201d.").arg(type)));
         return nullptr;
     }
     // As the platform does: the document knows where it comes from while it reads.
@@ -306,7 +311,8 @@ Ref<Document> DocumentController::makeDocumentWithContentsOfURL(const QUrl& url,
     if (!document->readFromURL(url, type, &readError)) {
         // A reader that refuses without saying why still gets the user an error to show.
         if (readError.isNull())
-            readError = openError(url, kErrorFileReadCorrupt, QObject::tr("The document is not in the correct format."));
+            readError =
+                openError(url, kErrorFileReadCorrupt, QObject::tr("The document is not in the correct format."));
         fail(error, readError);
         return nullptr;
     }
@@ -356,8 +362,9 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool dis
     const Class* cls = documentClassForType(type);
     auto document = cls ? std::dynamic_pointer_cast<Document>(cls->create()) : nullptr;
     if (!document) {
-        finish(nullptr, false, openError(fileUrl, kErrorFileReadCorrupt,
-                                         QObject::tr("No kind of document reads \u201c%1\u201d.").arg(type)));
+        finish(nullptr, false,
+               openError(fileUrl, kErrorFileReadCorrupt,
+                         QObject::tr("No kind of document reads \u201c%1\u201d.").arg(type)));
         return;
     }
     m_opening.insert(fileUrl, {finish});
@@ -377,11 +384,14 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool dis
         QThreadPool::globalInstance()->start([=, this] {
             Error readError;
             const bool ok = read(&readError);
-            QMetaObject::invokeMethod(app, [=, this] {
-                if (alive.expired())
-                    return;
-                finishOpening(fileUrl, ok ? document : nullptr, display, readError);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app,
+                [=, this] {
+                    if (alive.expired())
+                        return;
+                    finishOpening(fileUrl, ok ? document : nullptr, display, readError);
+                },
+                Qt::QueuedConnection);
         });
         return;
     }
@@ -581,18 +591,22 @@ DocumentController::AutosaveAnswer DocumentController::askAboutAutosave(const QS
 {
     const QString program = QCoreApplication::applicationName();
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(QObject::tr("Do you want to restore the unsaved changes to \u201c%1\u201d?").arg(displayName));
+    alert->setMessageText(
+        QObject::tr("Do you want to restore the unsaved changes to \u201c%1\u201d?").arg(displayName));
     if (fileURL.isEmpty())
-        alert->setInformativeText(QObject::tr("%1 ended before the document was saved. If you discard it, it is lost.").arg(program));
+        alert->setInformativeText(
+            QObject::tr("%1 ended before the document was saved. If you discard it, it is lost.").arg(program));
     else
-        alert->setInformativeText(QObject::tr("%1 ended before the changes were saved. If you discard them, \u201c%2\u201d stays as it was last saved.")
-                                      .arg(program, QFileInfo(fileURL.toLocalFile()).fileName()));
+        alert->setInformativeText(
+            QObject::tr(
+                "%1 ended before the changes were saved. If you discard them, \u201c%2\u201d stays as it was last saved.")
+                .arg(program, QFileInfo(fileURL.toLocalFile()).fileName()));
     alert->addButton(QObject::tr("Restore"));
     alert->addButton(QObject::tr("Discard"));
     const int answer = alert->runModal();
-    return answer == kAlertFirstButtonReturn    ? AutosaveAnswer::Restore
-           : answer == kAlertSecondButtonReturn ? AutosaveAnswer::Discard
-                                                : AutosaveAnswer::Later;
+    return answer == kAlertFirstButtonReturn ? AutosaveAnswer::Restore
+        : answer == kAlertSecondButtonReturn ? AutosaveAnswer::Discard
+                                             : AutosaveAnswer::Later;
 }
 
 int DocumentController::reopenAutosavedDocuments()
@@ -603,8 +617,9 @@ int DocumentController::reopenAutosavedDocuments()
             // A document already open keeps its copy for a later start.
             if (!entry.fileURL.isEmpty() && documentForURL(entry.fileURL))
                 continue;
-            const QString name = entry.displayName.isEmpty() ? QFileInfo(entry.autosaveURL.toLocalFile()).completeBaseName()
-                                                             : entry.displayName;
+            const QString name = entry.displayName.isEmpty()
+                ? QFileInfo(entry.autosaveURL.toLocalFile()).completeBaseName()
+                : entry.displayName;
             const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL);
             if (answer == AutosaveAnswer::Discard) {
                 // A file autosaved in place gets the version the user saved back first.
@@ -630,15 +645,18 @@ int DocumentController::reopenAutosavedDocuments()
                 document->setFileType(entry.fileType);
                 try {
                     // A saved version's changes are in the file itself.
-                    ok = document->readFromURL(entry.savedVersion ? entry.fileURL : entry.autosaveURL, entry.fileType, &error);
+                    ok = document->readFromURL(entry.savedVersion ? entry.fileURL : entry.autosaveURL, entry.fileType,
+                                               &error);
                 } catch (const std::exception& e) {
-                    ok = fail(&error, openError(entry.autosaveURL, kErrorFileReadCorrupt, QString::fromLocal8Bit(e.what())));
+                    ok = fail(&error,
+                              openError(entry.autosaveURL, kErrorFileReadCorrupt, QString::fromLocal8Bit(e.what())));
                 }
             }
             if (!ok) {
                 // Kept where it is: nothing the user may want is thrown away.
                 if (error.isNull())
-                    error = openError(entry.autosaveURL, kErrorFileReadCorrupt, QObject::tr("The autosaved changes could not be read."));
+                    error = openError(entry.autosaveURL, kErrorFileReadCorrupt,
+                                      QObject::tr("The autosaved changes could not be read."));
                 presentError(error);
                 continue;
             }
@@ -652,7 +670,8 @@ int DocumentController::reopenAutosavedDocuments()
                 document->showWindows();
             } catch (const std::exception& e) {
                 // Not left open without a window; its copy stays where it is for the next start.
-                log(QStringLiteral("a restored document could not show its window: ") + QString::fromLocal8Bit(e.what()));
+                log(QStringLiteral("a restored document could not show its window: ")
+                    + QString::fromLocal8Bit(e.what()));
                 removeDocument(document.get());
                 continue;
             }

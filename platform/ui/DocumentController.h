@@ -35,7 +35,9 @@ struct DocumentType {
 
 // Keeps the open documents, the document types, the recent documents list and the
 // presentation of document errors. The first controller made becomes the shared one.
-class DocumentController : public Object, public Responder {
+class DocumentController
+    : public Object
+    , public Responder {
     PF_CLASS(DocumentController)
 public:
     using OpenCompletion = std::function<void(const Ref<Document>& document, bool wasAlreadyOpen, const Error& error)>;

@@ -57,11 +57,11 @@ public:
     virtual unsigned draggingEntered(const DraggingInfo&) { return DragOperationNone; }
     // By default: what draggingEntered answered.
     virtual unsigned draggingUpdated(const DraggingInfo&);
-    virtual void draggingExited(const DraggingInfo*) {}
+    virtual void draggingExited(const DraggingInfo*) { }
     virtual bool prepareForDragOperation(const DraggingInfo&) { return true; }
     virtual bool performDragOperation(const DraggingInfo&) { return false; }
-    virtual void concludeDragOperation(const DraggingInfo&) {}
-    virtual void draggingEnded(const DraggingInfo&) {}
+    virtual void concludeDragOperation(const DraggingInfo&) { }
+    virtual void draggingEnded(const DraggingInfo&) { }
     // Whether draggingUpdated is sent again while the pointer rests.
     virtual bool wantsPeriodicDraggingUpdates() const { return true; }
 

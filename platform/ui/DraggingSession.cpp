@@ -24,12 +24,8 @@ DraggingSession::ExecHook& execHook()
 
 DraggingInfo::DraggingInfo(Ref<Pasteboard> pasteboard, DraggingSource* source, unsigned sourceOperationMask,
                            QPointF locationInWindow, QWidget* destinationWindow, int sequenceNumber)
-    : m_pasteboard(std::move(pasteboard)),
-      m_source(source),
-      m_mask(sourceOperationMask),
-      m_location(locationInWindow),
-      m_window(destinationWindow),
-      m_sequence(sequenceNumber)
+    : m_pasteboard(std::move(pasteboard)), m_source(source), m_mask(sourceOperationMask), m_location(locationInWindow),
+      m_window(destinationWindow), m_sequence(sequenceNumber)
 {
 }
 

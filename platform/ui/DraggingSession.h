@@ -24,9 +24,9 @@ public:
     // The operations offered to destinations in this process and to other programs.
     virtual unsigned draggingSourceOperationMask(DraggingContext context) = 0;
     // Screen coordinates (origin bottom-left of the main screen, y up).
-    virtual void draggingSessionWillBegin(DraggingSession&, QPointF) {}
-    virtual void draggingSessionMovedTo(DraggingSession&, QPointF) {}
-    virtual void draggingSessionEnded(DraggingSession&, QPointF, unsigned) {}
+    virtual void draggingSessionWillBegin(DraggingSession&, QPointF) { }
+    virtual void draggingSessionMovedTo(DraggingSession&, QPointF) { }
+    virtual void draggingSessionEnded(DraggingSession&, QPointF, unsigned) { }
 };
 
 // One drag from a source in this process, run over QDrag::exec (a nested event loop).

@@ -130,10 +130,8 @@ bool isModifierKey(int key)
     case Qt::Key_AltGr:
     case Qt::Key_CapsLock:
     case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Super_R: return true;
+    default: return false;
     }
 }
 
@@ -212,10 +210,8 @@ bool Event::isMouseEventType(int type)
     case RightMouseDragged:
     case OtherMouseDown:
     case OtherMouseUp:
-    case OtherMouseDragged:
-        return true;
-    default:
-        return false;
+    case OtherMouseDragged: return true;
+    default: return false;
     }
 }
 
@@ -240,8 +236,8 @@ Event baseEvent(int type, QPointF location, unsigned flags, double timestamp, in
 
 } // namespace
 
-Event Event::mouseEvent(int type, QPointF location, unsigned flags, double timestamp,
-                        int windowNumber, int eventNumber, int clickCount, double pressure)
+Event Event::mouseEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber, int eventNumber,
+                        int clickCount, double pressure)
 {
     Event e = baseEvent(type, location, flags, timestamp, windowNumber);
     e.eventNumber = eventNumber;
@@ -249,13 +245,13 @@ Event Event::mouseEvent(int type, QPointF location, unsigned flags, double times
     e.pressure = pressure;
     e.buttonNumber = (type == RightMouseDown || type == RightMouseUp || type == RightMouseDragged) ? 1
         : (type == OtherMouseDown || type == OtherMouseUp || type == OtherMouseDragged)            ? 2
-                                                                                                     : 0;
+                                                                                                   : 0;
     return e;
 }
 
 Event Event::keyEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber,
-                      const QString& characters, const QString& charactersIgnoringModifiers,
-                      bool isARepeat, unsigned short keyCode)
+                      const QString& characters, const QString& charactersIgnoringModifiers, bool isARepeat,
+                      unsigned short keyCode)
 {
     Event e = baseEvent(type, location, flags, timestamp, windowNumber);
     e.characters = characters;
@@ -265,8 +261,7 @@ Event Event::keyEvent(int type, QPointF location, unsigned flags, double timesta
     return e;
 }
 
-Event Event::otherEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber,
-                        short subtype)
+Event Event::otherEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber, short subtype)
 {
     Event e = baseEvent(type, location, flags, timestamp, windowNumber);
     e.subtype = subtype;
@@ -437,8 +432,7 @@ std::optional<Event> Event::fromQt(const QEvent* event, QWidget* receiver)
             e.locationInWindow = windowLocationOfCursor(receiver);
         return e;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -45,7 +45,10 @@ inline constexpr short kApplicationDeactivatedEventSubtype = 2;
 
 // Event masks: one bit per type.
 using EventMask = unsigned long long;
-constexpr EventMask eventMaskFromType(int type) { return 1ull << type; }
+constexpr EventMask eventMaskFromType(int type)
+{
+    return 1ull << type;
+}
 inline constexpr EventMask kAnyEventMask = ~0ull;
 
 // Modifier flags with the platform's bit values.
@@ -145,14 +148,13 @@ struct Event {
     static bool isMouseEventType(int type);
 
     // Makes a mouse event as a tracking loop or a synthetic mouse-up needs it.
-    static Event mouseEvent(int type, QPointF location, unsigned flags, double timestamp,
-                            int windowNumber, int eventNumber, int clickCount, double pressure);
-    static Event keyEvent(int type, QPointF location, unsigned flags, double timestamp,
-                          int windowNumber, const QString& characters,
-                          const QString& charactersIgnoringModifiers, bool isARepeat,
+    static Event mouseEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber,
+                            int eventNumber, int clickCount, double pressure);
+    static Event keyEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber,
+                          const QString& characters, const QString& charactersIgnoringModifiers, bool isARepeat,
                           unsigned short keyCode);
-    static Event otherEvent(int type, QPointF location, unsigned flags, double timestamp,
-                            int windowNumber, short subtype);
+    static Event otherEvent(int type, QPointF location, unsigned flags, double timestamp, int windowNumber,
+                            short subtype);
 
     // Translates a Qt input event delivered to `receiver`. Mouse, wheel, key (modifier keys
     // alone become FlagsChanged), enter and leave events translate; anything else does not.

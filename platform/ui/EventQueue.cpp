@@ -23,10 +23,8 @@ bool isQueuedInput(QEvent::Type type)
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        return true;
-    default:
-        return false;
+    case QEvent::KeyRelease: return true;
+    default: return false;
     }
 }
 
@@ -139,7 +137,9 @@ bool EventQueue::dispatch(const Event& event)
     QWidget* receiver = window->childAt(local.toPoint());
     if (!receiver)
         receiver = window;
-    const Qt::MouseButton button = event.buttonNumber == 1 ? Qt::RightButton : event.buttonNumber == 2 ? Qt::MiddleButton : Qt::LeftButton;
+    const Qt::MouseButton button = event.buttonNumber == 1 ? Qt::RightButton
+        : event.buttonNumber == 2                          ? Qt::MiddleButton
+                                                           : Qt::LeftButton;
     const QPointF inReceiver = receiver->mapFrom(window, local);
     const QPointF global = window->mapToGlobal(local);
     switch (event.type) {
@@ -151,7 +151,8 @@ bool EventQueue::dispatch(const Event& event)
     case LeftMouseUp:
     case RightMouseUp:
     case OtherMouseUp:
-        made = std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, inReceiver, global, button, Qt::NoButton, modifiers);
+        made = std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, inReceiver, global, button, Qt::NoButton,
+                                             modifiers);
         break;
     case LeftMouseDragged:
     case RightMouseDragged:
@@ -159,7 +160,8 @@ bool EventQueue::dispatch(const Event& event)
         made = std::make_unique<QMouseEvent>(QEvent::MouseMove, inReceiver, global, Qt::NoButton, button, modifiers);
         break;
     case MouseMoved:
-        made = std::make_unique<QMouseEvent>(QEvent::MouseMove, inReceiver, global, Qt::NoButton, Qt::NoButton, modifiers);
+        made =
+            std::make_unique<QMouseEvent>(QEvent::MouseMove, inReceiver, global, Qt::NoButton, Qt::NoButton, modifiers);
         break;
     case KeyDown:
     case KeyUp:
@@ -167,8 +169,7 @@ bool EventQueue::dispatch(const Event& event)
         made = std::make_unique<QKeyEvent>(event.type == KeyDown ? QEvent::KeyPress : QEvent::KeyRelease, event.qtKey,
                                            modifiers, event.characters, event.isARepeat);
         break;
-    default:
-        return false;
+    default: return false;
     }
     Event::setReplayed(made.get(), &event);
     const QEvent* previous = m_replaying;

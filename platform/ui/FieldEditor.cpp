@@ -24,8 +24,7 @@ QHash<const QWidget*, QPointer<FieldEditor>>& editorsByWindow()
 
 } // namespace
 
-FieldEditor::FieldEditor(QWidget* parent)
-    : QLineEdit(parent)
+FieldEditor::FieldEditor(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
     hide();
@@ -179,16 +178,11 @@ void FieldEditor::keyPressEvent(QKeyEvent* event)
     auto movementFor = [event]() -> std::optional<TextMovement> {
         switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return TextMovement::Return;
-        case Qt::Key_Tab:
-            return event->modifiers() & Qt::ShiftModifier ? TextMovement::Backtab : TextMovement::Tab;
-        case Qt::Key_Backtab:
-            return TextMovement::Backtab;
-        case Qt::Key_Escape:
-            return TextMovement::Cancel;
-        default:
-            return std::nullopt;
+        case Qt::Key_Enter: return TextMovement::Return;
+        case Qt::Key_Tab: return event->modifiers() & Qt::ShiftModifier ? TextMovement::Backtab : TextMovement::Tab;
+        case Qt::Key_Backtab: return TextMovement::Backtab;
+        case Qt::Key_Escape: return TextMovement::Cancel;
+        default: return std::nullopt;
         }
     };
     if (const auto movement = movementFor()) {

@@ -35,11 +35,11 @@ public:
     virtual ~FieldEditorDelegate() = default;
     virtual bool textShouldBeginEditing(FieldEditor& editor) { return true; }
     // On the first change of the text.
-    virtual void textDidBeginEditing(FieldEditor& editor) {}
-    virtual void textDidChange(FieldEditor& editor) {}
+    virtual void textDidBeginEditing(FieldEditor& editor) { }
+    virtual void textDidChange(FieldEditor& editor) { }
     // Refusing keeps the editor editing (and the focus where it is).
     virtual bool textShouldEndEditing(FieldEditor& editor) { return true; }
-    virtual void textDidEndEditing(FieldEditor& editor, TextMovement movement) {}
+    virtual void textDidEndEditing(FieldEditor& editor, TextMovement movement) { }
     // A command from a key the editor does not handle itself; true when handled.
     virtual bool doCommandBySelector(FieldEditor& editor, const QString& selector) { return false; }
 };
@@ -49,7 +49,10 @@ public:
 // keyboard focus, telling its delegate how, and posts the text notifications with itself as
 // the object. While it edits it is its window's first responder; giving that up ends editing,
 // so making the window first responder commits what was typed.
-class FieldEditor : public QLineEdit, public Reflective, public Responder {
+class FieldEditor
+    : public QLineEdit
+    , public Reflective
+    , public Responder {
     Q_OBJECT
     PF_CLASS(FieldEditor)
 public:

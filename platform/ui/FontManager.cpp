@@ -82,8 +82,7 @@ void FontManager::setFontManagerFactory(const Class& cls)
     setFontManagerFactory([chosen]() -> Ref<FontManager> {
         auto manager = std::dynamic_pointer_cast<FontManager>(chosen->create());
         if (!manager)
-            raise(NSInvalidArgumentException,
-                  QStringLiteral("%1 does not make font managers").arg(chosen->name()));
+            raise(NSInvalidArgumentException, QStringLiteral("%1 does not make font managers").arg(chosen->name()));
         return manager;
     });
 }
@@ -120,8 +119,8 @@ QList<QVariantList> FontManager::availableMembersOfFontFamily(const QString& fam
         const Font font = Font::fromName(family + u' ' + style, Font::kSystemFontSize);
         if (!font.isValid())
             continue;
-        members.append(QVariantList{font.fontName(), style, platformWeight(QFontDatabase::weight(family, style)),
-                                    font.traits()});
+        members.append(
+            QVariantList{font.fontName(), style, platformWeight(QFontDatabase::weight(family, style)), font.traits()});
     }
     return members;
 }

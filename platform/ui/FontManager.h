@@ -20,7 +20,9 @@ class FontPanel;
 // sent as the action, to the target or through the responder chain; the receiver then asks
 // convertFont for each of its fonts to apply it. The application may install its own subclass
 // before the shared one is first asked for.
-class FontManager : public Object, public ActionSender {
+class FontManager
+    : public Object
+    , public ActionSender {
     PF_CLASS(FontManager)
 public:
     using Factory = std::function<Ref<FontManager>()>;

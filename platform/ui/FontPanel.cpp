@@ -3,12 +3,13 @@
 #include <QFontDialog>
 #include <QVBoxLayout>
 
-PF_DEFINE_CLASS_NAMED(pf::FontPanel, pf::Panel, "pf::FontPanel") {}
+PF_DEFINE_CLASS_NAMED(pf::FontPanel, pf::Panel, "pf::FontPanel")
+{
+}
 
 namespace pf {
 
-FontPanel::FontPanel(QWidget* parent)
-    : Panel(parent)
+FontPanel::FontPanel(QWidget* parent) : Panel(parent)
 {
     setWindowTitle(tr("Fonts"));
     setFloatingPanel(true);

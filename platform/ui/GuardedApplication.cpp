@@ -4,8 +4,7 @@
 
 namespace pf {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
 }
 

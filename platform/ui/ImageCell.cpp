@@ -9,7 +9,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::ImageCell, pf::Cell, "pf::ImageCell") {}
+PF_DEFINE_CLASS_NAMED(pf::ImageCell, pf::Cell, "pf::ImageCell")
+{
+}
 
 namespace pf {
 
@@ -36,12 +38,9 @@ void ImageCell::setImage(const Ref<Image>& image)
 QRectF ImageCell::drawingRectForBounds(const QRectF& bounds) const
 {
     switch (m_frameStyle) {
-    case ImageFrameStyle::None:
-        return bounds;
-    case ImageFrameStyle::Photo:
-        return bounds.adjusted(2, 2, -3, -3);
-    default:
-        return bounds.adjusted(3, 3, -3, -3);
+    case ImageFrameStyle::None: return bounds;
+    case ImageFrameStyle::Photo: return bounds.adjusted(2, 2, -3, -3);
+    default: return bounds.adjusted(3, 3, -3, -3);
     }
 }
 
@@ -83,7 +82,8 @@ void ImageCell::drawWithFrame(const QRectF& frame, View* view)
                 return;
             }
             painter.setPen(QPen(SystemColor::grid().qColor(), 1));
-            painter.setBrush(style == ImageFrameStyle::GrayBezel ? SystemColor::control().brush() : QBrush(Qt::NoBrush));
+            painter.setBrush(style == ImageFrameStyle::GrayBezel ? SystemColor::control().brush()
+                                                                 : QBrush(Qt::NoBrush));
             painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), style == ImageFrameStyle::Button ? 4 : 2,
                                     style == ImageFrameStyle::Button ? 4 : 2);
         });

@@ -14,8 +14,7 @@ PF_DEFINE_CLASS_NAMED(pf::ImageView, pf::Control, "pf::ImageView")
 
 namespace pf {
 
-ImageView::ImageView(QWidget* parent)
-    : Control(std::make_shared<ImageCell>(), parent)
+ImageView::ImageView(QWidget* parent) : Control(std::make_shared<ImageCell>(), parent)
 {
 }
 
@@ -36,9 +35,21 @@ void ImageView::setImage(const Ref<Image>& image)
     setNeedsDisplay(true);
 }
 
-void ImageView::setImageScaling(ImageScaling scaling) { imageCell()->setImageScaling(scaling); setNeedsDisplay(true); }
-void ImageView::setImageAlignment(Qt::Alignment alignment) { imageCell()->setImageAlignment(alignment); setNeedsDisplay(true); }
-void ImageView::setImageFrameStyle(ImageFrameStyle style) { imageCell()->setImageFrameStyle(style); setNeedsDisplay(true); }
+void ImageView::setImageScaling(ImageScaling scaling)
+{
+    imageCell()->setImageScaling(scaling);
+    setNeedsDisplay(true);
+}
+void ImageView::setImageAlignment(Qt::Alignment alignment)
+{
+    imageCell()->setImageAlignment(alignment);
+    setNeedsDisplay(true);
+}
+void ImageView::setImageFrameStyle(ImageFrameStyle style)
+{
+    imageCell()->setImageFrameStyle(style);
+    setNeedsDisplay(true);
+}
 
 QStringList ImageView::imageDragTypes()
 {

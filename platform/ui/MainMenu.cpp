@@ -37,8 +37,7 @@ Ref<Menu> submenuOf(Menu& root, const QString& title)
 
 } // namespace
 
-MainMenu::MainMenu()
-    : m_root(Menu::make(QStringLiteral("Main Menu")))
+MainMenu::MainMenu() : m_root(Menu::make(QStringLiteral("Main Menu")))
 {
 }
 
@@ -67,10 +66,12 @@ Ref<MainMenu> MainMenu::makeStandard()
     file->addItem(MenuItem::separator());
     file->addItem(QObject::tr("&Close"), QStringLiteral("performClose:"), QKeySequence(QStringLiteral("Ctrl+W")));
     file->addItem(QObject::tr("&Save"), QStringLiteral("saveDocument:"), QKeySequence::Save);
-    file->addItem(QObject::tr("Save &As\u2026"), QStringLiteral("saveDocumentAs:"), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    file->addItem(QObject::tr("Save &As\u2026"), QStringLiteral("saveDocumentAs:"),
+                  QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     file->addItem(QObject::tr("Re&vert to Saved"), QStringLiteral("revertDocumentToSaved:"));
     file->addItem(MenuItem::separator());
-    file->addItem(QObject::tr("Page Set&up\u2026"), QStringLiteral("runPageLayout:"), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    file->addItem(QObject::tr("Page Set&up\u2026"), QStringLiteral("runPageLayout:"),
+                  QKeySequence(QStringLiteral("Ctrl+Shift+P")));
     file->addItem(QObject::tr("&Print\u2026"), QStringLiteral("printDocument:"), QKeySequence::Print);
     file->addItem(MenuItem::separator());
     file->addItem(QObject::tr("&Quit"), QStringLiteral("terminate:"), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -85,10 +86,12 @@ Ref<MainMenu> MainMenu::makeStandard()
     edit->addItem(QObject::tr("&Delete"), QStringLiteral("delete:"));
     edit->addItem(QObject::tr("Select &All"), QStringLiteral("selectAll:"), QKeySequence(QStringLiteral("Ctrl+A")));
     edit->addItem(MenuItem::separator());
-    edit->addItem(QObject::tr("Pr&eferences\u2026"), QStringLiteral("openPreferences:"), QKeySequence(QStringLiteral("Ctrl+,")));
+    edit->addItem(QObject::tr("Pr&eferences\u2026"), QStringLiteral("openPreferences:"),
+                  QKeySequence(QStringLiteral("Ctrl+,")));
 
     Ref<Menu> window = submenuOf(root, QObject::tr("&Window"));
-    window->addItem(QObject::tr("&Minimize"), QStringLiteral("performMiniaturize:"), QKeySequence(QStringLiteral("Ctrl+M")));
+    window->addItem(QObject::tr("&Minimize"), QStringLiteral("performMiniaturize:"),
+                    QKeySequence(QStringLiteral("Ctrl+M")));
     window->addItem(QObject::tr("&Zoom"), QStringLiteral("performZoom:"));
     window->addItem(MenuItem::separator());
     window->addItem(QObject::tr("&Bring All to Front"), QStringLiteral("arrangeInFront:"));
@@ -202,7 +205,8 @@ void MainMenu::fillRecentMenu(Menu& menu)
     menu.removeAllItems();
     const QList<QUrl> urls = DocumentController::shared()->recentDocumentURLs();
     for (const QUrl& url : urls) {
-        Ref<MenuItem> item = menu.addItem(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("openRecentDocument:"));
+        Ref<MenuItem> item =
+            menu.addItem(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("openRecentDocument:"));
         item->setRepresentedObject(url);
         item->setToolTip(url.toLocalFile());
     }

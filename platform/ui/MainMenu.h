@@ -17,7 +17,9 @@ namespace pf {
 // its own menu bar; the items' shortcuts work in every window of the program, as a main menu's
 // do. Items send their actions along the responder chain and are validated before a menu
 // opens and before a shortcut sends.
-class MainMenu : public Object, public MenuDelegate {
+class MainMenu
+    : public Object
+    , public MenuDelegate {
     PF_CLASS(MainMenu)
 public:
     MainMenu();

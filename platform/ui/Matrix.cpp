@@ -24,10 +24,8 @@ Ref<ButtonCell> radioPrototype()
 } // namespace
 
 Matrix::Matrix(int rows, int columns, const Ref<ButtonCell>& prototype, QWidget* parent)
-    : Control(parent)
-    , m_rows(std::max(0, rows))
-    , m_columns(std::max(0, columns))
-    , m_prototype(prototype ? prototype : radioPrototype())
+    : Control(parent), m_rows(std::max(0, rows)), m_columns(std::max(0, columns)),
+      m_prototype(prototype ? prototype : radioPrototype())
 {
     for (int i = 0; i < m_rows * m_columns; ++i) {
         auto cell = std::static_pointer_cast<ButtonCell>(m_prototype->copyCell());

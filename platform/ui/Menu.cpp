@@ -19,8 +19,7 @@ PF_DEFINE_CLASS_NAMED(pf::Menu, pf::Object, "pf::Menu")
 
 namespace pf {
 
-Menu::Menu(const QString& title)
-    : m_title(title)
+Menu::Menu(const QString& title) : m_title(title)
 {
 }
 
@@ -72,7 +71,8 @@ void Menu::insertItem(const Ref<MenuItem>& item, int index)
     if (index < 0 || index > m_items.size())
         raise(NSRangeException, QStringLiteral("menu item index %1 beyond %2 items").arg(index).arg(m_items.size()));
     if (item->m_menu)
-        raise(NSInternalInconsistencyException, QStringLiteral("the item \"%1\" is already in a menu").arg(item->title()));
+        raise(NSInternalInconsistencyException,
+              QStringLiteral("the item \"%1\" is already in a menu").arg(item->title()));
     item->m_menu = this;
     if (item->m_submenu)
         item->m_submenu->m_supermenu = this;
@@ -225,7 +225,9 @@ Ref<Menu> Menu::copyMenu() const
     copy->m_font = m_font;
     copy->setDelegate(delegate());
     for (const auto& item : m_items) {
-        Ref<MenuItem> itemCopy = item->isSeparatorItem() ? MenuItem::separator() : MenuItem::make(item->title(), item->action(), item->keyEquivalent());
+        Ref<MenuItem> itemCopy = item->isSeparatorItem()
+            ? MenuItem::separator()
+            : MenuItem::make(item->title(), item->action(), item->keyEquivalent());
         itemCopy->m_attributes = item->m_attributes;
         itemCopy->m_target = item->m_target;
         itemCopy->m_tag = item->m_tag;

@@ -27,12 +27,12 @@ class MenuItem;
 class MenuDelegate {
 public:
     virtual ~MenuDelegate() = default;
-    virtual void menuNeedsUpdate(Menu& menu) {}
+    virtual void menuNeedsUpdate(Menu& menu) { }
     // -1: the delegate does not fill the menu by count.
     virtual int numberOfItemsInMenu(Menu& menu) { return -1; }
     virtual bool updateItem(Menu& menu, MenuItem& item, int index, bool shouldCancel) { return true; }
-    virtual void menuWillOpen(Menu& menu) {}
-    virtual void menuDidClose(Menu& menu) {}
+    virtual void menuWillOpen(Menu& menu) { }
+    virtual void menuDidClose(Menu& menu) { }
 };
 
 // A menu of pf::MenuItems, realised as a QMenu. Before it shows, its delegate fills it and,

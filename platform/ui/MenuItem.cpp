@@ -39,8 +39,7 @@ constexpr int kIndentationStep = 12;
 // which a plain menu row cannot draw. Clicking it chooses the item.
 class MenuItemRow : public QLabel {
 public:
-    explicit MenuItemRow(QAction* action)
-        : m_action(action)
+    explicit MenuItemRow(QAction* action) : m_action(action)
     {
         setAutoFillBackground(true);
         setMouseTracking(true);
@@ -278,7 +277,9 @@ void MenuItem::sync()
     QFont font = m_attributes.font.value_or(m_menu && m_menu->m_font ? *m_menu->m_font : QApplication::font("QMenu"));
     font.setUnderline(m_attributes.underline);
     row->setFont(font);
-    const QString prefix = on ? QStringLiteral("\u2713 ") : m_state == ControlState::Mixed ? QStringLiteral("\u2013 ") : QString();
+    const QString prefix = on            ? QStringLiteral("\u2713 ")
+        : m_state == ControlState::Mixed ? QStringLiteral("\u2013 ")
+                                         : QString();
     row->setText(prefix + m_title);
     row->setToolTip(m_toolTip);
     row->setEnabled(m_enabled || !open);

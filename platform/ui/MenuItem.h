@@ -30,14 +30,15 @@ struct MenuItemTitleAttributes {
 // One item of a pf::Menu, realised as a QAction when the menu is shown. Choosing it sends
 // its action through the application with the item as the sender (its explicit target, or
 // the responder chain when it has none).
-class MenuItem : public Object, public UserInterfaceItem {
+class MenuItem
+    : public Object
+    , public UserInterfaceItem {
     PF_CLASS(MenuItem)
 public:
     MenuItem();
     ~MenuItem() override;
 
-    static Ref<MenuItem> make(const QString& title, const QString& action = {},
-                              const QKeySequence& keyEquivalent = {});
+    static Ref<MenuItem> make(const QString& title, const QString& action = {}, const QKeySequence& keyEquivalent = {});
     static Ref<MenuItem> separator();
 
     bool isSeparatorItem() const { return m_separator; }

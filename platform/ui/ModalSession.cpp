@@ -28,10 +28,8 @@ bool isBlockedInput(QEvent::Type type)
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
     case QEvent::TabletPress:
-    case QEvent::TouchBegin:
-        return true;
-    default:
-        return false;
+    case QEvent::TouchBegin: return true;
+    default: return false;
     }
 }
 
@@ -52,7 +50,7 @@ QWidget* topLevelFor(QObject* receiver)
 
 class ModalSession::InputFilter : public QObject {
 public:
-    explicit InputFilter(ModalSession* session) : m_session(session) {}
+    explicit InputFilter(ModalSession* session) : m_session(session) { }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -79,8 +77,7 @@ private:
     ModalSession* m_session;
 };
 
-ModalSession::ModalSession(QWidget* window)
-    : m_window(window)
+ModalSession::ModalSession(QWidget* window) : m_window(window)
 {
     PF_PARAMETER_ASSERT(window != nullptr);
     window->show();

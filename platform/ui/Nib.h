@@ -23,8 +23,7 @@ public:
     // the window or view, as outlets are connected before anything wakes), then wakes what
     // the builder made (creation order, owner last). Answers false, making nothing, when no
     // nib has that name. What the builder throws reaches the caller.
-    static bool load(const QString& name, NibLoader& loader,
-                     const std::function<void(NibLoader&)>& connect = {});
+    static bool load(const QString& name, NibLoader& loader, const std::function<void(NibLoader&)>& connect = {});
 };
 
 } // namespace pf

@@ -16,7 +16,7 @@ namespace pf {
 // so controllers made by a nib live as long as its owner keeps the list.
 class NibLoader {
 public:
-    explicit NibLoader(Reflective* owner) : m_owner(owner) {}
+    explicit NibLoader(Reflective* owner) : m_owner(owner) { }
 
     Reflective* owner() const { return m_owner; }
     // The owner as the class a builder knows it by, or null.

@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-PF_DEFINE_CLASS_NAMED(pf::OpenPanel, pf::SavePanel, "pf::OpenPanel") {}
+PF_DEFINE_CLASS_NAMED(pf::OpenPanel, pf::SavePanel, "pf::OpenPanel")
+{
+}
 
 namespace pf {
 

@@ -6,7 +6,9 @@
 #include "platform/ui/TableItemModel.h"
 #include "platform/ui/TableTreeWidget.h"
 
-PF_DEFINE_CLASS_NAMED(pf::OutlineView, pf::TableView, "pf::OutlineView") {}
+PF_DEFINE_CLASS_NAMED(pf::OutlineView, pf::TableView, "pf::OutlineView")
+{
+}
 
 namespace pf {
 
@@ -136,8 +138,9 @@ void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
 void OutlineView::rowWidgetToggledExpansion(TableRowTree::Node* node, bool expanded)
 {
     if (node) {
-        const bool allowed = !m_outlineDelegate || (expanded ? m_outlineDelegate->shouldExpandItem(*this, node->item)
-                                                             : m_outlineDelegate->shouldCollapseItem(*this, node->item));
+        const bool allowed = !m_outlineDelegate
+            || (expanded ? m_outlineDelegate->shouldExpandItem(*this, node->item)
+                         : m_outlineDelegate->shouldCollapseItem(*this, node->item));
         if (allowed)
             setNodeExpanded(node, expanded, false);
     }
@@ -356,7 +359,8 @@ bool OutlineView::writeRowsToPasteboard(const IndexSet& rows, Pasteboard& pasteb
 
 QVariant OutlineView::dataSourceValue(TableColumn* column, int row)
 {
-    return m_outlineDataSource ? m_outlineDataSource->objectValueForTableColumn(*this, column, itemAtRow(row)) : QVariant();
+    return m_outlineDataSource ? m_outlineDataSource->objectValueForTableColumn(*this, column, itemAtRow(row))
+                               : QVariant();
 }
 
 void OutlineView::dataSourceSetValue(const QVariant& value, TableColumn* column, int row)

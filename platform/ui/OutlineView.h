@@ -6,9 +6,11 @@
 
 namespace pf {
 
-inline const QString NSOutlineViewSelectionDidChangeNotification = QStringLiteral("NSOutlineViewSelectionDidChangeNotification");
+inline const QString NSOutlineViewSelectionDidChangeNotification =
+    QStringLiteral("NSOutlineViewSelectionDidChangeNotification");
 inline const QString NSOutlineViewItemDidExpandNotification = QStringLiteral("NSOutlineViewItemDidExpandNotification");
-inline const QString NSOutlineViewItemDidCollapseNotification = QStringLiteral("NSOutlineViewItemDidCollapseNotification");
+inline const QString NSOutlineViewItemDidCollapseNotification =
+    QStringLiteral("NSOutlineViewItemDidCollapseNotification");
 // The user information key of the expansion notifications: the item.
 inline const QString kOutlineViewItemKey = QStringLiteral("NSObject");
 

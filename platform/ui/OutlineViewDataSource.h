@@ -22,9 +22,14 @@ public:
     virtual QVariant child(OutlineView& outline, int index, const QVariant& item) = 0;
     virtual bool isItemExpandable(OutlineView& outline, const QVariant& item) = 0;
 
-    virtual QVariant objectValueForTableColumn(OutlineView& outline, TableColumn* column, const QVariant& item) { return {}; }
-    virtual void setObjectValue(OutlineView& outline, const QVariant& value, TableColumn* column, const QVariant& item) {}
-    virtual void sortDescriptorsDidChange(OutlineView& outline, const QList<SortDescriptor>& oldDescriptors) {}
+    virtual QVariant objectValueForTableColumn(OutlineView& outline, TableColumn* column, const QVariant& item)
+    {
+        return {};
+    }
+    virtual void setObjectValue(OutlineView& outline, const QVariant& value, TableColumn* column, const QVariant& item)
+    {
+    }
+    virtual void sortDescriptorsDidChange(OutlineView& outline, const QList<SortDescriptor>& oldDescriptors) { }
 
     // Dragging items: false refuses the drag.
     virtual bool writeItems(OutlineView& outline, const QVariantList& items, Pasteboard& pasteboard) { return false; }

@@ -21,7 +21,7 @@ public:
     virtual ~OutlineViewDelegate() = default;
 
     // As the table delegate's, by item.
-    virtual void willDisplayCell(OutlineView& outline, Cell& cell, TableColumn* column, const QVariant& item) {}
+    virtual void willDisplayCell(OutlineView& outline, Cell& cell, TableColumn* column, const QVariant& item) { }
     virtual Ref<Cell> dataCellForTableColumn(OutlineView& outline, TableColumn* column, const QVariant& item)
     {
         return nullptr;
@@ -31,13 +31,19 @@ public:
     {
         return {};
     }
-    virtual View* viewForTableColumn(OutlineView& outline, TableColumn* column, const QVariant& item) { return nullptr; }
+    virtual View* viewForTableColumn(OutlineView& outline, TableColumn* column, const QVariant& item)
+    {
+        return nullptr;
+    }
     virtual TableRowView* rowViewForItem(OutlineView& outline, const QVariant& item) { return nullptr; }
 
     // Selection by the user. A group item is never selected.
     virtual bool shouldSelectItem(OutlineView& outline, const QVariant& item) { return true; }
-    virtual IndexSet selectionIndexesForProposedSelection(OutlineView& outline, const IndexSet& proposed) { return proposed; }
-    virtual void selectionDidChange(OutlineView& outline) {}
+    virtual IndexSet selectionIndexesForProposedSelection(OutlineView& outline, const IndexSet& proposed)
+    {
+        return proposed;
+    }
+    virtual void selectionDidChange(OutlineView& outline) { }
 
     virtual bool shouldEditTableColumn(OutlineView& outline, TableColumn* column, const QVariant& item) { return true; }
     virtual bool isGroupItem(OutlineView& outline, const QVariant& item) { return false; }
@@ -46,8 +52,8 @@ public:
 
     virtual bool shouldExpandItem(OutlineView& outline, const QVariant& item) { return true; }
     virtual bool shouldCollapseItem(OutlineView& outline, const QVariant& item) { return true; }
-    virtual void itemDidExpand(OutlineView& outline, const QVariant& item) {}
-    virtual void itemDidCollapse(OutlineView& outline, const QVariant& item) {}
+    virtual void itemDidExpand(OutlineView& outline, const QVariant& item) { }
+    virtual void itemDidCollapse(OutlineView& outline, const QVariant& item) { }
 };
 
 } // namespace pf

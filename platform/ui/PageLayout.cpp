@@ -5,7 +5,6 @@
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Sheet.h"
 
-
 #include <memory>
 
 namespace pf {
@@ -18,7 +17,7 @@ namespace {
 struct Setup {
     PageSetupDialog* dialog;
 
-    explicit Setup(const PrintInfo& info) : dialog(new PageSetupDialog(info.pageLayout())) {}
+    explicit Setup(const PrintInfo& info) : dialog(new PageSetupDialog(info.pageLayout())) { }
     void store(PrintInfo& info) const { info.setPageLayout(dialog->pageLayout()); }
 };
 

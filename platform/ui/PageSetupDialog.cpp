@@ -71,10 +71,9 @@ QPageLayout PageSetupDialog::pageLayout() const
 {
     const auto id = static_cast<QPageSize::PageSizeId>(m_paper->currentData().toInt());
     const QPageSize size = id == QPageSize::Custom ? m_customSize : QPageSize(id);
-    const QMarginsF margins(m_margins[0]->value(), m_margins[1]->value(), m_margins[2]->value(),
-                            m_margins[3]->value());
-    QPageLayout layout(size, m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(), QPageLayout::Point);
+    const QMarginsF margins(m_margins[0]->value(), m_margins[1]->value(), m_margins[2]->value(), m_margins[3]->value());
+    QPageLayout layout(size, m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
     layout.setMode(QPageLayout::FullPageMode);
     layout.setMargins(margins);
     return layout;

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/ClassBuilder.h"
 
-PF_DEFINE_CLASS_NAMED(pf::Panel, pf::Window, "pf::Panel") {}
+PF_DEFINE_CLASS_NAMED(pf::Panel, pf::Window, "pf::Panel")
+{
+}
 
 namespace pf {
 

@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QUuid>
 
-PF_DEFINE_CLASS_NAMED(pf::Pasteboard, pf::Object, "pf::Pasteboard") {}
+PF_DEFINE_CLASS_NAMED(pf::Pasteboard, pf::Object, "pf::Pasteboard")
+{
+}
 
 namespace pf {
 
@@ -168,7 +170,9 @@ Ref<Pasteboard> Pasteboard::fromMimeData(const QMimeData* mimeData)
     return pasteboard;
 }
 
-Pasteboard::Pasteboard(QString name) : m_name(std::move(name)) {}
+Pasteboard::Pasteboard(QString name) : m_name(std::move(name))
+{
+}
 
 Pasteboard::~Pasteboard()
 {
@@ -486,10 +490,8 @@ bool Pasteboard::writeObjects(const QList<Ref<Object>>& objects)
                 item.data.insert(type, bytes);
             }
         }
-        const QString key = QStringLiteral("%1/%2/%3")
-                                .arg(QCoreApplication::applicationPid())
-                                .arg(r.processNonce)
-                                .arg(++r.nextObject);
+        const QString key =
+            QStringLiteral("%1/%2/%3").arg(QCoreApplication::applicationPid()).arg(r.processNonce).arg(++r.nextObject);
         item.types.append(kObjectKeyType);
         item.data.insert(kObjectKeyType, key.toUtf8());
         keys.append(key);
@@ -587,7 +589,8 @@ QMimeData* Pasteboard::makeMimeData() const
     }
     if (urls.isEmpty() && first.data.contains(NSFilenamesPboardType)) {
         Error error;
-        for (const QVariant& path : PropertyList::value(first.data.value(NSFilenamesPboardType), nullptr, &error).toList())
+        for (const QVariant& path :
+             PropertyList::value(first.data.value(NSFilenamesPboardType), nullptr, &error).toList())
             urls.append(QUrl::fromLocalFile(path.toString()));
     }
     bool haveImage = false;

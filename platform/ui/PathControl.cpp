@@ -7,7 +7,9 @@
 
 namespace pf {
 
-PF_DEFINE_CLASS(PathComponentCell, Object) {}
+PF_DEFINE_CLASS(PathComponentCell, Object)
+{
+}
 
 namespace {
 
@@ -93,11 +95,13 @@ void PathControl::paintEvent(QPaintEvent*)
         QRect rect = rects[i];
         if (!cell.image().isNull()) {
             const QRect iconRect(rect.left(), (height() - kIconSize) / 2, kIconSize, kIconSize);
-            painter.drawImage(iconRect, cell.image().scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            painter.drawImage(iconRect,
+                              cell.image().scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             rect.setLeft(rect.left() + kIconSize + kGap);
         }
         painter.setPen(palette().color(isEnabled() ? QPalette::WindowText : QPalette::PlaceholderText));
-        painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(cell.title(), Qt::ElideRight, rect.width()));
+        painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(cell.title(), Qt::ElideRight, rect.width()));
         if (i + 1 < m_cells.size()) {
             // A chevron between components.
             const double cx = rects[i].right() + kSeparatorWidth / 2.0;

@@ -22,9 +22,7 @@ PF_DEFINE_CLASS_NAMED(pf::PopUpButton, pf::Control, "pf::PopUpButton")
 namespace pf {
 
 PopUpButton::PopUpButton(QWidget* parent, bool pullsDown)
-    : Control(parent)
-    , m_menu(Menu::make())
-    , m_pullsDown(pullsDown)
+    : Control(parent), m_menu(Menu::make()), m_pullsDown(pullsDown)
 {
 }
 
@@ -52,12 +50,21 @@ void PopUpButton::setMenu(const Ref<Menu>& menu)
     synchronizeTitleAndSelectedItem();
 }
 
-bool PopUpButton::autoenablesItems() const { return m_menu->autoenablesItems(); }
-void PopUpButton::setAutoenablesItems(bool autoenables) { m_menu->setAutoenablesItems(autoenables); }
+bool PopUpButton::autoenablesItems() const
+{
+    return m_menu->autoenablesItems();
+}
+void PopUpButton::setAutoenablesItems(bool autoenables)
+{
+    m_menu->setAutoenablesItems(autoenables);
+}
 
 // --- Items
 
-int PopUpButton::numberOfItems() const { return m_menu->numberOfItems(); }
+int PopUpButton::numberOfItems() const
+{
+    return m_menu->numberOfItems();
+}
 
 QList<MenuItem*> PopUpButton::itemArray() const
 {
@@ -75,8 +82,14 @@ QStringList PopUpButton::itemTitles() const
     return titles;
 }
 
-MenuItem* PopUpButton::itemAtIndex(int index) const { return m_menu->itemAtIndex(index); }
-MenuItem* PopUpButton::itemWithTitle(const QString& title) const { return m_menu->itemWithTitle(title); }
+MenuItem* PopUpButton::itemAtIndex(int index) const
+{
+    return m_menu->itemAtIndex(index);
+}
+MenuItem* PopUpButton::itemWithTitle(const QString& title) const
+{
+    return m_menu->itemWithTitle(title);
+}
 
 MenuItem* PopUpButton::addItemWithTitle(const QString& title)
 {
@@ -128,9 +141,18 @@ void PopUpButton::removeAllItems()
     synchronizeTitleAndSelectedItem();
 }
 
-int PopUpButton::indexOfItem(const MenuItem* item) const { return m_menu->indexOfItem(item); }
-int PopUpButton::indexOfItemWithTag(int tag) const { return m_menu->indexOfItemWithTag(tag); }
-int PopUpButton::indexOfItemWithTitle(const QString& title) const { return m_menu->indexOfItemWithTitle(title); }
+int PopUpButton::indexOfItem(const MenuItem* item) const
+{
+    return m_menu->indexOfItem(item);
+}
+int PopUpButton::indexOfItemWithTag(int tag) const
+{
+    return m_menu->indexOfItemWithTag(tag);
+}
+int PopUpButton::indexOfItemWithTitle(const QString& title) const
+{
+    return m_menu->indexOfItemWithTitle(title);
+}
 
 int PopUpButton::indexOfItemWithRepresentedObject(const QVariant& object) const
 {
@@ -139,8 +161,14 @@ int PopUpButton::indexOfItemWithRepresentedObject(const QVariant& object) const
 
 // --- Selection
 
-MenuItem* PopUpButton::selectedItem() const { return itemAtIndex(m_selected); }
-int PopUpButton::indexOfSelectedItem() const { return m_selected; }
+MenuItem* PopUpButton::selectedItem() const
+{
+    return itemAtIndex(m_selected);
+}
+int PopUpButton::indexOfSelectedItem() const
+{
+    return m_selected;
+}
 
 QString PopUpButton::titleOfSelectedItem() const
 {
@@ -156,8 +184,14 @@ void PopUpButton::selectIndex(int index)
     synchronizeTitleAndSelectedItem();
 }
 
-void PopUpButton::selectItemAtIndex(int index) { selectIndex(index); }
-void PopUpButton::selectItem(MenuItem* item) { selectIndex(item ? indexOfItem(item) : -1); }
+void PopUpButton::selectItemAtIndex(int index)
+{
+    selectIndex(index);
+}
+void PopUpButton::selectItem(MenuItem* item)
+{
+    selectIndex(item ? indexOfItem(item) : -1);
+}
 
 bool PopUpButton::selectItemWithTag(int tag)
 {
@@ -264,17 +298,10 @@ QString PopUpButton::displayedTitle() const
     const QString whole = title();
     Qt::TextElideMode mode = Qt::ElideNone;
     switch (cell() ? cell()->lineBreakMode() : LineBreakByClipping) {
-    case LineBreakByTruncatingHead:
-        mode = Qt::ElideLeft;
-        break;
-    case LineBreakByTruncatingMiddle:
-        mode = Qt::ElideMiddle;
-        break;
-    case LineBreakByTruncatingTail:
-        mode = Qt::ElideRight;
-        break;
-    default:
-        return whole;
+    case LineBreakByTruncatingHead: mode = Qt::ElideLeft; break;
+    case LineBreakByTruncatingMiddle: mode = Qt::ElideMiddle; break;
+    case LineBreakByTruncatingTail: mode = Qt::ElideRight; break;
+    default: return whole;
     }
     // The room the style gives the label, less the margin it draws the text within.
     QStyleOptionComboBox option;

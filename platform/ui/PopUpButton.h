@@ -69,8 +69,8 @@ public:
     void performClick(const QVariant& sender = {}) override;
     void drawRect(const QRectF& dirtyRect) override;
     void mouseDown(const Event& event) override;
-    void mouseDragged(const Event&) override {}
-    void mouseUp(const Event&) override {}
+    void mouseDragged(const Event&) override { }
+    void mouseUp(const Event&) override { }
 
     // What choosing `item` does: selects it (pop-up form) and sends the action.
     void itemChosen(MenuItem* item);

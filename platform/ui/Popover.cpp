@@ -50,7 +50,7 @@ int oppositeEdge(int edge)
 // and dragging by the border, which moves the window and may detach the popover.
 class Popover::Frame : public QWidget {
 public:
-    explicit Frame(Popover* popover) : m_popover(popover) {}
+    explicit Frame(Popover* popover) : m_popover(popover) { }
 
     void place(QWidget* content, QSizeF size)
     {
@@ -91,10 +91,20 @@ protected:
             const double half = kArrowWidth / 2;
             const QPointF c = body.center();
             switch (m_popover->m_shownEdge) {
-            case MinXEdge: arrow << QPointF(body.right(), c.y() - half) << QPointF(width(), c.y()) << QPointF(body.right(), c.y() + half); break;
-            case MaxXEdge: arrow << QPointF(body.left(), c.y() - half) << QPointF(0, c.y()) << QPointF(body.left(), c.y() + half); break;
-            case MinYEdge: arrow << QPointF(c.x() - half, body.top()) << QPointF(c.x(), 0) << QPointF(c.x() + half, body.top()); break;
-            default: arrow << QPointF(c.x() - half, body.bottom()) << QPointF(c.x(), height()) << QPointF(c.x() + half, body.bottom()); break;
+            case MinXEdge:
+                arrow << QPointF(body.right(), c.y() - half) << QPointF(width(), c.y())
+                      << QPointF(body.right(), c.y() + half);
+                break;
+            case MaxXEdge:
+                arrow << QPointF(body.left(), c.y() - half) << QPointF(0, c.y()) << QPointF(body.left(), c.y() + half);
+                break;
+            case MinYEdge:
+                arrow << QPointF(c.x() - half, body.top()) << QPointF(c.x(), 0) << QPointF(c.x() + half, body.top());
+                break;
+            default:
+                arrow << QPointF(c.x() - half, body.bottom()) << QPointF(c.x(), height())
+                      << QPointF(c.x() + half, body.bottom());
+                break;
             }
             QPainterPath arrowPath;
             arrowPath.addPolygon(arrow);
@@ -149,10 +159,11 @@ public:
     explicit ClickWatcher(Popover* popover) : m_popover(popover)
     {
         qApp->installEventFilter(this);
-        m_state = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive && m_popover->m_behavior == Transient)
-                m_popover->closeFromBehavior();
-        });
+        m_state =
+            QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive && m_popover->m_behavior == Transient)
+                    m_popover->closeFromBehavior();
+            });
     }
     ~ClickWatcher() override { qApp->removeEventFilter(this); }
 

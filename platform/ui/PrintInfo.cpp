@@ -39,8 +39,8 @@ constexpr double kLargestPaper = 20000;
 
 bool isUsablePaper(const QSizeF& size)
 {
-    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0
-        && size.height() > 0 && size.width() < kLargestPaper && size.height() < kLargestPaper;
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0
+        && size.width() < kLargestPaper && size.height() < kLargestPaper;
 }
 
 bool isUsableMargin(double margin)
@@ -57,20 +57,17 @@ Ref<PrintInfo>& sharedInstance()
 QPageSize defaultPageSize()
 {
     const QLocale::Territory territory = QLocale().territory();
-    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada
-        || territory == QLocale::Mexico;
+    const bool letter =
+        territory == QLocale::UnitedStates || territory == QLocale::Canada || territory == QLocale::Mexico;
     return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
 }
 
 PrintingPagination paginationFrom(qint32 value)
 {
     switch (value) {
-    case 1:
-        return PrintingPagination::Fit;
-    case 2:
-        return PrintingPagination::Clip;
-    default:
-        return PrintingPagination::Automatic;
+    case 1: return PrintingPagination::Fit;
+    case 2: return PrintingPagination::Clip;
+    default: return PrintingPagination::Automatic;
     }
 }
 
@@ -105,8 +102,9 @@ void PrintInfo::setPaperName(const QString& name)
 {
     for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
         const QPageSize page(static_cast<QPageSize::PageSizeId>(id));
-        if (page.isValid() && (page.key().compare(name, Qt::CaseInsensitive) == 0
-                               || page.name().compare(name, Qt::CaseInsensitive) == 0)) {
+        if (page.isValid()
+            && (page.key().compare(name, Qt::CaseInsensitive) == 0
+                || page.name().compare(name, Qt::CaseInsensitive) == 0)) {
             m_paperName = page.key();
             m_paperSize = page.size(QPageSize::Point);
             return;
@@ -215,8 +213,8 @@ void PrintInfo::setPageLayout(const QPageLayout& layout)
         m_paperSize = size;
         m_paperName = page.id() == QPageSize::Custom ? QStringLiteral("Custom") : page.key();
     }
-    m_orientation = layout.orientation() == QPageLayout::Landscape ? PrintingOrientation::Landscape
-                                                                    : PrintingOrientation::Portrait;
+    m_orientation =
+        layout.orientation() == QPageLayout::Landscape ? PrintingOrientation::Landscape : PrintingOrientation::Portrait;
     const QMarginsF margins = layout.margins(QPageLayout::Point);
     setLeftMargin(margins.left());
     setRightMargin(margins.right());
@@ -254,8 +252,8 @@ void PrintInfo::initWithCoder(KeyedUnarchiver& coder)
         const QString name = coder.decodeString(kPaperNameKey);
         m_paperName = name.isEmpty() ? QStringLiteral("Custom") : name.left(64);
     }
-    m_orientation = coder.decodeInt32(kOrientationKey) == 1 ? PrintingOrientation::Landscape
-                                                              : PrintingOrientation::Portrait;
+    m_orientation =
+        coder.decodeInt32(kOrientationKey) == 1 ? PrintingOrientation::Landscape : PrintingOrientation::Portrait;
     QMarginsF margins = m_margins;
     const QString keys[] = {kLeftMarginKey, kTopMarginKey, kRightMarginKey, kBottomMarginKey};
     double values[4] = {margins.left(), margins.top(), margins.right(), margins.bottom()};
@@ -287,10 +285,9 @@ bool PrintInfo::isEqual(const Reflective* other) const
     const auto* info = dynamic_cast<const PrintInfo*>(other);
     return info && info->m_paperName == m_paperName && info->m_paperSize == m_paperSize
         && info->m_orientation == m_orientation && info->m_margins == m_margins
-        && info->m_horizontalPagination == m_horizontalPagination
-        && info->m_verticalPagination == m_verticalPagination
-        && info->m_horizontallyCentered == m_horizontallyCentered
-        && info->m_verticallyCentered == m_verticallyCentered && info->m_scaling == m_scaling;
+        && info->m_horizontalPagination == m_horizontalPagination && info->m_verticalPagination == m_verticalPagination
+        && info->m_horizontallyCentered == m_horizontallyCentered && info->m_verticallyCentered == m_verticallyCentered
+        && info->m_scaling == m_scaling;
 }
 
 } // namespace pf

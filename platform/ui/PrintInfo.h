@@ -18,7 +18,9 @@ enum class PrintingPagination { Automatic = 0, Fit = 1, Clip = 2 };
 // How a document is laid out on paper: the paper, its orientation, the margins (points), how
 // content that is wider or taller than a page is split, and a scaling factor. Archived with
 // the document and copied from the shared instance for new documents.
-class PrintInfo : public Object, public Coding {
+class PrintInfo
+    : public Object
+    , public Coding {
     PF_CLASS(PrintInfo)
 public:
     PrintInfo();

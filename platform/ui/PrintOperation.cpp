@@ -20,7 +20,9 @@
 #include <cmath>
 #include <cstdio>
 
-PF_DEFINE_CLASS_NAMED(pf::PrintOperation, pf::Object, "pf::PrintOperation") {}
+PF_DEFINE_CLASS_NAMED(pf::PrintOperation, pf::Object, "pf::PrintOperation")
+{
+}
 
 namespace pf {
 
@@ -47,7 +49,10 @@ private:
 
 } // namespace
 
-PrintOperation::PrintOperation() : m_printInfo(std::static_pointer_cast<PrintInfo>(PrintInfo::sharedPrintInfo()->copy())) {}
+PrintOperation::PrintOperation()
+    : m_printInfo(std::static_pointer_cast<PrintInfo>(PrintInfo::sharedPrintInfo()->copy()))
+{
+}
 
 PrintOperation::~PrintOperation() = default;
 
@@ -95,8 +100,9 @@ QList<QRectF> PrintOperation::pageRects(Error* error) const
     const QRectF imageable = m_printInfo->imageableRect();
     const double scale = printScale();
     if (content.isEmpty() || imageable.isEmpty() || !(scale > 0)) {
-        fail(error, Error::make(kPFPrintErrorDomain, kPrintErrorNoPages,
-                                QStringLiteral("The page has no room to print on, or the view is empty.")));
+        fail(error,
+             Error::make(kPFPrintErrorDomain, kPrintErrorNoPages,
+                         QStringLiteral("The page has no room to print on, or the view is empty.")));
         return {};
     }
     const double pageWidth = imageable.width() / scale;
@@ -109,9 +115,10 @@ QList<QRectF> PrintOperation::pageRects(Error* error) const
     const double columnCount = automaticColumns ? std::ceil(content.width() / pageWidth) : 1;
     const double rowBound = automaticRows ? std::ceil(content.height() / (pageHeight * (1 - kHeightAdjustLimit))) : 1;
     if (columnCount * rowBound > kMaximumPageCount) {
-        fail(error, Error::make(kPFPrintErrorDomain, kPrintErrorTooManyPages,
-                                QStringLiteral("The document would print on too many pages."),
-                                QStringLiteral("Scale it down or fit it to the page.")));
+        fail(error,
+             Error::make(kPFPrintErrorDomain, kPrintErrorTooManyPages,
+                         QStringLiteral("The document would print on too many pages."),
+                         QStringLiteral("Scale it down or fit it to the page.")));
         return {};
     }
     if (automaticColumns) {
@@ -168,7 +175,8 @@ void PrintOperation::drawWidget(QPainter& painter, QWidget* widget, const QRectF
                 continue;
             painter.save();
             painter.translate(geometry.topLeft());
-            drawWidget(painter, child, rect.translated(-geometry.topLeft()).intersected(QRectF(QPointF(), geometry.size())));
+            drawWidget(painter, child,
+                       rect.translated(-geometry.topLeft()).intersected(QRectF(QPointF(), geometry.size())));
             painter.restore();
         }
         return;
@@ -241,7 +249,8 @@ bool PrintOperation::print(QPrinter& printer)
     if (printing)
         printing->endDocument();
     if (!ok)
-        m_error = Error::make(kPFPrintErrorDomain, kPrintErrorOutput, QStringLiteral("The document could not be printed."));
+        m_error =
+            Error::make(kPFPrintErrorDomain, kPrintErrorOutput, QStringLiteral("The document could not be printed."));
     return ok;
 }
 
@@ -348,19 +357,21 @@ void PrintOperation::runOperationModalForWindow(QWidget* window, std::function<v
     configure(*printer);
     QPrintDialog* dialog = m_printPanel.makeDialog(*printer);
     Ref<Object> keep = weak_from_this().lock();
-    Sheet::beginSheet(dialog, window, [this, keep, printer, dialog, completion = std::move(completion)](int result) mutable {
-        m_printPanel.releaseAccessoryViews();
-        dialog->deleteLater();
-        bool success = false;
-        if (result == kModalResponseOK)
-            success = printAfterPanel(*printer);
-        else
-            m_error = Error::make(kPFFoundationErrorDomain, kErrorCancelled, QStringLiteral("Printing was cancelled."));
-        m_running = false;
-        if (completion)
-            completion(success);
-        Ref<Object> release = std::move(keep); // may end this operation; nothing follows
-    });
+    Sheet::beginSheet(
+        dialog, window, [this, keep, printer, dialog, completion = std::move(completion)](int result) mutable {
+            m_printPanel.releaseAccessoryViews();
+            dialog->deleteLater();
+            bool success = false;
+            if (result == kModalResponseOK)
+                success = printAfterPanel(*printer);
+            else
+                m_error =
+                    Error::make(kPFFoundationErrorDomain, kErrorCancelled, QStringLiteral("Printing was cancelled."));
+            m_running = false;
+            if (completion)
+                completion(success);
+            Ref<Object> release = std::move(keep); // may end this operation; nothing follows
+        });
 }
 
 void PrintOperation::runOperationModalForWindow(QWidget* window, Reflective* delegate, const QString& didRunSelector,

@@ -68,7 +68,8 @@ public:
 private:
     bool print(QPrinter& printer);
     bool printAfterPanel(QPrinter& printer);
-    void drawPage(QPainter& painter, const QRectF& pageRect, double scale, const QSizeF& paper, const QRectF& imageable);
+    void drawPage(QPainter& painter, const QRectF& pageRect, double scale, const QSizeF& paper,
+                  const QRectF& imageable);
     void drawWidget(QPainter& painter, QWidget* widget, const QRectF& rect);
     bool printToFile();
     void configure(QPrinter& printer) const;

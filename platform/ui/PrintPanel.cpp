@@ -11,7 +11,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS_NAMED(pf::PrintPanel, pf::Reflective, "pf::PrintPanel") {}
+PF_DEFINE_CLASS_NAMED(pf::PrintPanel, pf::Reflective, "pf::PrintPanel")
+{
+}
 
 namespace pf {
 

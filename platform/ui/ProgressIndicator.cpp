@@ -30,8 +30,7 @@ constexpr int kSpokes = 12;
 
 } // namespace
 
-ProgressIndicator::ProgressIndicator(QWidget* parent)
-    : View(parent)
+ProgressIndicator::ProgressIndicator(QWidget* parent) : View(parent)
 {
     m_timer.setInterval(kFrameMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -40,19 +39,38 @@ ProgressIndicator::ProgressIndicator(QWidget* parent)
     });
 }
 
-void ProgressIndicator::setStyle(ProgressIndicatorStyle style) { m_style = style; setNeedsDisplay(true); }
-void ProgressIndicator::setIndeterminate(bool indeterminate) { m_indeterminate = indeterminate; setNeedsDisplay(true); }
-void ProgressIndicator::setMinValue(double value) { m_min = value; setDoubleValue(m_value); }
-void ProgressIndicator::setMaxValue(double value) { m_max = value; setDoubleValue(m_value); }
+void ProgressIndicator::setStyle(ProgressIndicatorStyle style)
+{
+    m_style = style;
+    setNeedsDisplay(true);
+}
+void ProgressIndicator::setIndeterminate(bool indeterminate)
+{
+    m_indeterminate = indeterminate;
+    setNeedsDisplay(true);
+}
+void ProgressIndicator::setMinValue(double value)
+{
+    m_min = value;
+    setDoubleValue(m_value);
+}
+void ProgressIndicator::setMaxValue(double value)
+{
+    m_max = value;
+    setDoubleValue(m_value);
+}
 
 void ProgressIndicator::setDoubleValue(double value)
 {
     if (QThread::currentThread() != thread()) {
         QPointer<ProgressIndicator> self(this);
-        QMetaObject::invokeMethod(qApp, [self, value] {
-            if (self)
-                self->setDoubleValue(value);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, value] {
+                if (self)
+                    self->setDoubleValue(value);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!std::isfinite(value))
@@ -65,10 +83,13 @@ void ProgressIndicator::incrementBy(double delta)
 {
     if (QThread::currentThread() != thread()) {
         QPointer<ProgressIndicator> self(this);
-        QMetaObject::invokeMethod(qApp, [self, delta] {
-            if (self)
-                self->incrementBy(delta);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, delta] {
+                if (self)
+                    self->incrementBy(delta);
+            },
+            Qt::QueuedConnection);
         return;
     }
     setDoubleValue(m_value + delta);

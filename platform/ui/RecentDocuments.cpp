@@ -88,13 +88,15 @@ NodeRef readList(const QString& path, Error* error)
     if (!file.exists())
         return emptyList();
     if (file.size() > kMaximumListSize) {
-        fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
-                                QObject::tr("The recently used files list is too large to read.")));
+        fail(error,
+             Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
+                         QObject::tr("The recently used files list is too large to read.")));
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileRead,
-                                QObject::tr("The recently used files list could not be read."), file.errorString()));
+        fail(error,
+             Error::make(kPFFoundationErrorDomain, kErrorFileRead,
+                         QObject::tr("The recently used files list could not be read."), file.errorString()));
         return nullptr;
     }
     QXmlStreamReader reader(&file);
@@ -128,9 +130,10 @@ NodeRef readList(const QString& path, Error* error)
         }
     }
     if (reader.hasError() || !root || root->name != QStringLiteral("xbel")) {
-        fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
-                                QObject::tr("The recently used files list is damaged."),
-                                reader.hasError() ? reader.errorString() : QObject::tr("It is not a bookmark list.")));
+        fail(error,
+             Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
+                         QObject::tr("The recently used files list is damaged."),
+                         reader.hasError() ? reader.errorString() : QObject::tr("It is not a bookmark list.")));
         return nullptr;
     }
     return root;
@@ -195,7 +198,8 @@ RecentDocuments::RecentDocuments(QString applicationName, QString path)
 
 QString RecentDocuments::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/recently-used.xbel");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/recently-used.xbel");
 }
 
 QList<QUrl> RecentDocuments::urls(int maximum) const
@@ -229,8 +233,9 @@ QList<QUrl> RecentDocuments::urls(int maximum) const
 bool RecentDocuments::note(const QUrl& url, Error* error)
 {
     if (!url.isLocalFile())
-        return fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileWriteInvalidFileName,
-                                       QObject::tr("Only files can be recently used documents.")));
+        return fail(error,
+                    Error::make(kPFFoundationErrorDomain, kErrorFileWriteInvalidFileName,
+                                QObject::tr("Only files can be recently used documents.")));
     NodeRef root = readList(m_path, error);
     if (!root)
         return false;

@@ -7,11 +7,15 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::RulerView, pf::View, "pf::RulerView") {}
+PF_DEFINE_CLASS_NAMED(pf::RulerView, pf::View, "pf::RulerView")
+{
+}
 
 namespace pf {
 
-RulerView::RulerView(Qt::Orientation orientation, QWidget* parent) : View(parent), m_orientation(orientation) {}
+RulerView::RulerView(Qt::Orientation orientation, QWidget* parent) : View(parent), m_orientation(orientation)
+{
+}
 
 void RulerView::setRuleThickness(double thickness)
 {

@@ -15,7 +15,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-PF_DEFINE_CLASS_NAMED(pf::SavePanel, pf::Object, "pf::SavePanel") {}
+PF_DEFINE_CLASS_NAMED(pf::SavePanel, pf::Object, "pf::SavePanel")
+{
+}
 
 namespace pf {
 
@@ -45,7 +47,9 @@ public:
 
 } // namespace
 
-SavePanel::SavePanel() : SavePanel(false) {}
+SavePanel::SavePanel() : SavePanel(false)
+{
+}
 
 SavePanel::SavePanel(bool opening)
 {
@@ -317,7 +321,9 @@ void SavePanel::releaseAccessory()
     view->setParent(nullptr);
 }
 
-void SavePanel::updateDialogMode() {}
+void SavePanel::updateDialogMode()
+{
+}
 
 QString SavePanel::settledName(const QString& name) const
 {

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::ScrollView, pf::View, "pf::ScrollView") {}
+PF_DEFINE_CLASS_NAMED(pf::ScrollView, pf::View, "pf::ScrollView")
+{
+}
 
 namespace pf {
 
@@ -298,9 +300,11 @@ void ScrollView::tile()
     if (verticalRuler)
         verticalRuler->setFrame(QRectF(area.x(), clipFrame.y(), left, clipFrame.height()));
     placeScroller(m_horizontalScroller,
-                  QRectF(area.x(), area.bottom() - bar, area.width() - (showVertical ? bar : 0.0), bar), showHorizontal);
+                  QRectF(area.x(), area.bottom() - bar, area.width() - (showVertical ? bar : 0.0), bar),
+                  showHorizontal);
     placeScroller(m_verticalScroller,
-                  QRectF(area.right() - bar, area.y(), bar, area.height() - (showHorizontal ? bar : 0.0)), showVertical);
+                  QRectF(area.right() - bar, area.y(), bar, area.height() - (showHorizontal ? bar : 0.0)),
+                  showVertical);
     m_tiling = false;
     reflectScrolledClipView(clip);
 }
@@ -320,14 +324,16 @@ void ScrollView::reflectScrolledClipView(ClipView* clipView)
         m_horizontalScroller->setPageStep(std::max(1, pixels(visible.width())));
         m_horizontalScroller->setSingleStep(std::max(1, pixels(m_lineScroll)));
         m_horizontalScroller->setValue(pixels(visible.x() - document.x()));
-        const double fromTop = clipView->isFlipped() ? visible.y() - document.y() : document.bottom() - visible.bottom();
+        const double fromTop =
+            clipView->isFlipped() ? visible.y() - document.y() : document.bottom() - visible.bottom();
         m_verticalScroller->setRange(0, std::max(0, pixels(document.height() - visible.height())));
         m_verticalScroller->setPageStep(std::max(1, pixels(visible.height())));
         m_verticalScroller->setSingleStep(std::max(1, pixels(m_lineScroll)));
         m_verticalScroller->setValue(pixels(fromTop));
     }
     if (m_autohidesScrollers && !m_tiling) {
-        const double top = m_horizontalRuler && !m_horizontalRuler->isHidden() ? m_horizontalRuler->requiredThickness() : 0;
+        const double top =
+            m_horizontalRuler && !m_horizontalRuler->isHidden() ? m_horizontalRuler->requiredThickness() : 0;
         const double left = m_verticalRuler && !m_verticalRuler->isHidden() ? m_verticalRuler->requiredThickness() : 0;
         const auto [horizontal, vertical] = scrollersToShow(top, left);
         if (horizontal == m_horizontalScroller->isHidden() || vertical == m_verticalScroller->isHidden()) {

@@ -22,8 +22,7 @@ constexpr double kButtonWidth = 18;
 
 } // namespace
 
-SearchField::SearchField(QWidget* parent)
-    : TextField(parent)
+SearchField::SearchField(QWidget* parent) : TextField(parent)
 {
     setContinuous(true);
     setSendsActionOnEndEditing(true);
@@ -69,12 +68,8 @@ Ref<Menu> SearchField::searchMenu()
         MenuItem* item = menu->itemAtIndex(i);
         switch (item->tag()) {
         case NSSearchFieldRecentsTitleMenuItemTag:
-        case NSSearchFieldClearRecentsMenuItemTag:
-            item->setHidden(!hasRecents);
-            break;
-        case NSSearchFieldNoRecentsMenuItemTag:
-            item->setHidden(hasRecents);
-            break;
+        case NSSearchFieldClearRecentsMenuItemTag: item->setHidden(!hasRecents); break;
+        case NSSearchFieldNoRecentsMenuItemTag: item->setHidden(hasRecents); break;
         case NSSearchFieldRecentsMenuItemTag: {
             menu->removeItemAtIndex(i);
             int at = i;
@@ -86,8 +81,7 @@ Ref<Menu> SearchField::searchMenu()
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return menu;

@@ -31,7 +31,7 @@ constexpr double kSegmentMenuDelay = 0.5;
 // control as sender; the validator's answer enables or disables the segment.
 class SegmentItem : public UserInterfaceItem {
 public:
-    SegmentItem(SegmentedControl& control, int segment) : m_control(control), m_segment(segment) {}
+    SegmentItem(SegmentedControl& control, int segment) : m_control(control), m_segment(segment) { }
     QString action() const override { return m_control.action(); }
     Reflective* target() const override { return m_control.target(); }
     int tag() const override { return m_control.tagForSegment(m_segment); }
@@ -53,8 +53,7 @@ private:
 
 } // namespace
 
-SegmentedControl::SegmentedControl(QWidget* parent)
-    : Control(parent)
+SegmentedControl::SegmentedControl(QWidget* parent) : Control(parent)
 {
 }
 
@@ -401,9 +400,7 @@ void SegmentedControl::mouseUp(const Event& event)
     if (segmentAt(convertPointFromView(event.locationInWindow, nullptr)) != segment)
         return;
     switch (m_tracking) {
-    case SegmentSwitchTracking::SelectOne:
-        setSelectedSegment(segment);
-        break;
+    case SegmentSwitchTracking::SelectOne: setSelectedSegment(segment); break;
     case SegmentSwitchTracking::SelectAny:
         setSelected(!isSelectedForSegment(segment), segment);
         // The receiver reads the segment clicked, selected or not.

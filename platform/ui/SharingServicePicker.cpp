@@ -31,7 +31,10 @@ QString SharingServicePicker::attachmentFileName(const QString& title)
     return name + QStringLiteral(".pdf");
 }
 
-SharingServicePicker::SharingServicePicker(QByteArray pdf, QString title) : m_pdf(std::move(pdf)), m_title(std::move(title)) {}
+SharingServicePicker::SharingServicePicker(QByteArray pdf, QString title)
+    : m_pdf(std::move(pdf)), m_title(std::move(title))
+{
+}
 
 QList<SharingServicePicker::Service> SharingServicePicker::services() const
 {

@@ -113,8 +113,7 @@ public:
                 place(own); // the sheet changed size
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -279,8 +278,7 @@ void Sheet::beginSheet(QWidget* sheet, QWidget* window, Completion completion)
     record->sheetAddress = sheet;
     record->window = window;
     record->completion = std::move(completion);
-    record->sheetDestroyed = QObject::connect(sheet, &QObject::destroyed, &tracker,
-                                              [sheet] { sheetDestroyed(sheet); });
+    record->sheetDestroyed = QObject::connect(sheet, &QObject::destroyed, &tracker, [sheet] { sheetDestroyed(sheet); });
 
     auto& queue = tracker.queues[window];
     if (!tracker.windowConnections.count(window)) {
@@ -293,8 +291,8 @@ void Sheet::beginSheet(QWidget* sheet, QWidget* window, Completion completion)
     showNext(window);
 }
 
-void Sheet::beginSheet(QWidget* sheet, QWidget* window, Reflective* delegate,
-                       const QString& didEndSelector, const QVariant& contextInfo)
+void Sheet::beginSheet(QWidget* sheet, QWidget* window, Reflective* delegate, const QString& didEndSelector,
+                       const QVariant& contextInfo)
 {
     Completion completion;
     if (delegate && !didEndSelector.isEmpty()) {
@@ -303,8 +301,7 @@ void Sheet::beginSheet(QWidget* sheet, QWidget* window, Reflective* delegate,
         completion = [alive, delegate, didEndSelector, contextInfo, guarded](int returnCode) {
             if (alive.expired())
                 return;
-            delegate->perform(didEndSelector,
-                              {QVariant::fromValue<QWidget*>(guarded.data()), returnCode, contextInfo});
+            delegate->perform(didEndSelector, {QVariant::fromValue<QWidget*>(guarded.data()), returnCode, contextInfo});
         };
     }
     beginSheet(sheet, window, std::move(completion));

@@ -46,8 +46,8 @@ public:
     // contextInfo}), the sheet travelling as a QVariant holding a QWidget*. The delegate is not
     // retained; a delegate destroyed meanwhile is skipped. A null delegate or an empty selector
     // just ends the sheet.
-    static void beginSheet(QWidget* sheet, QWidget* window, Reflective* delegate,
-                           const QString& didEndSelector, const QVariant& contextInfo);
+    static void beginSheet(QWidget* sheet, QWidget* window, Reflective* delegate, const QString& didEndSelector,
+                           const QVariant& contextInfo);
 
     // Ends `sheet` with `returnCode`: detaches and hides it, runs its completion and then shows
     // the next sheet queued on the same window. A queued sheet that is ended before it was

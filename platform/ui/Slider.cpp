@@ -22,8 +22,7 @@ constexpr int kStyleSteps = 10000;
 
 } // namespace
 
-Slider::Slider(QWidget* parent)
-    : Control(parent)
+Slider::Slider(QWidget* parent) : Control(parent)
 {
     setContinuous(true);
     Control::setObjectValue(0.0);
@@ -178,7 +177,8 @@ void Slider::drawRect(const QRectF&)
             option.state &= ~QStyle::State_Enabled;
         if (m_ticks > 0) {
             option.tickInterval = m_ticks > 1 ? kStyleSteps / (m_ticks - 1) : kStyleSteps;
-            option.tickPosition = m_tickPosition == TickMarkPosition::Above || m_tickPosition == TickMarkPosition::Leading
+            option.tickPosition =
+                m_tickPosition == TickMarkPosition::Above || m_tickPosition == TickMarkPosition::Leading
                 ? QSlider::TicksAbove
                 : QSlider::TicksBelow;
         }

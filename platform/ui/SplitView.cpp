@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::SplitView, pf::View, "pf::SplitView") {}
+PF_DEFINE_CLASS_NAMED(pf::SplitView, pf::View, "pf::SplitView")
+{
+}
 
 namespace pf {
 
@@ -17,9 +19,13 @@ namespace {
 constexpr double kGrabMargin = 2.0;
 } // namespace
 
-SplitView::SplitView(QWidget* parent) : View(parent) {}
+SplitView::SplitView(QWidget* parent) : View(parent)
+{
+}
 
-SplitView::SplitView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+SplitView::SplitView(const QRectF& frame, QWidget* parent) : View(frame, parent)
+{
+}
 
 SplitView::~SplitView() = default;
 

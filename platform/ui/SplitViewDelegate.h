@@ -36,7 +36,7 @@ public:
     virtual bool resizeSubviewsWithOldSize(SplitView& splitView, QSizeF oldSize) { return false; }
     // After every layout and divider move; the split view also posts
     // NSSplitViewDidResizeSubviewsNotification.
-    virtual void splitViewDidResizeSubviews(SplitView& splitView) {}
+    virtual void splitViewDidResizeSubviews(SplitView& splitView) { }
 };
 
 } // namespace pf

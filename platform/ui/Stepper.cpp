@@ -15,8 +15,7 @@ PF_DEFINE_CLASS_NAMED(pf::Stepper, pf::Control, "pf::Stepper")
 
 namespace pf {
 
-Stepper::Stepper(QWidget* parent)
-    : Control(parent)
+Stepper::Stepper(QWidget* parent) : Control(parent)
 {
     Control::setObjectValue(0.0);
 }

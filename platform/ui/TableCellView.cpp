@@ -7,8 +7,12 @@ PF_DEFINE_CLASS_NAMED(pf::TableCellView, pf::View, "pf::TableCellView")
 
 namespace pf {
 
-TableCellView::TableCellView(QWidget* parent) : View(parent) {}
+TableCellView::TableCellView(QWidget* parent) : View(parent)
+{
+}
 
-TableCellView::TableCellView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+TableCellView::TableCellView(const QRectF& frame, QWidget* parent) : View(frame, parent)
+{
+}
 
 } // namespace pf

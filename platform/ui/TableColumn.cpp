@@ -14,9 +14,8 @@ PF_DEFINE_CLASS_NAMED(pf::TableColumn, pf::Object, "pf::TableColumn")
 namespace pf {
 
 TableColumn::TableColumn(QString identifier)
-    : m_identifier(std::move(identifier))
-    , m_headerCell(std::make_shared<TableHeaderCell>())
-    , m_dataCell(std::make_shared<TextFieldCell>())
+    : m_identifier(std::move(identifier)), m_headerCell(std::make_shared<TableHeaderCell>()),
+      m_dataCell(std::make_shared<TextFieldCell>())
 {
     m_dataCell->setEditable(true);
     m_dataCell->setLineBreakMode(LineBreakByTruncatingTail);

@@ -7,7 +7,9 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
-PF_DEFINE_CLASS_NAMED(pf::TableHeaderCell, pf::TextFieldCell, "pf::TableHeaderCell") {}
+PF_DEFINE_CLASS_NAMED(pf::TableHeaderCell, pf::TextFieldCell, "pf::TableHeaderCell")
+{
+}
 
 namespace pf {
 
@@ -17,7 +19,9 @@ constexpr double kIndicatorWidth = 9;
 
 } // namespace
 
-TableHeaderCell::TableHeaderCell() : TableHeaderCell(QString()) {}
+TableHeaderCell::TableHeaderCell() : TableHeaderCell(QString())
+{
+}
 
 TableHeaderCell::TableHeaderCell(const QString& title) : TextFieldCell(title)
 {
@@ -63,8 +67,10 @@ void TableHeaderCell::drawSortIndicatorWithFrame(const QRectF& frame, View* view
         QStyleOption option;
         if (view)
             option.initFrom(view);
-        option.rect = QRectF(rect.x(), rect.center().y() - kIndicatorWidth / 2, kIndicatorWidth, kIndicatorWidth).toAlignedRect();
-        style->drawPrimitive(ascending ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &option, &painter, view);
+        option.rect =
+            QRectF(rect.x(), rect.center().y() - kIndicatorWidth / 2, kIndicatorWidth, kIndicatorWidth).toAlignedRect();
+        style->drawPrimitive(ascending ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &option, &painter,
+                             view);
     });
 }
 

@@ -7,7 +7,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::TableHeaderView, pf::View, "pf::TableHeaderView") {}
+PF_DEFINE_CLASS_NAMED(pf::TableHeaderView, pf::View, "pf::TableHeaderView")
+{
+}
 
 namespace pf {
 
@@ -17,9 +19,13 @@ constexpr double kResizeReach = 3;
 
 } // namespace
 
-TableHeaderView::TableHeaderView(QWidget* parent) : TableHeaderView(QRectF(0, 0, 100, kDefaultHeight), parent) {}
+TableHeaderView::TableHeaderView(QWidget* parent) : TableHeaderView(QRectF(0, 0, 100, kDefaultHeight), parent)
+{
+}
 
-TableHeaderView::TableHeaderView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+TableHeaderView::TableHeaderView(const QRectF& frame, QWidget* parent) : View(frame, parent)
+{
+}
 
 void TableHeaderView::setTableView(TableView* table)
 {

@@ -35,8 +35,8 @@ void TableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         textCell->setTextColor(Color(option.palette.color(QPalette::HighlightedText)));
     // The cell draws in the table's coordinates; the viewport shows them scrolled.
     const TableTreeWidget* widget = m_table.rowWidget();
-    const QPointF scroll = widget ? QPointF(widget->horizontalScrollBar()->value(), widget->verticalScrollBar()->value())
-                                  : QPointF();
+    const QPointF scroll =
+        widget ? QPointF(widget->horizontalScrollBar()->value(), widget->verticalScrollBar()->value()) : QPointF();
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->translate(-scroll);

@@ -19,7 +19,9 @@ bool isImage(const QVariant& value)
 
 } // namespace
 
-TableItemModel::TableItemModel(TableView& table, QObject* parent) : QAbstractItemModel(parent), m_table(table) {}
+TableItemModel::TableItemModel(TableView& table, QObject* parent) : QAbstractItemModel(parent), m_table(table)
+{
+}
 
 TableRowTree::Node* TableItemModel::nodeForIndex(const QModelIndex& index) const
 {
@@ -101,10 +103,8 @@ QVariant TableItemModel::data(const QModelIndex& index, int role) const
         const QVariant value = m_table.objectValueAt(index.column(), row);
         return isImage(value) ? value : QVariant();
     }
-    case Qt::SizeHintRole:
-        return QSize(-1, qRound(m_table.heightOfRow(row)));
-    default:
-        return {};
+    case Qt::SizeHintRole: return QSize(-1, qRound(m_table.heightOfRow(row)));
+    default: return {};
     }
 }
 

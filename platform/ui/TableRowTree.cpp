@@ -27,7 +27,8 @@ const std::vector<std::unique_ptr<TableRowTree::Node>>& TableRowTree::children(N
     if (node->loaded)
         return node->children;
     node->loaded = true;
-    const int count = (node == &m_root || m_source.isExpandable(node->item)) ? m_source.numberOfChildren(node->item) : 0;
+    const int count =
+        (node == &m_root || m_source.isExpandable(node->item)) ? m_source.numberOfChildren(node->item) : 0;
     node->children.reserve(size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i)
         node->children.push_back(makeChild(node, i));

@@ -22,7 +22,7 @@ public:
         bool loaded = false;
         bool expanded = false;
         int level = -1; // the root's; its children are level 0
-        int row = -1;   // -1 while not shown
+        int row = -1; // -1 while not shown
         int indexInParent = 0;
         // Expanded descendants to restore once a collapsed node's children are asked again.
         std::shared_ptr<const QVariantList> pendingExpanded;

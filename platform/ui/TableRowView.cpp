@@ -5,13 +5,19 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PF_DEFINE_CLASS_NAMED(pf::TableRowView, pf::View, "pf::TableRowView") {}
+PF_DEFINE_CLASS_NAMED(pf::TableRowView, pf::View, "pf::TableRowView")
+{
+}
 
 namespace pf {
 
-TableRowView::TableRowView(QWidget* parent) : View(parent) {}
+TableRowView::TableRowView(QWidget* parent) : View(parent)
+{
+}
 
-TableRowView::TableRowView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+TableRowView::TableRowView(const QRectF& frame, QWidget* parent) : View(frame, parent)
+{
+}
 
 void TableRowView::setSelected(bool selected)
 {

@@ -27,7 +27,8 @@ void animateRows(const std::function<void()>& changes, std::function<void()> com
 
 } // namespace
 
-TableRowViewLayout::TableRowViewLayout(TableView& table) : m_table(table), m_scrollBar(new QScrollBar(Qt::Vertical, &table))
+TableRowViewLayout::TableRowViewLayout(TableView& table)
+    : m_table(table), m_scrollBar(new QScrollBar(Qt::Vertical, &table))
 {
     QObject::connect(m_scrollBar, &QScrollBar::valueChanged, m_scrollBar, [this](int value) { setScrollY(value); });
     tableResized();
@@ -63,7 +64,8 @@ void TableRowViewLayout::layout(bool animate)
     }
     // Rows out of sight give their cells back first, so the rows coming in can take them.
     for (auto it = m_shown.begin(); it != m_shown.end();) {
-        const bool keep = std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.second == it->first; });
+        const bool keep =
+            std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.second == it->first; });
         if (keep) {
             ++it;
             continue;

@@ -175,8 +175,7 @@ bool TableTreeWidget::viewportEvent(QEvent* event)
         m_table.rowWidgetResized();
         return handled;
     }
-    default:
-        return QTreeView::viewportEvent(event);
+    default: return QTreeView::viewportEvent(event);
     }
 }
 
@@ -195,9 +194,10 @@ void TableTreeWidget::startDrag(Qt::DropActions)
 {
     QWidget* top = window();
     const QPointF windowPoint = Event::windowPointFromQt(top, QPointF(top->mapFromGlobal(QCursor::pos())));
-    const Event event = Event::current() ? *Event::current()
-                                         : Event::mouseEvent(LeftMouseDragged, windowPoint, Event::currentModifierFlags(),
-                                                             Event::now(), Event::windowNumberFor(this), 0, 1, 1.0);
+    const Event event = Event::current()
+        ? *Event::current()
+        : Event::mouseEvent(LeftMouseDragged, windowPoint, Event::currentModifierFlags(), Event::now(),
+                            Event::windowNumberFor(this), 0, 1, 1.0);
     m_table.dragRows(m_table.selectedRowIndexes(), event);
 }
 
@@ -212,7 +212,8 @@ void TableTreeWidget::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     const int rows = m_table.numberOfRows();
     if (m_table.dropHighlightIsAbove()) {
-        const double y = row < rows ? m_table.rectOfRow(row).top() : (rows > 0 ? m_table.rectOfRow(rows - 1).bottom() : 0);
+        const double y =
+            row < rows ? m_table.rectOfRow(row).top() : (rows > 0 ? m_table.rectOfRow(rows - 1).bottom() : 0);
         painter.drawLine(QPointF(0, y - offset.y()), QPointF(viewport()->width(), y - offset.y()));
     } else {
         painter.drawRoundedRect(m_table.rectOfRow(row).translated(-offset).adjusted(1, 1, -1, -1), 4, 4);

@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::TableView, pf::View, "pf::TableView") {}
+PF_DEFINE_CLASS_NAMED(pf::TableView, pf::View, "pf::TableView")
+{
+}
 
 namespace pf {
 
@@ -36,7 +38,8 @@ const char* const kIdentifierProperty = "pfUserInterfaceIdentifier";
 
 } // namespace
 
-TableView::TableView(QWidget* parent) : View(parent), m_tree(std::make_unique<TableRowTree>(static_cast<TableRowSource&>(*this)))
+TableView::TableView(QWidget* parent)
+    : View(parent), m_tree(std::make_unique<TableRowTree>(static_cast<TableRowSource&>(*this)))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_headerView = new TableHeaderView(QRectF(0, 0, 100, TableHeaderView::kDefaultHeight));
@@ -245,7 +248,8 @@ void TableView::setDelegate(TableViewDelegate* delegate)
 
 int TableView::numberOfChildren(const QVariant& item)
 {
-    return !item.isValid() && m_dataSource && !m_destroying ? std::max(0, m_dataSource->numberOfRowsInTableView(*this)) : 0;
+    return !item.isValid() && m_dataSource && !m_destroying ? std::max(0, m_dataSource->numberOfRowsInTableView(*this))
+                                                            : 0;
 }
 
 QVariant TableView::childOfItem(int index, const QVariant&)
@@ -643,7 +647,7 @@ void TableView::proposeSelection(const IndexSet& proposed)
     }
     if (!m_allowsMultiple && rows.count() > 1)
         rows = IndexSet(proposed.lastIndex() >= 0 && rows.contains(proposed.lastIndex()) ? proposed.lastIndex()
-                                                                                          : rows.lastIndex());
+                                                                                         : rows.lastIndex());
     rows = delegateProposedSelection(rows);
     if (rows.isEmpty() && !m_allowsEmpty && !m_selection.isEmpty())
         rows = m_selection;
@@ -884,8 +888,10 @@ void TableView::trackCellMouseUp(QPointF point)
     const int column = tracker->column();
     if (tracker->finish(point, this)) {
         dataSourceSetValue(tracker->cell().objectValue(), m_columns[column].get(), row);
-        if (auto* actionCell = dynamic_cast<ActionCell*>(&tracker->cell()); actionCell && !actionCell->action().isEmpty())
-            Application::shared()->sendAction(actionCell->action(), actionCell->target(), QVariant::fromValue<QWidget*>(this));
+        if (auto* actionCell = dynamic_cast<ActionCell*>(&tracker->cell());
+            actionCell && !actionCell->action().isEmpty())
+            Application::shared()->sendAction(actionCell->action(), actionCell->target(),
+                                              QVariant::fromValue<QWidget*>(this));
     }
     // The data source may have reloaded meanwhile.
     if (row < numberOfRows() && column < numberOfColumns())

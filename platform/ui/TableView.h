@@ -33,8 +33,10 @@ class TableRowViewLayout;
 class TableTreeWidget;
 class TableViewDelegate;
 
-inline const QString NSTableViewSelectionDidChangeNotification = QStringLiteral("NSTableViewSelectionDidChangeNotification");
-inline const QString NSTableViewSelectionIsChangingNotification = QStringLiteral("NSTableViewSelectionIsChangingNotification");
+inline const QString NSTableViewSelectionDidChangeNotification =
+    QStringLiteral("NSTableViewSelectionDidChangeNotification");
+inline const QString NSTableViewSelectionIsChangingNotification =
+    QStringLiteral("NSTableViewSelectionIsChangingNotification");
 
 // Rows of values in columns, served by a data source and steered by a delegate.
 //
@@ -46,7 +48,10 @@ inline const QString NSTableViewSelectionIsChangingNotification = QStringLiteral
 // scroll away. Either way the table's own coordinates are flipped and span the whole content:
 // row 0 starts at y = 0 whatever the scroll position, so rectOfRow and rowAtPoint agree with
 // points converted from events (the bounds origin follows the scroll position and the header).
-class TableView : public View, protected TableRowSource, public DraggingSource {
+class TableView
+    : public View
+    , protected TableRowSource
+    , public DraggingSource {
     Q_OBJECT
     PF_CLASS(TableView)
 public:

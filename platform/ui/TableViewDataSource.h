@@ -23,9 +23,9 @@ public:
     virtual int numberOfRowsInTableView(TableView& table) = 0;
     virtual QVariant objectValueForTableColumn(TableView& table, TableColumn* column, int row) { return {}; }
     // An edited cell's new value.
-    virtual void setObjectValue(TableView& table, const QVariant& value, TableColumn* column, int row) {}
+    virtual void setObjectValue(TableView& table, const QVariant& value, TableColumn* column, int row) { }
     // The user clicked a header; the table holds the new descriptors already.
-    virtual void sortDescriptorsDidChange(TableView& table, const QList<SortDescriptor>& oldDescriptors) {}
+    virtual void sortDescriptorsDidChange(TableView& table, const QList<SortDescriptor>& oldDescriptors) { }
 
     // Dragging rows: false refuses the drag.
     virtual bool writeRowsWithIndexes(TableView& table, const IndexSet& rows, Pasteboard& pasteboard) { return false; }

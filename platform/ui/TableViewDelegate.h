@@ -24,7 +24,7 @@ public:
     // Cell-based tables: the cell (a copy of the column's data cell holding the row's value)
     // is about to draw, be edited or track a click; the delegate may change its font,
     // colours, image and enabled state for this row alone.
-    virtual void willDisplayCell(TableView& table, Cell& cell, TableColumn* column, int row) {}
+    virtual void willDisplayCell(TableView& table, Cell& cell, TableColumn* column, int row) { }
     // A cell of the delegate's own for the row instead of the column's data cell; null for
     // the column's.
     virtual Ref<Cell> dataCellForTableColumn(TableView& table, TableColumn* column, int row) { return nullptr; }
@@ -45,8 +45,11 @@ public:
 
     // Selection by the user. A group row is never selected.
     virtual bool shouldSelectRow(TableView& table, int row) { return true; }
-    virtual IndexSet selectionIndexesForProposedSelection(TableView& table, const IndexSet& proposed) { return proposed; }
-    virtual void selectionDidChange(TableView& table) {}
+    virtual IndexSet selectionIndexesForProposedSelection(TableView& table, const IndexSet& proposed)
+    {
+        return proposed;
+    }
+    virtual void selectionDidChange(TableView& table) { }
 
     virtual bool shouldEditTableColumn(TableView& table, TableColumn* column, int row) { return true; }
     virtual bool isGroupRow(TableView& table, int row) { return false; }

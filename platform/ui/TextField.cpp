@@ -20,8 +20,7 @@ PF_DEFINE_CLASS_NAMED(pf::TextField, pf::Control, "pf::TextField")
 
 namespace pf {
 
-TextField::TextField(QWidget* parent)
-    : TextField(std::make_shared<TextFieldCell>(), parent)
+TextField::TextField(QWidget* parent) : TextField(std::make_shared<TextFieldCell>(), parent)
 {
 }
 
@@ -81,9 +80,21 @@ void TextField::setSelectable(bool selectable)
     setFocusPolicy(acceptsFirstResponder() ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-void TextField::setBezeled(bool bezeled) { cell()->setBezeled(bezeled); setNeedsDisplay(true); }
-void TextField::setBordered(bool bordered) { cell()->setBordered(bordered); setNeedsDisplay(true); }
-void TextField::setDrawsBackground(bool draws) { textFieldCell()->setDrawsBackground(draws); setNeedsDisplay(true); }
+void TextField::setBezeled(bool bezeled)
+{
+    cell()->setBezeled(bezeled);
+    setNeedsDisplay(true);
+}
+void TextField::setBordered(bool bordered)
+{
+    cell()->setBordered(bordered);
+    setNeedsDisplay(true);
+}
+void TextField::setDrawsBackground(bool draws)
+{
+    textFieldCell()->setDrawsBackground(draws);
+    setNeedsDisplay(true);
+}
 
 void TextField::setPlaceholderString(const QString& placeholder)
 {
@@ -93,8 +104,16 @@ void TextField::setPlaceholderString(const QString& placeholder)
     setNeedsDisplay(true);
 }
 
-void TextField::setTextColor(const Color& colour) { textFieldCell()->setTextColor(colour); setNeedsDisplay(true); }
-void TextField::setBackgroundColor(const Color& colour) { textFieldCell()->setBackgroundColor(colour); setNeedsDisplay(true); }
+void TextField::setTextColor(const Color& colour)
+{
+    textFieldCell()->setTextColor(colour);
+    setNeedsDisplay(true);
+}
+void TextField::setBackgroundColor(const Color& colour)
+{
+    textFieldCell()->setBackgroundColor(colour);
+    setNeedsDisplay(true);
+}
 
 TextFieldDelegate* TextField::delegate() const
 {

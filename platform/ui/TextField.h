@@ -8,7 +8,8 @@ namespace pf {
 
 class TextField;
 
-inline const QString NSControlTextDidBeginEditingNotification = QStringLiteral("NSControlTextDidBeginEditingNotification");
+inline const QString NSControlTextDidBeginEditingNotification =
+    QStringLiteral("NSControlTextDidBeginEditingNotification");
 inline const QString NSControlTextDidChangeNotification = QStringLiteral("NSControlTextDidChangeNotification");
 inline const QString NSControlTextDidEndEditingNotification = QStringLiteral("NSControlTextDidEndEditingNotification");
 // User information of the control text notifications: the field editor (a QObject*).
@@ -18,9 +19,9 @@ inline const QString NSFieldEditor = QStringLiteral("NSFieldEditor");
 class TextFieldDelegate {
 public:
     virtual ~TextFieldDelegate() = default;
-    virtual void controlTextDidBeginEditing(TextField& field) {}
-    virtual void controlTextDidChange(TextField& field) {}
-    virtual void controlTextDidEndEditing(TextField& field, TextMovement movement) {}
+    virtual void controlTextDidBeginEditing(TextField& field) { }
+    virtual void controlTextDidChange(TextField& field) { }
+    virtual void controlTextDidEndEditing(TextField& field, TextMovement movement) { }
     // Refusing keeps the field editing.
     virtual bool textShouldEndEditing(TextField& field, const QString& text) { return true; }
     // The formatter rejected the text; true accepts it anyway (as plain text), false keeps
@@ -36,7 +37,9 @@ public:
 // becoming first responder, or FieldEditor::endEditingInWindow. The action is sent on
 // Return, on every change when continuous, and at any other end when
 // sendsActionOnEndEditing and the text changed.
-class TextField : public Control, public FieldEditorDelegate {
+class TextField
+    : public Control
+    , public FieldEditorDelegate {
     Q_OBJECT
     PF_CLASS(TextField)
 public:
@@ -96,8 +99,8 @@ public:
     bool acceptsFirstResponder() const override { return isEnabled() && (isEditable() || isSelectable()); }
     bool becomeFirstResponder() override;
     void mouseDown(const Event& event) override;
-    void mouseDragged(const Event&) override {}
-    void mouseUp(const Event&) override {}
+    void mouseDragged(const Event&) override { }
+    void mouseUp(const Event&) override { }
     void drawRect(const QRectF& dirtyRect) override;
     void performClick(const QVariant& sender = {}) override;
 

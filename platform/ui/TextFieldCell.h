@@ -11,7 +11,7 @@ class TextFieldCell : public ActionCell {
     PF_CLASS(TextFieldCell)
 public:
     TextFieldCell() = default;
-    explicit TextFieldCell(const QString& text) : ActionCell(text) {}
+    explicit TextFieldCell(const QString& text) : ActionCell(text) { }
 
     Ref<Cell> copyCell() const override;
 

@@ -24,7 +24,9 @@ constexpr int kValidationIntervalMs = 500;
 
 } // namespace
 
-Toolbar::Toolbar(QString identifier) : m_identifier(std::move(identifier)) {}
+Toolbar::Toolbar(QString identifier) : m_identifier(std::move(identifier))
+{
+}
 
 Toolbar::~Toolbar()
 {
@@ -79,7 +81,8 @@ void Toolbar::insertItemWithItemIdentifier(const QString& identifier, int index)
 void Toolbar::insertItem(const Ref<ToolbarItem>& item, int index)
 {
     index = std::clamp(index, 0, int(m_items.size()));
-    NotificationCenter::defaultCenter().post(NSToolbarWillAddItemNotification, this, {{kToolbarItemKey, toVariant(item)}});
+    NotificationCenter::defaultCenter().post(NSToolbarWillAddItemNotification, this,
+                                             {{kToolbarItemKey, toVariant(item)}});
     m_items.insert(index, item);
     item->setToolbar(this);
     QToolBar* bar = qToolBar();
@@ -100,7 +103,8 @@ void Toolbar::removeItemAtIndex(int index)
     if (m_toolBar)
         m_toolBar->removeAction(item->qAction());
     item->setToolbar(nullptr);
-    NotificationCenter::defaultCenter().post(NSToolbarDidRemoveItemNotification, this, {{kToolbarItemKey, toVariant(item)}});
+    NotificationCenter::defaultCenter().post(NSToolbarDidRemoveItemNotification, this,
+                                             {{kToolbarItemKey, toVariant(item)}});
 }
 
 void Toolbar::setDisplayMode(DisplayMode mode)

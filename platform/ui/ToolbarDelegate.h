@@ -17,7 +17,8 @@ public:
     virtual ~ToolbarDelegate() = default;
     virtual QStringList toolbarDefaultItemIdentifiers(Toolbar& toolbar) = 0;
     // Null for an identifier it does not know; the item is then left out.
-    virtual Ref<ToolbarItem> itemForItemIdentifier(Toolbar& toolbar, const QString& identifier, bool willBeInserted) = 0;
+    virtual Ref<ToolbarItem> itemForItemIdentifier(Toolbar& toolbar, const QString& identifier,
+                                                   bool willBeInserted) = 0;
 };
 
 } // namespace pf

@@ -16,7 +16,9 @@ PF_DEFINE_CLASS_NAMED(pf::ToolbarItem, pf::Object, "pf::ToolbarItem")
 
 namespace pf {
 
-ToolbarItem::ToolbarItem(QString identifier) : m_identifier(std::move(identifier)) {}
+ToolbarItem::ToolbarItem(QString identifier) : m_identifier(std::move(identifier))
+{
+}
 
 ToolbarItem::~ToolbarItem()
 {

@@ -22,7 +22,9 @@ inline const QString NSToolbarSeparatorItemIdentifier = QStringLiteral("NSToolba
 
 // One item of a toolbar, known by its identifier: a button with an image and label that sends
 // its action, or a view (a control) placed in the toolbar, or one of the spaces.
-class ToolbarItem : public Object, public UserInterfaceItem {
+class ToolbarItem
+    : public Object
+    , public UserInterfaceItem {
     PF_CLASS(ToolbarItem)
 public:
     explicit ToolbarItem(QString identifier = {});

@@ -13,10 +13,10 @@ struct Event;
 class TrackingAreaOwner {
 public:
     virtual ~TrackingAreaOwner() = default;
-    virtual void mouseEntered(const Event&) {}
-    virtual void mouseExited(const Event&) {}
-    virtual void mouseMoved(const Event&) {}
-    virtual void cursorUpdate(const Event&) {}
+    virtual void mouseEntered(const Event&) { }
+    virtual void mouseExited(const Event&) { }
+    virtual void mouseMoved(const Event&) { }
+    virtual void cursorUpdate(const Event&) { }
 };
 
 // A region of a view that reports the pointer entering, leaving and moving inside it, and
@@ -38,8 +38,7 @@ public:
 
     // `rect` is in the view's bounds coordinates (ignored with InVisibleRect, which follows
     // the view's visible part). The owner is not retained; null means the view itself.
-    TrackingArea(const QRectF& rect, unsigned options, TrackingAreaOwner* owner,
-                 const QVariant& userInfo = {});
+    TrackingArea(const QRectF& rect, unsigned options, TrackingAreaOwner* owner, const QVariant& userInfo = {});
 
     QRectF rect() const { return m_rect; }
     unsigned options() const { return m_options; }

@@ -29,11 +29,11 @@ public:
     virtual void setEnabled(bool enabled) = 0;
 
     virtual QString title() const { return {}; }
-    virtual void setTitle(const QString&) {}
+    virtual void setTitle(const QString&) { }
     virtual ControlState state() const { return ControlState::Off; }
-    virtual void setState(ControlState) {}
+    virtual void setState(ControlState) { }
     virtual QIcon image() const { return {}; }
-    virtual void setImage(const QIcon&) {}
+    virtual void setImage(const QIcon&) { }
 
     // What the receiver of the action gets as its sender.
     virtual QVariant senderValue() const = 0;

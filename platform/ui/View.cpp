@@ -21,8 +21,8 @@
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPaintEvent>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -31,7 +31,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS_NAMED(pf::View, pf::Reflective, "pf::View") {}
+PF_DEFINE_CLASS_NAMED(pf::View, pf::Reflective, "pf::View")
+{
+}
 
 namespace pf {
 
@@ -65,7 +67,8 @@ struct DepthScope {
 
 // Runs a handler with the translated event as the current one.
 struct CurrentEventScope {
-    explicit CurrentEventScope(const Event& event) : previous(Event::current() ? std::optional<Event>(*Event::current()) : std::nullopt)
+    explicit CurrentEventScope(const Event& event)
+        : previous(Event::current() ? std::optional<Event>(*Event::current()) : std::nullopt)
     {
         Event::setCurrent(event);
     }
@@ -150,7 +153,8 @@ void View::removeFromSuperview()
     setParent(nullptr);
     if (m_keepAlive)
         return;
-    QMetaObject::invokeMethod(this, [this] { deleteIfStillRemoved(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deleteIfStillRemoved(); }, Qt::QueuedConnection);
 }
 
 void View::deleteIfStillRemoved()
@@ -530,7 +534,8 @@ QRectF View::convertRectFromView(const QRectF& rect, const View* view) const
 QRectF View::convertRectToView(const QRectF& rect, const View* view) const
 {
     const QPointF corners[4] = {convertPointToView(rect.topLeft(), view), convertPointToView(rect.topRight(), view),
-                                convertPointToView(rect.bottomLeft(), view), convertPointToView(rect.bottomRight(), view)};
+                                convertPointToView(rect.bottomLeft(), view),
+                                convertPointToView(rect.bottomRight(), view)};
     return boundingRect(corners);
 }
 
@@ -609,9 +614,9 @@ bool View::scrollRectToVisible(const QRectF& rect)
             continue;
         const QRectF target = convertRectToView(rect, clip);
         const QRectF visible = clip->bounds();
-        const QPointF wanted(originShowing(visible.x(), visible.width(), target.left(), target.right(), true),
-                             originShowing(visible.y(), visible.height(), target.top(), target.bottom(),
-                                           clip->isFlipped()));
+        const QPointF wanted(
+            originShowing(visible.x(), visible.width(), target.left(), target.right(), true),
+            originShowing(visible.y(), visible.height(), target.top(), target.bottom(), clip->isFlipped()));
         const QPointF origin = clip->constrainScrollPoint(wanted);
         if (origin != visible.topLeft()) {
             clip->scrollToPoint(origin);
@@ -668,7 +673,9 @@ View* View::hitTest(QPointF point)
 
 // Drawing
 
-void View::drawRect(const QRectF&) {}
+void View::drawRect(const QRectF&)
+{
+}
 
 void View::setNeedsDisplay(bool needs)
 {
@@ -788,21 +795,64 @@ QPointF View::pointFromEvent(const Event& event) const
     return convertPointFromView(event.locationInWindow, nullptr);
 }
 
-void View::mouseDown(const Event&) { m_unhandled = true; }
-void View::mouseDragged(const Event&) { m_unhandled = true; }
-void View::mouseUp(const Event&) { m_unhandled = true; }
-void View::rightMouseDown(const Event&) { m_unhandled = true; }
-void View::rightMouseDragged(const Event&) { m_unhandled = true; }
-void View::rightMouseUp(const Event&) { m_unhandled = true; }
-void View::otherMouseDown(const Event&) { m_unhandled = true; }
-void View::otherMouseDragged(const Event&) { m_unhandled = true; }
-void View::otherMouseUp(const Event&) { m_unhandled = true; }
-void View::mouseMoved(const Event&) { m_unhandled = true; }
-void View::mouseEntered(const Event&) {}
-void View::mouseExited(const Event&) {}
-void View::scrollWheel(const Event&) { m_unhandled = true; }
-void View::keyUp(const Event&) { m_unhandled = true; }
-void View::flagsChanged(const Event&) { m_unhandled = true; }
+void View::mouseDown(const Event&)
+{
+    m_unhandled = true;
+}
+void View::mouseDragged(const Event&)
+{
+    m_unhandled = true;
+}
+void View::mouseUp(const Event&)
+{
+    m_unhandled = true;
+}
+void View::rightMouseDown(const Event&)
+{
+    m_unhandled = true;
+}
+void View::rightMouseDragged(const Event&)
+{
+    m_unhandled = true;
+}
+void View::rightMouseUp(const Event&)
+{
+    m_unhandled = true;
+}
+void View::otherMouseDown(const Event&)
+{
+    m_unhandled = true;
+}
+void View::otherMouseDragged(const Event&)
+{
+    m_unhandled = true;
+}
+void View::otherMouseUp(const Event&)
+{
+    m_unhandled = true;
+}
+void View::mouseMoved(const Event&)
+{
+    m_unhandled = true;
+}
+void View::mouseEntered(const Event&)
+{
+}
+void View::mouseExited(const Event&)
+{
+}
+void View::scrollWheel(const Event&)
+{
+    m_unhandled = true;
+}
+void View::keyUp(const Event&)
+{
+    m_unhandled = true;
+}
+void View::flagsChanged(const Event&)
+{
+    m_unhandled = true;
+}
 
 void View::keyDown(const Event& event)
 {
@@ -1059,9 +1109,9 @@ void View::leaveEvent(QEvent* qtEvent)
 void View::contextMenuEvent(QContextMenuEvent* qtEvent)
 {
     QWidget* top = windowWidget();
-    const Event event = Event::mouseEvent(RightMouseDown, Event::windowPointFromQt(top, mapTo(top, QPointF(qtEvent->pos()))),
-                                          modifierFlagsFromQt(qtEvent->modifiers()), Event::now(),
-                                          Event::windowNumberFor(this), 0, 1, 1.0);
+    const Event event = Event::mouseEvent(
+        RightMouseDown, Event::windowPointFromQt(top, mapTo(top, QPointF(qtEvent->pos()))),
+        modifierFlagsFromQt(qtEvent->modifiers()), Event::now(), Event::windowNumberFor(this), 0, 1, 1.0);
     CurrentEventScope scope(event);
     QMenu* menu = menuForEvent(event);
     if (!menu) {
@@ -1085,8 +1135,8 @@ void View::updateTracking(const Event* event, bool leaving)
     if (!event)
         return;
     const QPointF point = pointFromEvent(*event);
-    const bool dragging = event->type == LeftMouseDragged || event->type == RightMouseDragged
-        || event->type == OtherMouseDragged;
+    const bool dragging =
+        event->type == LeftMouseDragged || event->type == RightMouseDragged || event->type == OtherMouseDragged;
     // Copy: owners may add or remove areas while they are told.
     const QList<std::shared_ptr<TrackingArea>> areas = m_trackingAreas;
     for (const auto& area : areas) {
@@ -1384,8 +1434,7 @@ bool View::event(QEvent* event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::event(event);
 }

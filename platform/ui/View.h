@@ -64,8 +64,13 @@ public:
 // Every change of the frame, whether asked for (setFrame), made by the superview's
 // autoresizing or by Qt (a layout, a window resize), passes through setFrameOrigin and
 // setFrameSize, so a subclass overriding them sees them all.
-class View : public QWidget, public Reflective, public Responder, public TrackingAreaOwner,
-             public DraggingDestination, public AnimatablePropertyContainer {
+class View
+    : public QWidget
+    , public Reflective
+    , public Responder
+    , public TrackingAreaOwner
+    , public DraggingDestination
+    , public AnimatablePropertyContainer {
     Q_OBJECT
     PF_CLASS(View)
 public:
@@ -215,11 +220,11 @@ public:
     // Tracking areas.
     void addTrackingArea(const std::shared_ptr<TrackingArea>& area);
     // Called when the tracking areas may need rebuilding (the view moved or resized).
-    virtual void updateTrackingAreas() {}
+    virtual void updateTrackingAreas() { }
 
     // Cursor rectangles: rebuilt through resetCursorRects on the next pointer movement after
     // invalidateCursorRects.
-    virtual void resetCursorRects() {}
+    virtual void resetCursorRects() { }
     void addCursorRect(const QRectF& rect, const Cursor& cursor);
     void discardCursorRects();
     void invalidateCursorRects();
@@ -240,8 +245,8 @@ public:
     QStringList registeredDraggedTypes() const { return m_draggedTypes; }
 
     // Tree changes.
-    virtual void viewDidMoveToSuperview() {}
-    virtual void viewDidMoveToWindow() {}
+    virtual void viewDidMoveToSuperview() { }
+    virtual void viewDidMoveToWindow() { }
 
     bool acceptsFirstResponder() const override { return false; }
 

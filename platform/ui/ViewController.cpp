@@ -8,8 +8,7 @@
 
 PF_DEFINE_CLASS_NAMED(pf::ViewController, pf::Object, "pf::ViewController")
 {
-    b.property("representedObject", &pf::ViewController::representedObject,
-               &pf::ViewController::setRepresentedObject);
+    b.property("representedObject", &pf::ViewController::representedObject, &pf::ViewController::setRepresentedObject);
     b.property("title", &pf::ViewController::title, &pf::ViewController::setTitle);
     b.property("nibName", &pf::ViewController::nibName);
     b.method("awakeFromNib", &pf::ViewController::awakeFromNib);

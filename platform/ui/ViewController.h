@@ -15,11 +15,13 @@ namespace pf {
 // or by a subclass in code), with the object it represents and a title. The controller
 // follows its view in the responder chain. A view that has no parent widget is deleted with
 // the controller; one placed in a window belongs to that window.
-class ViewController : public Object, public Responder {
+class ViewController
+    : public Object
+    , public Responder {
     PF_CLASS(ViewController)
 public:
     ViewController() = default;
-    explicit ViewController(const QString& nibName) : m_nibName(nibName) {}
+    explicit ViewController(const QString& nibName) : m_nibName(nibName) { }
     ~ViewController() override;
 
     QString nibName() const { return m_nibName; }
@@ -35,8 +37,8 @@ public:
     // awakeFromNib. Raises NSInternalInconsistencyException when there is no such nib or it
     // made no view; subclasses that build the view in code override this and call setView.
     virtual void loadView();
-    virtual void awakeFromNib() {}
-    virtual void viewDidLoad() {}
+    virtual void awakeFromNib() { }
+    virtual void viewDidLoad() { }
 
     // Observable as "representedObject" and "title".
     QVariant representedObject() const { return m_representedObject; }

@@ -13,12 +13,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
-#include <QToolBar>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -72,7 +72,8 @@ void Window::observeStatusNotifications()
     for (const Message& m : messages) {
         auto call = m.call;
         NotificationCenter::defaultCenter().addObserver(
-            this, [this, call](const Notification&) {
+            this,
+            [this, call](const Notification&) {
                 if (WindowDelegate* d = delegate())
                     (d->*call)(*this);
             },

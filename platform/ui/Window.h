@@ -33,15 +33,15 @@ class WindowDelegate {
 public:
     virtual ~WindowDelegate() = default;
     virtual bool windowShouldClose(Window& window) { return true; }
-    virtual void windowWillClose(Window& window) {}
-    virtual void windowDidBecomeKey(Window& window) {}
-    virtual void windowDidResignKey(Window& window) {}
-    virtual void windowDidBecomeMain(Window& window) {}
-    virtual void windowDidResignMain(Window& window) {}
+    virtual void windowWillClose(Window& window) { }
+    virtual void windowDidBecomeKey(Window& window) { }
+    virtual void windowDidResignKey(Window& window) { }
+    virtual void windowDidBecomeMain(Window& window) { }
+    virtual void windowDidResignMain(Window& window) { }
     // The size (of the frame) the window may take when it is resized to `frameSize`.
     virtual QSizeF windowWillResize(Window& window, const QSizeF& frameSize) { return frameSize; }
-    virtual void windowDidResize(Window& window) {}
-    virtual void windowDidMove(Window& window) {}
+    virtual void windowDidResize(Window& window) { }
+    virtual void windowDidMove(Window& window) { }
     // The frame zooming makes the window take; `defaultFrame` is the visible part of its screen.
     virtual QRectF windowWillUseStandardFrame(Window& window, const QRectF& defaultFrame) { return defaultFrame; }
     // Whether the window may zoom to `newFrame`: the standard frame, or back to the user's own.
@@ -52,7 +52,11 @@ public:
 // (origin bottom-left of the main screen, y up), level, alpha, key and main status, a
 // delegate, a frame autosave name, a bottom content border and a close button that can be
 // sent to an action instead of closing. The content view fills the window above the border.
-class Window : public QWidget, public Reflective, public Responder, public AnimatablePropertyContainer {
+class Window
+    : public QWidget
+    , public Reflective
+    , public Responder
+    , public AnimatablePropertyContainer {
     Q_OBJECT
     PF_CLASS(Window)
 public:

@@ -35,10 +35,7 @@ QHash<const QWidget*, WindowController*>& controllersByWindow()
 // document can ask before its window goes.
 class WindowController::CloseFilter : public QObject {
 public:
-    explicit CloseFilter(WindowController* controller, QObject* parent)
-        : QObject(parent), m_controller(controller)
-    {
-    }
+    explicit CloseFilter(WindowController* controller, QObject* parent) : QObject(parent), m_controller(controller) { }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -62,8 +59,7 @@ WindowController::WindowController(QWidget* window)
     setWindow(window);
 }
 
-WindowController::WindowController(const QString& windowNibName)
-    : m_nibName(windowNibName)
+WindowController::WindowController(const QString& windowNibName) : m_nibName(windowNibName)
 {
 }
 

@@ -18,7 +18,9 @@ class Document;
 // (from the builder registered for its window nib name, or a subclass's loadWindow), keeps
 // its title in step with the document's name and edited state, and closes the document when
 // its last window closes. The window is deleted with the controller.
-class WindowController : public Object, public Responder {
+class WindowController
+    : public Object
+    , public Responder {
     PF_CLASS(WindowController)
 public:
     using WindowBuilder = std::function<QWidget*(WindowController& owner)>;
@@ -52,9 +54,9 @@ public:
     // NSInternalInconsistencyException when there is none; subclasses that build their
     // window themselves override this and call setWindow.
     virtual void loadWindow();
-    virtual void windowWillLoad() {}
-    virtual void awakeFromNib() {}
-    virtual void windowDidLoad() {}
+    virtual void windowWillLoad() { }
+    virtual void awakeFromNib() { }
+    virtual void windowDidLoad() { }
     // The objects the window's nib made, kept for the controller's lifetime.
     const QList<Ref<Object>>& topLevelObjects() const { return m_topLevelObjects; }
 

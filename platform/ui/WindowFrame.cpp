@@ -82,8 +82,7 @@ QMarginsF WindowFrame::defaultFrameMargins(const QWidget* window)
         return {};
     const Qt::WindowFlags flags = window->windowFlags();
     const Qt::WindowType type = window->windowType();
-    if ((flags & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip
-        || type == Qt::SplashScreen)
+    if ((flags & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
         return {};
     // A title bar and no side borders until the window manager tells us better.
     return QMarginsF(0, type == Qt::Tool ? 16 : 22, 0, 0);

@@ -185,7 +185,8 @@ void WindowPlacement::centre(QWidget* window)
     const QRect area = screen->availableGeometry();
     const QMargins margins = marginsOf(window);
     const QRect frame = window->geometry().marginsAdded(margins);
-    const QPoint topLeft(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 3);
+    const QPoint topLeft(area.x() + (area.width() - frame.width()) / 2,
+                         area.y() + (area.height() - frame.height()) / 3);
     window->setGeometry(QRect(topLeft, frame.size()).marginsRemoved(margins));
 }
 

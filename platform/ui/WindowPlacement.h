@@ -24,8 +24,8 @@ public:
     // clear `palettes`. A resizable window larger than the room it gets is made smaller,
     // never under `minimum`; where no room clear of a palette holds it, it may cover that
     // palette. A window larger than the area keeps its title bar on screen.
-    static QRect placedFrame(const QRect& frame, const QRect& area, const QList<QRect>& palettes,
-                             const QSize& minimum, bool resizable);
+    static QRect placedFrame(const QRect& frame, const QRect& area, const QList<QRect>& palettes, const QSize& minimum,
+                             bool resizable);
 
     // Places `window` now: on the screen it is on, clear of the visible palettes.
     static void place(QWidget* window);

@@ -6,11 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDateTime>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -113,9 +113,10 @@ void Workspace::reportRevealFailure(const QList<QUrl>& urls)
     const QString shown = urls.isEmpty() ? QString() : urls.first().toLocalFile();
     PF_LOG("no file manager could be started to show %s", qPrintable(shown));
     if (m_reportFailure)
-        m_reportFailure(QObject::tr("\u201C%1\u201D could not be shown in a file manager.").arg(QFileInfo(shown).fileName()),
-                        QObject::tr("No file manager could be started. The item is in the folder \u201C%1\u201D.")
-                            .arg(QFileInfo(shown).absolutePath()));
+        m_reportFailure(
+            QObject::tr("\u201C%1\u201D could not be shown in a file manager.").arg(QFileInfo(shown).fileName()),
+            QObject::tr("No file manager could be started. The item is in the folder \u201C%1\u201D.")
+                .arg(QFileInfo(shown).absolutePath()));
 }
 
 bool Workspace::openContainingFolders(const QList<QUrl>& urls)
@@ -149,7 +150,8 @@ bool Workspace::callFileManager(const QString& method, const QStringList& uris)
         || busInterface->activatableServiceNames().value().contains(kFileManagerService);
     if (!available)
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath, kFileManagerService, method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath, kFileManagerService, method);
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
     QList<QUrl> urls;
@@ -158,7 +160,7 @@ bool Workspace::callFileManager(const QString& method, const QStringList& uris)
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [this, watcher, urls, method] {
         if (watcher->isError()) {
             PF_WARN("file manager %s failed (%s); opening the folder instead", qPrintable(method),
-                   qPrintable(watcher->error().message()));
+                    qPrintable(watcher->error().message()));
             bool opened = true;
             if (method == QLatin1String("ShowFolders")) {
                 for (const QUrl& url : urls)
@@ -241,8 +243,9 @@ void Workspace::recycleURLs(const QList<QUrl>& urls, RecycleCompletion completio
     Error error;
     if (!failed.isEmpty()) {
         error = Error::make(kPFFoundationErrorDomain, kErrorFileWrite,
-                            failed.size() == 1 ? QStringLiteral("An item could not be moved to the trash.")
-                                               : QStringLiteral("%1 items could not be moved to the trash.").arg(failed.size()),
+                            failed.size() == 1
+                                ? QStringLiteral("An item could not be moved to the trash.")
+                                : QStringLiteral("%1 items could not be moved to the trash.").arg(failed.size()),
                             reasons.join(QLatin1Char('\n')));
         QVariantMap info = error.userInfo();
         info.insert(kWorkspaceFailedURLsKey, failed);
@@ -258,12 +261,14 @@ bool Workspace::launchApplication(const QString& path, const QStringList& argume
 {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isExecutable())
-        return fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileNotFound,
-                                       QStringLiteral("The program could not be started."),
-                                       QStringLiteral("%1 is not an executable file.").arg(path)));
+        return fail(error,
+                    Error::make(kPFFoundationErrorDomain, kErrorFileNotFound,
+                                QStringLiteral("The program could not be started."),
+                                QStringLiteral("%1 is not an executable file.").arg(path)));
     if (!QProcess::startDetached(info.absoluteFilePath(), arguments))
-        return fail(error, Error::make(kPFFoundationErrorDomain, kErrorFileRead,
-                                       QStringLiteral("The program could not be started."), path));
+        return fail(error,
+                    Error::make(kPFFoundationErrorDomain, kErrorFileRead,
+                                QStringLiteral("The program could not be started."), path));
     return true;
 }
 
@@ -295,7 +300,8 @@ QIcon Workspace::iconForFileType(const QString& type) const
         icon = provider.icon(QFileIconProvider::Folder);
         fallback = QStringLiteral("GenericFolderIcon");
     } else {
-        const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + type, QMimeDatabase::MatchExtension);
+        const QMimeType mime =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + type, QMimeDatabase::MatchExtension);
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
         if (icon.isNull())
             icon = provider.icon(QFileIconProvider::File);

@@ -40,7 +40,8 @@ TEST_F(DearchivingHelperTest, PollingReportsTheDecodedFractionAndNeverEndsTheVie
     pf::KeyedUnarchiver unarchiver(pf::KeyedArchiver::archivedData(PWDrawing::defaultDrawing()));
     helper->unarchiverWillStart(unarchiver);
     ASSERT_TRUE(helper->progress());
-    EXPECT_EQ(helper->totalNumberOfObjects(), CVLDearchivingHelper::kDefaultTotal) << "a helper started without a count";
+    EXPECT_EQ(helper->totalNumberOfObjects(), CVLDearchivingHelper::kDefaultTotal)
+        << "a helper started without a count";
     EXPECT_DOUBLE_EQ(helper->progressFractionForProgress(*helper->progress(), false), 0.0);
 
     helper->setTotalNumberOfObjects(0);
@@ -84,7 +85,8 @@ TEST_F(DearchivingHelperTest, EachDocumentFollowsItsOwnData)
     auto helper = std::make_shared<CVLDearchivingHelper>();
     pf::NotificationCenter::defaultCenter().post(
         kPWDrawingWillBeginDearchiving, PWClassObject::forClass(PWDrawing::staticClass()),
-        {{QStringLiteral("Data"), QVariant(secondData)}, {QStringLiteral("Helper"), pf::toVariant(helper)},
+        {{QStringLiteral("Data"), QVariant(secondData)},
+         {QStringLiteral("Helper"), pf::toVariant(helper)},
          {QStringLiteral("NumberOfObjects"), QVariant::fromValue<qulonglong>(0)}});
     EXPECT_FALSE(first->fileOpenProgress());
     ASSERT_TRUE(second->fileOpenProgress());
@@ -96,7 +98,8 @@ TEST_F(DearchivingHelperTest, EachDocumentFollowsItsOwnData)
     auto later = std::make_shared<CVLDearchivingHelper>();
     pf::NotificationCenter::defaultCenter().post(
         kPWDrawingWillBeginDearchiving, PWClassObject::forClass(PWDrawing::staticClass()),
-        {{QStringLiteral("Data"), QVariant(secondData)}, {QStringLiteral("Helper"), pf::toVariant(later)},
+        {{QStringLiteral("Data"), QVariant(secondData)},
+         {QStringLiteral("Helper"), pf::toVariant(later)},
          {QStringLiteral("NumberOfObjects"), QVariant::fromValue<qulonglong>(0)}});
     EXPECT_EQ(later->totalNumberOfObjects(), 0u);
 
@@ -120,7 +123,8 @@ TEST_F(DearchivingHelperTest, ACancelledOpeningFailsQuietly)
 
     // The user cancels as soon as the file's progress view exists.
     const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        kPWDrawingWillBeginDearchiving, PWClassObject::forClass(PWDrawing::staticClass()), [](const pf::Notification& n) {
+        kPWDrawingWillBeginDearchiving, PWClassObject::forClass(PWDrawing::staticClass()),
+        [](const pf::Notification& n) {
             if (auto helper = pf::fromVariant<pf::Ref<PWUnarchivingHelper>>(n.userInfo.value(QStringLiteral("Helper"))))
                 helper->setCancelled(true);
         });

@@ -94,9 +94,9 @@ protected:
         if (controller->dialog())
             controller->dialog()->hide();
         // "Set as default" writes the user's defaults; later tests expect a new document's own.
-        for (const QString& key : {RVCartavelDocument::kDefaultSizeDefault, RVCartavelDocument::kDefaultMarginsDefault,
-                                   RVCartavelDocument::kDefaultDrawingScaleDefault,
-                                   RVCartavelDocument::kDefaultDrawingUnitsDefault})
+        for (const QString& key :
+             {RVCartavelDocument::kDefaultSizeDefault, RVCartavelDocument::kDefaultMarginsDefault,
+              RVCartavelDocument::kDefaultDrawingScaleDefault, RVCartavelDocument::kDefaultDrawingUnitsDefault})
             pf::UserDefaults::standard().removeObjectForKey(key);
     }
     QVariantMap current() const { return controller->dictionaryOfCurrentDialogSettings(); }
@@ -241,9 +241,10 @@ TEST_F(DrawingGridControllerTest, GridControlsFollowTypeThemeAndLock)
     QVariantMap locked = a4Settings();
     locked[QStringLiteral("kCVLGridLockedValue")] = true;
     controller->setSettingsWithDictionary(locked);
-    for (QWidget* control : {static_cast<QWidget*>(controller->themeWell()), static_cast<QWidget*>(controller->spanWell()),
-                             static_cast<QWidget*>(controller->divisionsWell()), static_cast<QWidget*>(controller->majorsWell()),
-                             static_cast<QWidget*>(controller->spanField()), static_cast<QWidget*>(controller->divisionsField())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(controller->themeWell()), static_cast<QWidget*>(controller->spanWell()),
+          static_cast<QWidget*>(controller->divisionsWell()), static_cast<QWidget*>(controller->majorsWell()),
+          static_cast<QWidget*>(controller->spanField()), static_cast<QWidget*>(controller->divisionsField())})
         EXPECT_FALSE(control->isEnabled());
 }
 

@@ -33,8 +33,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <functional>
 
@@ -113,7 +113,10 @@ TEST_F(PrefsControllerTest, EachCheckboxChangesItsSettingAndLoadsItBack)
         {"combineEndPointsAction:", [] { return PWDrawablePath::combinesEndPointsOfClosedPath(); }},
         {"noSVGFilterAction:", [] { return PWStyle::ignoresFilterElements(); }},
         {"multiLayerSelectionAction:",
-         [] { return PWSelectAndEditTool::moveOperatesOnAllLayers() && PWObjectDrawingLayer::selectionIsShownWhenInactive(); }},
+         [] {
+             return PWSelectAndEditTool::moveOperatesOnAllLayers()
+                 && PWObjectDrawingLayer::selectionIsShownWhenInactive();
+         }},
         {"snapToGridOnVisibleAction:", [] { return PWDrawing::snapToGridOnGridVisible(); }},
         {"autoActivateLayersAction:", [] { return PWViewController::layerAutoActivationDefault(); }},
         {"autoActivateDrawingLayerAction:", [] { return PWToolController::toolsAutoActivateValidLayer(); }},
@@ -214,7 +217,8 @@ TEST_F(PrefsControllerTest, PopUpsAndTheUndoFieldSetTheirSettings)
 {
     prefs->storageTypeAction(1);
     EXPECT_EQ(&PWObjectOwnerLayer::storageClass(), &PWLinearObjectStorage::staticClass());
-    EXPECT_EQ(defaults().stringForKey(QStringLiteral("CVLQ_INTERNAL_STORAGE_CLASS")), QStringLiteral("PWLinearObjectStorage"));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("CVLQ_INTERNAL_STORAGE_CLASS")),
+              QStringLiteral("PWLinearObjectStorage"));
     prefs->loadSettings();
     EXPECT_EQ(prefs->storagePopUp()->currentData().toInt(), 1);
     prefs->storageTypeAction(0);
@@ -245,7 +249,8 @@ TEST_F(PrefsControllerTest, ReloadsOnDefaultsChangesButLeavesAFieldBeingEdited)
 {
     prefs->showWindow({});
     defaults().setBool(true, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
-    EXPECT_TRUE(quillory::test::waitUntil([&] { return prefs->checkbox(QStringLiteral("keepUndoAfterSaveAction:"))->isChecked(); }));
+    EXPECT_TRUE(quillory::test::waitUntil(
+        [&] { return prefs->checkbox(QStringLiteral("keepUndoAfterSaveAction:"))->isChecked(); }));
 
     QSpinBox* field = prefs->undoLevelsField();
     // Typing goes to the active window: the preferences, as when the user types there.
@@ -255,7 +260,8 @@ TEST_F(PrefsControllerTest, ReloadsOnDefaultsChangesButLeavesAFieldBeingEdited)
     field->setValue(77); // typed, not yet entered
     PWDrawingDocument::setDefaultLevelsOfUndo(30);
     defaults().setBool(false, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
-    EXPECT_TRUE(quillory::test::waitUntil([&] { return !prefs->checkbox(QStringLiteral("keepUndoAfterSaveAction:"))->isChecked(); }));
+    EXPECT_TRUE(quillory::test::waitUntil(
+        [&] { return !prefs->checkbox(QStringLiteral("keepUndoAfterSaveAction:"))->isChecked(); }));
     EXPECT_EQ(field->value(), 77);
 }
 
@@ -273,8 +279,9 @@ TEST_F(PrefsControllerTest, BoxesThatChangeNothingAreNotShown)
 
 TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse)
 {
-    for (const char* key : {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
-                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
+    for (const char* key :
+         {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
+          "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
         defaults().setBool(true, QString::fromLatin1(key));
     defaults().setBool(false, QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert"));
     defaults().setBool(true, QStringLiteral("kPWDocumentDontClearUndoOnSave"));
@@ -284,8 +291,9 @@ TEST_F(PrefsControllerTest, ResettingAlertsTurnsEveryWarningBackOnAndNothingElse
     EXPECT_FALSE(prefs->checkbox(QStringLiteral("confirmDataEditsAction:"))->isChecked());
 
     prefs->resetAllAlertsAction();
-    for (const char* key : {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
-                            "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
+    for (const char* key :
+         {"kCartavelToolsWindowConfirmDirectApply", "kPWXLibraryConfirmCategoryDelete",
+          "kPWXLibraryConfirmCategoryCopy", "QLRY_HIDE_QUIT_ALERT", "kQuilloryConfirmObjectConversionAlert"})
         EXPECT_FALSE(defaults().boolForKey(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert")));
     EXPECT_TRUE(prefs->checkbox(QStringLiteral("confirmDirectApply"))->isChecked());
@@ -334,7 +342,8 @@ TEST(PreferencesReset, ResetsEverySettingOnlyWhenConfirmed)
     EXPECT_FALSE(pf::UserDefaults::standard().boolForKey(QStringLiteral("kPWDocumentDontClearUndoOnSave")));
     EXPECT_TRUE(PWStyle::shouldAntialias());
     // Only the program's delegate answers the reset: the delegate base has no second one.
-    EXPECT_FALSE(pf::ApplicationDelegate::staticClass().instancesRespondTo(QStringLiteral("confirmAndDiscardApplicationPreferences")));
+    EXPECT_FALSE(pf::ApplicationDelegate::staticClass().instancesRespondTo(
+        QStringLiteral("confirmAndDiscardApplicationPreferences")));
 
     application->setDelegate(previous);
     CVLPrefsController::releaseSharedPrefsController();

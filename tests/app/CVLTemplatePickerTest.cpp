@@ -7,10 +7,10 @@
 #include "app/VNQLTemplateDocumentOpener.h"
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
-#include "platform/ui/PrintInfo.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/PrintInfo.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -24,7 +24,8 @@ using pf::Ref;
 
 QString stationery()
 {
-    return QDir(RVCartavelDocument::documentTemplatesURL().toLocalFile()).filePath(CVLTemplatePickerController::kStationeryFolder);
+    return QDir(RVCartavelDocument::documentTemplatesURL().toLocalFile())
+        .filePath(CVLTemplatePickerController::kStationeryFolder);
 }
 
 QUrl stationeryTemplate(const QString& name)
@@ -114,8 +115,8 @@ TEST_F(TemplatePickerTest, APlaceholderHasThePagesOrientation)
     EXPECT_NEAR(landscape->pageSize().height(), 595.3, 0.5);
     const QRect wide = sheetOf(CVLTemplatePickerController::placeholderImage(landscape->pageSize()));
     EXPECT_NEAR(double(wide.width()) / wide.height(), 841.9 / 595.3, 0.03);
-    const QRect tall = sheetOf(CVLTemplatePickerController::placeholderImage(
-        CVLTemplateItem(stationeryTemplate("A4 Portrait")).pageSize()));
+    const QRect tall = sheetOf(
+        CVLTemplatePickerController::placeholderImage(CVLTemplateItem(stationeryTemplate("A4 Portrait")).pageSize()));
     EXPECT_NEAR(double(tall.height()) / tall.width(), 841.9 / 595.3, 0.03);
     // Without a size: a portrait sheet.
     const QString bare = QDir(temp.path()).filePath("Bare.qlry");
@@ -147,7 +148,8 @@ TEST_F(TemplatePickerTest, ItemsAreCachedSortedPlainlyAndFilteredWithoutRegardTo
     EXPECT_EQ(names(all), (QStringList{"A map", "Harbour", "Old harbour", "b plan"}));
     EXPECT_EQ(CVLTemplateItem::templateItemsWithURLs(urls).first(), all.first()) << "one item per path";
 
-    EXPECT_EQ(names(CVLTemplateItem::templateItemsWithURLs(urls, {}, "HARBOUR")), (QStringList{"Harbour", "Old harbour"}));
+    EXPECT_EQ(names(CVLTemplateItem::templateItemsWithURLs(urls, {}, "HARBOUR")),
+              (QStringList{"Harbour", "Old harbour"}));
     EXPECT_EQ(CVLTemplateItem::templateItemsWithURLs(urls, {}, QString()).size(), 4);
 
     // A previous item of the same URL is kept in place of the cached one.
@@ -164,7 +166,8 @@ TEST_F(TemplatePickerTest, PackagesWithoutInformationOrWithADamagedAuxiliaryEntr
     EXPECT_TRUE(CVLTemplateItem(QUrl::fromLocalFile(bare)).dimensionsAndScaleInfo().isEmpty());
 
     // A real auxiliary entry cut short, and one that is no archive at all.
-    QFile real(QDir(stationeryTemplate("Map Sheet 1-25000").toLocalFile()).filePath(RVCartavelDocument::kAuxiliaryEntry));
+    QFile real(
+        QDir(stationeryTemplate("Map Sheet 1-25000").toLocalFile()).filePath(RVCartavelDocument::kAuxiliaryEntry));
     ASSERT_TRUE(real.open(QIODevice::ReadOnly));
     const QByteArray archive = real.readAll();
     for (const QByteArray& damaged : {archive.left(archive.size() / 2), QByteArray("not an archive")}) {
@@ -208,7 +211,8 @@ TEST_F(TemplatePickerTest, PickerOpensOnStationeryWithoutAUsableBookmarkAndFilte
 {
     const QString gone = QDir(temp.path()).filePath("Gone");
     QDir().mkpath(gone);
-    pf::UserDefaults::standard().setObject(pf::Bookmark::create(gone, 0), CVLTemplatePickerController::kSelectedFolderBookmarkDefault);
+    pf::UserDefaults::standard().setObject(pf::Bookmark::create(gone, 0),
+                                           CVLTemplatePickerController::kSelectedFolderBookmarkDefault);
     QDir(gone).removeRecursively();
 
     Ref<CVLTemplatePickerController> picker = CVLTemplatePickerController::templatePicker();
@@ -294,11 +298,11 @@ TEST_F(TemplatePickerTest, ATemplateOpensAsAnUntitledCopyWithItsPaper)
     const QUrl url = stationeryTemplate("A4 Landscape");
     Ref<RVCartavelDocument> opened;
     bool done = false;
-    VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(url, false, [&](const Ref<RVCartavelDocument>& document,
-                                                                                const pf::Error&) {
-        opened = document;
-        done = true;
-    });
+    VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(
+        url, false, [&](const Ref<RVCartavelDocument>& document, const pf::Error&) {
+            opened = document;
+            done = true;
+        });
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->fileURL().isEmpty()) << "saving must never write over the template";

@@ -49,12 +49,12 @@ TEST(VectorizingPreviewTest, ZoomStaysInARangeThatIsNeverEmpty)
         double asked;
         double zoom;
     } cases[] = {
-        {QImage(), 5.0, 5.0},                                  // no image: actual size is the floor
+        {QImage(), 5.0, 5.0}, // no image: actual size is the floor
         {QImage(), 0.5, 1.0},
-        {QImage(400, 400, QImage::Format_ARGB32), 0.1, 0.5},   // never smaller than the view
+        {QImage(400, 400, QImage::Format_ARGB32), 0.1, 0.5}, // never smaller than the view
         {QImage(400, 400, QImage::Format_ARGB32), 30.0, 10.0}, // nor larger than 10
-        {QImage(400, 100, QImage::Format_ARGB32), 1.0, 2.0},   // the taller side decides
-        {QImage(1, 1, QImage::Format_ARGB32), 1.0, 10.0},      // a tiny image: least and most meet
+        {QImage(400, 100, QImage::Format_ARGB32), 1.0, 2.0}, // the taller side decides
+        {QImage(1, 1, QImage::Format_ARGB32), 1.0, 10.0}, // a tiny image: least and most meet
     };
     for (const auto& c : cases) {
         CVLVectorizingPreviewView view;
@@ -62,7 +62,8 @@ TEST(VectorizingPreviewTest, ZoomStaysInARangeThatIsNeverEmpty)
         view.setSourceImage(c.image);
         EXPECT_LE(view.minImageScale(), view.maxImageScale());
         view.setImageScale(c.asked);
-        EXPECT_DOUBLE_EQ(view.imageScale(), c.zoom) << c.image.width() << "x" << c.image.height() << " asked " << c.asked;
+        EXPECT_DOUBLE_EQ(view.imageScale(), c.zoom)
+            << c.image.width() << "x" << c.image.height() << " asked " << c.asked;
     }
 }
 
@@ -87,7 +88,8 @@ TEST(VectorizingPreviewTest, SliderSnapsNearActualSizeAndDrivesBothViews)
 {
     LinkedPreviews views;
     views.original.setSourceImage(QImage(400, 400, QImage::Format_ARGB32));
-    for (const auto& [slider, zoom] : std::vector<std::pair<double, double>>{{1.05, 1.0}, {0.9, 1.0}, {1.1, 1.0}, {1.2, 1.2}, {0.8, 0.8}}) {
+    for (const auto& [slider, zoom] :
+         std::vector<std::pair<double, double>>{{1.05, 1.0}, {0.9, 1.0}, {1.1, 1.0}, {1.2, 1.2}, {0.8, 0.8}}) {
         views.original.scaleAction(slider);
         EXPECT_DOUBLE_EQ(views.original.imageScale(), zoom) << slider;
         EXPECT_DOUBLE_EQ(views.traced.imageScale(), zoom) << slider;
@@ -207,7 +209,9 @@ TEST(VectorizingOptionsTest, ABurstOfChangesTracesThePreviewOnce)
     EXPECT_TRUE(waitUntil([&] { return !controller->isVectorImageUpdatePending(); }));
     EXPECT_EQ(controller->vectorImageUpdateCount(), before + 1);
     ASSERT_FALSE(controller->vectorImageView()->vectors().isEmpty());
-    EXPECT_EQ(controller->vectorImageView()->vectors().first()->tracingParameters().value(pw::kPWTracingParam_levels).toInt(), 2);
+    EXPECT_EQ(
+        controller->vectorImageView()->vectors().first()->tracingParameters().value(pw::kPWTracingParam_levels).toInt(),
+        2);
     controller->cancelAction({});
 }
 
@@ -266,7 +270,8 @@ TEST_F(DocumentVectorizingTest, WithoutASingleSelectedImageNothingChanges)
     Ref<PWImageShape> shape = PWImageShape::imageShapeWithImage(squares());
     layer->addObject(shape);
     layer->addObject(PWImageShape::imageShapeWithImage(squares()));
-    layer->exchangeSelectionWithObjectsFromArray(PWObjectOwnerLayer::ObjectList(layer->objects().begin(), layer->objects().end()));
+    layer->exchangeSelectionWithObjectsFromArray(
+        PWObjectOwnerLayer::ObjectList(layer->objects().begin(), layer->objects().end()));
     EXPECT_TRUE(document->vectorizingSourceImage().isNull());
     QVariantMap options = document->vectorizingOptions();
     options.insert(pw::kPWTracingParam_levels, 5);

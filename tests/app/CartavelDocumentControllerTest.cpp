@@ -52,7 +52,8 @@ TEST(CartavelDocumentController, AlertCarriesTheCaughtException)
 {
     documentController();
     CartavelDocumentController controller;
-    const pf::Error plain(RVCartavelDocument::kErrorDomain, 102, {{pf::NSLocalizedDescriptionKey, QStringLiteral("No drawing")}});
+    const pf::Error plain(RVCartavelDocument::kErrorDomain, 102,
+                          {{pf::NSLocalizedDescriptionKey, QStringLiteral("No drawing")}});
     pf::Ref<pf::Alert> alert = controller.alertForError(plain);
     EXPECT_EQ(alert->messageText(), QStringLiteral("No drawing"));
     EXPECT_EQ(alert->informativeText(), QString());
@@ -60,9 +61,10 @@ TEST(CartavelDocumentController, AlertCarriesTheCaughtException)
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("OK"));
 
-    const pf::Error caught(RVCartavelDocument::kErrorDomain, 101,
-                           {{pf::NSLocalizedDescriptionKey, QStringLiteral("Could not read")},
-                            {RVCartavelDocument::kOriginalExceptionKey, QStringLiteral("NSRangeException: index 4 beyond 2")}});
+    const pf::Error caught(
+        RVCartavelDocument::kErrorDomain, 101,
+        {{pf::NSLocalizedDescriptionKey, QStringLiteral("Could not read")},
+         {RVCartavelDocument::kOriginalExceptionKey, QStringLiteral("NSRangeException: index 4 beyond 2")}});
     EXPECT_EQ(controller.alertForError(caught)->informativeText(),
               QStringLiteral("Reason: NSRangeException: index 4 beyond 2 (101)"));
 }
@@ -94,9 +96,8 @@ TEST(CartavelDocumentController, FileOpenHandsCollectionsToTheApplication)
     };
     pf::Application* application = pf::Application::shared();
     ASSERT_TRUE(application);
-    pf::Ref<pf::ApplicationDelegate> before = application->delegate()
-                                                   ? application->delegate()->ref<pf::ApplicationDelegate>()
-                                                   : nullptr;
+    pf::Ref<pf::ApplicationDelegate> before =
+        application->delegate() ? application->delegate()->ref<pf::ApplicationDelegate>() : nullptr;
     auto recorder = std::make_shared<Recorder>();
     application->setDelegate(recorder);
     QTemporaryDir folder;

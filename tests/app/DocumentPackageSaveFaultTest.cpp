@@ -37,8 +37,8 @@ pf::Ref<RVCartavelDocument> documentWithShapes(int count)
 int objectsInPackage(const QString& path)
 {
     pf::Error error;
-    const pf::Ref<pf::Document> opened =
-        documentController().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(path), RVCartavelDocument::kNativeType, &error);
+    const pf::Ref<pf::Document> opened = documentController().makeDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), RVCartavelDocument::kNativeType, &error);
     auto document = std::dynamic_pointer_cast<RVCartavelDocument>(opened);
     return document && document->drawing() ? int(document->drawing()->countOfObjects()) : -1;
 }
@@ -75,7 +75,8 @@ TEST_F(PackageSaveFaults, EachFailingFileCallOfASaveLeavesTheOldPackageWhole)
         ASSERT_TRUE(saveDocument(*edited, path));
         const QStringList steps = injector.calls();
         for (const char* step : {"mkdir", "open", "write", "sync", "close", "rename"})
-            ASSERT_TRUE(steps.contains(QLatin1String(step))) << step << " is not among " << qPrintable(steps.join(u' '));
+            ASSERT_TRUE(steps.contains(QLatin1String(step)))
+                << step << " is not among " << qPrintable(steps.join(u' '));
         injector.reset();
         ASSERT_TRUE(saveDocument(*old, path));
         oldFiles = packageFiles(path);
@@ -97,7 +98,8 @@ TEST_F(PackageSaveFaults, EachFailingFileCallOfASaveLeavesTheOldPackageWhole)
                 ASSERT_TRUE(injector.hasFailed());
                 injector.reset();
                 if (saved) {
-                    EXPECT_FALSE(mustFailTheSave(step)) << "a failing " << qPrintable(steps[step]) << " was reported as a save";
+                    EXPECT_FALSE(mustFailTheSave(step))
+                        << "a failing " << qPrintable(steps[step]) << " was reported as a save";
                     EXPECT_EQ(objectsInPackage(path), 4);
                     ASSERT_TRUE(saveDocument(*old, path));
                     oldFiles = packageFiles(path);

@@ -62,13 +62,13 @@ inline pf::Ref<RVCartavelDocument> openDocument(const QString& path, pf::Error* 
 {
     bool done = false;
     pf::Ref<pf::Document> opened;
-    documentController().openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), false,
-                                                       [&](const pf::Ref<pf::Document>& document, bool, const pf::Error& failure) {
-                                                           opened = document;
-                                                           if (error)
-                                                               *error = failure;
-                                                           done = true;
-                                                       });
+    documentController().openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), false, [&](const pf::Ref<pf::Document>& document, bool, const pf::Error& failure) {
+            opened = document;
+            if (error)
+                *error = failure;
+            done = true;
+        });
     EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
     return std::dynamic_pointer_cast<RVCartavelDocument>(opened);
 }

@@ -23,8 +23,8 @@ using namespace quillory::test;
 int objectsInPackage(const QString& path)
 {
     pf::Error error;
-    auto document = std::dynamic_pointer_cast<RVCartavelDocument>(
-        documentController().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(path), RVCartavelDocument::kNativeType, &error));
+    auto document = std::dynamic_pointer_cast<RVCartavelDocument>(documentController().makeDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), RVCartavelDocument::kNativeType, &error));
     return document && document->drawing() ? int(document->drawing()->countOfObjects()) : -1;
 }
 
@@ -114,7 +114,8 @@ TEST_F(DocumentUnsavedChanges, ByDefaultClosingAsksAndDontSaveKeepsTheFile)
 
     answer = QStringLiteral("Don't Save");
     EXPECT_EQ(closeAnswer(*document), true);
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Do you want to save the changes made to the document \u201cshapes\u201d?")});
+    EXPECT_EQ(asked,
+              QStringList{QStringLiteral("Do you want to save the changes made to the document \u201cshapes\u201d?")});
     EXPECT_EQ(packageFiles(file()), saved);
     EXPECT_FALSE(QFileInfo::exists(side)) << "Don't Save keeps no copy: " << qPrintable(side);
 

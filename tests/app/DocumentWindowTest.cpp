@@ -5,14 +5,14 @@
 #include "app/QuillorySidebarMenu.h"
 #include "app/VNQLDrawingWindowController.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
-#include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
-#include "platform/foundation/Variant.h"
+#include "frameworks/penwork/view/PWDrawingView.h"
 #include "inspectors/VNQLTabView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "frameworks/penwork/layers/PWDrawing.h"
+#include "platform/foundation/Variant.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/Menu.h"
@@ -20,10 +20,10 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/SplitView.h"
 #include "platform/ui/TextField.h"
 #include "widgets/RVShadowClipView.h"
 #include "widgets/RVSplitViewController.h"
-#include "platform/ui/SplitView.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -84,7 +84,8 @@ protected:
     static pf::UserDefaults& defaults() { return pf::UserDefaults::standard(); }
 
     // A new document with its window loaded, optionally from a given window state.
-    pf::Ref<RVCartavelDocument> openWindow(const QVariantMap& state = {}, pf::Ref<RVCartavelDocument> document = nullptr)
+    pf::Ref<RVCartavelDocument> openWindow(const QVariantMap& state = {},
+                                           pf::Ref<RVCartavelDocument> document = nullptr)
     {
         if (!document)
             document = newDocument();
@@ -149,7 +150,8 @@ TEST_F(DocumentWindow, AReopenedDocumentComesBackAtTheWindowSizeItWasSavedWith)
     ASSERT_TRUE(saveDocument(*document, file));
     document->saveRestorableStateAsPreference();
     // New windows take their size from their drawing, never from the last window.
-    EXPECT_FALSE(defaults().dictionaryForKey(RVCartavelDocument::kDefaultRestorableStateDefault)
+    EXPECT_FALSE(defaults()
+                     .dictionaryForKey(RVCartavelDocument::kDefaultRestorableStateDefault)
                      .contains(RVCartavelDocument::kWindowFrameKey));
 
     pf::Ref<RVCartavelDocument> reopened = openDocument(file);
@@ -231,7 +233,10 @@ TEST_F(DocumentWindow, DelayedPreferenceSaveWritesTheLayoutAfterTheLastChange)
     EXPECT_TRUE(defaults().dictionaryForKey(RVCartavelDocument::kDefaultRestorableStateDefault).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !document->isPreferenceSavePending(); }, 5000));
     const QVariantMap saved = defaults().dictionaryForKey(RVCartavelDocument::kDefaultRestorableStateDefault);
-    EXPECT_EQ(saved.value(RVCartavelDocument::kLeftSidebarIdentifier).toMap().value(QStringLiteral("identifierList")).toStringList(),
+    EXPECT_EQ(saved.value(RVCartavelDocument::kLeftSidebarIdentifier)
+                  .toMap()
+                  .value(QStringLiteral("identifierList"))
+                  .toStringList(),
               (QStringList{kLayers, kText, kStyle, kGeometry}));
 }
 
@@ -246,13 +251,16 @@ TEST_F(DocumentWindow, DamagedStatesFallBackToTheDefaultTabs)
         {"not a dictionary", QStringLiteral("left")},
         {"empty", QVariantMap()},
         {"no right sidebar", QVariantMap{{RVCartavelDocument::kLeftSidebarIdentifier, good}}},
-        {"sidebar is a list", QVariantMap{{RVCartavelDocument::kLeftSidebarIdentifier, QVariantList{kText}},
-                                          {RVCartavelDocument::kRightSidebarIdentifier, good}}},
-        {"splits is text", QVariantMap{{RVCartavelDocument::kLeftSidebarIdentifier, good},
-                                       {RVCartavelDocument::kRightSidebarIdentifier, good},
-                                       {RVCartavelDocument::kSplitsKey, QStringLiteral("wide")}}},
+        {"sidebar is a list",
+         QVariantMap{{RVCartavelDocument::kLeftSidebarIdentifier, QVariantList{kText}},
+                     {RVCartavelDocument::kRightSidebarIdentifier, good}}},
+        {"splits is text",
+         QVariantMap{{RVCartavelDocument::kLeftSidebarIdentifier, good},
+                     {RVCartavelDocument::kRightSidebarIdentifier, good},
+                     {RVCartavelDocument::kSplitsKey, QStringLiteral("wide")}}},
         {"only unknown tabs", windowState(sidebar({QStringLiteral("Nonsense")}), sidebar({kUndo}))},
-        {"identifiers not text", windowState(sidebar({}), QVariantMap{{QStringLiteral("identifierList"), QVariantList{1, 2}}})},
+        {"identifiers not text",
+         windowState(sidebar({}), QVariantMap{{QStringLiteral("identifierList"), QVariantList{1, 2}}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,7 +450,9 @@ TEST_F(DocumentWindow, TheZoomCommandsActOnTheDrawingView)
     auto document = openWindow();
     PWDrawingView* drawingView = document->mainView();
     ASSERT_TRUE(drawingView);
-    auto item = [](const char* action) { return pf::MenuItem::make(QStringLiteral("Zoom"), QString::fromLatin1(action)); };
+    auto item = [](const char* action) {
+        return pf::MenuItem::make(QStringLiteral("Zoom"), QString::fromLatin1(action));
+    };
     drawingView->setScale(1.0);
     EXPECT_FALSE(document->validateMenuItem(*item("zoomToActualSize:")));
     EXPECT_TRUE(document->validateMenuItem(*item("zoomIn:")));

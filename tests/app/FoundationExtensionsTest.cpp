@@ -113,7 +113,8 @@ TEST(DictionaryUtilities, ValuesComeBackIntoTheObject)
 
     auto all = settings(QString(), 0);
     all->setChild(settings(QString(), 0));
-    setAllValuesOfObject({{QStringLiteral("count"), 5}, {QStringLiteral("child.title"), QStringLiteral("Deep")}}, all.get());
+    setAllValuesOfObject({{QStringLiteral("count"), 5}, {QStringLiteral("child.title"), QStringLiteral("Deep")}},
+                         all.get());
     EXPECT_EQ(all->count(), 5);
     EXPECT_EQ(all->child()->title(), QStringLiteral("Deep"));
     setValueOfObjectForKey(dictionary, nullptr, QStringLiteral("title")); // nothing to set
@@ -148,11 +149,12 @@ TEST(DictionaryUtilities, NullKeysAreProgrammingErrors)
 
 TEST(DictionaryUtilities, ControlsTakeTheirValuesWhenTheyAnswer)
 {
-    const QVariantMap dictionary{{QStringLiteral("text"), QStringLiteral("12 pt")},
-                                 {QStringLiteral("colour"), pf::toVariant(std::make_shared<pf::Color>(QColor(Qt::red)))},
-                                 {QStringLiteral("tag"), 7},
-                                 {QStringLiteral("index"), 1},
-                                 {QStringLiteral("unit"), QStringLiteral("cm")}};
+    const QVariantMap dictionary{
+        {QStringLiteral("text"), QStringLiteral("12 pt")},
+        {QStringLiteral("colour"), pf::toVariant(std::make_shared<pf::Color>(QColor(Qt::red)))},
+        {QStringLiteral("tag"), 7},
+        {QStringLiteral("index"), 1},
+        {QStringLiteral("unit"), QStringLiteral("cm")}};
     pf::TextField field;
     setObjectValueOfObject(dictionary, &field, QStringLiteral("text"));
     EXPECT_EQ(field.stringValue(), QStringLiteral("12 pt"));
@@ -194,7 +196,8 @@ TEST(PaperMargins, ThePrintableAreaGivesTheMargins)
     const QRectF paper(0, 0, 612, 792);
     EXPECT_EQ(paperMarginsBetween(paper.adjusted(18, 18, -18, -18), paper), (QList<double>{18, 18, 18, 18}));
     // Top, left, bottom, right, each from its own edge.
-    EXPECT_EQ(paperMarginsBetween(QRectF(10, 20, 612 - 10 - 30, 792 - 20 - 40), paper), (QList<double>{20, 10, 40, 30}));
+    EXPECT_EQ(paperMarginsBetween(QRectF(10, 20, 612 - 10 - 30, 792 - 20 - 40), paper),
+              (QList<double>{20, 10, 40, 30}));
     // Without a printer the whole paper prints.
     pf::PrintInfo info;
     EXPECT_EQ(paperMargins(info), (QList<double>{0, 0, 0, 0}));
@@ -212,10 +215,10 @@ TEST(StructValues, FieldsByKeyCaseInsensitively)
         const char* key;
         double expected;
     };
-    for (const Read& r : {Read{point, "y", 4}, Read{point, "X", 3}, Read{size, "y", 0}, Read{size, "Width", 5},
-                          Read{size, "height", 6}, Read{rect, "origin.x", 1}, Read{rect, "Origin.Y", 2},
-                          Read{rect, "size.width", 3}, Read{rect, "SIZE.HEIGHT", 4}, Read{rect, "width", 0},
-                          Read{QVariant(7), "x", 0}})
+    for (const Read& r :
+         {Read{point, "y", 4}, Read{point, "X", 3}, Read{size, "y", 0}, Read{size, "Width", 5}, Read{size, "height", 6},
+          Read{rect, "origin.x", 1}, Read{rect, "Origin.Y", 2}, Read{rect, "size.width", 3},
+          Read{rect, "SIZE.HEIGHT", 4}, Read{rect, "width", 0}, Read{QVariant(7), "x", 0}})
         EXPECT_EQ(structValueForKey(r.value, QString::fromLatin1(r.key)), r.expected) << r.key;
 
     struct Write {
@@ -224,9 +227,10 @@ TEST(StructValues, FieldsByKeyCaseInsensitively)
         QVariant expected;
     };
     const QVariant five = 5;
-    for (const Write& w : {Write{rect, "Size.Width", QRectF(1, 2, 5, 4)}, Write{rect, "origin.y", QRectF(1, 5, 3, 4)},
-                           Write{point, "x", QPointF(5, 4)}, Write{size, "HEIGHT", QSizeF(5, 5)},
-                           Write{point, "width", point}, Write{QVariant(QStringLiteral("text")), "x", QStringLiteral("text")}})
+    for (const Write& w :
+         {Write{rect, "Size.Width", QRectF(1, 2, 5, 4)}, Write{rect, "origin.y", QRectF(1, 5, 3, 4)},
+          Write{point, "x", QPointF(5, 4)}, Write{size, "HEIGHT", QSizeF(5, 5)}, Write{point, "width", point},
+          Write{QVariant(QStringLiteral("text")), "x", QStringLiteral("text")}})
         EXPECT_EQ(valueWithStructValue(w.value, five, QString::fromLatin1(w.key)), w.expected) << w.key;
 
     EXPECT_EQ(typeAsString(point), QStringLiteral("{CGPoint=dd}"));
@@ -245,7 +249,8 @@ TEST(RuntimeEnhancements, TypesOfOperations)
     EXPECT_EQ(ownType(*object), QStringLiteral("FoundationExtensionsTestSettings"));
     EXPECT_EQ(returnTypeOfPropertyNamed(*object, QStringLiteral("count")), QStringLiteral("i"));
     EXPECT_EQ(returnTypeOfPropertyNamed(*object, QStringLiteral("size")), QStringLiteral("{CGSize=dd}"));
-    EXPECT_EQ(returnTypeOfPropertyNamed(*object, QStringLiteral("child")), QStringLiteral("FoundationExtensionsTestSettings"));
+    EXPECT_EQ(returnTypeOfPropertyNamed(*object, QStringLiteral("child")),
+              QStringLiteral("FoundationExtensionsTestSettings"));
     EXPECT_TRUE(returnTypeOfPropertyNamed(*object, QStringLiteral("nothing")).isNull());
     EXPECT_EQ(typeOfArgumentAtIndex(*object, 0, QStringLiteral("setCount:")), QStringLiteral("@"));
     EXPECT_EQ(typeOfArgumentAtIndex(*object, 1, QStringLiteral("setCount:")), QStringLiteral(":"));

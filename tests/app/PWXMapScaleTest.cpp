@@ -1,5 +1,5 @@
-#include "app/PWXImperialMeasurement.h"
 #include "app/PWXMapScale.h"
+#include "app/PWXImperialMeasurement.h"
 #include "app/PWXMeasurement.h"
 
 #include "platform/foundation/Exception.h"
@@ -38,7 +38,9 @@ void expectLengths(const Ref<PWXMapScale>& scale, double reference, const Ref<RV
 }
 
 // Writes a map scale as the earlier version did: two measurements and no scaler.
-class LegacyMapScaleWriter : public pf::Object, public pf::Coding {
+class LegacyMapScaleWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(LegacyMapScaleWriter)
 public:
     Ref<PWXMeasurement> numerator;
@@ -50,7 +52,7 @@ public:
         if (denominator)
             coder.encodeObject(denominator, PWXMapScale::kLegacyDenominatorKey);
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
     QString classNameForArchiver() const override { return QStringLiteral("PWXMapScale"); }
 };
 
@@ -95,7 +97,8 @@ TEST(PWXMapScaleTest, Derivations)
     expectLengths(standard->mapScaleWithRepresentativeValue(2, false), 4, cm, 2, km);
     expectLengths(standard->mapScaleWithScale(50000), 1, cm, 0.5, km);
     expectLengths(standard->mapScaleWithRepresentativeUnits(m), 4, cm, 1000, m);
-    expectLengths(standard->mapScaleWithReferenceUnits(RVUnitLength::millimeters()), 40, RVUnitLength::millimeters(), 1, km);
+    expectLengths(standard->mapScaleWithReferenceUnits(RVUnitLength::millimeters()), 40, RVUnitLength::millimeters(), 1,
+                  km);
     // 1000 m rounds to 0.5 x 10^3; the reference follows so the scale stays 1:25,000.
     expectLengths(standard->mapScaleWithRepresentativeUnitsAndSimilarMagnitude(m), 2, cm, 500, m);
     expectLengths(scaleOf(0.5, cm, 1, km)->mapScaleByNormalizing(), 1, cm, 2, km);
@@ -130,10 +133,11 @@ TEST(PWXMapScaleTest, LabelPitchAndUnitBase)
     auto inchScale = scaleOf(1, RVUnitLength::inches(), 1, RVUnitLength::miles()); // 72 pt
     EXPECT_EQ(inchScale->labelPitchSpanInRange(0, 1000), 72.0);
     EXPECT_EQ(inchScale->labelPitchSpanInRange(200, 1000), 288.0); // doubled past the start
-    EXPECT_EQ(inchScale->labelPitchSpanInRange(0, 20), 18.0);      // halved into the span
+    EXPECT_EQ(inchScale->labelPitchSpanInRange(0, 20), 18.0); // halved into the span
     EXPECT_EQ(inchScale->unitBase(), 1.0);
     EXPECT_EQ(PWXMapScale::defaultScale()->unitBase(), 1.0);
-    EXPECT_EQ(PWXMapScale::defaultScale()->mapScaleWithRepresentativeUnits(RVUnitLength::millimeters())->unitBase(), 25000.0);
+    EXPECT_EQ(PWXMapScale::defaultScale()->mapScaleWithRepresentativeUnits(RVUnitLength::millimeters())->unitBase(),
+              25000.0);
     EXPECT_EQ(PWXMapScale::defaultScale()->mapScaleWithRepresentativeUnits(RVUnitLength::rods())->unitBase(), 0.0);
 }
 
@@ -145,11 +149,13 @@ TEST(PWXMapScaleTest, ArchivesAndReadsTheLegacyForm)
     EXPECT_TRUE(back->isEqualToMapScale(scale.get()));
 
     // Centimetres and nautical miles keep their numbers.
-    auto legacy = decodeLegacy(PWXMeasurement::measurementWithSystem(0, 4, 10), PWXMeasurement::measurementWithSystem(3, 2));
+    auto legacy =
+        decodeLegacy(PWXMeasurement::measurementWithSystem(0, 4, 10), PWXMeasurement::measurementWithSystem(3, 2));
     expectLengths(legacy, 4, RVUnitLength::centimeters(), 2, RVUnitLength::nauticalMiles());
 
     // Two chains are 1584 inches, not two inches.
-    auto chains = decodeLegacy(PWXMeasurement::measurementWithSystem(2, 72), PWXMeasurement::measurementWithSystem(1, 2, 792));
+    auto chains =
+        decodeLegacy(PWXMeasurement::measurementWithSystem(2, 72), PWXMeasurement::measurementWithSystem(1, 2, 792));
     expectLengths(chains, 72, RVUnitLength::points(), 1584, RVUnitLength::inches());
 
     // Missing halves and an empty archive fall back to 4 cm : 1 km.

@@ -1,5 +1,5 @@
-#include "app/PWXImperialMeasurement.h"
 #include "app/PWXMeasurement.h"
+#include "app/PWXImperialMeasurement.h"
 #include "app/PWXMetricMeasurement.h"
 #include "app/PWXNauticalMilesMeasurement.h"
 #include "app/PWXQuartzMeasurement.h"
@@ -14,7 +14,9 @@
 #include <limits>
 
 // Writes a measurement as the earlier version did: its value narrowed to single precision.
-class NarrowMeasurementWriter : public pf::Object, public pf::Coding {
+class NarrowMeasurementWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(NarrowMeasurementWriter)
 public:
     void encodeWithCoder(pf::KeyedArchiver& coder) const override
@@ -23,7 +25,7 @@ public:
         coder.encodeFloat(2.7f, PWXMeasurement::kValueKey);
         coder.encodeBool(false, PWXMeasurement::kNormalizeEnabledKey);
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
     QString classNameForArchiver() const override { return QStringLiteral("PWXMetricMeasurement"); }
 };
 
@@ -67,12 +69,12 @@ struct Conversion {
 TEST(PWXMeasurementTest, ConvertsBetweenTheFourSystems)
 {
     const Conversion table[] = {
-        {0, 1.5, 10, 1, 15 * 0.03937007874016},      // 1.5 cm in inches
-        {1, 1.0, 1, 2, 72.0},                         // an inch is 72 points
-        {1, 1.0, 63360, 0, 1609344.0},                // a mile in millimetres
-        {0, 1852.0, 1000, 3, 1.0},                    // 1852 m is one nautical mile
-        {2, 72.0, 1, 0, 25.4},                        // 72 points are 25.4 mm
-        {3, 2.0, 1, 3, 2.0},                          // same system: unchanged
+        {0, 1.5, 10, 1, 15 * 0.03937007874016}, // 1.5 cm in inches
+        {1, 1.0, 1, 2, 72.0}, // an inch is 72 points
+        {1, 1.0, 63360, 0, 1609344.0}, // a mile in millimetres
+        {0, 1852.0, 1000, 3, 1.0}, // 1852 m is one nautical mile
+        {2, 72.0, 1, 0, 25.4}, // 72 points are 25.4 mm
+        {3, 2.0, 1, 3, 2.0}, // same system: unchanged
     };
     for (const auto& row : table) {
         auto source = make(row.fromSystem, row.value, row.measure);
@@ -111,13 +113,13 @@ struct Normalisation {
 TEST(PWXMeasurementTest, NormalisesToTheLargestSensibleUnit)
 {
     const Normalisation table[] = {
-        {0, 2500, 1, 1000, 2.5},          // 2500 mm -> 2.5 m
-        {0, 0.5, 1, 1, 0.5},              // below a base unit stays
-        {0, -3, 10, 1, -30},              // negative lengths fall back to the base unit
-        {1, 63360, 1, 63360, 1},          // inches -> one mile
-        {1, 100, 1, 36, 100.0 / 36},      // yards are the largest unit below miles
-        {0, 3, 1000000, 1000000, 3},      // nothing above kilometres
-        {2, 500, 1, 1, 500},              // points have one unit only
+        {0, 2500, 1, 1000, 2.5}, // 2500 mm -> 2.5 m
+        {0, 0.5, 1, 1, 0.5}, // below a base unit stays
+        {0, -3, 10, 1, -30}, // negative lengths fall back to the base unit
+        {1, 63360, 1, 63360, 1}, // inches -> one mile
+        {1, 100, 1, 36, 100.0 / 36}, // yards are the largest unit below miles
+        {0, 3, 1000000, 1000000, 3}, // nothing above kilometres
+        {2, 500, 1, 1, 500}, // points have one unit only
     };
     for (const auto& row : table) {
         auto m = make(row.system, row.value, row.measure);

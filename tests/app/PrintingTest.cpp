@@ -3,6 +3,7 @@
 #include "app/CVLDrawingGridController.h"
 #include "app/CVLPrintingView.h"
 #include "app/RVCartavelPrintAccessoryController.h"
+#include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
@@ -12,15 +13,14 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
-#include "frameworks/measurement/RVUnitLength.h"
 #include "platform/ui/PageSetupDialog.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/PrintPanel.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -119,7 +119,8 @@ protected:
     {
         const QSizeF size = drawing->drawingSize();
         const double scale = std::min((595.0 - 144) / size.width(), (842.0 - 144) / size.height());
-        const QPointF origin(72 + (595.0 - 144 - size.width() * scale) / 2, 72 + (842.0 - 144 - size.height() * scale) / 2);
+        const QPointF origin(72 + (595.0 - 144 - size.width() * scale) / 2,
+                             72 + (842.0 - 144 - size.height() * scale) / 2);
         return QRectF(origin + inDrawing.topLeft() * scale, inDrawing.size() * scale);
     }
     QRectF content() const { return onPage(QRectF(QPointF(), drawing->drawingSize())); }
@@ -219,7 +220,8 @@ TEST_F(Printing, TheOptionsStartFromTheDrawingBeingPrintedAndLetGoOfTheJob)
     accessory().printGraphPaperCheckbox()->setState(pf::ControlState::On);
     accessory().printGraphPaperAction(pf::toVariant(accessory().printGraphPaperCheckbox()));
     EXPECT_TRUE(drawing->gridLayer()->shouldDrawToPrinter());
-    EXPECT_EQ(accessory().localizedSummaryItems().at(2), qMakePair(QStringLiteral("Graph Paper"), QStringLiteral("Yes")));
+    EXPECT_EQ(accessory().localizedSummaryItems().at(2),
+              qMakePair(QStringLiteral("Graph Paper"), QStringLiteral("Yes")));
     accessory().setPrintOperation(nullptr);
 
     // ...which never reaches another drawing.
@@ -285,7 +287,8 @@ TEST_F(Printing, TheSummaryNamesEveryOption)
     EXPECT_EQ(operation->printInfo()->verticalPagination(), pf::PrintingPagination::Fit);
     accessory().setPrintsPaperBackground(true);
     EXPECT_TRUE(drawing->paperColourIsPrinted());
-    const QStringList crop = {QStringLiteral("None"), QStringLiteral("Corners"), QStringLiteral("Edges"), QStringLiteral("None")};
+    const QStringList crop = {QStringLiteral("None"), QStringLiteral("Corners"), QStringLiteral("Edges"),
+                              QStringLiteral("None")};
     for (int kind = 0; kind < 4; ++kind) {
         accessory().setCropMarks(kind);
         const auto items = accessory().localizedSummaryItems();
@@ -377,20 +380,22 @@ bool shownLandscape(pf::PageSetupDialog& dialog)
 
 TEST_F(Printing, PageSetupKeepsTheMarginsChosen)
 {
-    answerPageSetup([&] { document->runPageLayout({}); }, [](pf::PageSetupDialog& dialog) {
-        setMarginField(dialog, "leftMargin", 50);
-        setMarginField(dialog, "topMargin", 20);
-        setMarginField(dialog, "rightMargin", 0);
-        setMarginField(dialog, "bottomMargin", 0);
-    });
+    answerPageSetup([&] { document->runPageLayout({}); },
+                    [](pf::PageSetupDialog& dialog) {
+                        setMarginField(dialog, "leftMargin", 50);
+                        setMarginField(dialog, "topMargin", 20);
+                        setMarginField(dialog, "rightMargin", 0);
+                        setMarginField(dialog, "bottomMargin", 0);
+                    });
     EXPECT_EQ(document->printInfo()->leftMargin(), 50);
     EXPECT_EQ(document->printInfo()->topMargin(), 20);
     // Opened again, the dialog shows them.
     double left = -1, top = -1;
-    answerPageSetup([&] { document->runPageLayout({}); }, [&](pf::PageSetupDialog& dialog) {
-        left = marginField(dialog, "leftMargin");
-        top = marginField(dialog, "topMargin");
-    });
+    answerPageSetup([&] { document->runPageLayout({}); },
+                    [&](pf::PageSetupDialog& dialog) {
+                        left = marginField(dialog, "leftMargin");
+                        top = marginField(dialog, "topMargin");
+                    });
     EXPECT_EQ(left, 50);
     EXPECT_EQ(top, 20);
     pf::UserDefaults::standard().removeObjectForKey(RVCartavelDocument::kDefaultPrintInfoDefault);
@@ -415,14 +420,16 @@ TEST_F(Printing, PageSetupStartsFromTheDrawingsPaper)
 
     QString paper;
     bool landscape = false;
-    answerPageSetup([&] { document->runPageLayout({}); }, [&](pf::PageSetupDialog& dialog) {
-        paper = shownPaper(dialog);
-        landscape = shownLandscape(dialog);
-        choosePaper(dialog, QPageSize::Letter); // the user's own choice from here on
-    });
+    answerPageSetup([&] { document->runPageLayout({}); },
+                    [&](pf::PageSetupDialog& dialog) {
+                        paper = shownPaper(dialog);
+                        landscape = shownLandscape(dialog);
+                        choosePaper(dialog, QPageSize::Letter); // the user's own choice from here on
+                    });
     EXPECT_EQ(paper, QPageSize::name(QPageSize::A3));
     EXPECT_TRUE(landscape);
-    answerPageSetup([&] { document->runPageLayout({}); }, [&](pf::PageSetupDialog& dialog) { paper = shownPaper(dialog); });
+    answerPageSetup([&] { document->runPageLayout({}); },
+                    [&](pf::PageSetupDialog& dialog) { paper = shownPaper(dialog); });
     EXPECT_EQ(paper, QPageSize::name(QPageSize::Letter));
 
     document->ownUndoManager()->undo(); // Page Setup
@@ -442,7 +449,8 @@ TEST_F(Printing, PageSetupFromTheDrawingSetupSheetIsUndoable)
     document->setPrintInfo(a4);
     document->openDrawingSizePanel({});
     Ref<CVLDrawingGridController> sheet = document->drawingGridController();
-    answerPageSetup([&] { sheet->pageSetupAction(); }, [](pf::PageSetupDialog& dialog) { choosePaper(dialog, QPageSize::Letter); });
+    answerPageSetup([&] { sheet->pageSetupAction(); },
+                    [](pf::PageSetupDialog& dialog) { choosePaper(dialog, QPageSize::Letter); });
     sheet->cancelButtonAction();
     EXPECT_EQ(document->printInfo()->paperName(), QStringLiteral("Letter"));
     document->ownUndoManager()->undo();

@@ -67,12 +67,14 @@ TEST(ProgramQuit, QuittingEndsTheProgramWithStatusZero)
     };
     for (const auto& c : cases) {
         const Ending ending = startAndQuit(c.arguments, c.withLibrary);
-        const QString context = c.arguments.join(' ') + (c.withLibrary ? QStringLiteral(" with the library") : QString());
+        const QString context =
+            c.arguments.join(' ') + (c.withLibrary ? QStringLiteral(" with the library") : QString());
         EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(context) << qPrintable(ending.output.right(2000));
         EXPECT_EQ(ending.code, 0) << qPrintable(context) << qPrintable(ending.output.right(2000));
         EXPECT_TRUE(ending.output.contains(QStringLiteral("quitting"))) << qPrintable(context);
         EXPECT_TRUE(ending.output.contains(QStringLiteral("will shut down"))) << qPrintable(context);
-        EXPECT_TRUE(ending.output.contains(QString::fromLatin1(c.opened))) << qPrintable(context) << qPrintable(ending.output.right(2000));
+        EXPECT_TRUE(ending.output.contains(QString::fromLatin1(c.opened)))
+            << qPrintable(context) << qPrintable(ending.output.right(2000));
         EXPECT_EQ(ending.output.count(QStringLiteral("open: ")), 1) << qPrintable(context);
     }
 }
@@ -88,7 +90,10 @@ TEST(ProgramQuit, QuittingWhilePreviewsAreMadeWaitsForThem)
     file.write("<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'>");
     for (int i = 0; i < 20000; ++i)
         file.write(QStringLiteral("<circle cx='%1' cy='%2' r='30' fill='#%3' stroke='black'/>")
-                       .arg(i % 1990).arg(i * 7 % 1990).arg(i * 97 % 0xffffff, 6, 16, QLatin1Char('0')).toUtf8());
+                       .arg(i % 1990)
+                       .arg(i * 7 % 1990)
+                       .arg(i * 97 % 0xffffff, 6, 16, QLatin1Char('0'))
+                       .toUtf8());
     file.write("</svg>");
     file.close();
     const Ending ending = startAndQuit({}, false, svg);

@@ -26,7 +26,8 @@ protected:
         defaults().removeObjectForKey(QStringLiteral("kQuilloryShouldShowWelcomeVideoCloseAlert"));
         QLRYVideoSplashController::releaseSharedVideoSplashController();
         dismissals = pf::NotificationCenter::defaultCenter().addObserver(
-            QStringLiteral("kQuilloryWelcomeVideoDismissed"), nullptr, [this](const pf::Notification&) { ++dismissed; });
+            QStringLiteral("kQuilloryWelcomeVideoDismissed"), nullptr,
+            [this](const pf::Notification&) { ++dismissed; });
     }
     void TearDown() override
     {

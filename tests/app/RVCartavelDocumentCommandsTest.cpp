@@ -3,10 +3,6 @@
 #include "app/QuilloryDocumentMenus.h"
 #include "app/VNQLUndoHistoryController.h"
 #include "drawing/VNQLDrawingExtensions.h"
-#include "library/PWXLibrary.h"
-#include "library/PWXLibraryCategory.h"
-#include "library/PWXLibraryManagerWindowController.h"
-#include "inspectors/VNQLLayersController.h"
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
@@ -15,6 +11,10 @@
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
+#include "inspectors/VNQLLayersController.h"
+#include "library/PWXLibrary.h"
+#include "library/PWXLibraryCategory.h"
+#include "library/PWXLibraryManagerWindowController.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,10 +26,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
-#include <QCoreApplication>
 
 #include <functional>
 
@@ -59,7 +59,8 @@ public:
 PF_DEFINE_CLASS(FakeLayersPanel, pf::Object)
 {
     b.method("canAddLayerOrGroup", [](FakeLayersPanel& p, const QVariantList&) { return QVariant(p.canAdd); });
-    b.method("canDuplicateLayerOrGroup", [](FakeLayersPanel& p, const QVariantList&) { return QVariant(p.canDuplicate); });
+    b.method("canDuplicateLayerOrGroup",
+             [](FakeLayersPanel& p, const QVariantList&) { return QVariant(p.canDuplicate); });
     b.method("canDeleteLayerOrGroup", [](FakeLayersPanel& p, const QVariantList&) { return QVariant(p.canDelete); });
     b.method("addLayerAction:", &FakeLayersPanel::addLayerAction);
     b.method("addlayerGroupAction:", &FakeLayersPanel::addlayerGroupAction);
@@ -262,7 +263,8 @@ TEST_F(DocumentCommandsTest, MovingTheSelectionToAnotherLayerIsOneStep)
     auto target = secondLayer(QStringLiteral("Roads"));
     settle();
     const int steps = undo().numberOfUndoActions();
-    document->moveSelectionToLayerByName(menuItem("moveSelectionToLayerByName:", 0, pf::toVariant(target))->senderValue());
+    document->moveSelectionToLayerByName(
+        menuItem("moveSelectionToLayerByName:", 0, pf::toVariant(target))->senderValue());
     settle();
     EXPECT_EQ(target->objectList(), (ObjectList{a, b}));
     EXPECT_EQ(target->selection(), (ObjectList{a, b}));
@@ -371,9 +373,9 @@ TEST_F(DocumentCommandsTest, ValidationBySelectionState)
     struct Case {
         const char* action;
         QVariant represented;
-        bool empty;    // enabled with nothing selected
-        bool shape;    // with a shape selected
-        bool path;     // with a path selected
+        bool empty; // enabled with nothing selected
+        bool shape; // with a shape selected
+        bool path; // with a path selected
     };
     const Case cases[] = {
         {"linearDuplicate:", {}, false, true, true},
@@ -483,11 +485,26 @@ TEST(DocumentMenus, TheCommandsAreInTheMenuBar)
         ASSERT_TRUE(menu) << title;
         collect(*menu);
     }
-    for (const char* action : {"showUndoHistoryAction:", "linearDuplicate:", "polarDuplicate:", "parallelDuplicate:",
-                               "newDrawingLayer:", "addLayerGroupAction:", "duplicateLayer:", "deleteLayerAction:",
-                               "toggleDisplayAntiAliasing:", "toggleDisplayShadows:", "toggleDisplayStyleSubstitution:",
-                               "togglePaperMarginsVisible:", "setUnitsOptionsWithTagOfSender:", "snappingOptionsAction:",
-                               "group:", "ungroup:", "zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:"})
+    for (const char* action : {"showUndoHistoryAction:",
+                               "linearDuplicate:",
+                               "polarDuplicate:",
+                               "parallelDuplicate:",
+                               "newDrawingLayer:",
+                               "addLayerGroupAction:",
+                               "duplicateLayer:",
+                               "deleteLayerAction:",
+                               "toggleDisplayAntiAliasing:",
+                               "toggleDisplayShadows:",
+                               "toggleDisplayStyleSubstitution:",
+                               "togglePaperMarginsVisible:",
+                               "setUnitsOptionsWithTagOfSender:",
+                               "snappingOptionsAction:",
+                               "group:",
+                               "ungroup:",
+                               "zoomIn:",
+                               "zoomOut:",
+                               "zoomToActualSize:",
+                               "zoomFitInWindow:"})
         EXPECT_TRUE(actions.contains(QString::fromLatin1(action))) << action;
     // The application delegate fills the two layer submenus as they open.
     pf::Menu* arrange = main->menuWithTitle(QStringLiteral("Arrange"));

@@ -21,11 +21,10 @@ protected:
     void SetUp() override
     {
         documentController();
-        for (const QString& key : {RVCartavelDocument::kDefaultSizeDefault, RVCartavelDocument::kDefaultUnitDisplayOptionDefault,
-                                   RVCartavelDocument::kDefaultPaperMarginsVisibleDefault,
-                                   RVCartavelDocument::kDefaultMarginsDefault,
-                                   RVCartavelDocument::kDefaultDrawingScaleDefault,
-                                   RVCartavelDocument::kDefaultDrawingUnitsDefault})
+        for (const QString& key :
+             {RVCartavelDocument::kDefaultSizeDefault, RVCartavelDocument::kDefaultUnitDisplayOptionDefault,
+              RVCartavelDocument::kDefaultPaperMarginsVisibleDefault, RVCartavelDocument::kDefaultMarginsDefault,
+              RVCartavelDocument::kDefaultDrawingScaleDefault, RVCartavelDocument::kDefaultDrawingUnitsDefault})
             pf::UserDefaults::standard().removeObjectForKey(key);
     }
     void TearDown() override
@@ -60,7 +59,8 @@ TEST_F(DocumentDefaultsTest, ANewDocumentWithoutAnyDefaults)
 TEST_F(DocumentDefaultsTest, StoredSizesAndMarginsOfNewDocuments)
 {
     RVCartavelDocument::setDefaultDrawingSize(QSizeF(0, 0));
-    EXPECT_NEAR(RVCartavelDocument::defaultDrawingSize().width(), 1814.1732283464569, 1e-9) << "the zero size falls back";
+    EXPECT_NEAR(RVCartavelDocument::defaultDrawingSize().width(), 1814.1732283464569, 1e-9)
+        << "the zero size falls back";
     RVCartavelDocument::setDefaultDrawingSize(QSizeF(300, 200));
     RVCartavelDocument::setDefaultDrawingMargins(QRectF(10, 10, 10, 10));
     Ref<RVCartavelDocument> document = newDocument();
@@ -94,7 +94,8 @@ TEST_F(DocumentDefaultsTest, DocumentsMadeForADrawingAreEditedAndTakeTheMapScale
 {
     Ref<RVCartavelDocument> original = newDocument();
     original->setMapScale(PWXMapScale::defaultScale()->mapScaleWithRepresentativeValue(9000, false));
-    Ref<RVCartavelDocument> made = RVCartavelDocument::documentWithDrawing(PWDrawing::defaultDrawing(), false, original.get(), {});
+    Ref<RVCartavelDocument> made =
+        RVCartavelDocument::documentWithDrawing(PWDrawing::defaultDrawing(), false, original.get(), {});
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->isDocumentEdited());
     EXPECT_TRUE(made->isUntitled());
@@ -113,15 +114,14 @@ TEST_F(DocumentDefaultsTest, TemplateURLsCompareWholePathComponents)
         QString path;
         bool isTemplate;
     } cases[] = {
-        {user + QStringLiteral("/Sub/Plan.qlry"), true},
-        {user.toUpper() + QStringLiteral("/Plan.qlry"), true},
-        {user + QStringLiteral(" Old/Plan.qlry"), false},
-        {user + QStringLiteral("/../Plan.qlry"), false},
+        {user + QStringLiteral("/Sub/Plan.qlry"), true},          {user.toUpper() + QStringLiteral("/Plan.qlry"), true},
+        {user + QStringLiteral(" Old/Plan.qlry"), false},         {user + QStringLiteral("/../Plan.qlry"), false},
         {QDir::homePath() + QStringLiteral("/Plan.qlry"), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RVCartavelDocument::isTemplateURL(QUrl::fromLocalFile(c.path)), c.isTemplate) << qPrintable(c.path);
-        EXPECT_EQ(RVCartavelDocument::isUserTemplateURL(QUrl::fromLocalFile(c.path)), c.isTemplate) << qPrintable(c.path);
+        EXPECT_EQ(RVCartavelDocument::isUserTemplateURL(QUrl::fromLocalFile(c.path)), c.isTemplate)
+            << qPrintable(c.path);
     }
     EXPECT_FALSE(RVCartavelDocument::isTemplateURL(QUrl()));
     EXPECT_FALSE(RVCartavelDocument::isTemplateURL(QUrl(QStringLiteral("https://example.org/My Templates/a.qlry"))));
@@ -140,7 +140,8 @@ TEST_F(DocumentDefaultsTest, TemplatesAreSavedAsPackagesUnderOneSafeName)
     document->saveTemplateNamed(QStringLiteral("Plan"));
     EXPECT_TRUE(QFileInfo(QDir(url.toLocalFile()).filePath(RVCartavelDocument::kContentEntry)).isFile());
     EXPECT_TRUE(document->isUntitled()) << "the document's own file is untouched";
-    EXPECT_TRUE(RVCartavelDocument::availableTemplatesAtURL(RVCartavelDocument::userTemplatesURL(), true).contains(url));
+    EXPECT_TRUE(
+        RVCartavelDocument::availableTemplatesAtURL(RVCartavelDocument::userTemplatesURL(), true).contains(url));
     EXPECT_TRUE(RVCartavelDocument::hasTemplatesAvailable());
 }
 
@@ -161,7 +162,8 @@ TEST_F(DocumentDefaultsTest, DocumentsRegisterInchAndCentimetreRulerUnits)
     // The default drawing is in centimetres, which the rulers find by its own unit names.
     Ref<PWDrawing> drawing = document->drawing();
     EXPECT_EQ(PWRulerView::unitForDrawingUnits(drawing->drawingUnits(), drawing->abbreviatedDrawingUnits(),
-                                               drawing->unitToPointsConversionFactor()).stepDownCycle,
+                                               drawing->unitToPointsConversionFactor())
+                  .stepDownCycle,
               (QList<double>{0.5, 0.2}));
 }
 

@@ -36,7 +36,8 @@ protected:
     // Counts the posts of `name` by the document while alive.
     struct Counter {
         Counter(const QString& name, pf::Reflective* object)
-            : token(pf::NotificationCenter::defaultCenter().addObserver(name, object, [this](const pf::Notification&) { ++count; }))
+            : token(pf::NotificationCenter::defaultCenter().addObserver(name, object,
+                                                                        [this](const pf::Notification&) { ++count; }))
         {
         }
         ~Counter() { pf::NotificationCenter::defaultCenter().removeObserver(token); }
@@ -124,7 +125,8 @@ TEST_F(DrawingSetupTest, TheSettingsDictionaryDescribesTheDrawing)
     EXPECT_DOUBLE_EQ(settings.value("kCVLDrawingUnitConversionValue").toDouble(), factor);
     EXPECT_NEAR(settings.value("kCVLDrawingMarginLeftValue").toDouble(), 1.0, 1e-9);
     EXPECT_NEAR(settings.value("kCVLDrawingMarginBottomValue").toDouble(), 2.0, 1e-9);
-    EXPECT_NEAR(settings.value("kCVLDrawingSizeHorizontalValue").toDouble(), drawing->drawingSize().width() / factor, 1e-9);
+    EXPECT_NEAR(settings.value("kCVLDrawingSizeHorizontalValue").toDouble(), drawing->drawingSize().width() / factor,
+                1e-9);
     EXPECT_EQ(settings.value("kCVLDrawingUnitAbbreviatedStringValue").toString(), QStringLiteral("cm"));
     EXPECT_FALSE(settings.value("kCVLPortraitOrLandscape").toBool()) << "the default page is wider than high";
     EXPECT_EQ(settings.value("kCVLGridThemeSelectorValue").toInt(), 1);
@@ -138,7 +140,8 @@ TEST_F(DrawingSetupTest, TheSettingsDictionaryDescribesTheDrawing)
     drawing->removeLayer(drawing->gridLayer());
     settings = document->dictionaryOfDrawingSettings();
     EXPECT_TRUE(settings.value("kCVLDrawingGridMissing").toBool());
-    for (const char* key : {"kCVLGridSpanMultiplierValue", "kCVLGridVisibleValue", "kCVLGridTypeValue", "kCVLGridLockedValue"})
+    for (const char* key :
+         {"kCVLGridSpanMultiplierValue", "kCVLGridVisibleValue", "kCVLGridTypeValue", "kCVLGridLockedValue"})
         EXPECT_FALSE(settings.contains(key)) << key;
 }
 

@@ -57,9 +57,9 @@ protected:
             document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
         EXPECT_TRUE(layer);
         layer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(10, 20, 30, 40)));
-        document->setMapScale(std::make_shared<PWXMapScale>(
-            RVMeasurement::measurementWithDoubleValue(1, RVUnitLength::centimeters()),
-            RVMeasurement::measurementWithDoubleValue(500, RVUnitLength::meters())));
+        document->setMapScale(
+            std::make_shared<PWXMapScale>(RVMeasurement::measurementWithDoubleValue(1, RVUnitLength::centimeters()),
+                                          RVMeasurement::measurementWithDoubleValue(500, RVUnitLength::meters())));
         auto info = std::make_shared<pf::PrintInfo>();
         info->setOrientation(pf::PrintingOrientation::Landscape);
         document->setPrintInfo(info);
@@ -106,14 +106,17 @@ TEST_F(DocumentPackageTest, EveryEntryRoundTrips)
 
     const QString file = path(QStringLiteral("Round Trip.qlry"));
     const QRectF shapeBounds = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))->objects().front()->bounds();
+                                   document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))
+                                   ->objects()
+                                   .front()
+                                   ->bounds();
     pf::Error error;
     ASSERT_TRUE(saveDocument(*document, file, &error)) << qPrintable(error.description());
     EXPECT_FALSE(document->isDocumentEdited());
-    for (const QString& entry : {RVCartavelDocument::kContentEntry, RVCartavelDocument::kInfoEntry,
-                                 RVCartavelDocument::kAuxiliaryEntry, QStringLiteral("QuickLook/Thumbnail.jpg"),
-                                 QStringLiteral("QuickLook/Preview.pdf"), RVCartavelDocument::kWindowEntry,
-                                 RVCartavelDocument::kExportSettingsEntry})
+    for (const QString& entry :
+         {RVCartavelDocument::kContentEntry, RVCartavelDocument::kInfoEntry, RVCartavelDocument::kAuxiliaryEntry,
+          QStringLiteral("QuickLook/Thumbnail.jpg"), QStringLiteral("QuickLook/Preview.pdf"),
+          RVCartavelDocument::kWindowEntry, RVCartavelDocument::kExportSettingsEntry})
         EXPECT_TRUE(QFileInfo(QDir(file).filePath(entry)).isFile()) << qPrintable(entry);
     EXPECT_FALSE(QImage(QDir(file).filePath(QStringLiteral("QuickLook/Thumbnail.jpg"))).isNull());
     document->close();
@@ -153,9 +156,11 @@ TEST_F(DocumentPackageTest, ThePackageLayoutByName)
     pf::FileWrapperRef package = document->fileWrapperOfType(QStringLiteral("Quil"), nullptr);
     ASSERT_TRUE(package);
     EXPECT_EQ(package->fileWrappers().keys(),
-              (QStringList{QStringLiteral("QuickLook"), QStringLiteral("VN_Auxiliary_Info.dat"), QStringLiteral("VN_Content.drawing"),
-                           QStringLiteral("VN_Info.plist"), QStringLiteral("_export_settings.plist"), QStringLiteral("_window.plist")}));
-    pf::KeyedUnarchiver unarchiver(package->fileWrappers().value(QStringLiteral("VN_Auxiliary_Info.dat"))->regularFileContents());
+              (QStringList{QStringLiteral("QuickLook"), QStringLiteral("VN_Auxiliary_Info.dat"),
+                           QStringLiteral("VN_Content.drawing"), QStringLiteral("VN_Info.plist"),
+                           QStringLiteral("_export_settings.plist"), QStringLiteral("_window.plist")}));
+    pf::KeyedUnarchiver unarchiver(
+        package->fileWrappers().value(QStringLiteral("VN_Auxiliary_Info.dat"))->regularFileContents());
     const QVariantMap root = unarchiver.decodePropertyListValue(QStringLiteral("root")).toMap();
     EXPECT_TRUE(pf::fromVariant<Ref<PWXMapScale>>(root.value(QStringLiteral("Map_Scale"))));
     EXPECT_TRUE(pf::fromVariant<Ref<pf::PrintInfo>>(root.value(QStringLiteral("Print_info"))));
@@ -165,8 +170,10 @@ TEST_F(DocumentPackageTest, ThePackageLayoutByName)
     EXPECT_TRUE(docInfo.value(QStringLiteral("kDocumentPaperMarginsVisible")).toBool());
     EXPECT_FALSE(docInfo.value(QStringLiteral("kMainContentIsXML")).toBool());
     EXPECT_TRUE(docInfo.contains(QStringLiteral("kDocumentLayerSideBarVisible")));
-    const QVariantMap exportState = pf::PropertyList::value(
-        package->fileWrappers().value(QStringLiteral("_export_settings.plist"))->regularFileContents()).toMap();
+    const QVariantMap exportState =
+        pf::PropertyList::value(
+            package->fileWrappers().value(QStringLiteral("_export_settings.plist"))->regularFileContents())
+            .toMap();
     EXPECT_EQ(exportState.value(QStringLiteral("export_state")).typeId(), QMetaType::QByteArray);
 }
 
@@ -274,7 +281,10 @@ TEST_F(DocumentPackageTest, DamagedSideEntriesFallBackAndTheRestOpens)
     ASSERT_TRUE(reopened->exportOperation());
     EXPECT_DOUBLE_EQ(reopened->exportOperation()->dpi(), 300.0);
     ASSERT_EQ(std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-                  reopened->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))->objects().size(), 1u);
+                  reopened->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))
+                  ->objects()
+                  .size(),
+              1u);
 }
 
 TEST_F(DocumentPackageTest, APackageWithoutItsWindowEntryTakesTheSavedPreference)
@@ -301,7 +311,9 @@ struct DocInfoCase {
     int expectedUnitOption;
 };
 
-class DocInfoTest : public DocumentPackageTest, public ::testing::WithParamInterface<DocInfoCase> {};
+class DocInfoTest
+    : public DocumentPackageTest
+    , public ::testing::WithParamInterface<DocInfoCase> { };
 
 TEST_P(DocInfoTest, ValuesOfTheWrongKindCountAsMissing)
 {
@@ -317,24 +329,23 @@ TEST_P(DocInfoTest, ValuesOfTheWrongKindCountAsMissing)
     EXPECT_EQ(document->unitDisplayOption(), c.expectedUnitOption) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, DocInfoTest,
-    ::testing::Values(DocInfoCase{"missing", QVariant(), 1.0, QVariant(), 0},
-                      DocInfoCase{"zero", 0.0, 1.0, 2, 2},
-                      DocInfoCase{"negative", -3.0, 1.0, 1, 1},
-                      DocInfoCase{"infinite", std::numeric_limits<double>::infinity(), 1.0, 1, 1},
-                      DocInfoCase{"nan", std::nan(""), 1.0, 1, 1},
-                      DocInfoCase{"text", QStringLiteral("2.5"), 1.0, QStringLiteral("2"), 0},
-                      DocInfoCase{"valid", 0.5, 0.5, 2, 2}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Values, DocInfoTest,
+                         ::testing::Values(DocInfoCase{"missing", QVariant(), 1.0, QVariant(), 0},
+                                           DocInfoCase{"zero", 0.0, 1.0, 2, 2},
+                                           DocInfoCase{"negative", -3.0, 1.0, 1, 1},
+                                           DocInfoCase{"infinite", std::numeric_limits<double>::infinity(), 1.0, 1, 1},
+                                           DocInfoCase{"nan", std::nan(""), 1.0, 1, 1},
+                                           DocInfoCase{"text", QStringLiteral("2.5"), 1.0, QStringLiteral("2"), 0},
+                                           DocInfoCase{"valid", 0.5, 0.5, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DocumentPackageTest, AuxiliaryArchiveWithoutMapScaleGivesTheDefaultSettings)
 {
     Ref<RVCartavelDocument> document = richDocument();
     pf::KeyedArchiver archiver;
-    archiver.encodePropertyListValue(QVariantMap{{RVCartavelDocument::kDocInfoKey,
-                                                  QVariantMap{{RVCartavelDocument::kPrescaleKey, 3.0}}}},
-                                     pf::KeyedArchiver::kRootKey);
+    archiver.encodePropertyListValue(
+        QVariantMap{{RVCartavelDocument::kDocInfoKey, QVariantMap{{RVCartavelDocument::kPrescaleKey, 3.0}}}},
+        pf::KeyedArchiver::kRootKey);
     const QString file = packageWithEntry(*document, RVCartavelDocument::kAuxiliaryEntry, archiver.encodedData());
     Ref<RVCartavelDocument> reopened = openDocument(file);
     ASSERT_TRUE(reopened);
@@ -353,7 +364,8 @@ TEST_F(DocumentPackageTest, APackageWithoutItsDrawingDoesNotOpen)
     EXPECT_NE(error.domain(), RVCartavelDocument::kErrorDomain) << "the reader adds no error of its own";
     // Made without opening (as a revert or a template is), it is refused with an error too.
     pf::Error made;
-    EXPECT_FALSE(documentController().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(file), RVCartavelDocument::kNativeType, &made));
+    EXPECT_FALSE(documentController().makeDocumentWithContentsOfURL(QUrl::fromLocalFile(file),
+                                                                    RVCartavelDocument::kNativeType, &made));
     EXPECT_EQ(made.code(), pf::kErrorFileReadCorrupt);
 }
 
@@ -372,7 +384,8 @@ TEST_F(DocumentPackageTest, DamagedDocumentsNameTheFileAndWhatIsDamaged)
     pf::FileWrapperRef package = document->fileWrapperOfType(RVCartavelDocument::kNativeType, &error);
     ASSERT_TRUE(package);
     const QByteArray content = package->fileWrappers().value(RVCartavelDocument::kContentEntry)->regularFileContents();
-    const QString truncated = packageWithEntry(*document, RVCartavelDocument::kContentEntry, content.left(content.size() / 2));
+    const QString truncated =
+        packageWithEntry(*document, RVCartavelDocument::kContentEntry, content.left(content.size() / 2));
     const QString renamed = path(QStringLiteral("shapes.qlry"));
     ASSERT_TRUE(QDir().rename(truncated, renamed));
 
@@ -388,8 +401,10 @@ TEST_F(DocumentPackageTest, DamagedDocumentsNameTheFileAndWhatIsDamaged)
         pf::Error failure;
         EXPECT_FALSE(openDocument(c.file, &failure));
         const QString name = QFileInfo(c.file).fileName();
-        EXPECT_EQ(failure.localizedDescription(), QStringLiteral("The document \u201c%1\u201d could not be opened.").arg(name));
-        EXPECT_TRUE(failure.localizedFailureReason().startsWith(c.reason)) << qPrintable(failure.localizedFailureReason());
+        EXPECT_EQ(failure.localizedDescription(),
+                  QStringLiteral("The document \u201c%1\u201d could not be opened.").arg(name));
+        EXPECT_TRUE(failure.localizedFailureReason().startsWith(c.reason))
+            << qPrintable(failure.localizedFailureReason());
         EXPECT_EQ(failure.userInfo().value(pf::NSFilePathErrorKey).toString(), c.file);
         pf::Ref<pf::Alert> alert = alerts.alertForError(failure);
         EXPECT_EQ(alert->messageText(), failure.localizedDescription());

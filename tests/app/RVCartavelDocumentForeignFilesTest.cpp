@@ -51,7 +51,8 @@ protected:
     void expectUntitledCopy(const QString& file)
     {
         QFile original(file);
-        const QByteArray before = QFileInfo(file).isFile() && original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        const QByteArray before =
+            QFileInfo(file).isFile() && original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
         original.close();
         pf::Error error;
         Ref<RVCartavelDocument> document = openDocument(file, &error);
@@ -115,7 +116,8 @@ TEST_F(ForeignFilesTest, AFlatFileUnderThePackageTypeIsReadAsADrawing)
     write(file, drawingArchive());
     LogCapture log;
     expectUntitledCopy(file);
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("unexpected flat file")).size() == 1) << qPrintable(log.lines().join('\n'));
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("unexpected flat file")).size() == 1)
+        << qPrintable(log.lines().join('\n'));
 }
 
 TEST_F(ForeignFilesTest, UnreadableFilesFailWithoutADocument)

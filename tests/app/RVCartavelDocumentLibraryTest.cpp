@@ -180,7 +180,6 @@ TEST_F(DocumentLibrary, AnEmptyDocumentIsListedAndItsLibraryFollowsItsName)
     EXPECT_EQ(library->name(), document->displayName());
 
     ASSERT_TRUE(saveDocument(*document, QDir(folder.path()).filePath("Harbour.qlry")));
-    EXPECT_TRUE(waitUntil([&] { return library->name() == QStringLiteral("Harbour"); }))
-        << qPrintable(library->name());
+    EXPECT_TRUE(waitUntil([&] { return library->name() == QStringLiteral("Harbour"); })) << qPrintable(library->name());
     closeDocument(document);
 }

@@ -50,9 +50,9 @@ protected:
         Package::PackageSource source;
         source.drawing = drawing();
         source.drawingArchive = archive();
-        source.settings.mapScale = std::make_shared<PWXMapScale>(
-            RVMeasurement::measurementWithDoubleValue(1, RVUnitLength::centimeters()),
-            RVMeasurement::measurementWithDoubleValue(500, RVUnitLength::meters()));
+        source.settings.mapScale =
+            std::make_shared<PWXMapScale>(RVMeasurement::measurementWithDoubleValue(1, RVUnitLength::centimeters()),
+                                          RVMeasurement::measurementWithDoubleValue(500, RVUnitLength::meters()));
         source.settings.printInfo = std::make_shared<pf::PrintInfo>();
         source.settings.printInfo->setOrientation(pf::PrintingOrientation::Landscape);
         source.settings.documentInfo = {{QStringLiteral("kDocumentPrescale"), 2.0}};
@@ -94,14 +94,17 @@ TEST_F(RVCartavelDocumentPackageTest, ThePackageLayoutByName)
     pf::FileWrapperRef package = Package::packageWithSource(source, &error);
     ASSERT_TRUE(package) << qPrintable(error.description());
     EXPECT_EQ(package->fileWrappers().keys(),
-              (QStringList{QStringLiteral("QuickLook"), QStringLiteral("VN_Auxiliary_Info.dat"), QStringLiteral("VN_Content.drawing"),
-                           QStringLiteral("VN_Info.plist"), QStringLiteral("_export_settings.plist"), QStringLiteral("_window.plist")}));
+              (QStringList{QStringLiteral("QuickLook"), QStringLiteral("VN_Auxiliary_Info.dat"),
+                           QStringLiteral("VN_Content.drawing"), QStringLiteral("VN_Info.plist"),
+                           QStringLiteral("_export_settings.plist"), QStringLiteral("_window.plist")}));
     EXPECT_EQ(entry(*package, QStringLiteral("VN_Content.drawing")), source.drawingArchive) << "the archive as given";
-    EXPECT_EQ(pf::PropertyList::value(entry(*package, QStringLiteral("VN_Info.plist"))).toMap(), drawing()->drawingInfo());
+    EXPECT_EQ(pf::PropertyList::value(entry(*package, QStringLiteral("VN_Info.plist"))).toMap(),
+              drawing()->drawingInfo());
 
     pf::KeyedUnarchiver unarchiver(entry(*package, QStringLiteral("VN_Auxiliary_Info.dat")));
     const QVariantMap root = unarchiver.decodePropertyListValue(QStringLiteral("root")).toMap();
-    EXPECT_EQ(root.keys(), (QStringList{QStringLiteral("Doc_info"), QStringLiteral("Map_Scale"), QStringLiteral("Print_info")}));
+    EXPECT_EQ(root.keys(),
+              (QStringList{QStringLiteral("Doc_info"), QStringLiteral("Map_Scale"), QStringLiteral("Print_info")}));
     auto scale = pf::fromVariant<Ref<PWXMapScale>>(root.value(QStringLiteral("Map_Scale")));
     ASSERT_TRUE(scale);
     EXPECT_NEAR(scale->scale(), 50000.0, 1e-6);
@@ -129,14 +132,16 @@ TEST_F(RVCartavelDocumentPackageTest, PicturesOfTheDrawingOnlyWithAPreview)
     EXPECT_TRUE(quickLook->fileWrappers().isEmpty());
     EXPECT_FALSE(bare->fileWrappers().contains(QStringLiteral("_export_settings.plist")));
     pf::KeyedUnarchiver unarchiver(entry(*bare, QStringLiteral("VN_Auxiliary_Info.dat")));
-    EXPECT_EQ(unarchiver.decodePropertyListValue(QStringLiteral("root")).toMap().keys(), QStringList{QStringLiteral("Doc_info")})
+    EXPECT_EQ(unarchiver.decodePropertyListValue(QStringLiteral("root")).toMap().keys(),
+              QStringList{QStringLiteral("Doc_info")})
         << "no map scale or print info is written for none";
 
     source.withPreview = true;
     pf::FileWrapperRef previewed = Package::packageWithSource(source, nullptr);
     ASSERT_TRUE(previewed);
     quickLook = previewed->fileWrappers().value(QStringLiteral("QuickLook"));
-    EXPECT_EQ(quickLook->fileWrappers().keys(), (QStringList{QStringLiteral("Preview.pdf"), QStringLiteral("Thumbnail.jpg")}));
+    EXPECT_EQ(quickLook->fileWrappers().keys(),
+              (QStringList{QStringLiteral("Preview.pdf"), QStringLiteral("Thumbnail.jpg")}));
     EXPECT_FALSE(QImage::fromData(entry(*quickLook, QStringLiteral("Thumbnail.jpg")), "JPEG").isNull());
     EXPECT_TRUE(entry(*quickLook, QStringLiteral("Preview.pdf")).startsWith("%PDF"));
 }
@@ -172,7 +177,8 @@ TEST_F(RVCartavelDocumentPackageTest, WhatCannotBeWritten)
 
 TEST_F(RVCartavelDocumentPackageTest, APackageReadsBackWhatWasWritten)
 {
-    for (const QString& type : {RVCartavelDocument::kNativeType, RVCartavelDocument::kMapType, RVCartavelDocument::nativeFileExtension()}) {
+    for (const QString& type :
+         {RVCartavelDocument::kNativeType, RVCartavelDocument::kMapType, RVCartavelDocument::nativeFileExtension()}) {
         pf::FileWrapperRef wrapper = Package::packageWithSource(fullSource(), nullptr);
         ASSERT_TRUE(wrapper);
         Package package(*wrapper, type);
@@ -210,7 +216,9 @@ struct SideEntryCase {
     friend void PrintTo(const SideEntryCase& c, std::ostream* os) { *os << c.label; }
 };
 
-class SideEntryTest : public RVCartavelDocumentPackageTest, public ::testing::WithParamInterface<SideEntryCase> {};
+class SideEntryTest
+    : public RVCartavelDocumentPackageTest
+    , public ::testing::WithParamInterface<SideEntryCase> { };
 
 TEST_P(SideEntryTest, IsGivenUpAlone)
 {
@@ -243,31 +251,40 @@ const QVariantMap kWindowState{{QStringLiteral("left_sidebar"), QVariantMap{{QSt
 INSTANTIATE_TEST_SUITE_P(
     Entries, SideEntryTest,
     ::testing::Values(
-        SideEntryCase{"auxiliary garbage", RVCartavelDocument::kAuxiliaryEntry, "not an archive", false, false, kWindowState, true},
-        SideEntryCase{"auxiliary missing", RVCartavelDocument::kAuxiliaryEntry, QByteArray(), false, false, kWindowState, true},
-        SideEntryCase{"auxiliary root not a dictionary", RVCartavelDocument::kAuxiliaryEntry, auxiliaryArchive(7), false, false,
+        SideEntryCase{"auxiliary garbage", RVCartavelDocument::kAuxiliaryEntry, "not an archive", false, false,
                       kWindowState, true},
+        SideEntryCase{"auxiliary missing", RVCartavelDocument::kAuxiliaryEntry, QByteArray(), false, false,
+                      kWindowState, true},
+        SideEntryCase{"auxiliary root not a dictionary", RVCartavelDocument::kAuxiliaryEntry, auxiliaryArchive(7),
+                      false, false, kWindowState, true},
         SideEntryCase{"auxiliary map scale of the wrong kind", RVCartavelDocument::kAuxiliaryEntry,
-                      auxiliaryArchive(QVariantMap{{RVCartavelDocument::kMapScaleKey, QStringLiteral("1:50000")}}), true, false,
-                      kWindowState, true},
+                      auxiliaryArchive(QVariantMap{{RVCartavelDocument::kMapScaleKey, QStringLiteral("1:50000")}}),
+                      true, false, kWindowState, true},
         SideEntryCase{"window missing", RVCartavelDocument::kWindowEntry, QByteArray(), true, true, std::nullopt, true},
         SideEntryCase{"window garbage", RVCartavelDocument::kWindowEntry, "<plist", true, true, QVariantMap(), true},
-        SideEntryCase{"window of the wrong shape", RVCartavelDocument::kWindowEntry,
-                      pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), 3}}, pf::PropertyListFormat::XML), true, true,
-                      QVariantMap(), true},
+        SideEntryCase{
+            "window of the wrong shape", RVCartavelDocument::kWindowEntry,
+            pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), 3}}, pf::PropertyListFormat::XML), true,
+            true, QVariantMap(), true},
         // Binary entries can hold strings the package's XML cannot write back.
         SideEntryCase{"window that could not be saved again", RVCartavelDocument::kWindowEntry,
-                      pf::PropertyList::data(QVariantMap{{QStringLiteral("left_sidebar"), QVariantMap{{QStringLiteral("a"), QStringLiteral("bell\x07")}}},
-                                                         {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}},
-                                             pf::PropertyListFormat::Binary),
+                      pf::PropertyList::data(
+                          QVariantMap{{QStringLiteral("left_sidebar"),
+                                       QVariantMap{{QStringLiteral("a"), QStringLiteral("bell\x07")}}},
+                                      {QStringLiteral("right_sidebar"), QVariantMap{{QStringLiteral("b"), 2}}}},
+                          pf::PropertyListFormat::Binary),
                       true, true, QVariantMap(), true},
-        SideEntryCase{"window empty", RVCartavelDocument::kWindowEntry, pf::PropertyList::data(QVariantMap(), pf::PropertyListFormat::XML),
-                      true, true, QVariantMap(), true},
-        SideEntryCase{"export garbage", RVCartavelDocument::kExportSettingsEntry, "\x01\x02", true, true, kWindowState, false},
-        SideEntryCase{"export state not data", RVCartavelDocument::kExportSettingsEntry,
-                      pf::PropertyList::data(QVariantMap{{QStringLiteral("export_state"), 12}}, pf::PropertyListFormat::XML), true, true,
-                      kWindowState, false},
-        SideEntryCase{"export missing", RVCartavelDocument::kExportSettingsEntry, QByteArray(), true, true, kWindowState, false}),
+        SideEntryCase{"window empty", RVCartavelDocument::kWindowEntry,
+                      pf::PropertyList::data(QVariantMap(), pf::PropertyListFormat::XML), true, true, QVariantMap(),
+                      true},
+        SideEntryCase{"export garbage", RVCartavelDocument::kExportSettingsEntry, "\x01\x02", true, true, kWindowState,
+                      false},
+        SideEntryCase{
+            "export state not data", RVCartavelDocument::kExportSettingsEntry,
+            pf::PropertyList::data(QVariantMap{{QStringLiteral("export_state"), 12}}, pf::PropertyListFormat::XML),
+            true, true, kWindowState, false},
+        SideEntryCase{"export missing", RVCartavelDocument::kExportSettingsEntry, QByteArray(), true, true,
+                      kWindowState, false}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.label);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -286,7 +303,9 @@ struct FileCase {
     friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
 };
 
-class FileKindTest : public RVCartavelDocumentPackageTest, public ::testing::WithParamInterface<FileCase> {};
+class FileKindTest
+    : public RVCartavelDocumentPackageTest
+    , public ::testing::WithParamInterface<FileCase> { };
 
 TEST_P(FileKindTest, ReadsAsItsKind)
 {
@@ -300,12 +319,16 @@ TEST_P(FileKindTest, ReadsAsItsKind)
     pf::Error error;
     EXPECT_EQ(package.read(&contents, &error), c.reads) << c.label;
     EXPECT_EQ(contents.drawing != nullptr, c.reads) << c.label;
-    EXPECT_FALSE(contents.settings || contents.windowState || contents.exportSettings) << c.label << ": no side entries";
+    EXPECT_FALSE(contents.settings || contents.windowState || contents.exportSettings)
+        << c.label << ": no side entries";
     if (c.reason.isEmpty()) {
         EXPECT_TRUE(error.isNull()) << c.label << ": " << qPrintable(error.description());
     } else {
-        EXPECT_EQ(error.localizedDescription(), QStringLiteral("The document \u201cSite.file\u201d could not be opened.")) << c.label;
-        EXPECT_TRUE(error.localizedFailureReason().startsWith(c.reason)) << c.label << ": " << qPrintable(error.localizedFailureReason());
+        EXPECT_EQ(error.localizedDescription(),
+                  QStringLiteral("The document \u201cSite.file\u201d could not be opened."))
+            << c.label;
+        EXPECT_TRUE(error.localizedFailureReason().startsWith(c.reason))
+            << c.label << ": " << qPrintable(error.localizedFailureReason());
     }
 }
 
@@ -325,35 +348,72 @@ QByteArray pngData()
     return data;
 }
 
-const QByteArray kSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><rect width="10" height="10"/></svg>)";
+const QByteArray kSVG =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><rect width="10" height="10"/></svg>)";
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileKindTest,
     ::testing::Values(
         FileCase{"package of the drawing alone", packageWithContent, RVCartavelDocument::kNativeType, true, true, {}},
-        FileCase{"package without its drawing", [](const QByteArray&) { return pf::FileWrapper::directory(); },
-                 RVCartavelDocument::kNativeType, true, false, {}},
-        FileCase{"package whose drawing is a folder",
-                 [](const QByteArray&) {
-                     return pf::FileWrapper::directory({{RVCartavelDocument::kContentEntry, pf::FileWrapper::directory()}});
-                 },
-                 RVCartavelDocument::kNativeType, true, false, {}},
-        FileCase{"package with a damaged drawing", [](const QByteArray& archive) { return packageWithContent(archive.left(archive.size() / 2)); },
-                 RVCartavelDocument::kMapType, true, false, QStringLiteral("The drawing inside the document is damaged")},
-        FileCase{"flat drawing", [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); }, kPWDrawingDocumentType,
-                 false, true, {}},
-        FileCase{"flat drawing under the package type", [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
-                 RVCartavelDocument::kNativeType, false, true, {}},
-        FileCase{"flat file that is no drawing", [](const QByteArray&) { return pf::FileWrapper::regularFile("no drawing"); },
-                 kPWDrawingDocumentType, false, false, QStringLiteral("It is not a drawing")},
+        FileCase{"package without its drawing",
+                 [](const QByteArray&) { return pf::FileWrapper::directory(); },
+                 RVCartavelDocument::kNativeType,
+                 true,
+                 false,
+                 {}},
+        FileCase{
+            "package whose drawing is a folder",
+            [](const QByteArray&) {
+                return pf::FileWrapper::directory({{RVCartavelDocument::kContentEntry, pf::FileWrapper::directory()}});
+            },
+            RVCartavelDocument::kNativeType,
+            true,
+            false,
+            {}},
+        FileCase{"package with a damaged drawing",
+                 [](const QByteArray& archive) { return packageWithContent(archive.left(archive.size() / 2)); },
+                 RVCartavelDocument::kMapType, true, false,
+                 QStringLiteral("The drawing inside the document is damaged")},
+        FileCase{"flat drawing",
+                 [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
+                 kPWDrawingDocumentType,
+                 false,
+                 true,
+                 {}},
+        FileCase{"flat drawing under the package type",
+                 [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
+                 RVCartavelDocument::kNativeType,
+                 false,
+                 true,
+                 {}},
+        FileCase{"flat file that is no drawing",
+                 [](const QByteArray&) { return pf::FileWrapper::regularFile("no drawing"); }, kPWDrawingDocumentType,
+                 false, false, QStringLiteral("It is not a drawing")},
         FileCase{"folder under the drawing type", packageWithContent, kPWDrawingDocumentType, false, false, {}},
-        FileCase{"image", [](const QByteArray&) { return pf::FileWrapper::regularFile(pngData()); }, RVCartavelDocument::kImageType,
-                 false, true, {}},
-        FileCase{"broken image", [](const QByteArray&) { return pf::FileWrapper::regularFile("not a picture"); },
-                 RVCartavelDocument::kImageType, false, false, {}},
-        FileCase{"SVG", [](const QByteArray&) { return pf::FileWrapper::regularFile(kSVG); }, RVCartavelDocument::kSVGType, false, true, {}},
-        FileCase{"type of no reader", [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
-                 QStringLiteral("Plain Text"), false, false, {}}),
+        FileCase{"image",
+                 [](const QByteArray&) { return pf::FileWrapper::regularFile(pngData()); },
+                 RVCartavelDocument::kImageType,
+                 false,
+                 true,
+                 {}},
+        FileCase{"broken image",
+                 [](const QByteArray&) { return pf::FileWrapper::regularFile("not a picture"); },
+                 RVCartavelDocument::kImageType,
+                 false,
+                 false,
+                 {}},
+        FileCase{"SVG",
+                 [](const QByteArray&) { return pf::FileWrapper::regularFile(kSVG); },
+                 RVCartavelDocument::kSVGType,
+                 false,
+                 true,
+                 {}},
+        FileCase{"type of no reader",
+                 [](const QByteArray& archive) { return pf::FileWrapper::regularFile(archive); },
+                 QStringLiteral("Plain Text"),
+                 false,
+                 false,
+                 {}}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.label);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));

@@ -157,7 +157,8 @@ TEST_F(DocumentTemplatesTest, FileMenuItemSavesACopyAsTemplateThroughThePanel)
 
     pf::PresentationHook::set([](QWidget* shown) {
         if (auto* panel = dynamic_cast<RVLimitedSavePanel*>(pf::WindowController::forWindow(shown))) {
-            EXPECT_EQ(QDir(panel->rootFolder().toLocalFile()), QDir(RVCartavelDocument::userTemplatesURL().toLocalFile()));
+            EXPECT_EQ(QDir(panel->rootFolder().toLocalFile()),
+                      QDir(RVCartavelDocument::userTemplatesURL().toLocalFile()));
             panel->setNameFieldStringValue(QStringLiteral("From Menu"));
             panel->saveButtonAction({});
         }

@@ -24,11 +24,21 @@ class FinderLabel : public pf::Object {
     PF_CLASS(FinderLabel)
 };
 
-PF_DEFINE_CLASS(FinderShape, pf::Object) {}
-PF_DEFINE_CLASS(FinderRect, FinderShape) {}
-PF_DEFINE_CLASS(FinderSquare, FinderRect) {}
-PF_DEFINE_CLASS(FinderOval, FinderShape) {}
-PF_DEFINE_CLASS(FinderLabel, pf::Object) {}
+PF_DEFINE_CLASS(FinderShape, pf::Object)
+{
+}
+PF_DEFINE_CLASS(FinderRect, FinderShape)
+{
+}
+PF_DEFINE_CLASS(FinderSquare, FinderRect)
+{
+}
+PF_DEFINE_CLASS(FinderOval, FinderShape)
+{
+}
+PF_DEFINE_CLASS(FinderLabel, pf::Object)
+{
+}
 
 namespace {
 
@@ -50,7 +60,9 @@ TEST(RVCommonClassFinder, FoldsCollectionsToTheirNearestCommonClass)
         {"subclass after its superclass", {object<FinderRect>(), object<FinderSquare>()}, &FinderRect::staticClass()},
         {"superclass after its subclass", {object<FinderSquare>(), object<FinderRect>()}, &FinderRect::staticClass()},
         {"siblings", {object<FinderSquare>(), object<FinderOval>()}, &FinderShape::staticClass()},
-        {"deep then shallow then deep", {object<FinderSquare>(), object<FinderOval>(), object<FinderSquare>()}, &FinderShape::staticClass()},
+        {"deep then shallow then deep",
+         {object<FinderSquare>(), object<FinderOval>(), object<FinderSquare>()},
+         &FinderShape::staticClass()},
         {"unrelated", {object<FinderSquare>(), object<FinderLabel>()}, &pf::Object::staticClass()},
         {"empty", {}, nullptr},
     };
@@ -77,16 +89,20 @@ TEST(RVCommonClassFinder, PairsAndNulls)
     EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfObject(&square, &oval), &FinderShape::staticClass());
     EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfObject(&square, nullptr), nullptr);
     EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfObject(nullptr, &oval), nullptr);
-    EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfClass(&FinderRect::staticClass(), &square), &FinderRect::staticClass());
-    EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfClass(&FinderRect::staticClass(), &oval), &FinderShape::staticClass());
+    EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfClass(&FinderRect::staticClass(), &square),
+              &FinderRect::staticClass());
+    EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfClass(&FinderRect::staticClass(), &oval),
+              &FinderShape::staticClass());
     EXPECT_EQ(RVCommonClassFinder::highestCommonClassOfClass(nullptr, &oval), nullptr);
     EXPECT_EQ(RVHighestCommonClass(QVariant()), nullptr);
-    EXPECT_THROW(RVCommonClassFinder::highestCommonClassInArray(static_cast<const QVariantList*>(nullptr)), pf::Exception);
+    EXPECT_THROW(RVCommonClassFinder::highestCommonClassInArray(static_cast<const QVariantList*>(nullptr)),
+                 pf::Exception);
     // The class first, then each superclass up to the root of the runtime.
     const QList<const pf::Class*> hierarchy = RV_classHierarchy(square);
     ASSERT_GE(hierarchy.size(), 4);
-    EXPECT_EQ(hierarchy.mid(0, 4), (QList<const pf::Class*>{&FinderSquare::staticClass(), &FinderRect::staticClass(),
-                                                           &FinderShape::staticClass(), &pf::Object::staticClass()}));
+    EXPECT_EQ(hierarchy.mid(0, 4),
+              (QList<const pf::Class*>{&FinderSquare::staticClass(), &FinderRect::staticClass(),
+                                       &FinderShape::staticClass(), &pf::Object::staticClass()}));
     EXPECT_EQ(hierarchy.last()->superclass(), nullptr);
 }
 
@@ -98,7 +114,8 @@ TEST(RVCommonClassFinder, OtherKindsOfValueRaise)
             ADD_FAILURE() << "no exception for " << qPrintable(pf::describe(value));
         } catch (const pf::Exception& exception) {
             EXPECT_EQ(exception.name(), QStringLiteral("RVUtilitiesDomainError"));
-            EXPECT_TRUE(exception.reason().startsWith(QStringLiteral("RVHighestCommonClass - unsupported collection type (")));
+            EXPECT_TRUE(
+                exception.reason().startsWith(QStringLiteral("RVHighestCommonClass - unsupported collection type (")));
         }
     }
 }

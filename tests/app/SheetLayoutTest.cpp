@@ -87,7 +87,8 @@ TEST_P(SheetLayoutTest, EverySheetShowsItsWholeTextAtItsSmallestSize)
         {"Linear duplicate", [&] { return linear->window(); }},
         {"Polar duplicate", [&] { return polar->window(); }},
         {"Parallel duplicate", [&] { return parallel->window(); }},
-        {"Print accessory", [&] { return RVCartavelPrintAccessoryController::sharedPrintAccessoryController().view(); }},
+        {"Print accessory",
+         [&] { return RVCartavelPrintAccessoryController::sharedPrintAccessoryController().view(); }},
     };
     for (const Sheet& sheet : sheets) {
         QWidget* widget = sheet.widget();
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(DesktopFonts, SheetLayoutTest,
                                            DesktopFont{"Liberation Sans", 11}),
                          [](const auto& info) {
                              return QString::fromLatin1(info.param.family).remove(u' ').toStdString() + "_"
-                                    + std::to_string(int(info.param.size));
+                                 + std::to_string(int(info.param.size));
                          });
 
 } // namespace

@@ -21,7 +21,7 @@ using pf::Ref;
 
 unsigned modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return 0xffff;
     return unsigned(status.st_mode) & 07777;
@@ -30,7 +30,7 @@ unsigned modeOf(const QString& path)
 // Sets the umask for one test and puts the old one back.
 class UmaskScope {
 public:
-    explicit UmaskScope(mode_t mask) : m_old(::umask(mask)) {}
+    explicit UmaskScope(mode_t mask) : m_old(::umask(mask)) { }
     ~UmaskScope() { ::umask(m_old); }
 
 private:
@@ -118,7 +118,8 @@ TEST_P(UserFileModeTest, SavedPackagesAndAtomicWritesTakeTheUmasksMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, UserFileModeTest,
-                         ::testing::Values(ModeCase{022, 0644, 0755}, ModeCase{002, 0664, 0775}, ModeCase{077, 0600, 0700}));
+                         ::testing::Values(ModeCase{022, 0644, 0755}, ModeCase{002, 0664, 0775},
+                                           ModeCase{077, 0600, 0700}));
 
 TEST(ExportedPDFTest, IsTitledWithTheNameItIsExportedUnder)
 {
@@ -134,7 +135,8 @@ TEST(ExportedPDFTest, IsTitledWithTheNameItIsExportedUnder)
     operation->setFileNameRoot(QStringLiteral("Harbour map"));
     ASSERT_TRUE(operation->writeToFiles());
     ASSERT_EQ(operation->filesWrittenURLs().size(), 1);
-    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(operation->filesWrittenURLs().first().toLocalFile());
+    std::unique_ptr<Poppler::Document> pdf =
+        Poppler::Document::load(operation->filesWrittenURLs().first().toLocalFile());
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->info(QStringLiteral("Title")), QStringLiteral("Harbour map"));
 }

@@ -1,43 +1,43 @@
 #include "DocumentTestSupport.h"
 
+#include "app/CVLPrefsController.h"
 #include "app/PWXAboutBox.h"
 #include "app/QLRYVideoSplashController.h"
 #include "app/QuilloryDocumentMenus.h"
 #include "app/VNQLAppDelegate.h"
-#include "frameworks/penwork/registries/PWDefaultStyleRegistry.h"
 #include "app/VNQLTemplateDocumentOpener.h"
 #include "app/VNQLWebViewWindowController.h"
 #include "frameworks/feedback/DMFeedbackController.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/registries/PWDefaultStyleRegistry.h"
 #include "frameworks/penwork/registries/PWStyleRegistry.h"
-#include "app/CVLPrefsController.h"
-#include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "library/PWXLibraryManagerWindowController.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/PresentationHook.h"
 #include "platform/foundation/UndoManager.h"
-#include "platform/graphics/ColorList.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/ColorList.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HelpManager.h"
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/PresentationHook.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
-#include <QPainter>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 namespace {
@@ -72,10 +72,15 @@ protected:
     void SetUp() override
     {
         documentController();
-        previous = pf::Application::shared()->delegate() ? pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>() : nullptr;
-        previousMenu = pf::Application::shared()->mainMenu() ? pf::Application::shared()->mainMenu()->ref<pf::MainMenu>() : nullptr;
+        previous = pf::Application::shared()->delegate()
+            ? pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>()
+            : nullptr;
+        previousMenu = pf::Application::shared()->mainMenu()
+            ? pf::Application::shared()->mainMenu()->ref<pf::MainMenu>()
+            : nullptr;
         VNQLAppDelegate::loadMainMenu(*pf::Application::shared());
-        delegate = std::dynamic_pointer_cast<VNQLAppDelegate>(pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>());
+        delegate = std::dynamic_pointer_cast<VNQLAppDelegate>(
+            pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>());
         ASSERT_TRUE(delegate);
     }
 
@@ -108,7 +113,9 @@ TEST_F(AppDelegateMenusTest, TheLayerMenusFollowTheCurrentDocument)
     pf::Ref<pf::Menu> activate = delegate->layersListMenu();
     pf::Ref<pf::Menu> moveTo = delegate->layersListForMoveToMenu();
     ASSERT_TRUE(activate && moveTo);
-    EXPECT_EQ(activate, submenu(*pf::Application::shared()->mainMenu(), QStringLiteral("Arrange"), QuilloryDocumentMenus::kActivateLayerMenuTitle));
+    EXPECT_EQ(activate,
+              submenu(*pf::Application::shared()->mainMenu(), QStringLiteral("Arrange"),
+                      QuilloryDocumentMenus::kActivateLayerMenuTitle));
 
     // No document: no layers, and the two fixed items of the move-to menu stay.
     const QString fixedTitle = moveTo->itemAtIndex(0)->title();
@@ -189,14 +196,15 @@ TEST_F(AppDelegateMenusTest, ValidationAndTheApplicationItems)
         made->setTag(tag);
         return made;
     };
-    EXPECT_EQ(delegate->validateMenuItem(*item("newDocumentFromTemplate:")), RVCartavelDocument::hasTemplatesAvailable());
+    EXPECT_EQ(delegate->validateMenuItem(*item("newDocumentFromTemplate:")),
+              RVCartavelDocument::hasTemplatesAvailable());
     pf::Ref<pf::MenuItem> library = item("showLibraryManager:");
     library->setState(pf::ControlState::On);
     EXPECT_TRUE(delegate->validateMenuItem(*library));
     EXPECT_EQ(library->state(), pf::ControlState::Off); // the library window is not in front
-    for (const char* action : {"cartavelAboutBox:", "resetPreferences:", "openURLItemWithTagOfSender:",
-                               "showHelpItemWithTitleOfSender:", "showStyleManagerDialog:", "openPreferences:",
-                               "showHelp:", "showWelcomeToQuillory:"})
+    for (const char* action :
+         {"cartavelAboutBox:", "resetPreferences:", "openURLItemWithTagOfSender:", "showHelpItemWithTitleOfSender:",
+          "showStyleManagerDialog:", "openPreferences:", "showHelp:", "showWelcomeToQuillory:"})
         EXPECT_TRUE(delegate->validateMenuItem(*item(action))) << action;
     // Nothing answers these yet: their items are disabled rather than doing nothing.
     EXPECT_TRUE(delegate->validateMenuItem(*item("showToolPalette:")));
@@ -236,7 +244,8 @@ TEST_F(AppDelegateMenusTest, HelpPreferencesAndWelcomeCommandsOpenTheirWindows)
     EXPECT_EQ(help->URL().fileName(), QStringLiteral("export.html"));
     delegate->perform(QStringLiteral("showHelp:"), {QVariant()});
     EXPECT_EQ(help->URL().fileName(), QStringLiteral("index.html"));
-    const pf::Ref<pf::MenuItem> titled = pf::MenuItem::make(QStringLiteral("graph-paper"), QStringLiteral("showHelpItemWithTitleOfSender:"));
+    const pf::Ref<pf::MenuItem> titled =
+        pf::MenuItem::make(QStringLiteral("graph-paper"), QStringLiteral("showHelpItemWithTitleOfSender:"));
     delegate->perform(QStringLiteral("showHelpItemWithTitleOfSender:"), {titled->senderValue()});
     EXPECT_EQ(help->URL().fragment(), QStringLiteral("graph-paper"));
 
@@ -338,7 +347,8 @@ TEST_F(AppDelegateMenusTest, LayerClippingIsOfferedWhenEnabledAndClipsTheActiveL
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
     defaults.removeObjectForKey(VNQLAppDelegate::kLayerClippingMenuEnabledKey);
     VNQLAppDelegate::loadMainMenu(*pf::Application::shared());
-    delegate = std::dynamic_pointer_cast<VNQLAppDelegate>(pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>());
+    delegate = std::dynamic_pointer_cast<VNQLAppDelegate>(
+        pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>());
     pf::Ref<pf::MenuItem> item = delegate->layerClippingMenuItem();
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isHidden());
@@ -438,9 +448,14 @@ TEST_F(AppDelegateMenusTest, NoTwoMenuItemsShareAKey)
 
 TEST(AppDelegate, WebPagesByTag)
 {
-    const std::pair<int, const char*> pages[] = {
-        {1, "/forums/forum/quillory/"}, {21, "/quillory/learn-quillory/"}, {22, "/quillory/quillory-gallery/"},
-        {23, "/quillory/qlry-user-guide/"}, {27, "/subscribe-to-newsletter"}, {0, "/quillory"}, {99, "/quillory"}, {-4, "/quillory"}};
+    const std::pair<int, const char*> pages[] = {{1, "/forums/forum/quillory/"},
+                                                 {21, "/quillory/learn-quillory/"},
+                                                 {22, "/quillory/quillory-gallery/"},
+                                                 {23, "/quillory/qlry-user-guide/"},
+                                                 {27, "/subscribe-to-newsletter"},
+                                                 {0, "/quillory"},
+                                                 {99, "/quillory"},
+                                                 {-4, "/quillory"}};
     for (const auto& [tag, path] : pages) {
         const QUrl url = VNQLAppDelegate::urlForItemWithIdentifier(tag);
         EXPECT_EQ(url.path(), QString::fromLatin1(path)) << tag;
@@ -472,8 +487,8 @@ TEST(AppDelegate, SpecialStylesAreTheCrayonsAsFillsAndStrokes)
 // Feedback goes to the user's mail program, which shows it before anything is sent.
 TEST(AppDelegate, FeedbackBecomesAMailToTheMaker)
 {
-    const QUrl url = DMFeedbackController::mailURLForMessage(QStringLiteral(" ann@example.org "),
-                                                             QStringLiteral("Stars & arcs?\nGreat = yes"), QStringLiteral("Quillory"));
+    const QUrl url = DMFeedbackController::mailURLForMessage(
+        QStringLiteral(" ann@example.org "), QStringLiteral("Stars & arcs?\nGreat = yes"), QStringLiteral("Quillory"));
     EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(url.path(), QStringLiteral("feedback@quillory.org"));
     const QUrlQuery query(url);
@@ -563,7 +578,8 @@ TEST_F(ImageDocumentTest, WhatIsNoImageOpensNoDocument)
         EXPECT_FALSE(delegate.createDocumentWithImageAtURL(QUrl::fromLocalFile(path))) << name;
         EXPECT_EQ(documentController().documents().size(), count) << name;
     }
-    EXPECT_FALSE(delegate.createDocumentWithImageAtURL(QUrl::fromLocalFile(QDir(folder.path()).filePath("missing.png"))));
+    EXPECT_FALSE(
+        delegate.createDocumentWithImageAtURL(QUrl::fromLocalFile(QDir(folder.path()).filePath("missing.png"))));
 }
 
 // Choosing a template that is open already still gives a new untitled drawing made from it.
@@ -577,11 +593,11 @@ TEST_F(ImageDocumentTest, AnOpenTemplateStillGivesAnUntitledCopy)
 
     pf::Ref<RVCartavelDocument> copy;
     bool done = false;
-    VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(QUrl::fromLocalFile(path), false,
-                                                               [&](const pf::Ref<RVCartavelDocument>& made, const pf::Error&) {
-                                                                   copy = made;
-                                                                   done = true;
-                                                               });
+    VNQLTemplateDocumentOpener::openTemplateAsUntitledDocument(
+        QUrl::fromLocalFile(path), false, [&](const pf::Ref<RVCartavelDocument>& made, const pf::Error&) {
+            copy = made;
+            done = true;
+        });
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, open);

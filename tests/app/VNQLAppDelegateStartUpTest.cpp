@@ -62,8 +62,9 @@ protected:
     void SetUp() override
     {
         documentController();
-        previousDelegate = pf::Application::shared()->delegate() ? pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>()
-                                                                  : nullptr;
+        previousDelegate = pf::Application::shared()->delegate()
+            ? pf::Application::shared()->delegate()->ref<pf::ApplicationDelegate>()
+            : nullptr;
         delegate = std::make_shared<VNQLAppDelegate>();
         pf::Application::shared()->setDelegate(delegate);
         forgetTouchedDefaults();
@@ -108,7 +109,10 @@ protected:
         delegate->applicationDidFinishLaunching({pf::NSApplicationDidFinishLaunchingNotification, nullptr, {}});
     }
 
-    void terminate() { delegate->applicationWillTerminate({QStringLiteral("NSApplicationWillTerminateNotification"), nullptr, {}}); }
+    void terminate()
+    {
+        delegate->applicationWillTerminate({QStringLiteral("NSApplicationWillTerminateNotification"), nullptr, {}});
+    }
 
     pf::Ref<pf::ApplicationDelegate> previousDelegate;
     pf::Ref<VNQLAppDelegate> delegate;
@@ -191,7 +195,8 @@ TEST_F(StartUpTest, SetsUpTheDrawingFramework)
     EXPECT_EQ(style->renderersOfClass<PWFill>().first()->colour().qColor().name(), QStringLiteral("#aad0e5"));
     EXPECT_EQ(style->renderersOfClass<PWStroke>().first()->colour().qColor().name(), QStringLiteral("#333333"));
 
-    EXPECT_EQ(QDir::cleanPath(PWSVGPreview::svgThumbnailsCacheFolder()), QDir::cleanPath(supportFile("SVG Thumbnails")));
+    EXPECT_EQ(QDir::cleanPath(PWSVGPreview::svgThumbnailsCacheFolder()),
+              QDir::cleanPath(supportFile("SVG Thumbnails")));
     EXPECT_FALSE(PWTextShape::allowsGraphicStyle());
     EXPECT_FALSE(PWTextPath::allowsGraphicStyle());
     EXPECT_TRUE(PWTextShape::showsTextOverflowIndicator());
@@ -227,7 +232,8 @@ TEST_F(StartUpTest, ADesktopThatCannotOpenAPageOrAFolderIsReportedInAnAlert)
     };
     // The test platform starts no programs.
     EXPECT_FALSE(pf::Workspace::shared().openURL(QUrl(QStringLiteral("https://quillory.org/quillory/"))));
-    ASSERT_TRUE(waitUntil([&] { return !alertNaming(QStringLiteral("https://quillory.org/quillory/")).isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !alertNaming(QStringLiteral("https://quillory.org/quillory/")).isEmpty(); }, 10000));
     EXPECT_TRUE(alertNaming(QStringLiteral("https://quillory.org/quillory/")).contains(QStringLiteral("browser")))
         << qPrintable(texts.join(QLatin1Char('\n')));
 
@@ -261,9 +267,14 @@ TEST_F(StartUpTest, RegistersTheToolsWithTheirKeysTheStarAndTheDropper)
     // Command alone shows the dropper over every tool; other modifiers do not.
     const QImage dropper = PWXStylePickUpTool::dropperCursor().pixmap().toImage();
     for (const pf::Ref<PWDrawingTool>& tool : PWToolRegistry::shared().allTools()) {
-        EXPECT_EQ(tool->cursorForModifiers(Qt::ControlModifier).pixmap().toImage(), dropper) << qPrintable(tool->registeredName());
+        EXPECT_EQ(tool->cursorForModifiers(Qt::ControlModifier).pixmap().toImage(), dropper)
+            << qPrintable(tool->registeredName());
     }
-    EXPECT_NE(PWToolRegistry::shared().toolWithName(kPWRectangleToolName)->cursorForModifiers(Qt::ShiftModifier).pixmap().toImage(),
+    EXPECT_NE(PWToolRegistry::shared()
+                  .toolWithName(kPWRectangleToolName)
+                  ->cursorForModifiers(Qt::ShiftModifier)
+                  .pixmap()
+                  .toImage(),
               dropper);
 }
 
@@ -302,7 +313,8 @@ TEST_F(StartUpTest, AFailingStepIsLoggedAndLaunchingGoesOn)
     launch();
     EXPECT_FALSE(fatal);
     EXPECT_FALSE(delegate->launchAborted());
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("could not read the saved dashes")).size() == 1) << qPrintable(log.lines().join('\n'));
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("could not read the saved dashes")).size() == 1)
+        << qPrintable(log.lines().join('\n'));
     EXPECT_TRUE(delegate->applicationShouldOpenUntitledFile(*pf::Application::shared()));
     EXPECT_TRUE(PWDrawingTool::drawingToolWithName(VNQLAppDelegate::kPathCutterToolName));
 }
@@ -378,7 +390,8 @@ TEST_F(StartUpTest, QuittingSavesTheToolsSettingsAndTheQualityFlag)
 {
     launch();
     RVCartavelDocument::setDefaultQualityModulation(true);
-    auto rectangle = std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
+    auto rectangle =
+        std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
     ASSERT_TRUE(rectangle);
     rectangle->setStyle(PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color()));
     terminate();
@@ -397,7 +410,8 @@ TEST_F(StartUpTest, ResetPreferencesIsNotUndoneAtQuit)
     pf::UserDefaults& defaults = pf::UserDefaults::standard();
     RVCartavelDocument::setDefaultQualityModulation(true);
     defaults.setBool(true, QStringLiteral("kVNLayerClippingMenuEnabled"));
-    auto rectangle = std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
+    auto rectangle =
+        std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
     ASSERT_TRUE(rectangle);
     rectangle->setStyle(PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color()));
     pf::PresentationHook::set([](QWidget* dialog) {
@@ -449,12 +463,14 @@ TEST_F(StartUpTest, TheEarlierVersionsCollectionsAreThereAtTheFirstLaunch)
     cleanUp();
     const QString defaultName = PWXLibrary::defaultUserLibraryName();
     {
-        pf::Ref<PWXLibrary> old = PWXLibrary::libraryWithPath(QDir(earlier).filePath("Symbol Libraries/" + defaultName), true);
+        pf::Ref<PWXLibrary> old =
+            PWXLibrary::libraryWithPath(QDir(earlier).filePath("Symbol Libraries/" + defaultName), true);
         auto style = PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color(QColor(Qt::black)));
         style->setName("Kept");
         old->addItem(PWXLibraryItem::itemWithLibraryObject(style));
         ASSERT_TRUE(old->updateOnDisk());
-        pf::Ref<PWXLibrary> other = PWXLibrary::libraryWithPath(QDir(earlier).filePath("Symbol Libraries/Rivers"), true);
+        pf::Ref<PWXLibrary> other =
+            PWXLibrary::libraryWithPath(QDir(earlier).filePath("Symbol Libraries/Rivers"), true);
     }
     ASSERT_FALSE(VNQLApplicationMigrator::hasMigrated());
 
@@ -481,7 +497,7 @@ TEST_F(StartUpTest, LaunchingMigratesAndShowsTheWelcomeWindowAfterTwoSeconds)
     const QString marker = supportFile(VNQLApplicationMigrator::kMarkerFileName);
     auto welcomeShown = [] {
         return QLRYVideoSplashController::sharedVideoSplashControllerAvailable()
-               && QLRYVideoSplashController::sharedVideoSplashController()->window()->isVisible();
+            && QLRYVideoSplashController::sharedVideoSplashController()->window()->isVisible();
     };
     for (const bool wanted : {true, false}) {
         QFile::remove(marker);

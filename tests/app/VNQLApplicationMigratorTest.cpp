@@ -66,7 +66,8 @@ protected:
     void TearDown() override { clean(); }
     static void clean()
     {
-        for (const QString& name : {M::kEarlierStoreIdentifier, M::kEarlierDirectIdentifier, pf::Bundle::main().bundleIdentifier()})
+        for (const QString& name :
+             {M::kEarlierStoreIdentifier, M::kEarlierDirectIdentifier, pf::Bundle::main().bundleIdentifier()})
             QDir(QDir(userSupport()).filePath(name)).removeRecursively();
         QFile::remove(QDir(userSupport()).filePath(pf::Bundle::main().bundleIdentifier()));
         QDir(M::quilloryAppStoreSupportFolder().toLocalFile()).removeRecursively();
@@ -102,29 +103,32 @@ TEST_F(MigratorTest, CopiesCollectionsAndTemplatesFromEveryPlaceInOrder)
     writeFile(QDir(container()).filePath(QStringLiteral("My Templates/.hidden")), "hidden");
 
     ASSERT_EQ(M::URLsOfCollectionsToMigrate().size(), 3);
-    EXPECT_EQ(M::URLsOfCollectionsToMigrate().first().toLocalFile(), QDir(store()).filePath(QStringLiteral("Symbol Libraries")));
+    EXPECT_EQ(M::URLsOfCollectionsToMigrate().first().toLocalFile(),
+              QDir(store()).filePath(QStringLiteral("Symbol Libraries")));
     EXPECT_EQ(M::URLsOfTemplatesToMigrate().size(), 2);
     EXPECT_TRUE(M::migrateFromEarlierVersion());
 
     // The second Maps takes the next free name, and its catalogue is renamed to match.
-    const QStringList expected{
-        QStringLiteral("My Templates/Migrated From Quillory 1/Card.whatever"),
-        QStringLiteral("My Templates/Migrated From Quillory 1/Poster.qlry/VN_Info.plist"),
-        QStringLiteral("Symbol Libraries/Maps 2.symlibrary/Maps 2.categories"),
-        QStringLiteral("Symbol Libraries/Maps 2.symlibrary/Tree.libitem/item.plist"),
-        QStringLiteral("Symbol Libraries/Maps.symlibrary/Maps.categories"),
-        QStringLiteral("Symbol Libraries/Maps.symlibrary/Tree.libitem/item.plist"),
-        QStringLiteral("Symbol Libraries/Trees.symlibrary/Tree.libitem/item.plist"),
-        QStringLiteral("Symbol Libraries/Trees.symlibrary/Trees.categories"),
-        QStringLiteral("_migrated")};
+    const QStringList expected{QStringLiteral("My Templates/Migrated From Quillory 1/Card.whatever"),
+                               QStringLiteral("My Templates/Migrated From Quillory 1/Poster.qlry/VN_Info.plist"),
+                               QStringLiteral("Symbol Libraries/Maps 2.symlibrary/Maps 2.categories"),
+                               QStringLiteral("Symbol Libraries/Maps 2.symlibrary/Tree.libitem/item.plist"),
+                               QStringLiteral("Symbol Libraries/Maps.symlibrary/Maps.categories"),
+                               QStringLiteral("Symbol Libraries/Maps.symlibrary/Tree.libitem/item.plist"),
+                               QStringLiteral("Symbol Libraries/Trees.symlibrary/Tree.libitem/item.plist"),
+                               QStringLiteral("Symbol Libraries/Trees.symlibrary/Trees.categories"),
+                               QStringLiteral("_migrated")};
     EXPECT_EQ(filesBelow(ownSupport()), expected);
-    EXPECT_EQ(readFile(QDir(ownSupport()).filePath(QStringLiteral("Symbol Libraries/Maps 2.symlibrary/Maps 2.categories"))),
-              QByteArray("catalogue of Maps"));
+    EXPECT_EQ(
+        readFile(QDir(ownSupport()).filePath(QStringLiteral("Symbol Libraries/Maps 2.symlibrary/Maps 2.categories"))),
+        QByteArray("catalogue of Maps"));
 
     // Without the marker the next launch copies again, under numbered names.
     QFile::remove(QDir(ownSupport()).filePath(QStringLiteral("_migrated")));
-    EXPECT_TRUE(M::migrateTemplate(QUrl::fromLocalFile(QDir(container()).filePath(QStringLiteral("My Templates/Card.whatever")))));
-    EXPECT_TRUE(QFileInfo::exists(QDir(ownSupport()).filePath(QStringLiteral("My Templates/Migrated From Quillory 1/Card 2.whatever"))));
+    EXPECT_TRUE(M::migrateTemplate(
+        QUrl::fromLocalFile(QDir(container()).filePath(QStringLiteral("My Templates/Card.whatever")))));
+    EXPECT_TRUE(QFileInfo::exists(
+        QDir(ownSupport()).filePath(QStringLiteral("My Templates/Migrated From Quillory 1/Card 2.whatever"))));
 }
 
 // A copy that fails part-way, or a catalogue that cannot be fixed, leaves nothing behind: no
@@ -133,7 +137,8 @@ TEST_F(MigratorTest, ACollectionThatFailsHalfWayLeavesNothing)
 {
     const QString earlier = QDir(direct()).filePath(QStringLiteral("Symbol Libraries"));
     makeCollection(earlier, QStringLiteral("Maps"));
-    ASSERT_TRUE(M::migrateSymbolLibrary(QUrl::fromLocalFile(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary")))));
+    ASSERT_TRUE(
+        M::migrateSymbolLibrary(QUrl::fromLocalFile(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary")))));
     const QString libraries = QDir(ownSupport()).filePath(QStringLiteral("Symbol Libraries"));
     const QStringList before = filesBelow(libraries);
 
@@ -141,7 +146,8 @@ TEST_F(MigratorTest, ACollectionThatFailsHalfWayLeavesNothing)
     {
         quillory::test::FileFaultInjector faults(libraries);
         faults.failCall(3, ENOSPC);
-        EXPECT_FALSE(M::migrateSymbolLibrary(QUrl::fromLocalFile(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary")))));
+        EXPECT_FALSE(
+            M::migrateSymbolLibrary(QUrl::fromLocalFile(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary")))));
         EXPECT_TRUE(faults.hasFailed());
     }
     EXPECT_EQ(filesBelow(libraries), before);
@@ -150,7 +156,8 @@ TEST_F(MigratorTest, ACollectionThatFailsHalfWayLeavesNothing)
 
     // A collection without the catalogue its name promises cannot be renamed: not copied.
     QFile::remove(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary/Maps.categories")));
-    EXPECT_FALSE(M::migrateSymbolLibrary(QUrl::fromLocalFile(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary")))));
+    EXPECT_FALSE(
+        M::migrateSymbolLibrary(QUrl::fromLocalFile(QDir(earlier).filePath(QStringLiteral("Maps.symlibrary")))));
     EXPECT_EQ(QDir(libraries).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Maps.symlibrary")});
 }

@@ -15,13 +15,17 @@ namespace {
 using quillory::test::waitUntil;
 
 // A window delegate that takes Undo and Redo over, or one that does not.
-class UndoRedirectingDelegate : public pf::Object, public pf::WindowDelegate {
+class UndoRedirectingDelegate
+    : public pf::Object
+    , public pf::WindowDelegate {
     PF_CLASS(UndoRedirectingDelegate)
 public:
     QStringList received;
 };
 
-class UndoKeepingDelegate : public pf::Object, public pf::WindowDelegate {
+class UndoKeepingDelegate
+    : public pf::Object
+    , public pf::WindowDelegate {
     PF_CLASS(UndoKeepingDelegate)
 public:
     QStringList received;
@@ -50,19 +54,40 @@ protected:
 PF_DEFINE_CLASS(UndoRedirectingDelegate, pf::Object)
 {
     b.method("willRedirectUndo", [](UndoRedirectingDelegate&, const QVariantList&) { return QVariant(true); });
-    b.method("undo:", [](UndoRedirectingDelegate& self, const QVariantList&) { self.received << "undo"; return QVariant(); });
-    b.method("redo:", [](UndoRedirectingDelegate& self, const QVariantList&) { self.received << "redo"; return QVariant(); });
-    b.method("copy:", [](UndoRedirectingDelegate& self, const QVariantList&) { self.received << "copy"; return QVariant(); });
+    b.method("undo:", [](UndoRedirectingDelegate& self, const QVariantList&) {
+        self.received << "undo";
+        return QVariant();
+    });
+    b.method("redo:", [](UndoRedirectingDelegate& self, const QVariantList&) {
+        self.received << "redo";
+        return QVariant();
+    });
+    b.method("copy:", [](UndoRedirectingDelegate& self, const QVariantList&) {
+        self.received << "copy";
+        return QVariant();
+    });
 }
 PF_DEFINE_CLASS(UndoKeepingDelegate, pf::Object)
 {
-    b.method("undo:", [](UndoKeepingDelegate& self, const QVariantList&) { self.received << "undo"; return QVariant(); });
+    b.method("undo:", [](UndoKeepingDelegate& self, const QVariantList&) {
+        self.received << "undo";
+        return QVariant();
+    });
 }
 PF_DEFINE_CLASS(UndoActionTarget, pf::Object)
 {
-    b.method("undo:", [](UndoActionTarget& self, const QVariantList&) { self.received << "undo"; return QVariant(); });
-    b.method("redo:", [](UndoActionTarget& self, const QVariantList&) { self.received << "redo"; return QVariant(); });
-    b.method("copy:", [](UndoActionTarget& self, const QVariantList&) { self.received << "copy"; return QVariant(); });
+    b.method("undo:", [](UndoActionTarget& self, const QVariantList&) {
+        self.received << "undo";
+        return QVariant();
+    });
+    b.method("redo:", [](UndoActionTarget& self, const QVariantList&) {
+        self.received << "redo";
+        return QVariant();
+    });
+    b.method("copy:", [](UndoActionTarget& self, const QVariantList&) {
+        self.received << "copy";
+        return QVariant();
+    });
 }
 
 namespace {
@@ -112,7 +137,8 @@ TEST(VNQLApplication, ModalPumpDeliversOnlyTheModalWindowsInputAndBeepsAtClicksE
     other.show();
     RecordingApplication application;
     auto made = [](int type, QWidget* window) {
-        pf::Event event = pf::Event::mouseEvent(type, QPointF(5, 5), 0, pf::Event::now(), pf::Event::windowNumberFor(window), 0, 1, 1.0);
+        pf::Event event = pf::Event::mouseEvent(type, QPointF(5, 5), 0, pf::Event::now(),
+                                                pf::Event::windowNumberFor(window), 0, 1, 1.0);
         if (type == pf::KeyDown)
             event = pf::Event::keyEvent(type, QPointF(), 0, pf::Event::now(), pf::Event::windowNumberFor(window),
                                         QStringLiteral("a"), QStringLiteral("a"), false, 0);
@@ -121,12 +147,8 @@ TEST(VNQLApplication, ModalPumpDeliversOnlyTheModalWindowsInputAndBeepsAtClicksE
     };
     const std::tuple<int, QWidget*, int, int> cases[] = {
         // event, its window, delivered, beeps
-        {pf::KeyDown, &other, 0, 0},
-        {pf::LeftMouseDown, &other, 0, 1},
-        {pf::RightMouseDown, &other, 0, 1},
-        {pf::LeftMouseUp, &other, 0, 0},
-        {pf::KeyDown, &modal, 1, 0},
-        {pf::LeftMouseDown, &modal, 1, 0},
+        {pf::KeyDown, &other, 0, 0},     {pf::LeftMouseDown, &other, 0, 1}, {pf::RightMouseDown, &other, 0, 1},
+        {pf::LeftMouseUp, &other, 0, 0}, {pf::KeyDown, &modal, 1, 0},       {pf::LeftMouseDown, &modal, 1, 0},
     };
     for (const auto& [type, window, delivered, beeps] : cases) {
         application.sent.clear();

@@ -22,8 +22,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QStandardItemModel>
+#include <QTableWidget>
 
 namespace {
 
@@ -37,7 +37,10 @@ public:
         ++asked;
         return consent;
     }
-    void exportControllerDidExportWithOperation(VNQLExportController&, const Ref<VNQLExportOperation>&) override { ++told; }
+    void exportControllerDidExportWithOperation(VNQLExportController&, const Ref<VNQLExportOperation>&) override
+    {
+        ++told;
+    }
     bool consent = true;
     int asked = 0;
     int told = 0;
@@ -50,7 +53,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         drawing = PWDrawing::defaultDrawing();
         drawing->setDrawingSize(QSizeF(100, 50));
-        layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass(), true));
+        layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+            drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass(), true));
         ASSERT_TRUE(layer);
         layer->setLayerName(QStringLiteral("Ink"));
         auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(10, 10, 30, 20));
@@ -154,7 +158,8 @@ TEST_F(ExportControllerTest, SourcesAndNamingChooseTheControls)
         const auto* formats = qobject_cast<QStandardItemModel*>(controller->formatPopUp()->model());
         ASSERT_TRUE(formats);
         for (int row = 0; row < formats->rowCount(); ++row) {
-            const bool sliceFormat = formats->item(row)->data(Qt::UserRole).toULongLong() == VNQLExportOperation::kSliceFormat;
+            const bool sliceFormat =
+                formats->item(row)->data(Qt::UserRole).toULongLong() == VNQLExportOperation::kSliceFormat;
             EXPECT_EQ(formats->item(row)->isEnabled(), !sliceFormat || c.type == 3) << row;
         }
     }
@@ -249,14 +254,18 @@ TEST_F(ExportControllerTest, ChoosingWhatToExportNeverChangesTheDrawing)
         EXPECT_FALSE(sheet.sourcesTable()->item(row, 1)->flags() & Qt::ItemIsEditable);
     };
 
-    runSheet(VNQLExportOperation::kDrawingSource, [&](VNQLExportController& sheet) { setRow(sheet, grid->layerName(), false); }, 0);
+    runSheet(
+        VNQLExportOperation::kDrawingSource,
+        [&](VNQLExportController& sheet) { setRow(sheet, grid->layerName(), false); }, 0);
     EXPECT_TRUE(grid->visible());
     EXPECT_TRUE(operation->isSourceIncluded(grid)); // the document's own settings are untouched
     EXPECT_FALSE(undo->canUndo());
     EXPECT_TRUE(files().isEmpty());
 
     // Exporting the drawing without its ink: the box is not drawn, the ink layer stays shown.
-    runSheet(VNQLExportOperation::kDrawingSource, [&](VNQLExportController& sheet) { setRow(sheet, QStringLiteral("Ink"), false); }, 1);
+    runSheet(
+        VNQLExportOperation::kDrawingSource,
+        [&](VNQLExportController& sheet) { setRow(sheet, QStringLiteral("Ink"), false); }, 1);
     ASSERT_EQ(files(), QStringList{QStringLiteral("Untitled_.png")});
     const QImage picture(QDir(folder.path()).filePath(files().constFirst()));
     ASSERT_FALSE(picture.isNull());
@@ -270,10 +279,13 @@ TEST_F(ExportControllerTest, ChoosingWhatToExportNeverChangesTheDrawing)
     QFile::remove(QDir(folder.path()).filePath(files().constFirst()));
     layer->setVisible(false);
     undo->removeAllActions();
-    runSheet(VNQLExportOperation::kLayersSource, [&](VNQLExportController& sheet) {
-        sheet.allNoneAction(1);
-        setRow(sheet, QStringLiteral("Ink"), true);
-    }, 1);
+    runSheet(
+        VNQLExportOperation::kLayersSource,
+        [&](VNQLExportController& sheet) {
+            sheet.allNoneAction(1);
+            setRow(sheet, QStringLiteral("Ink"), true);
+        },
+        1);
     ASSERT_EQ(files().size(), 1);
     const QImage inked(QDir(folder.path()).filePath(files().constFirst()));
     EXPECT_GT(qAlpha(inked.pixel(25, 20)), 0);
@@ -311,13 +323,14 @@ TEST_F(ExportControllerTest, ValuesFromTheControlsAreBounded)
         double (VNQLExportOperation::*read)() const;
         double expected;
     };
-    for (const Case& c : {Case{"dpi high", &VNQLExportController::dpiAction, 1e9, &VNQLExportOperation::dpi, 2400.0},
-                          Case{"dpi zero", &VNQLExportController::dpiAction, 0.0, &VNQLExportOperation::dpi, 1.0},
-                          Case{"dpi fine", &VNQLExportController::dpiAction, 300.0, &VNQLExportOperation::dpi, 300.0},
-                          Case{"scale negative", &VNQLExportController::scaleAction, -5.0, &VNQLExportOperation::scale, 0.01},
-                          Case{"scale high", &VNQLExportController::scaleAction, 1e6, &VNQLExportOperation::scale, 100.0},
-                          Case{"quality high", &VNQLExportController::qualityAction, 7.0, &VNQLExportOperation::quality, 1.0},
-                          Case{"quality low", &VNQLExportController::qualityAction, -1.0, &VNQLExportOperation::quality, 0.0}}) {
+    for (const Case& c :
+         {Case{"dpi high", &VNQLExportController::dpiAction, 1e9, &VNQLExportOperation::dpi, 2400.0},
+          Case{"dpi zero", &VNQLExportController::dpiAction, 0.0, &VNQLExportOperation::dpi, 1.0},
+          Case{"dpi fine", &VNQLExportController::dpiAction, 300.0, &VNQLExportOperation::dpi, 300.0},
+          Case{"scale negative", &VNQLExportController::scaleAction, -5.0, &VNQLExportOperation::scale, 0.01},
+          Case{"scale high", &VNQLExportController::scaleAction, 1e6, &VNQLExportOperation::scale, 100.0},
+          Case{"quality high", &VNQLExportController::qualityAction, 7.0, &VNQLExportOperation::quality, 1.0},
+          Case{"quality low", &VNQLExportController::qualityAction, -1.0, &VNQLExportOperation::quality, 0.0}}) {
         SCOPED_TRACE(c.label);
         (controller.get()->*c.action)(c.given);
         EXPECT_DOUBLE_EQ((edited().get()->*c.read)(), c.expected);
@@ -354,10 +367,10 @@ TEST_F(ExportControllerTest, EachSourceExports)
         int type;
         QString file;
     };
-    for (const Case& c : {Case{"drawing", 0, QStringLiteral("Untitled_.png")},
-                          Case{"layers", 2, QStringLiteral("Untitled_Ink.png")},
-                          Case{"slices", 3, QStringLiteral("Untitled_Corner 1.png")},
-                          Case{"selection", 4, QStringLiteral("Untitled_Box.png")}}) {
+    for (const Case& c :
+         {Case{"drawing", 0, QStringLiteral("Untitled_.png")}, Case{"layers", 2, QStringLiteral("Untitled_Ink.png")},
+          Case{"slices", 3, QStringLiteral("Untitled_Corner 1.png")},
+          Case{"selection", 4, QStringLiteral("Untitled_Box.png")}}) {
         SCOPED_TRACE(c.label);
         controller->exportSourceTypeAction(c.type);
         if (c.type != 0)

@@ -74,7 +74,9 @@ struct NamingCase {
     QStringList expected;
 };
 
-class NamingTest : public ExportOperationTest, public ::testing::WithParamInterface<NamingCase> {};
+class NamingTest
+    : public ExportOperationTest
+    , public ::testing::WithParamInterface<NamingCase> { };
 
 TEST_P(NamingTest, NamesTheFiles)
 {
@@ -106,25 +108,63 @@ TEST_P(NamingTest, NamesTheFiles)
 INSTANTIATE_TEST_SUITE_P(
     Scheme, NamingTest,
     ::testing::Values(
-        NamingCase{"indexes_skip_hidden", VNQLExportOperation::kRootAndIndex, 1, 1, QStringLiteral("Untitled_"),
+        NamingCase{"indexes_skip_hidden",
+                   VNQLExportOperation::kRootAndIndex,
+                   1,
+                   1,
+                   QStringLiteral("Untitled_"),
                    {QStringLiteral("A"), QStringLiteral("(hidden)"), QStringLiteral("B"), QStringLiteral("C")},
-                   {QStringLiteral("Untitled_0001.png"), QStringLiteral("Untitled_0002.png"), QStringLiteral("Untitled_0003.png")}},
-        NamingCase{"first_and_increment", VNQLExportOperation::kRootAndIndex, 7, 5, QStringLiteral("L"),
+                   {QStringLiteral("Untitled_0001.png"), QStringLiteral("Untitled_0002.png"),
+                    QStringLiteral("Untitled_0003.png")}},
+        NamingCase{"first_and_increment",
+                   VNQLExportOperation::kRootAndIndex,
+                   7,
+                   5,
+                   QStringLiteral("L"),
                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
                    {QStringLiteral("L0007.png"), QStringLiteral("L0012.png"), QStringLiteral("L0017.png")}},
-        NamingCase{"wide_index", VNQLExportOperation::kRootAndIndex, 12345, 1, QStringLiteral("L"), {QStringLiteral("A")},
+        NamingCase{"wide_index",
+                   VNQLExportOperation::kRootAndIndex,
+                   12345,
+                   1,
+                   QStringLiteral("L"),
+                   {QStringLiteral("A")},
                    {QStringLiteral("L12345.png")}},
-        NamingCase{"name_token_wins", VNQLExportOperation::kRootOnly, 1, 1, QStringLiteral("map %%name here"),
+        NamingCase{"name_token_wins",
+                   VNQLExportOperation::kRootOnly,
+                   1,
+                   1,
+                   QStringLiteral("map %%name here"),
                    {QStringLiteral("Roads"), QStringLiteral("Rivers")},
                    {QStringLiteral("map Roads here.png"), QStringLiteral("map Rivers here.png")}},
-        NamingCase{"index_token", VNQLExportOperation::kRootAndName, 3, 2, QStringLiteral("p%%INDEX-%%INDEX"),
-                   {QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("p0003-0003.png"), QStringLiteral("p0005-0005.png")}},
-        NamingCase{"root_and_name", VNQLExportOperation::kRootAndName, 1, 1, QStringLiteral("x_"), {QStringLiteral("Top")},
+        NamingCase{"index_token",
+                   VNQLExportOperation::kRootAndName,
+                   3,
+                   2,
+                   QStringLiteral("p%%INDEX-%%INDEX"),
+                   {QStringLiteral("A"), QStringLiteral("B")},
+                   {QStringLiteral("p0003-0003.png"), QStringLiteral("p0005-0005.png")}},
+        NamingCase{"root_and_name",
+                   VNQLExportOperation::kRootAndName,
+                   1,
+                   1,
+                   QStringLiteral("x_"),
+                   {QStringLiteral("Top")},
                    {QStringLiteral("x_Top.png")}},
-        NamingCase{"separators_in_names", VNQLExportOperation::kRootAndName, 1, 1, QStringLiteral("../up/"),
-                   {QStringLiteral("a/b"), QStringLiteral("..")}, {QStringLiteral("_._up_a_b.png"), QStringLiteral("_._up_...png")}},
-        NamingCase{"same_name_twice_is_never_overwritten", VNQLExportOperation::kRootAndName, 1, 1, QStringLiteral("L"),
-                   {QStringLiteral("Same"), QStringLiteral("Same")}, {QStringLiteral("LSame.png"), QStringLiteral("LSame-1.png")}}),
+        NamingCase{"separators_in_names",
+                   VNQLExportOperation::kRootAndName,
+                   1,
+                   1,
+                   QStringLiteral("../up/"),
+                   {QStringLiteral("a/b"), QStringLiteral("..")},
+                   {QStringLiteral("_._up_a_b.png"), QStringLiteral("_._up_...png")}},
+        NamingCase{"same_name_twice_is_never_overwritten",
+                   VNQLExportOperation::kRootAndName,
+                   1,
+                   1,
+                   QStringLiteral("L"),
+                   {QStringLiteral("Same"), QStringLiteral("Same")},
+                   {QStringLiteral("LSame.png"), QStringLiteral("LSame-1.png")}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExportOperationTest, IndexesHaveFourDigitsWhateverThePadLength)
@@ -169,12 +209,15 @@ struct FormatCase {
     const char* reader; // the image reader's format name; empty for PDF
 };
 
-class ExportFormatTest : public ExportOperationTest, public ::testing::WithParamInterface<FormatCase> {};
+class ExportFormatTest
+    : public ExportOperationTest
+    , public ::testing::WithParamInterface<FormatCase> { };
 
 TEST_P(ExportFormatTest, EverySourceInEveryFormat)
 {
     const FormatCase& c = GetParam();
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(10, 10, 30, 20));
     shape->setName(QStringLiteral("Box"));
     layer->addObject(shape);
@@ -193,7 +236,9 @@ TEST_P(ExportFormatTest, EverySourceInEveryFormat)
         {VNQLExportOperation::kDrawingSource, {}, QSize(200, 100)},
         {VNQLExportOperation::kLayersSource, {layer}, QSize(200, 100)},
         {VNQLExportOperation::kSlicesSource, {slice}, QSize(80, 50)},
-        {VNQLExportOperation::kSelectionSource, {shape}, QSize(std::lround(shape->bounds().width() * 2), std::lround(shape->bounds().height() * 2))},
+        {VNQLExportOperation::kSelectionSource,
+         {shape},
+         QSize(std::lround(shape->bounds().width() * 2), std::lround(shape->bounds().height() * 2))},
     };
     for (const auto& s : sources) {
         operation->setSourceType(s.type);
@@ -224,8 +269,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportFormatTest,
                                            FormatCase{VNQLExportOperation::kPDFFormat, "pdf", ""},
                                            FormatCase{VNQLExportOperation::kSliceFormat, "pdf", ""}),
                          [](const auto& info) {
-                             return info.param.format == VNQLExportOperation::kSliceFormat ? std::string("slice_format")
-                                                                                         : std::string(info.param.extension);
+                             return info.param.format == VNQLExportOperation::kSliceFormat
+                                 ? std::string("slice_format")
+                                 : std::string(info.param.extension);
                          });
 
 TEST_F(ExportOperationTest, SettingsThatCannotMakeAFileFailBeforeWriting)
@@ -235,7 +281,8 @@ TEST_F(ExportOperationTest, SettingsThatCannotMakeAFileFailBeforeWriting)
         std::function<void(VNQLExportOperation&)> spoil;
     } cases[] = {
         {"no folder", [](VNQLExportOperation& o) { o.setFolderURL({}); }},
-        {"a file for a folder", [this](VNQLExportOperation& o) {
+        {"a file for a folder",
+         [this](VNQLExportOperation& o) {
              const QString file = QDir(folder.path()).filePath(QStringLiteral("plain"));
              QFile(file).open(QIODevice::WriteOnly);
              o.setFolderURL(QUrl::fromLocalFile(file));
@@ -266,7 +313,8 @@ TEST_F(ExportOperationTest, ArchivedSettingsComeBackWithTheFolderFromTheDefaults
     operation->setTransparent(false);
     operation->setOverwriteExisting(true);
     operation->setFolderURL(QUrl::fromLocalFile(QStringLiteral("/not/the/default")));
-    Ref<VNQLExportOperation> back = VNQLExportOperation::exportOperationWithRestorableStateInfo(operation->restorableStateInfo());
+    Ref<VNQLExportOperation> back =
+        VNQLExportOperation::exportOperationWithRestorableStateInfo(operation->restorableStateInfo());
     ASSERT_TRUE(back);
     EXPECT_DOUBLE_EQ(back->dpi(), 300);
     EXPECT_DOUBLE_EQ(back->scale(), 2);
@@ -324,9 +372,11 @@ QVariantMap settingsWithStoredColorspace(VNQLExportOperation& operation, const Q
 
 TEST_F(ExportOperationTest, ColourSpacesRoundTripAndNamesStoredByEarlierVersionsStillRead)
 {
-    for (const Ref<pf::ColorSpace>& space : {pf::ColorSpace::sRGB(), pf::ColorSpace::genericGray(), pf::ColorSpace::genericCMYK()}) {
+    for (const Ref<pf::ColorSpace>& space :
+         {pf::ColorSpace::sRGB(), pf::ColorSpace::genericGray(), pf::ColorSpace::genericCMYK()}) {
         operation->setColorspace(space);
-        Ref<VNQLExportOperation> back = VNQLExportOperation::exportOperationWithRestorableStateInfo(operation->restorableStateInfo());
+        Ref<VNQLExportOperation> back =
+            VNQLExportOperation::exportOperationWithRestorableStateInfo(operation->restorableStateInfo());
         ASSERT_TRUE(back);
         EXPECT_EQ(back->colorspace()->identifier(), space->identifier());
         EXPECT_EQ(back->colorspace()->imageColorModel(), space->imageColorModel());
@@ -346,8 +396,8 @@ TEST_F(ExportOperationTest, ColourSpacesRoundTripAndNamesStoredByEarlierVersions
     operation->setColorspace(pf::ColorSpace::genericCMYK());
     for (const Legacy& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
-        Ref<VNQLExportOperation> back =
-            VNQLExportOperation::exportOperationWithRestorableStateInfo(settingsWithStoredColorspace(*operation, c.stored));
+        Ref<VNQLExportOperation> back = VNQLExportOperation::exportOperationWithRestorableStateInfo(
+            settingsWithStoredColorspace(*operation, c.stored));
         ASSERT_TRUE(back);
         ASSERT_TRUE(back->colorspace());
         EXPECT_EQ(back->colorspace()->identifier(), c.expected->identifier());

@@ -64,12 +64,12 @@ TEST_F(HelpTrampolineTest, LooksUpAliasesThenAnchorsThenPagesAndTheLaterPageWins
         const char* identifier;
         QString expected;
     } cases[] = {
-        {"shared", guide + QStringLiteral("a.html")},        // an alias beats another page's anchor
-        {"deep", guide + QStringLiteral("a.html#deep")},     // an anchor becomes the fragment
-        {"b.html", guide + QStringLiteral("b.html")},        // a page by its own name
-        {"twice", guide + QStringLiteral("c.html")},         // a repeated alias: the later page
-        {"again", guide + QStringLiteral("d.html#again")},   // a repeated anchor: the later page
-        {"nobody", guide + QStringLiteral("index.html")},    // unknown: the fallback page
+        {"shared", guide + QStringLiteral("a.html")}, // an alias beats another page's anchor
+        {"deep", guide + QStringLiteral("a.html#deep")}, // an anchor becomes the fragment
+        {"b.html", guide + QStringLiteral("b.html")}, // a page by its own name
+        {"twice", guide + QStringLiteral("c.html")}, // a repeated alias: the later page
+        {"again", guide + QStringLiteral("d.html#again")}, // a repeated anchor: the later page
+        {"nobody", guide + QStringLiteral("index.html")}, // unknown: the fallback page
     };
     for (const auto& c : cases)
         EXPECT_EQ(help.urlForIdentifier(QString::fromLatin1(c.identifier)).toString(), c.expected) << c.identifier;
@@ -109,7 +109,8 @@ TEST_F(HelpTrampolineTest, AFragmentOnTheRootURLEndsNoPagesURL)
 
 TEST_F(HelpTrampolineTest, WithoutAnIndexNothingResolvesAndNothingOpens)
 {
-    const Ref<VNQLHelpTrampoline> help = std::make_shared<VNQLHelpTrampoline>(QStringLiteral("/nonexistent/index.plist"));
+    const Ref<VNQLHelpTrampoline> help =
+        std::make_shared<VNQLHelpTrampoline>(QStringLiteral("/nonexistent/index.plist"));
     EXPECT_FALSE(help->hasIndex());
     EXPECT_TRUE(help->urlForIdentifier(QStringLiteral("shared")).isEmpty());
     EXPECT_FALSE(help->showHelpForIdentifier(QStringLiteral("shared")));
@@ -127,7 +128,10 @@ TEST_F(HelpTrampolineTest, WithoutAnIndexNothingResolvesAndNothingOpens)
     QVariantMap odd = fixtureIndex();
     odd[QStringLiteral("pages")] = QVariantList{42, QVariantMap{{QStringLiteral("page"), 7}},
                                                 page(QStringLiteral("ok.html"), {}, {QStringLiteral("fine")})};
-    EXPECT_TRUE(VNQLHelpTrampoline(odd, {}).urlForIdentifier(QStringLiteral("fine")).toString().endsWith(QStringLiteral("/ok.html")));
+    EXPECT_TRUE(VNQLHelpTrampoline(odd, {})
+                    .urlForIdentifier(QStringLiteral("fine"))
+                    .toString()
+                    .endsWith(QStringLiteral("/ok.html")));
 }
 
 TEST_F(HelpTrampolineTest, AMissingLocalPageOpensNoWindow)
@@ -139,7 +143,8 @@ TEST_F(HelpTrampolineTest, AMissingLocalPageOpensNoWindow)
     index[QStringLiteral("pages")] = QVariantList{page(QStringLiteral("gone.html"), {}, {QStringLiteral("gone")})};
     const Ref<VNQLHelpTrampoline> help =
         std::make_shared<VNQLHelpTrampoline>(index, QUrl::fromLocalFile(folder.path() + QLatin1Char('/')));
-    EXPECT_EQ(help->urlForIdentifier(QStringLiteral("gone")).toLocalFile(), folder.filePath(QStringLiteral("Help/gone.html")));
+    EXPECT_EQ(help->urlForIdentifier(QStringLiteral("gone")).toLocalFile(),
+              folder.filePath(QStringLiteral("Help/gone.html")));
     EXPECT_FALSE(help->showHelpForIdentifier(QStringLiteral("gone")));
     EXPECT_FALSE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
 }
@@ -198,11 +203,13 @@ TEST_F(HelpTrampolineTest, HelpRequestsThroughThePlatformReachTheSharedTrampolin
     ASSERT_TRUE(pf::HelpManager::hasHandler());
     ASSERT_TRUE(pf::HelpManager::showHelpForIdentifier(QStringLiteral("export")));
     ASSERT_TRUE(VNQLWebViewWindowController::sharedWebWindowControllerAvailable());
-    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
+    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(),
+              QStringLiteral("export.html"));
     // A trampoline put in place later is the one asked.
     VNQLHelpTrampoline::setSharedHelpTrampoline(std::make_shared<VNQLHelpTrampoline>());
     EXPECT_FALSE(pf::HelpManager::showHelpForIdentifier(QStringLiteral("star")));
-    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(), QStringLiteral("export.html"));
+    EXPECT_EQ(VNQLWebViewWindowController::sharedWebWindowController()->URL().fileName(),
+              QStringLiteral("export.html"));
 }
 
 TEST_F(HelpTrampolineTest, AFailedLoadLowersTheBusyCount)
@@ -237,15 +244,16 @@ TEST_F(HelpTrampolineTest, FindWrapsAroundCaseInsensitively)
 TEST_F(HelpTrampolineTest, EveryHelpIdentifierTheProgramUsesHasAPage)
 {
     const QDir root(quillory::test::fixturePath(QStringLiteral("../..")));
-    const QRegularExpression call(
-        QStringLiteral("(?:showHelpForIdentifier|showHelpItemNamedByApplicationDelegate|helpActionWithTitleOfSender)"
-                       "\\(QStringLiteral\\(\"([^\"]+)\"\\)|\"showHelpItemNamed:\"\\),\\s*\\{QStringLiteral\\(\"([^\"]+)\"\\)\\}"
-                       "|k(?:Contents)Identifier = QStringLiteral\\(\"([^\"]+)\"\\)"
-                       "|helpIdentifier\\(\\)[^{;]*\\{\\s*return QStringLiteral\\(\"([^\"]+)\"\\)"));
+    const QRegularExpression call(QStringLiteral(
+        "(?:showHelpForIdentifier|showHelpItemNamedByApplicationDelegate|helpActionWithTitleOfSender)"
+        "\\(QStringLiteral\\(\"([^\"]+)\"\\)|\"showHelpItemNamed:\"\\),\\s*\\{QStringLiteral\\(\"([^\"]+)\"\\)\\}"
+        "|k(?:Contents)Identifier = QStringLiteral\\(\"([^\"]+)\"\\)"
+        "|helpIdentifier\\(\\)[^{;]*\\{\\s*return QStringLiteral\\(\"([^\"]+)\"\\)"));
     // Panes that name their page through helpIdentifier() are found as well.
-    EXPECT_EQ(call.match(QStringLiteral("QString helpIdentifier() const override { return QStringLiteral(\"arrow\"); }"))
-                  .captured(4),
-              QStringLiteral("arrow"));
+    EXPECT_EQ(
+        call.match(QStringLiteral("QString helpIdentifier() const override { return QStringLiteral(\"arrow\"); }"))
+            .captured(4),
+        QStringLiteral("arrow"));
     QSet<QString> identifiers;
     for (const char* folder : {"app", "drawing", "widgets", "inspectors", "styleeditor", "library", "browsers"}) {
         QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
@@ -263,8 +271,9 @@ TEST_F(HelpTrampolineTest, EveryHelpIdentifierTheProgramUsesHasAPage)
         }
     }
     // The tabs, panes and sheets that have help buttons today, at the least.
-    for (const char* known : {"the-layers-tab", "the-geometry-tab", "slices-layer", "export", "graph-paper",
-                              "Setting_Up_a_New_Drawing", "align-and-distribute-objects", "quillory-help", "preferences"})
+    for (const char* known :
+         {"the-layers-tab", "the-geometry-tab", "slices-layer", "export", "graph-paper", "Setting_Up_a_New_Drawing",
+          "align-and-distribute-objects", "quillory-help", "preferences"})
         EXPECT_TRUE(identifiers.contains(QString::fromLatin1(known))) << known;
 
     const Ref<VNQLHelpTrampoline> help = VNQLHelpTrampoline::sharedHelpTrampoline();

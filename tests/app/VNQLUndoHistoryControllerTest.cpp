@@ -28,7 +28,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(HistoryCounter, pf::Object) {}
+PF_DEFINE_CLASS(HistoryCounter, pf::Object)
+{
+}
 
 namespace {
 
@@ -50,7 +52,10 @@ protected:
             undo->endUndoGrouping();
         }
     }
-    bool waitForStepping() { return quillory::test::waitUntil([&] { return !history.isStepping(); }, 10000); }
+    bool waitForStepping()
+    {
+        return quillory::test::waitUntil([&] { return !history.isStepping(); }, 10000);
+    }
     QStringList rows() const
     {
         QStringList texts;

@@ -3,9 +3,9 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/Cell.h"
-#include "widgets/RVIconTextFieldCell.h"
 #include "tests/browsers/BrowsersTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/RVIconTextFieldCell.h"
 
 #include <QCoreApplication>
 
@@ -87,7 +87,9 @@ TEST_F(FolderBrowserTest, SelectsByIdentifierAndRemovesDeletableRoots)
     ASSERT_TRUE(browser->selectedItem());
     EXPECT_EQ(browser->selectedItem()->identifier(), "Folder 1|Inner|Deep");
     EXPECT_EQ(recorder.selected.last(), "Deep");
-    EXPECT_EQ(browser->persistentObjectForItem(*browser->outlineView(), pf::toVariant(browser->selectedItem())).toString(), "Folder 1|Inner|Deep");
+    EXPECT_EQ(
+        browser->persistentObjectForItem(*browser->outlineView(), pf::toVariant(browser->selectedItem())).toString(),
+        "Folder 1|Inner|Deep");
     EXPECT_EQ(browser->itemForPersistentObject(*browser->outlineView(), "folder 2|Inner"),
               pf::toVariant(browser->itemWithIdentifier("folder 2|Inner")));
     browser->selectItemWithIdentifier("Nothing|Here");
@@ -125,7 +127,10 @@ TEST_F(FolderBrowserTest, ChangesOnDiskReloadTheChangedRowsAndKeepTheSelectionWh
 
     // Below a root: that node's rows are read again.
     QDir().mkpath(dir.filePath("Folder 1/Inner/Added"));
-    ASSERT_TRUE(waitUntil([&] { return browser->outlineView()->rowForItem(pf::toVariant(browser->itemWithIdentifier("Folder 1|Inner|Added"))) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return browser->outlineView()->rowForItem(pf::toVariant(browser->itemWithIdentifier("Folder 1|Inner|Added")))
+            >= 0;
+    }));
     EXPECT_EQ(browser->selectedItem()->identifier(), "Folder 1|Inner|Deep");
 
     // The root itself: reloaded, the delegate told, the vanished selection dropped.

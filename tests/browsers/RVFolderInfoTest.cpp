@@ -1,5 +1,5 @@
-#include "browsers/RVFileInfo.h"
 #include "browsers/RVFolderInfo.h"
+#include "browsers/RVFileInfo.h"
 #include "browsers/RVFolderWatcher.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/Exception.h"
@@ -53,7 +53,8 @@ protected:
 
 TEST_F(FolderInfoTest, ListsChildrenWithoutHiddenItemsLinksBackOrBrokenLinks)
 {
-    EXPECT_EQ(childNames(root), (QStringList{"Holidays/", "Target/"})) << "a linked folder shows under its target's name";
+    EXPECT_EQ(childNames(root), (QStringList{"Holidays/", "Target/"}))
+        << "a linked folder shows under its target's name";
     root->setIncludesFiles(true);
     root->clearCacheAndNotify();
     EXPECT_EQ(childNames(root), (QStringList{"Doc.qlry", "Holidays/", "Target/", "a.PNG", "b.png", "notes"}));

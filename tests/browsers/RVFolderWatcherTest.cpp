@@ -1,5 +1,5 @@
-#include "browsers/RVFolderEnumerator.h"
 #include "browsers/RVFolderWatcher.h"
+#include "browsers/RVFolderEnumerator.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
@@ -209,7 +209,8 @@ namespace {
 TEST_F(FolderEnumeratorTest, MenusOfferTheFilesOfAFolder)
 {
     Listener target;
-    pf::Ref<pf::Menu> menu = MenuFolderEnumeration::menuWithFilesInFolder(dir.filePath("Sub"), {"qlry"}, "open:", &target);
+    pf::Ref<pf::Menu> menu =
+        MenuFolderEnumeration::menuWithFilesInFolder(dir.filePath("Sub"), {"qlry"}, "open:", &target);
     ASSERT_EQ(menu->numberOfItems(), 2);
     EXPECT_EQ(menu->title(), "");
     pf::MenuItem* item = menu->itemAtIndex(1);

@@ -1,5 +1,5 @@
-#include "browsers/RVAsynchronousImageLoader.h"
 #include "browsers/RVImagePath.h"
+#include "browsers/RVAsynchronousImageLoader.h"
 #include "browsers/RVViewSourceController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/browsers/BrowsersTestSupport.h"
@@ -17,7 +17,9 @@ namespace {
 using pf::Ref;
 using namespace quillory::test;
 
-class Host : public pf::Object, public RVImagePathHost {
+class Host
+    : public pf::Object
+    , public RVImagePathHost {
 public:
     bool itemVisibleInView(const RVImagePath&) const override { return visible; }
     bool visible = true;
@@ -35,8 +37,9 @@ protected:
         QImage dot(1, 1, QImage::Format_RGB32);
         dot.fill(Qt::black);
         dot.save(path("dot.png"), "PNG");
-        touch(path("star.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
-                                "<rect width='40' height='20' fill='blue'/></svg>");
+        touch(path("star.svg"),
+              "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+              "<rect width='40' height='20' fill='blue'/></svg>");
         touch(path("damaged.svg"), "<svg xmlns='http://www.w3.org/2000/svg'><rect width=");
     }
     QString path(const QString& name) const { return dir.filePath(name); }

@@ -67,13 +67,9 @@ TEST_F(LimitedSavePanelTest, TheCurrentFolderNeverLeavesTheRoot)
         const char* asked;
         const char* shown;
     } cases[] = {
-        {"Root/A/B", "/A/B"},
-        {"Root/In", "/A"},  // a link inside the root, resolved
-        {"Root/Out", ""},   // a link leading out
-        {"Root/A/../..", ""},
-        {"Root/../Outside", ""},
-        {"Root2", ""},
-        {"Nowhere", ""},
+        {"Root/A/B", "/A/B"}, {"Root/In", "/A"}, // a link inside the root, resolved
+        {"Root/Out", ""}, // a link leading out
+        {"Root/A/../..", ""}, {"Root/../Outside", ""}, {"Root2", ""}, {"Nowhere", ""},
     };
     for (const auto& entry : cases) {
         panel->setCurrentFolder(QUrl::fromLocalFile(dir.filePath(entry.asked)));
@@ -89,8 +85,8 @@ TEST_F(LimitedSavePanelTest, NamesTakeTheFirstAllowedExtensionAndBlankNamesAreRe
         const char* typed;
         const char* saved; // empty: the save button is disabled
     } cases[] = {
-        {"Map", "Map.qlry"}, {"Map.qlry ", "Map.qlry"}, {"Map.txt", ""}, {"", ""}, {"   ", ""},
-        {".", ""},           {"..", ""},                {"...", ""},     {"a/b:c", "abc.qlry"},
+        {"Map", "Map.qlry"}, {"Map.qlry ", "Map.qlry"}, {"Map.txt", ""}, {"", ""}, {"   ", ""}, {".", ""}, {"..", ""},
+        {"...", ""},         {"a/b:c", "abc.qlry"},
     };
     for (const auto& entry : cases) {
         panel->setNameFieldStringValue(entry.typed);

@@ -7,8 +7,8 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PresentationHook.h"
 #include "tests/browsers/BrowsersTestSupport.h"
-#include "widgets/RVSingleTitleTableHeaderView.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/RVSingleTitleTableHeaderView.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -165,7 +165,9 @@ TEST_F(MediaBrowserTest, RootAndRepeatedFoldersAreRefusedWithAnAlert)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[0].startsWith("Root Folder Not Allowed|You cannot add the root folder"));
     EXPECT_EQ(seen[1], "Folder Already Added|Top-level Folders can only be added to the browser once.");
-    EXPECT_TRUE(defaults().dictionaryForKey("kRVMediaBrowserBookmarkedItems2").contains(QDir::cleanPath(dir.filePath("Photos"))));
+    EXPECT_TRUE(defaults()
+                    .dictionaryForKey("kRVMediaBrowserBookmarkedItems2")
+                    .contains(QDir::cleanPath(dir.filePath("Photos"))));
 }
 
 TEST_F(MediaBrowserTest, ShowsTheFolderTreesImagesFilteredByExactTypesAndName)

@@ -1,6 +1,6 @@
+#include "browsers/RViPhotoAlbumInfo.h"
 #include "browsers/IMBIconCache.h"
 #include "browsers/Image+MediaInfo.h"
-#include "browsers/RViPhotoAlbumInfo.h"
 #include "browsers/RViPhotoMediaInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
@@ -100,8 +100,9 @@ TEST(PhotoAlbumTest, SeveralLibrariesCarryALabelAndOnlyExistingFilesCount)
     QTemporaryDir dir;
     for (const char* name : {"Home Library", "Work Library"})
         touch(dir.filePath(QStringLiteral("%1/AlbumData.xml").arg(name)), "<plist/>");
-    const QList<Ref<RViPhotoAlbumInfo>> roots = RViPhotoAlbumInfo::albumsForDatabases(
-        {dir.filePath("Home Library/AlbumData.xml"), dir.filePath("Work Library/AlbumData.xml"), dir.filePath("none.xml")});
+    const QList<Ref<RViPhotoAlbumInfo>> roots =
+        RViPhotoAlbumInfo::albumsForDatabases({dir.filePath("Home Library/AlbumData.xml"),
+                                               dir.filePath("Work Library/AlbumData.xml"), dir.filePath("none.xml")});
     ASSERT_EQ(roots.size(), 2);
     EXPECT_EQ(roots[0]->name(), "iPhoto (Home Library)");
     EXPECT_EQ(roots[1]->name(), "iPhoto (Work Library)");

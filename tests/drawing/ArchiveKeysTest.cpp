@@ -48,7 +48,8 @@ struct KeysCase {
 TEST(ArchiveKeys, ModelClassesWriteTheKeysOfTheFileFormat)
 {
     const KeysCase cases[] = {
-        {"slice", [] { return pf::Ref<pf::Object>(std::make_shared<PWXSlice>()); },
+        {"slice",
+         [] { return pf::Ref<pf::Object>(std::make_shared<PWXSlice>()); },
          {"PWXSlice_bounds", "PWXSlice_colour", "PWXSlice_showsDimensions", "PWXSlice_showsTitle", "PWXSlice_title",
           "PWXSlice_visible"}},
         {"slices layer",
@@ -60,35 +61,45 @@ TEST(ArchiveKeys, ModelClassesWriteTheKeysOfTheFileFormat)
          {"VNQLSlicesLayer_slices", "VNQLSlicesLayer_toolMode", "PWXSlice_slicesLayer"}},
         {"symbol master and instance",
          [] {
-             auto master = PWXSymbolMaster::symbolMasterWithObject(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10)), QStringLiteral("Post"));
+             auto master = PWXSymbolMaster::symbolMasterWithObject(
+                 PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10)), QStringLiteral("Post"));
              return pf::Ref<pf::Object>(std::make_shared<PWXSymbol>(master));
          },
-         {"PWXSymbol_absoluteAngle", "PWXSymbol_angle", "PWXSymbol_location", "PWXSymbol_master", "PWXSymbol_scaleFactor",
-          "PWXSymbol_useLocalStyle", "PWXSymbolMaster_graphic", "PWXSymbolMaster_name", "PWXSymbolMaster_uniqueKey"}},
-        {"tagged stroke", [] { return pf::Ref<pf::Object>(PWXTaggedStroke::defaultTaggedStroke()); },
-         {"PWXTaggedStroke_tagKind", "PWXTaggedStroke_tagLength", "PWXTaggedStroke_tagWidth", "PWXTaggedStroke_tagSpacing",
-          "PWXTaggedStroke_tagPhase", "PWXTaggedStroke_tagAngle", "PWXTaggedStroke_tagCapStyle",
-          "PWXTaggedStroke_tagsAlternate", "PWXTaggedStroke_tagTaperKind", "PWXTaggedStroke_tagTaperProportion",
-          "PWXTaggedStroke_leftTaperEnabled", "PWXTaggedStroke_rightTaperEnabled", "PWXTaggedStroke_mainDisable"}},
-        {"tapered stroke", [] { return pf::Ref<pf::Object>(PWXTaperedStroke::defaultTaperedStroke()); },
+         {"PWXSymbol_absoluteAngle", "PWXSymbol_angle", "PWXSymbol_location", "PWXSymbol_master",
+          "PWXSymbol_scaleFactor", "PWXSymbol_useLocalStyle", "PWXSymbolMaster_graphic", "PWXSymbolMaster_name",
+          "PWXSymbolMaster_uniqueKey"}},
+        {"tagged stroke",
+         [] { return pf::Ref<pf::Object>(PWXTaggedStroke::defaultTaggedStroke()); },
+         {"PWXTaggedStroke_tagKind", "PWXTaggedStroke_tagLength", "PWXTaggedStroke_tagWidth",
+          "PWXTaggedStroke_tagSpacing", "PWXTaggedStroke_tagPhase", "PWXTaggedStroke_tagAngle",
+          "PWXTaggedStroke_tagCapStyle", "PWXTaggedStroke_tagsAlternate", "PWXTaggedStroke_tagTaperKind",
+          "PWXTaggedStroke_tagTaperProportion", "PWXTaggedStroke_leftTaperEnabled", "PWXTaggedStroke_rightTaperEnabled",
+          "PWXTaggedStroke_mainDisable"}},
+        {"tapered stroke",
+         [] { return pf::Ref<pf::Object>(PWXTaperedStroke::defaultTaperedStroke()); },
          {"PWXTaperedStroke_taperKind", "PWXTaperedStroke_taperProportion", "PWXTaperedStroke_leftTaperProportion",
           "PWXTaperedStroke_rightTaperProportion", "PWXTaperedStroke_hasLeftAndRightProportions",
           "PWXTaperedStroke_disableLeftTaper", "PWXTaperedStroke_disableRightTaper"}},
-        {"tunnel", [] { return pf::Ref<pf::Object>(std::make_shared<PWXTunnelRasterizer>()); },
+        {"tunnel",
+         [] { return pf::Ref<pf::Object>(std::make_shared<PWXTunnelRasterizer>()); },
          {"PWTunnel_capStyle", "PWTunnel_heightScale", "PWTunnel_portalKind", "PWTunnel_widthScale"}},
-        {"bridge", [] { return pf::Ref<pf::Object>(std::make_shared<PWXBridgeRasterizer>()); },
+        {"bridge",
+         [] { return pf::Ref<pf::Object>(std::make_shared<PWXBridgeRasterizer>()); },
          {"PWXBridgeRasterizer_autoSizing", "PWXBridgeRasterizer_bridgeWidth", "PWXBridgeRasterizer_pierSize",
           "PWXBridgeRasterizer_pierSpacing"}},
-        {"cutting and embankment", [] { return pf::Ref<pf::Object>(std::make_shared<PWXCuttingAndEmbankmentRasterizer>()); },
+        {"cutting and embankment",
+         [] { return pf::Ref<pf::Object>(std::make_shared<PWXCuttingAndEmbankmentRasterizer>()); },
          {"PWXCuttingEmbankment_colour", "PWXCuttingEmbankment_kind", "PWXCuttingEmbankment_relSpacing",
           "PWXCuttingEmbankment_taperFunction"}},
         {"map scale", [] { return pf::Ref<pf::Object>(PWXMapScale::defaultScale()); }, {"PWXMapScale_RVMScaler"}},
-        {"measurement", [] { return pf::Ref<pf::Object>(PWXMeasurement::measurementWithSystem(1, 2.5)); },
+        {"measurement",
+         [] { return pf::Ref<pf::Object>(PWXMeasurement::measurementWithSystem(1, 2.5)); },
          {"PWXMeasurement_measure", "PWXMeasurement_value"}},
-        {"export settings", [] { return pf::Ref<pf::Object>(std::make_shared<VNQLExportOperation>()); },
+        {"export settings",
+         [] { return pf::Ref<pf::Object>(std::make_shared<VNQLExportOperation>()); },
          {"Exp_sourceType", "Exp_dpi", "Exp_scale", "Exp_quality", "Exp_colorspace", "Exp_transparent",
-          "Exp_filenameRoot", "Exp_firstIndex", "Exp_indexIncrement", "Exp_indexPadLength", "Exp_fnOption", "Exp_format",
-          "Exp_showInFinder", "Exp_overwrite", "Exp_groupInFolder"}},
+          "Exp_filenameRoot", "Exp_firstIndex", "Exp_indexIncrement", "Exp_indexPadLength", "Exp_fnOption",
+          "Exp_format", "Exp_showInFinder", "Exp_overwrite", "Exp_groupInFolder"}},
         {"tree node",
          [] {
              auto root = RVTreeNode::treeNodeWithRepresentedObject(QStringLiteral("root"));
@@ -101,7 +112,8 @@ TEST(ArchiveKeys, ModelClassesWriteTheKeysOfTheFileFormat)
         SCOPED_TRACE(c.label);
         const QSet<QString> written = archivedKeys(c.make());
         for (const QString& key : c.keys)
-            EXPECT_TRUE(written.contains(key)) << qPrintable(key) << " not written; written: "
-                                               << qPrintable(QStringList(written.values()).join(QLatin1Char(' ')));
+            EXPECT_TRUE(written.contains(key))
+                << qPrintable(key)
+                << " not written; written: " << qPrintable(QStringList(written.values()).join(QLatin1Char(' ')));
     }
 }

@@ -27,7 +27,10 @@ public:
         ++applied;
     }
     void setName(const QVariant&, const QVariant& newName) { name = newName.toString(); }
-    QVariant current() const { return background.isValid() ? pf::toVariant(std::make_shared<pf::Color>(background)) : QVariant(); }
+    QVariant current() const
+    {
+        return background.isValid() ? pf::toVariant(std::make_shared<pf::Color>(background)) : QVariant();
+    }
     QString currentName() const { return name; }
 
     pf::Color background;

@@ -43,7 +43,8 @@ struct ConversionTest : ExtensionsTest {
     void SetUp() override
     {
         ExtensionsTest::SetUp();
-        pf::UserDefaults::standard().removeObjectForKey(PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey);
+        pf::UserDefaults::standard().removeObjectForKey(
+            PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey);
         layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->activeLayer());
     }
     template <class T>
@@ -82,7 +83,8 @@ TEST_F(ConversionTest, ASpecialShapeAsksAndCancelKeepsIt)
     EXPECT_FALSE(polygon->convertForDoubleClick());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(layer->objects().front(), polygon);
-    EXPECT_FALSE(pf::UserDefaults::standard().boolForKey(PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey));
+    EXPECT_FALSE(
+        pf::UserDefaults::standard().boolForKey(PWDrawableObjectQuilloryExtensions::kConfirmObjectConversionAlertKey));
 }
 
 TEST_F(ConversionTest, ConvertWithSuppressionStopsLaterQuestions)
@@ -144,7 +146,8 @@ TEST_F(ExtensionsTest, ObservableKeyPathsAppendToTheSuperclassOnce)
     EXPECT_EQ(textPath.count(QStringLiteral("length")), 1);
     EXPECT_EQ(PWDrawableObject::observableKeyPathsForClass(PWRoundRectShape::staticClass()).last(),
               QStringLiteral("cornerRadius"));
-    EXPECT_TRUE(PWDrawablePath::staticClass().keysAffectedBy(QStringLiteral("path")).contains(QStringLiteral("length")));
+    EXPECT_TRUE(
+        PWDrawablePath::staticClass().keysAffectedBy(QStringLiteral("path")).contains(QStringLiteral("length")));
 }
 
 TEST_F(ExtensionsTest, InitialValuesGoToTheObserverOncePerKeyPath)
@@ -175,7 +178,8 @@ TEST_F(ExtensionsTest, NamesCountPerClassAndWrapAfter9999)
     pf::UserDefaults::standard().setInteger(9998, PWDrawableObjectVNQLObjectNaming::counterKey(cls));
     EXPECT_EQ(PWDrawableObjectVNQLObjectNaming::nextObjectIndex(cls), 9999);
     EXPECT_EQ(PWDrawableObjectVNQLObjectNaming::nextObjectIndex(cls), 1);
-    EXPECT_EQ(pf::UserDefaults::standard().integerForKey(QStringLiteral("kPWDrawableObjectNameSeed_PWDrawablePath")), 1);
+    EXPECT_EQ(pf::UserDefaults::standard().integerForKey(QStringLiteral("kPWDrawableObjectNameSeed_PWDrawablePath")),
+              1);
 }
 
 TEST_F(ExtensionsTest, DisplayNamesSizesAndTheClassIcon)
@@ -198,7 +202,8 @@ TEST_F(ExtensionsTest, DisplayNamesSizesAndTheClassIcon)
     const QRectF bounds = shape->bounds();
     EXPECT_EQ(PWDrawableObjectDisplayName::displaySize(*shape),
               QStringLiteral("%1 x %2 px").arg(std::ceil(bounds.width())).arg(std::ceil(bounds.height())));
-    EXPECT_EQ(shape->perform(QStringLiteral("displaySize")).toString(), PWDrawableObjectDisplayName::displaySize(*shape));
+    EXPECT_EQ(shape->perform(QStringLiteral("displaySize")).toString(),
+              PWDrawableObjectDisplayName::displaySize(*shape));
 
     const QImage icon = PWDrawableObject::classIcon(PWDrawablePath::staticClass());
     EXPECT_FALSE(icon.isNull());

@@ -29,7 +29,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(StyleRefusingShape, PWDrawableShape) {}
+PF_DEFINE_CLASS(StyleRefusingShape, PWDrawableShape)
+{
+}
 
 namespace {
 
@@ -65,7 +67,7 @@ TEST_F(DrawingToolsTest, TheToolsAreRegisteredUnderTheirNames)
     ASSERT_TRUE(zoomOut);
     EXPECT_TRUE(zoomOut->zoomsOut());
     const std::vector<std::pair<const char*, int>> kinds = {
-        {"PWDrawingTool", 0}, {"PWZoomTool", 0}, {"PWXPathCuttingTool", 0}, {"PWObjectCreationTool", 1},
+        {"PWDrawingTool", 0},      {"PWZoomTool", 0},    {"PWXPathCuttingTool", 0},     {"PWObjectCreationTool", 1},
         {"PWXStylePickUpTool", 1}, {"PWXSymbolTool", 2}, {"PWSelectAndEditTool", 32767}};
     for (const auto& [name, kind] : kinds)
         EXPECT_EQ(PWDrawingToolLibraryItemKind::supportedLibraryItemKind(QString::fromUtf8(name)), kind) << name;

@@ -8,7 +8,7 @@ using namespace symbols_test;
 
 namespace {
 
-class LayerGroupSymbols : public SymbolsTest {};
+class LayerGroupSymbols : public SymbolsTest { };
 
 // An owner that keeps a map scale, as the document does.
 class MapScaleOwner : public pf::Object {
@@ -21,7 +21,10 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(MapScaleOwner, pf::Object) { b.property("mapScale", &MapScaleOwner::mapScale, &MapScaleOwner::setMapScale); }
+PF_DEFINE_CLASS(MapScaleOwner, pf::Object)
+{
+    b.property("mapScale", &MapScaleOwner::mapScale, &MapScaleOwner::setMapScale);
+}
 
 TEST_F(LayerGroupSymbols, InstancesOfNestedLayersAreCollectedOnce)
 {
@@ -51,8 +54,8 @@ TEST_F(LayerGroupSymbols, InstancesInsideShapeGroupsAreFoundThroughTheGroups)
     auto layer = std::make_shared<PWObjectDrawingLayer>();
     drawing->addLayer(layer);
     auto instance = rectMaster("Tree")->symbolWithLocation({});
-    auto group = PWShapeGroup::groupWithObjects(
-        {instance, PWDrawableShape::drawableShapeWithRect(QRectF(30, 30, 5, 5))});
+    auto group =
+        PWShapeGroup::groupWithObjects({instance, PWDrawableShape::drawableShapeWithRect(QRectF(30, 30, 5, 5))});
     layer->addObject(group);
     const QList<pf::Ref<PWXSymbol>> found = allSymbols(*drawing);
     ASSERT_EQ(found.size(), 1);

@@ -21,11 +21,13 @@ namespace {
 using namespace mapstrokes_test;
 
 // A drawable that says how wide its widest stroke is.
-class WideObject : public pf::Object, public Shape {
+class WideObject
+    : public pf::Object
+    , public Shape {
     PF_CLASS(WideObject)
 public:
-    WideObject() : Shape(straightLine()) {}
-    WideObject(pf::Ref<pf::BezierPath> path, double widest) : Shape(std::move(path)), m_widest(widest) {}
+    WideObject() : Shape(straightLine()) { }
+    WideObject(pf::Ref<pf::BezierPath> path, double widest) : Shape(std::move(path)), m_widest(widest) { }
     double clientWidestStrokeWidthInRange() const { return m_widest; }
 
 private:
@@ -51,7 +53,9 @@ PF_DEFINE_CLASS(WideObject, pf::Object)
     b.method("clientWidestStrokeWidthInRange", &WideObject::clientWidestStrokeWidthInRange);
 }
 
-PF_DEFINE_CLASS(ColourlessCutting, PWXCuttingAndEmbankmentRasterizer) {}
+PF_DEFINE_CLASS(ColourlessCutting, PWXCuttingAndEmbankmentRasterizer)
+{
+}
 
 namespace {
 
@@ -93,7 +97,7 @@ TEST(MapStrokesTunnel, PortalsCasingAndTrimFollowTheWidth)
     EXPECT_NEAR(tunnel.portalLineWidth(), 1.2, 1e-12);
     const QRectF portal = tunnel.portalPathAtPoint(QPointF(0, 0), 0.0)->controlPointBounds();
     EXPECT_NEAR(portal.height(), 10.2, 1e-9); // across the road
-    EXPECT_NEAR(portal.width(), 3.6, 1e-9);   // along it
+    EXPECT_NEAR(portal.width(), 3.6, 1e-9); // along it
     // Every curved kind trims the casing less than the angular one, so casing meets portal.
     struct Case {
         int kind;
@@ -113,13 +117,13 @@ TEST(MapStrokesTunnel, PortalsCasingAndTrimFollowTheWidth)
 
     tunnel.setColour(pf::Color::red());
     const QImage image = draw(tunnel, Shape(straightLine()));
-    EXPECT_TRUE(inkNear(image, QPointF(18.2, 95.0), 1));  // the start portal's open end, outside the casing
+    EXPECT_TRUE(inkNear(image, QPointF(18.2, 95.0), 1)); // the start portal's open end, outside the casing
     EXPECT_TRUE(inkNear(image, QPointF(181.8, 105.0), 1)); // the end portal's, turned round
-    EXPECT_TRUE(isWhite(image, 100, 100));  // the road between the casings is empty
+    EXPECT_TRUE(isWhite(image, 100, 100)); // the road between the casings is empty
     int casing = 0;
     for (int x = 30; x < 170; ++x)
         casing += inkNear(image, QPointF(x, 97), 0) || inkNear(image, QPointF(x, 96), 0);
-    EXPECT_GT(casing, 20);  // the casing 3 off the centre, dashed
+    EXPECT_GT(casing, 20); // the casing 3 off the centre, dashed
     EXPECT_LT(casing, 120);
 
     // An empty path still claims a unit square about the origin.
@@ -156,8 +160,8 @@ int pointsAtDistance(const pf::BezierPath& path, double distance)
 {
     int count = 0;
     for (const auto& element : path.elements())
-        if (element.type != pf::BezierPath::ElementType::ClosePath &&
-            std::abs(std::abs(element.points[element.pointCount() - 1].y() - 100.0) - distance) < 1e-6)
+        if (element.type != pf::BezierPath::ElementType::ClosePath
+            && std::abs(std::abs(element.points[element.pointCount() - 1].y() - 100.0) - distance) < 1e-6)
             ++count;
     return count;
 }
@@ -306,8 +310,7 @@ TEST(MapStrokesCutting, MotifsStandAcrossThePathAndGrowInFromTheEnds)
 
     const auto style = PWStyleCuttingsAndEmbankments::embankmentStyleForRoadWidth(10.0, pf::Color::green());
     EXPECT_EQ(style->name(), QStringLiteral("Embankment"));
-    const auto decorator =
-        std::dynamic_pointer_cast<PWXCuttingAndEmbankmentRasterizer>(style->renderList().value(0));
+    const auto decorator = std::dynamic_pointer_cast<PWXCuttingAndEmbankmentRasterizer>(style->renderList().value(0));
     ASSERT_TRUE(decorator);
     EXPECT_EQ(decorator->kind(), 1);
     EXPECT_EQ(decorator->colour(), pf::Color::green());

@@ -26,8 +26,9 @@ TEST(MapStrokesTaggedStroke, SettersClampAndGettersKeepTheirMinimums)
     stroke.setTagSpacing(0.0);
     EXPECT_EQ(stroke.tagSpacing(), 0.5);
     // The proportion was already 0.5: clamped to it, it changes nothing.
-    EXPECT_EQ(recorder.log, QStringList({"will:tagPhase", "did:tagPhase", "will:tagWidth", "did:tagWidth",
-                                         "will:tagSpacing", "did:tagSpacing"}));
+    EXPECT_EQ(recorder.log,
+              QStringList({"will:tagPhase", "did:tagPhase", "will:tagWidth", "did:tagWidth", "will:tagSpacing",
+                           "did:tagSpacing"}));
     recorder.log.clear();
     stroke.setTagPhase(1.0); // equal: nothing
     stroke.setValueForKey(false, "mainStrokeEnabled");
@@ -49,8 +50,8 @@ TEST(MapStrokesTaggedStroke, TaperFactorShrinksTagsNearEnabledEnds)
         double distance, factor;
     };
     const Case cases[] = {
-        {true, false, 10.0, 0.2}, {true, false, 90.0, 1.0}, {false, true, 90.0, 0.2},
-        {true, true, 50.0, 1.0},  // exactly in the middle: both tests are strict
+        {true, false, 10.0, 0.2}, {true, false, 90.0, 1.0},
+        {false, true, 90.0, 0.2}, {true, true, 50.0, 1.0}, // exactly in the middle: both tests are strict
         {false, false, 1.0, 1.0},
     };
     for (const Case& c : cases) {
@@ -89,12 +90,18 @@ TEST(MapStrokesTaggedStroke, ElementShapesAndHowTheyAreDrawn)
         QRectF bounds; // length 5, width 1, spacing 10, angle 0
     };
     const Case cases[] = {
-        {0, true, QRectF(0, -5, 0, 5)},        {1, false, QRectF(-0.5, -5, 1, 5)},
-        {2, false, QRectF(-2.88675, -5, 5.7735, 5)}, {4, false, QRectF(-2.5, -5, 5, 5)},
-        {5, true, QRectF(-5, -5, 7.5, 0)},     {6, true, QRectF(-1, -5, 2, 5)},
-        {7, true, QRectF(-2, -5, 4, 5)},       {9, false, QRectF(-2.5, -5, 5, 5)},
-        {10, true, QRectF(-2.5, -5, 5, 5)},    {11, false, QRectF(-0.5, -5, 1, 5)},
-        {12, true, QRectF(-0.5, -5, 1, 5)},    {13, false, QRectF(0, -5, 0, 5)},
+        {0, true, QRectF(0, -5, 0, 5)},
+        {1, false, QRectF(-0.5, -5, 1, 5)},
+        {2, false, QRectF(-2.88675, -5, 5.7735, 5)},
+        {4, false, QRectF(-2.5, -5, 5, 5)},
+        {5, true, QRectF(-5, -5, 7.5, 0)},
+        {6, true, QRectF(-1, -5, 2, 5)},
+        {7, true, QRectF(-2, -5, 4, 5)},
+        {9, false, QRectF(-2.5, -5, 5, 5)},
+        {10, true, QRectF(-2.5, -5, 5, 5)},
+        {11, false, QRectF(-0.5, -5, 1, 5)},
+        {12, true, QRectF(-0.5, -5, 1, 5)},
+        {13, false, QRectF(0, -5, 0, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -150,10 +157,10 @@ TEST(MapStrokesTaggedStroke, DrawsTagsAndMainStrokeWithinItsBoundsOnLineArcAndS)
     stroke.setTagPhase(0.5); // tags 5, 15, ... along the line: at x = 25, 35, ..., 95
     const Shape line(straightLine());
     const QImage image = draw(stroke, line);
-    EXPECT_FALSE(isWhite(image, 95, 100));   // the main stroke
-    EXPECT_FALSE(isWhite(image, 95, 92));    // a tag
-    EXPECT_TRUE(isWhite(image, 100, 92));    // between tags
-    EXPECT_TRUE(isWhite(image, 95, 80));     // beyond its length
+    EXPECT_FALSE(isWhite(image, 95, 100)); // the main stroke
+    EXPECT_FALSE(isWhite(image, 95, 92)); // a tag
+    EXPECT_TRUE(isWhite(image, 100, 92)); // between tags
+    EXPECT_TRUE(isWhite(image, 95, 80)); // beyond its length
     stroke.setMainStrokeEnabled(false);
     const QImage tagsOnly = draw(stroke, line);
     EXPECT_TRUE(isWhite(tagsOnly, 100, 100));

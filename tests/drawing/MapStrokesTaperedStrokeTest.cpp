@@ -23,8 +23,9 @@ TEST(MapStrokesTaperedStroke, ProportionsNeverOverlapAndClamp)
     stroke.setLeftTaperProportion(0.8);
     EXPECT_DOUBLE_EQ(stroke.leftTaperProportion(), 0.8);
     EXPECT_DOUBLE_EQ(stroke.rightTaperProportion(), 0.2);
-    EXPECT_EQ(recorder.log, QStringList({"will:leftTaperProportion", "will:rightTaperProportion",
-                                         "did:rightTaperProportion", "did:leftTaperProportion"}));
+    EXPECT_EQ(recorder.log,
+              QStringList({"will:leftTaperProportion", "will:rightTaperProportion", "did:rightTaperProportion",
+                           "did:leftTaperProportion"}));
     stroke.setRightTaperProportion(1.5);
     EXPECT_DOUBLE_EQ(stroke.rightTaperProportion(), 0.99);
     EXPECT_NEAR(stroke.leftTaperProportion(), 0.01, 1e-12);
@@ -51,10 +52,10 @@ TEST(MapStrokesTaperedStroke, OutlineIsPlainWithoutTapersAndNarrowsAtTaperedEnds
     stroke.setTaperKind(1);
     stroke.setTaperProportion(0.25);
     const auto outline = stroke.taperPathForPath(*line);
-    EXPECT_TRUE(outline->containsPoint(QPointF(40, 102.3)));  // 20 in of 40.5: half-width 2.47
+    EXPECT_TRUE(outline->containsPoint(QPointF(40, 102.3))); // 20 in of 40.5: half-width 2.47
     EXPECT_FALSE(outline->containsPoint(QPointF(40, 103.0)));
     EXPECT_TRUE(outline->containsPoint(QPointF(100, 104.8))); // the middle: full width
-    EXPECT_TRUE(outline->containsPoint(QPointF(170, 98.9)));  // 10 from the end: about 1.2
+    EXPECT_TRUE(outline->containsPoint(QPointF(170, 98.9))); // 10 from the end: about 1.2
     EXPECT_FALSE(outline->containsPoint(QPointF(170, 97.5)));
     // Where the pieces overlap they add up: no seam at the joints.
     EXPECT_TRUE(outline->containsPoint(QPointF(60.2, 101.0)));

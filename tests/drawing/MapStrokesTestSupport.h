@@ -18,7 +18,7 @@ namespace mapstrokes_test {
 // An object for renderers to draw: a path with a checksum that follows it.
 class Shape : public PWRenderable {
 public:
-    explicit Shape(pf::Ref<pf::BezierPath> path) : m_path(std::move(path)) {}
+    explicit Shape(pf::Ref<pf::BezierPath> path) : m_path(std::move(path)) { }
     pf::Ref<pf::BezierPath> renderingPath() const override { return m_path; }
     double angle() const override { return 0.0; }
     QSizeF size() const override { return m_path->bounds().size(); }

@@ -37,8 +37,8 @@ struct SVGDropTest : ExtensionsTest {
         file.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">")
                        .arg(size.width())
                        .arg(size.height())
-                       .toUtf8() +
-                   body + "</svg>");
+                       .toUtf8()
+                   + body + "</svg>");
         return path;
     }
 
@@ -117,8 +117,8 @@ TEST_F(SVGDropTest, AFileThatIsNoSVGAddsNothing)
 TEST_F(SVGDropTest, AnOversizedGraphicIsHalvedUntilItFits)
 {
     // 1200 wide on a 400-wide drawing: a third would do, halving twice is what fits.
-    ASSERT_TRUE(drop({write("wide.svg", "<rect x=\"0\" y=\"0\" width=\"1200\" height=\"60\" fill=\"red\"/>",
-                            QSizeF(1200, 60))}));
+    ASSERT_TRUE(drop(
+        {write("wide.svg", "<rect x=\"0\" y=\"0\" width=\"1200\" height=\"60\" fill=\"red\"/>", QSizeF(1200, 60))}));
     ASSERT_EQ(layer->objects().size(), 1);
     EXPECT_NEAR(layer->objects().front()->logicalBounds().width(), 300.0, 0.5);
     EXPECT_NEAR(layer->objects().front()->logicalBounds().height(), 15.0, 0.5);

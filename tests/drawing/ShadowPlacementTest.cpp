@@ -34,8 +34,14 @@ QRect pixelsWhere(const QImage& image, const std::function<bool(QColor)>& test)
     return found;
 }
 
-bool isInk(QColor colour) { return colour.red() < 60 && colour.green() < 60 && colour.blue() < 60; }
-bool isShadow(QColor colour) { return colour.red() > 200 && colour.green() < 70 && colour.blue() < 70; }
+bool isInk(QColor colour)
+{
+    return colour.red() < 60 && colour.green() < 60 && colour.blue() < 60;
+}
+bool isShadow(QColor colour)
+{
+    return colour.red() > 200 && colour.green() < 70 && colour.blue() < 70;
+}
 
 struct StrokeCase {
     const char* name;
@@ -47,7 +53,10 @@ struct PlacementCase {
     double scale;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.stroke.name << " at scale " << c.scale; }
+void PrintTo(const PlacementCase& c, std::ostream* out)
+{
+    *out << c.stroke.name << " at scale " << c.scale;
+}
 
 class ShadowInAWindowTest : public testing::Test {
 protected:
@@ -55,7 +64,9 @@ protected:
     void TearDown() override { PWDrawingView::setShouldCreateAutomaticDrawing(true); }
 };
 
-class ShadowPlacementTest : public ShadowInAWindowTest, public testing::WithParamInterface<PlacementCase> {};
+class ShadowPlacementTest
+    : public ShadowInAWindowTest
+    , public testing::WithParamInterface<PlacementCase> { };
 
 // A drawing of one line, drawn by `stroke` with an opaque red shadow `offset` away (y up, as
 // shadows are), in a view at `scale` placed at (150, 60) in a window: the window's picture.
@@ -136,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Strokes, ShadowPlacementTest,
                          testing::Values(PlacementCase{kPlainStroke, 1.0}, PlacementCase{kPlainStroke, 2.0},
                                          PlacementCase{kTunnel, 1.0}, PlacementCase{kTunnel, 2.0}),
                          [](const testing::TestParamInfo<PlacementCase>& info) {
-                             return std::string(info.param.stroke.name) + (info.param.scale == 1.0 ? "AtFullSize" : "AtTwice");
+                             return std::string(info.param.stroke.name)
+                                 + (info.param.scale == 1.0 ? "AtFullSize" : "AtTwice");
                          });
 
 } // namespace

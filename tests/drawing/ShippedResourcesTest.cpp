@@ -35,7 +35,7 @@ struct ToolCursorCase {
     bool readDirectly = false;
 };
 
-class ToolCursorTest : public ::testing::TestWithParam<ToolCursorCase> {};
+class ToolCursorTest : public ::testing::TestWithParam<ToolCursorCase> { };
 
 // Each cursor shows its own image, not the crosshair fallback, with the tool's hot spot.
 TEST_P(ToolCursorTest, CursorIsMadeFromItsImage)
@@ -69,6 +69,7 @@ TEST(ShippedResourcesTest, TheTextureControllerListsTheShippedTextures)
         names.append(texture->name());
         EXPECT_FALSE(texture->image().isNull()) << qPrintable(texture->name());
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Light Canvas"), QStringLiteral("Linen"),
-                                  QStringLiteral("Paper Grain"), QStringLiteral("Parchment")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Light Canvas"), QStringLiteral("Linen"), QStringLiteral("Paper Grain"),
+                           QStringLiteral("Parchment")}));
 }

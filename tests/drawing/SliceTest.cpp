@@ -24,7 +24,7 @@ TEST(Slice, HitTestPartsAndSnappingPoints)
     };
     const Case cases[] = {
         {QPointF(50, 40), PWXSlice::kBodyPart},
-        {QPointF(9, 19), PWXSlice::kBodyPart},   // one point outside still hits
+        {QPointF(9, 19), PWXSlice::kBodyPart}, // one point outside still hits
         {QPointF(8.5, 40), PWXSlice::kNoPart},
         {QPointF(108, 68), PWXSlice::kResizePart}, // in the 4 x 4 square at (maxX, maxY)
         {QPointF(105, 65), PWXSlice::kBodyPart},
@@ -53,8 +53,9 @@ TEST(Slice, BoundsChangesNotifyThroughTheLayerAndDerivedKeysFollow)
     slice->setWidth(30);
     slice->setYLocation(5);
     EXPECT_EQ(slice->bounds(), QRectF(0, 5, 30, 10));
-    EXPECT_EQ(recorder.names, (QStringList{kVNQLSlicesLayerSliceBoundsWillChange, kVNQLSlicesLayerSliceBoundsDidChange,
-                                           kVNQLSlicesLayerSliceBoundsWillChange, kVNQLSlicesLayerSliceBoundsDidChange}));
+    EXPECT_EQ(recorder.names,
+              (QStringList{kVNQLSlicesLayerSliceBoundsWillChange, kVNQLSlicesLayerSliceBoundsDidChange,
+                           kVNQLSlicesLayerSliceBoundsWillChange, kVNQLSlicesLayerSliceBoundsDidChange}));
     EXPECT_EQ(pf::objectCast<PWXSlice>(recorder.infos.first().value(kVNQLSliceKey)), slice);
 
     recorder.clear();
@@ -103,7 +104,8 @@ TEST(Slice, SizeLabelsShowOnlyWhenTheSideIsLongEnough)
     EXPECT_DOUBLE_EQ(heightLabel.right(), 0.0);
     EXPECT_DOUBLE_EQ(heightLabel.center().y(), 100.0);
 
-    const double labelWidth = pf::TextMeasurement::singleLine(QStringLiteral("8 pt"), PWXSlice::dimensionsFont()).size.width();
+    const double labelWidth =
+        pf::TextMeasurement::singleLine(QStringLiteral("8 pt"), PWXSlice::dimensionsFont()).size.width();
     ASSERT_GT(labelWidth, 8.0);
     slice.setBounds(QRectF(0, 0, 8, 8));
     EXPECT_TRUE(slice.widthLabelRect().isNull());
@@ -164,7 +166,8 @@ TEST(Slice, PasteboardFormsAndReading)
 
     PWXSlice reader;
     EXPECT_FALSE(reader.initWithPasteboardPropertyList(QVariant(slice->archivedData()), pf::NSPasteboardTypePDF));
-    EXPECT_FALSE(reader.initWithPasteboardPropertyList(QVariant(QByteArray("junk")), PWXSlice::privatePasteboardType()));
+    EXPECT_FALSE(
+        reader.initWithPasteboardPropertyList(QVariant(QByteArray("junk")), PWXSlice::privatePasteboardType()));
 
     pasteboard->clearContents();
     pasteboard->setData(QByteArray("junk"), PWXSlice::privatePasteboardType());
@@ -193,7 +196,8 @@ TEST(Slice, OutputRendersTheSliceRectangleAtTheAskedSize)
         double dpi, scale;
         QSize size;
     };
-    const Case cases[] = {{144, 0, QSize(200, 100)}, {72, 1, QSize(100, 50)}, {72, 2.5, QSize(250, 125)}, {36, -1, QSize(50, 25)}};
+    const Case cases[] = {
+        {144, 0, QSize(200, 100)}, {72, 1, QSize(100, 50)}, {72, 2.5, QSize(250, 125)}, {36, -1, QSize(50, 25)}};
     for (const Case& c : cases) {
         pf::Error error;
         const QByteArray png = slice->imageData(4, {}, c.dpi, c.scale, pf::ImageColorModel::RGB, true, &error);

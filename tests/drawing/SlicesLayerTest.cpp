@@ -46,7 +46,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(SlicesKeyObserver, pf::Object) {}
+PF_DEFINE_CLASS(SlicesKeyObserver, pf::Object)
+{
+}
 
 TEST(SlicesLayerList, AddAndRemoveAttachNotifyAndUndoInPlace)
 {
@@ -387,8 +389,9 @@ TEST(SlicesLayerEditing, ContextualMenuOffersWhatApplies)
     f.layer->selectSlice(slice, false);
     ASSERT_TRUE(f.layer->editCopy());
     const pf::Ref<pf::Menu> menu = f.layer->menuForEvent(QPointF(200, 200), nullptr);
-    EXPECT_EQ(titles(menu), (QStringList{"Draw Slices", "Select Slices", "Export Slices...", "Copy Slices", "Paste Slices",
-                                         "", "Slices Help..."}));
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Draw Slices", "Select Slices", "Export Slices...", "Copy Slices", "Paste Slices", "",
+                           "Slices Help..."}));
     EXPECT_EQ(menu->itemAtIndex(6)->target(), f.layer.get());
     EXPECT_EQ(menu->itemAtIndex(6)->action(), QStringLiteral("slicesHelpAction:"));
     EXPECT_EQ(menu->itemAtIndex(0)->tag(), VNQLSlicesLayer::DrawMode);
@@ -484,8 +487,7 @@ public:
 // Puts the program's host back when the test ends.
 struct SlicesHostSwap {
     VNQLSlicesLayerHost* recording = nullptr;
-    explicit SlicesHostSwap(std::unique_ptr<VNQLSlicesLayerHost> host)
-        : recording(host.get())
+    explicit SlicesHostSwap(std::unique_ptr<VNQLSlicesLayerHost> host) : recording(host.get())
     {
         VNQLSlicesLayerHost::setShared(std::move(host));
     }
@@ -510,9 +512,10 @@ TEST(SlicesLayerHost, TheLayerTellsItsHostAndWorksAloneWithoutOne)
         f.layer->selectSlice(slice, false);
         // The host opened no document: nothing was extracted.
         EXPECT_EQ(f.layer->extractDrawingAction({}), nullptr);
-        EXPECT_EQ(host->calls, (QStringList{QStringLiteral("mode %1").arg(int(VNQLSlicesLayer::DrawMode)),
-                                            QStringLiteral("show %1").arg(int(VNQLSlicesLayer::DrawMode)),
-                                            QStringLiteral("close"), QStringLiteral("open 1 40")}));
+        EXPECT_EQ(host->calls,
+                  (QStringList{QStringLiteral("mode %1").arg(int(VNQLSlicesLayer::DrawMode)),
+                               QStringLiteral("show %1").arg(int(VNQLSlicesLayer::DrawMode)), QStringLiteral("close"),
+                               QStringLiteral("open 1 40")}));
     }
     VNQLSlicesLayerHost::setShared(nullptr);
     f.layer->setToolMode(VNQLSlicesLayer::SelectMode);

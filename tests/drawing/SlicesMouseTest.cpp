@@ -64,7 +64,7 @@ TEST(SlicesMouse, SlicesOfFourPointsOrLessAreDroppedWithoutAStep)
         {QPointF(10, 10), false}, // a click
         {QPointF(14, 60), false}, // 4 x 50
         {QPointF(60, 14), false}, // 50 x 4
-        {QPointF(15, 15), true},  // 5 x 5
+        {QPointF(15, 15), true}, // 5 x 5
     };
     for (const Case& c : cases) {
         SlicesFixture f;
@@ -250,12 +250,8 @@ TEST(SlicesMouse, AGestureCutShortEndsAsItsMouseUpWould)
             f.endEvent();
         }
         switch (c.cut) {
-        case Cut::ModeChange:
-            f.layer->setToolMode(VNQLSlicesLayer::SelectMode);
-            break;
-        case Cut::Resigned:
-            f.drawing->setActiveLayer(objects);
-            break;
+        case Cut::ModeChange: f.layer->setToolMode(VNQLSlicesLayer::SelectMode); break;
+        case Cut::Resigned: f.drawing->setActiveLayer(objects); break;
         case Cut::MissedMouseUp:
             // The next gesture starts far away and is a click: it leaves nothing of its own.
             f.layer->mouseDown(QPointF(300, 300), Qt::NoModifier, nullptr);

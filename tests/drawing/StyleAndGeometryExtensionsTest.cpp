@@ -86,7 +86,8 @@ TEST_F(ExtensionsTest, RenderersNameThemselvesForTheUser)
     EXPECT_EQ(PWStroke().displayName(), QStringLiteral("Stroke"));
     EXPECT_EQ(PWHatching().displayName(), QStringLiteral("Hatch Fill"));
     EXPECT_EQ(PWTextAdornment().displayName(), QStringLiteral("Label Adornment"));
-    EXPECT_EQ(PWStyle::staticClass().performClassMethod(QStringLiteral("displayName")).toString(), QStringLiteral("Style"));
+    EXPECT_EQ(PWStyle::staticClass().performClassMethod(QStringLiteral("displayName")).toString(),
+              QStringLiteral("Style"));
 }
 
 TEST_F(ExtensionsTest, APathIsNearAPointAlongItsSegmentsNotOnlyAtItsPoints)

@@ -1,12 +1,12 @@
 #include "SymbolsTestSupport.h"
 
 #include "drawing/PWXSymbolSequence.h"
+#include "frameworks/penwork/archiving/PWStylePasteboard.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Markers.h"
 #include "platform/ui/Pasteboard.h"
-#include "frameworks/penwork/archiving/PWStylePasteboard.h"
 
 #include <cmath>
 #include <limits>
@@ -15,7 +15,7 @@ using namespace symbols_test;
 
 namespace {
 
-class SymbolInstance : public SymbolsTest {};
+class SymbolInstance : public SymbolsTest { };
 
 QColor fillOf(const pf::Ref<PWStyle>& style)
 {
@@ -34,7 +34,9 @@ pf::Ref<pf::Pasteboard> colourPasteboard(const QColor& colour)
 }
 
 // Writes an instance's archive keys with raw values, as an older or damaged writer may have.
-class RawSymbolWriter : public pf::Object, public pf::Coding {
+class RawSymbolWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(RawSymbolWriter)
 public:
     pf::Ref<PWXSymbolMaster> master;
@@ -47,12 +49,15 @@ public:
         coder.encodeDouble(scale, "PWXSymbol_scaleFactor");
         coder.encodeBool(true, "PWXSymbol_hasModernTypeSequence");
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
 };
 
 } // namespace
 
-PF_DEFINE_CLASS(RawSymbolWriter, pf::Object) { b.protocol(pf::kCodingProtocol); }
+PF_DEFINE_CLASS(RawSymbolWriter, pf::Object)
+{
+    b.protocol(pf::kCodingProtocol);
+}
 
 TEST_F(SymbolInstance, ArchiveRoundTripKeepsEveryReadKey)
 {

@@ -21,7 +21,7 @@ using namespace symbols_test;
 
 namespace {
 
-class SymbolMaster : public SymbolsTest {};
+class SymbolMaster : public SymbolsTest { };
 
 } // namespace
 
@@ -179,7 +179,8 @@ TEST_F(SymbolMaster, TheSequencePlaceholderInAnyCaseMakesTheMasterSequenceable)
         auto label = std::make_shared<PWTextAdornment>();
         label->setString(text);
         style->addRenderer(label);
-        auto master = PWXSymbolMaster::symbolMasterWithObject(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 9, 9), style), "N");
+        auto master = PWXSymbolMaster::symbolMasterWithObject(
+            PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 9, 9), style), "N");
         EXPECT_EQ(master->sequenceable(), !text.startsWith("plain"));
     }
 }
@@ -251,11 +252,11 @@ TEST_F(SymbolMaster, ReadingOnAWorkerThreadRegistersOnTheMainThreadOnly)
     const QByteArray data = archive(master);
     PWXSymbolManager::resetSharedSymbolManager();
     std::atomic<bool> postedOffMain{false};
-    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        kPWXSymbolWasRegisteredNotification, nullptr, [&](const pf::Notification&) {
-            if (!pf::RunLoop::isMainThread())
-                postedOffMain = true;
-        });
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(kPWXSymbolWasRegisteredNotification,
+                                                                              nullptr, [&](const pf::Notification&) {
+                                                                                  if (!pf::RunLoop::isMainThread())
+                                                                                      postedOffMain = true;
+                                                                              });
     pf::Ref<PWXSymbolMaster> read;
     pf::Ref<PWXSymbol> instance;
     std::thread reader([&] {
@@ -307,9 +308,9 @@ TEST_F(SymbolMaster, DonorsLeaveOutInstancesAndTheGroupsThatHoldThem)
     PWDrawableObjectCartavelExtensions::install();
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10));
     auto instance = rectMaster("Tree")->symbolWithLocation({});
-    auto holding = PWShapeGroup::groupWithObjects(
-        {PWShapeGroup::groupWithObjects({rectMaster("Bush")->symbolWithLocation({})}),
-         PWDrawableShape::drawableShapeWithRect(QRectF(20, 0, 5, 5))});
+    auto holding =
+        PWShapeGroup::groupWithObjects({PWShapeGroup::groupWithObjects({rectMaster("Bush")->symbolWithLocation({})}),
+                                        PWDrawableShape::drawableShapeWithRect(QRectF(20, 0, 5, 5))});
     auto plain = PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect(QRectF(40, 0, 5, 5))});
     const QList<pf::Ref<pf::Object>> donors =
         PWXSymbolMaster::validSymbolDonorObjectsFromArray({shape, instance, holding, plain});

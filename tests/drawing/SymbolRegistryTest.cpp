@@ -12,22 +12,24 @@ using namespace symbols_test;
 
 namespace {
 
-class SymbolRegistry : public SymbolsTest {};
+class SymbolRegistry : public SymbolsTest { };
 
 int countNotifications(const QString& name, const std::function<void()>& action)
 {
     int count = 0;
-    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        name, nullptr, [&](const pf::Notification&) { ++count; });
+    const quint64 token =
+        pf::NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const pf::Notification&) { ++count; });
     action();
     pf::NotificationCenter::defaultCenter().removeObserver(token);
     return count;
 }
 
 // An application delegate that supplies a symbol manager of its own (or none).
-class SupplyingDelegate : public pf::ApplicationDelegate, public PWRegistryProvider {
+class SupplyingDelegate
+    : public pf::ApplicationDelegate
+    , public PWRegistryProvider {
 public:
-    explicit SupplyingDelegate(pf::Ref<PWStyleRegistry> registry) : m_registry(std::move(registry)) {}
+    explicit SupplyingDelegate(pf::Ref<PWStyleRegistry> registry) : m_registry(std::move(registry)) { }
     pf::Ref<PWStyleRegistry> applicationWillReturnStyleRegistry() override { return nullptr; }
     pf::Ref<PWStyleRegistry> applicationWillReturnSymbolManager() override { return m_registry; }
     pf::Ref<PWStyleRegistry> m_registry;

@@ -11,7 +11,9 @@ using namespace symbols_test;
 namespace {
 
 // A sequence that numbers instances in the order they were added, from 1.
-class CountingSequence : public pf::Object, public PWXSymbolSequence {
+class CountingSequence
+    : public pf::Object
+    , public PWXSymbolSequence {
 public:
     void addSymbol(PWXSymbol* symbol) override
     {
@@ -37,13 +39,16 @@ public:
     }
     qint64 startingOffset() const override { return 1; }
     qint64 maxSequenceNumber() const override { return symbols.size(); }
-    void moveSymbolAtIndex(qint64 from, qint64 to) override { symbols.move(from, std::clamp<qint64>(to, 0, symbols.size() - 1)); }
+    void moveSymbolAtIndex(qint64 from, qint64 to) override
+    {
+        symbols.move(from, std::clamp<qint64>(to, 0, symbols.size() - 1));
+    }
     void renumber() override { ++renumbered; }
     bool autoRenumbers() const override { return false; }
-    void setAutoRenumbers(bool) override {}
+    void setAutoRenumbers(bool) override { }
     int sequenceKind() const override { return 0; }
-    void setSequenceKind(int) override {}
-    void createAndInsertKeyTable() override {}
+    void setSequenceKind(int) override { }
+    void createAndInsertKeyTable() override { }
 
     QList<PWXSymbol*> symbols;
     int renumbered = 0;
@@ -60,11 +65,13 @@ public:
     }
 };
 
-class SymbolSequence : public SymbolsTest {};
+class SymbolSequence : public SymbolsTest { };
 
 } // namespace
 
-PF_DEFINE_CLASS(SequencingLayer, PWObjectDrawingLayer) {}
+PF_DEFINE_CLASS(SequencingLayer, PWObjectDrawingLayer)
+{
+}
 
 TEST_F(SymbolSequence, InstancesOnALayerThatNumbersThemCarryTheirNumber)
 {
@@ -112,7 +119,8 @@ TEST_F(SymbolSequence, SequenceCommandsMoveTheInstanceAndAreValidatedByPosition)
     const pf::Ref<PWXSymbol>& first = posts.first();
     EXPECT_TRUE(first->validateMenuItem(*item("moveForwardInSequence:")));
     EXPECT_FALSE(first->validateMenuItem(*item("moveBackwardInSequence:")));
-    first->perform("moveToEndOfSequence:", {pf::toVariant(std::static_pointer_cast<pf::Object>(item("moveToEndOfSequence:")))});
+    first->perform("moveToEndOfSequence:",
+                   {pf::toVariant(std::static_pointer_cast<pf::Object>(item("moveToEndOfSequence:")))});
     EXPECT_EQ(first->positionInSequence(), 3);
     EXPECT_FALSE(first->validateMenuItem(*item("moveForwardInSequence:")));
     EXPECT_TRUE(first->validateMenuItem(*item("moveBackwardInSequence:")));
@@ -121,7 +129,8 @@ TEST_F(SymbolSequence, SequenceCommandsMoveTheInstanceAndAreValidatedByPosition)
     EXPECT_TRUE(first->validateMenuItem(*item("renumberSequence:")));
     first->renumberSequence();
     EXPECT_EQ(layer->sequence->renumbered, 1);
-    first->perform("scaleSymbolWithTagOfSender:", {pf::toVariant(std::static_pointer_cast<pf::Object>(item("s:", 25)))});
+    first->perform("scaleSymbolWithTagOfSender:",
+                   {pf::toVariant(std::static_pointer_cast<pf::Object>(item("s:", 25)))});
     EXPECT_DOUBLE_EQ(first->scaleFactor(), 2.5);
     first->setLocked(true);
     EXPECT_FALSE(first->validateMenuItem(*item("moveBackwardInSequence:")));
@@ -150,7 +159,8 @@ TEST_F(SymbolSequence, TheLayerAppliesAMasterToTheSelectedInstancesAsOneStep)
     d.layer->exchangeSelectionWithObjectsFromArray({instance, shape});
     d.settle();
     // Reached through the class table, as the picker palette does.
-    EXPECT_EQ(d.layer->perform("applySymbol:", {pf::toVariant(std::static_pointer_cast<pf::Object>(other))}).toInt(), 1);
+    EXPECT_EQ(d.layer->perform("applySymbol:", {pf::toVariant(std::static_pointer_cast<pf::Object>(other))}).toInt(),
+              1);
     QCoreApplication::processEvents();
     EXPECT_EQ(instance->master(), other);
     EXPECT_EQ(d.undo().undoActionName(), "Apply Symbol");

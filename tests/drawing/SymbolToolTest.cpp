@@ -36,7 +36,10 @@ protected:
 
 } // namespace
 
-PF_DEFINE_CLASS(PrescaleOwner, pf::Object) { b.property("prescale", &PrescaleOwner::prescale); }
+PF_DEFINE_CLASS(PrescaleOwner, pf::Object)
+{
+    b.property("prescale", &PrescaleOwner::prescale);
+}
 
 TEST_F(SymbolTool, PlacesInstancesOrPlainDrawablesAsOneUndoStep)
 {
@@ -45,8 +48,8 @@ TEST_F(SymbolTool, PlacesInstancesOrPlainDrawablesAsOneUndoStep)
         Qt::KeyboardModifiers modifiers;
         bool instance;
     };
-    for (const Case c : {Case{true, Qt::NoModifier, false}, Case{false, Qt::NoModifier, true},
-                         Case{false, Qt::AltModifier, false}}) {
+    for (const Case c :
+         {Case{true, Qt::NoModifier, false}, Case{false, Qt::NoModifier, true}, Case{false, Qt::AltModifier, false}}) {
         SCOPED_TRACE(testing::Message() << c.autoDetach << " " << int(c.modifiers));
         master->setAutoDetachesInstances(c.autoDetach);
         f.settle();

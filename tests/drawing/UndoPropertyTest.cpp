@@ -109,7 +109,7 @@ private:
             layer.addObjectToSelection(objects.at(pick(objects.size())));
         return true;
     }
-    template<typename Edit>
+    template <typename Edit>
     bool onSelection(Edit edit)
     {
         auto target = layer();
@@ -122,63 +122,100 @@ private:
     static const QList<Operation>& operations()
     {
         static const QList<Operation> ops = {
-            {"move", [](RandomEditor& e) {
+            {"move",
+             [](RandomEditor& e) {
                  return e.onSelection([&](PWObjectDrawingLayer& l) {
                      for (const auto& object : l.selection())
                          object->moveBy(e.between(-50, 50), e.between(-50, 50));
                      return true;
                  });
              }},
-            {"resize", [](RandomEditor& e) {
+            {"resize",
+             [](RandomEditor& e) {
                  return e.onSelection([&](PWObjectDrawingLayer& l) {
                      for (const auto& object : l.selection())
                          object->resizeWidthBy(e.between(0.5, 2), e.between(0.5, 2));
                      return true;
                  });
              }},
-            {"rotate", [](RandomEditor& e) {
+            {"rotate",
+             [](RandomEditor& e) {
                  return e.onSelection([&](PWObjectDrawingLayer& l) {
                      for (const auto& object : l.selection())
                          object->rotateByAngle(e.between(-3, 3));
                      return true;
                  });
              }},
-            {"restyle", [](RandomEditor& e) {
+            {"restyle",
+             [](RandomEditor& e) {
                  return e.onSelection([&](PWObjectDrawingLayer& l) {
-                     const auto style = PWStyle::styleWithFillColour(pf::Color(QColor::fromHsv(int(e.pick(360)), 200, 200)),
-                                                                     pf::Color(QColor(Qt::black)));
+                     const auto style = PWStyle::styleWithFillColour(
+                         pf::Color(QColor::fromHsv(int(e.pick(360)), 200, 200)), pf::Color(QColor(Qt::black)));
                      for (const auto& object : l.selection())
                          object->setStyle(style);
                      return true;
                  });
              }},
-            {"group", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canGroup(l) && E::group(l); }); }},
-            {"ungroup", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canUngroup(l) && E::ungroup(l); }); }},
-            {"forward", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canBringForward(l) && E::bringForward(l); }); }},
-            {"backward", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canSendBackward(l) && E::sendBackward(l); }); }},
-            {"to front", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canBringToFront(l) && E::bringToFront(l); }); }},
-            {"to back", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canSendToBack(l) && E::sendToBack(l); }); }},
-            {"duplicate", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canDuplicate(l) && E::duplicate(l); }); }},
-            {"delete", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canDeleteSelection(l) && E::deleteSelection(l); }); }},
-            {"flip", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canFlipHorizontal(l) && E::flipHorizontal(l); }); }},
-            {"to path", [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canConvertToPath(l) && E::convertToPath(l); }); }},
-            {"union", [](RandomEditor& e) {
-                 return e.onSelection([](PWObjectDrawingLayer& l) { return l.selection().size() > 1 && l.unionSelectedObjects(QStringLiteral("Union")); });
+            {"group",
+             [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canGroup(l) && E::group(l); }); }},
+            {"ungroup",
+             [](RandomEditor& e) { return e.onSelection([](auto& l) { return E::canUngroup(l) && E::ungroup(l); }); }},
+            {"forward",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canBringForward(l) && E::bringForward(l); });
              }},
-            {"intersection", [](RandomEditor& e) {
+            {"backward",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canSendBackward(l) && E::sendBackward(l); });
+             }},
+            {"to front",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canBringToFront(l) && E::bringToFront(l); });
+             }},
+            {"to back",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canSendToBack(l) && E::sendToBack(l); });
+             }},
+            {"duplicate",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canDuplicate(l) && E::duplicate(l); });
+             }},
+            {"delete",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canDeleteSelection(l) && E::deleteSelection(l); });
+             }},
+            {"flip",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canFlipHorizontal(l) && E::flipHorizontal(l); });
+             }},
+            {"to path",
+             [](RandomEditor& e) {
+                 return e.onSelection([](auto& l) { return E::canConvertToPath(l) && E::convertToPath(l); });
+             }},
+            {"union",
+             [](RandomEditor& e) {
+                 return e.onSelection([](PWObjectDrawingLayer& l) {
+                     return l.selection().size() > 1 && l.unionSelectedObjects(QStringLiteral("Union"));
+                 });
+             }},
+            {"intersection",
+             [](RandomEditor& e) {
                  return e.onSelection([](PWObjectDrawingLayer& l) {
                      return l.selection().size() > 1 && l.intersectionSelectedObjects(QStringLiteral("Intersection"));
                  });
              }},
-            {"add layer", [](RandomEditor& e) {
+            {"add layer",
+             [](RandomEditor& e) {
                  auto added = std::make_shared<PWObjectDrawingLayer>();
                  added->setLayerName(QStringLiteral("Added %1").arg(e.pick(1000)));
                  const bool done = e.m_drawing->addLayer(added);
                  if (done)
-                     added->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(e.between(0, 300), e.between(0, 300), 40, 30)));
+                     added->addObject(
+                         PWDrawableShape::drawableShapeWithRect(QRectF(e.between(0, 300), e.between(0, 300), 40, 30)));
                  return done;
              }},
-            {"delete layer", [](RandomEditor& e) {
+            {"delete layer",
+             [](RandomEditor& e) {
                  const auto layers = e.objectLayers();
                  if (layers.size() < 2)
                      return false;
@@ -186,7 +223,8 @@ private:
                  auto group = doomed->layerGroup();
                  return group && doomed->layerMayBeDeleted() && group->removeLayer(doomed);
              }},
-            {"add slice", [](RandomEditor& e) {
+            {"add slice",
+             [](RandomEditor& e) {
                  auto slices = slicesLayer(*e.m_drawing);
                  if (!slices)
                      return false;
@@ -195,7 +233,8 @@ private:
                  slices->addSlice(slice);
                  return true;
              }},
-            {"edit slice", [](RandomEditor& e) {
+            {"edit slice",
+             [](RandomEditor& e) {
                  auto slices = slicesLayer(*e.m_drawing);
                  if (!slices || slices->slices().isEmpty())
                      return false;
@@ -207,11 +246,13 @@ private:
                  slice->setBounds(slice->bounds().translated(e.between(-20, 20), e.between(-20, 20)));
                  return true;
              }},
-            {"place symbol", [](RandomEditor& e) {
+            {"place symbol",
+             [](RandomEditor& e) {
                  auto target = e.layer();
                  if (!target)
                      return false;
-                 target->addObject(PWXSymbolMaster::defaultSymbolMaster()->symbolWithLocation(QPointF(e.between(0, 400), e.between(0, 400))));
+                 target->addObject(PWXSymbolMaster::defaultSymbolMaster()->symbolWithLocation(
+                     QPointF(e.between(0, 400), e.between(0, 400))));
                  return true;
              }},
         };
@@ -250,7 +291,8 @@ void expectExactUndo(const char* fixture, unsigned seed, int steps, const QStrin
         endEvent();
     }
     const QByteArray after = PWDrawingArchiving::dataWithDrawing(drawing);
-    const QString trace = QStringLiteral("seed %1 on %2: %3").arg(seed).arg(QString::fromLatin1(fixture), log.join(QStringLiteral(", ")));
+    const QString trace =
+        QStringLiteral("seed %1 on %2: %3").arg(seed).arg(QString::fromLatin1(fixture), log.join(QStringLiteral(", ")));
 
     int undone = 0;
     while (undo->canUndo() && undone < 10 * steps) {
@@ -258,7 +300,8 @@ void expectExactUndo(const char* fixture, unsigned seed, int steps, const QStrin
         endEvent();
         ++undone;
     }
-    EXPECT_TRUE(PWDrawingArchiving::dataWithDrawing(drawing) == before) << "undo did not restore: " << qPrintable(trace);
+    EXPECT_TRUE(PWDrawingArchiving::dataWithDrawing(drawing) == before)
+        << "undo did not restore: " << qPrintable(trace);
 
     while (undo->canRedo() && undone-- > 0) {
         undo->redo();
@@ -277,7 +320,7 @@ TEST(UndoProperty, EachKindOfEditAloneUndoesExactly)
     }
 }
 
-class UndoProperty : public ::testing::TestWithParam<PropertyCase> {};
+class UndoProperty : public ::testing::TestWithParam<PropertyCase> { };
 
 TEST_P(UndoProperty, UndoingEverythingGivesBackTheDrawingByteForByte)
 {
@@ -295,5 +338,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, UndoProperty,
                                            PropertyCase{"fuzz/drawing_document/renderers-groups.binary.drawing", 5, 60},
                                            PropertyCase{"fuzz/drawing_document/default.binary.drawing", 6, 60},
                                            PropertyCase{"fuzz/drawing_document/rich.binary.drawing", 7, 200},
-                                           PropertyCase{"fuzz/drawing_document/renderers-groups.binary.drawing", 8, 200}),
+                                           PropertyCase{"fuzz/drawing_document/renderers-groups.binary.drawing", 8,
+                                                        200}),
                          [](const auto& info) { return "seed_" + std::to_string(info.param.seed); });

@@ -63,7 +63,8 @@ PF_DEFINE_CLASS_NAMED(DuplicationRecorder, pf::Object, "DuplicateDialogsTestReco
         r.record("parallel", a);
         return QVariant(true);
     });
-    b.method("countOfItemsInSelection", [](DuplicationRecorder& r, const QVariantList&) { return QVariant(r.selected); });
+    b.method("countOfItemsInSelection",
+             [](DuplicationRecorder& r, const QVariantList&) { return QVariant(r.selected); });
     // Ten grid units a pixel, measured from the screen's origin.
     b.method("gridPointForGlobalPoint:snapToGrid:", [](DuplicationRecorder& r, const QVariantList& a) {
         r.calls.append(QStringLiteral("grid"));
@@ -72,7 +73,9 @@ PF_DEFINE_CLASS_NAMED(DuplicationRecorder, pf::Object, "DuplicateDialogsTestReco
     });
 }
 
-PF_DEFINE_CLASS_NAMED(SilentDelegate, pf::Object, "DuplicateDialogsTestSilentDelegate") {}
+PF_DEFINE_CLASS_NAMED(SilentDelegate, pf::Object, "DuplicateDialogsTestSilentDelegate")
+{
+}
 
 namespace {
 
@@ -152,8 +155,8 @@ TEST_F(DuplicateDialogs, LinearSheetRefusesUnusableValues)
     RVLinearDuplicateController controller;
     controller.beginLinearDuplicationDialog(parent.get(), recorder);
     const std::tuple<const char*, const char*, const char*> refused[] = {
-        {"", "1", "1"}, {"0", "1", "1"}, {"-2", "1", "1"}, {"1.5", "1", "1"},
-        {"3", "inf", "0"}, {"3", "1", "nan"}, {"3", "", "0"}, {"3", "1", "1e40"},
+        {"", "1", "1"},    {"0", "1", "1"},   {"-2", "1", "1"}, {"1.5", "1", "1"},
+        {"3", "inf", "0"}, {"3", "1", "nan"}, {"3", "", "0"},   {"3", "1", "1e40"},
     };
     for (const auto& [copies, x, y] : refused) {
         type(controller.numberOfCopiesTextField(), QString::fromLatin1(copies));
@@ -269,7 +272,8 @@ protected:
         const QPointF inSheet = global - QPointF(sheet->mapToGlobal(QPointF(0, 0)));
         const QPointF location = pf::Event::windowPointFromQt(sheet, inSheet);
         pf::Event event = type == pf::KeyDown
-            ? pf::Event::keyEvent(type, location, 0, pf::Event::now(), 0, QStringLiteral("x"), QStringLiteral("x"), false, 7)
+            ? pf::Event::keyEvent(type, location, 0, pf::Event::now(), 0, QStringLiteral("x"), QStringLiteral("x"),
+                                  false, 7)
             : pf::Event::mouseEvent(type, location, 0, pf::Event::now(), 0, ++number, 1, 1);
         event.window = sheet;
         pf::EventQueue::shared().postEvent(event, false);

@@ -54,7 +54,7 @@ public:
     QVariant xLocation() const { return m_x; }
     void setXLocation(const QVariant& x) { setObservedValue(m_x, x, QStringLiteral("xLocation")); }
     QVariant name() const { return {}; }
-    void setName(const QVariant&) {}
+    void setName(const QVariant&) { }
 
 private:
     QVariant m_x;
@@ -65,14 +65,25 @@ class InspPlotPane : public VNQLGenericObjectController {
     PF_CLASS(InspPlotPane)
 public:
     const pf::Class& managedObjectClass() const override { return InspPlot::staticClass(); }
-    QList<const pf::Class*> managedObjectClasses() const override { return {&InspPlot::staticClass(), &InspLabel::staticClass()}; }
+    QList<const pf::Class*> managedObjectClasses() const override
+    {
+        return {&InspPlot::staticClass(), &InspLabel::staticClass()};
+    }
     QStringList keyPathsOfInterest() const override { return {"xLocation", "width", "name"}; }
     QStringList propertiesExpressibleAsPercentage() const override { return {"width"}; }
     void loadView() override { setView(new QWidget); }
 
     QVariant shownX() const { return m_x; }
-    void setXLocation(const QVariant& x) { m_x = x; ++xPushes; }
-    void setMixedValueForXLocation() { m_x = QStringLiteral("mixed"); ++xPushes; }
+    void setXLocation(const QVariant& x)
+    {
+        m_x = x;
+        ++xPushes;
+    }
+    void setMixedValueForXLocation()
+    {
+        m_x = QStringLiteral("mixed");
+        ++xPushes;
+    }
     QVariant shownWidth() const { return m_width; }
     void setWidth(const QVariant& width) { m_width = width; }
     void setMixedValueForWidth() { m_width = QStringLiteral("mixed"); }
@@ -97,7 +108,9 @@ private:
     QVariant m_name;
 };
 
-class InspSource : public pf::Object, public VNQLObjectControllerDataSource {
+class InspSource
+    : public pf::Object
+    , public VNQLObjectControllerDataSource {
     PF_CLASS(InspSource)
 public:
     QList<Ref<pf::Object>> selectedContentForObjectController(VNQLGenericObjectController*) override { return objects; }
@@ -152,14 +165,18 @@ PF_DEFINE_CLASS(InspPlotPane, VNQLGenericObjectController)
     b.method("setMixedValueForWidth", &InspPlotPane::setMixedValueForWidth);
     b.property("name", &InspPlotPane::shownName, &InspPlotPane::setName);
 }
-PF_DEFINE_CLASS(InspSource, pf::Object) {}
+PF_DEFINE_CLASS(InspSource, pf::Object)
+{
+}
 PF_DEFINE_CLASS(InspExportSettings, pf::Object)
 {
     b.property("xLocation", &InspExportSettings::xLocation, &InspExportSettings::setXLocation);
     b.method("setMixedValueForXLocation", &InspExportSettings::setMixedValueForXLocation);
     b.property("name", &InspExportSettings::name, &InspExportSettings::setName);
 }
-PF_DEFINE_CLASS(InspPlotTrampoline, VNQLGenericObjectTrampoline) {}
+PF_DEFINE_CLASS(InspPlotTrampoline, VNQLGenericObjectTrampoline)
+{
+}
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "inspectors/VNQLGeometryController.h"
-#include "platform/foundation/UserDefaults.h"
 #include "inspectors/VNQL_AlignDistributeController.h"
 #include "inspectors/VNQL_PWArcPathController.h"
 #include "inspectors/VNQL_PWDrawableObjectController.h"
@@ -10,6 +9,7 @@
 #include "inspectors/VNQL_PWRoundRectShapeController.h"
 #include "inspectors/VNQL_PWXSliceController.h"
 #include "inspectors/VNQL_ZArrangerViewController.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include "drawing/PWDrawing+SlicesLayer.h"
 #include "drawing/PWXSlice.h"
@@ -29,9 +29,9 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NumberFormatter.h"
-#include "platform/ui/MenuItem.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/BezierPath.h"
+#include "platform/ui/MenuItem.h"
 #include "tests/app/DocumentTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,17 +154,37 @@ TEST_F(GeometryInspectorTest, StacksThePanesOfTheSelectionsHighestCommonClass)
         QStringList panes;
     };
     const QList<Case> cases = {
-        {"round rectangles", [&] { return QList<Ref<PWDrawableObject>>{add(PWRoundRectShape::roundRectShapeWithRect({0, 0, 50, 50}, 5)),
-                                                                      add(PWRoundRectShape::roundRectShapeWithRect({60, 0, 50, 50}, 8))}; },
+        {"round rectangles",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{add(PWRoundRectShape::roundRectShapeWithRect({0, 0, 50, 50}, 5)),
+                                                 add(PWRoundRectShape::roundRectShapeWithRect({60, 0, 50, 50}, 8))};
+         },
          {drawable, "VNQL_PWRoundRectShapeController", arranger, booleans, alignment}},
-        {"a round rectangle and a plain shape", [&] { return QList<Ref<PWDrawableObject>>{add(PWRoundRectShape::roundRectShapeWithRect({0, 0, 50, 50}, 5)), rect()}; },
+        {"a round rectangle and a plain shape",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{add(PWRoundRectShape::roundRectShapeWithRect({0, 0, 50, 50}, 5)),
+                                                 rect()};
+         },
          {drawable, arranger, booleans, alignment}},
-        {"a straight line", [&] { return QList<Ref<PWDrawableObject>>{line({0, 0}, {100, 0})}; },
+        {"a straight line",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{line({0, 0}, {100, 0})};
+         },
          {drawable, "VNQL_PWDrawablePathController", arranger}},
-        {"a curved path", [&] { return QList<Ref<PWDrawableObject>>{line({0, 0}, {100, 0}, true)}; }, {drawable, arranger}},
-        {"an arc", [&] { return QList<Ref<PWDrawableObject>>{add(PWArcPath::arcPathWithCentre({50, 50}, 30, 0, 90))}; },
+        {"a curved path",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{line({0, 0}, {100, 0}, true)};
+         },
+         {drawable, arranger}},
+        {"an arc",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{add(PWArcPath::arcPathWithCentre({50, 50}, 30, 0, 90))};
+         },
          {drawable, "VNQL_PWArcPathController", arranger}},
-        {"a polygon", [&] { return QList<Ref<PWDrawableObject>>{add(PWRegularPolygonPath::polygonWithCentre({50, 50}, 30, 6))}; },
+        {"a polygon",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{add(PWRegularPolygonPath::polygonWithCentre({50, 50}, 30, 6))};
+         },
          {drawable, "VNQL_PWRegularPolygonPathController", arranger}},
         {"nothing", [] { return QList<Ref<PWDrawableObject>>{}; }, {}},
     };
@@ -211,7 +231,8 @@ TEST_F(GeometryInspectorTest, AnInactiveLayersHiddenSelectionIsNotOfferedForEdit
     drawing->setActiveLayer(layer);
     settle();
     EXPECT_FALSE(installedPanes().isEmpty());
-    pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
+    pf::UserDefaults::standard().removeObjectForKey(
+        QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
 }
 
 TEST_F(GeometryInspectorTest, NamesAndSummarisesTheSelection)
@@ -285,7 +306,10 @@ TEST_F(GeometryInspectorTest, APaneEditsOnlyTheObjectsOfItsOwnClass)
     slicePane.view();
     struct Source : VNQLObjectControllerDataSource {
         QList<Ref<pf::Object>> objects;
-        QList<Ref<pf::Object>> selectedContentForObjectController(VNQLGenericObjectController*) override { return objects; }
+        QList<Ref<pf::Object>> selectedContentForObjectController(VNQLGenericObjectController*) override
+        {
+            return objects;
+        }
     } source;
     source.objects = {shape, slice};
     auto objectPane = std::make_shared<VNQL_PWDrawableObjectController>();
@@ -494,7 +518,6 @@ TEST_F(GeometryInspectorTest, RoundedRectanglesShareCornersAndSkipLockedOnes)
     EXPECT_DOUBLE_EQ(a->cornerRadius(), 5.0);
     EXPECT_DOUBLE_EQ(b->cornerRadius(), 12.0);
 }
-
 
 TEST_F(GeometryInspectorTest, RenamesOneUnlockedObjectFromTheNameLine)
 {

@@ -112,9 +112,11 @@ TEST_F(LayerCellFixture, TheCellFollowsItsLayerAndWritesBackWhatTheUserChanges)
 
     // Half opacity shows the opacity image on the visibility checkbox.
     layer->setAlpha(0.5);
-    EXPECT_EQ(cell.visibleCheckbox()->alternateImage(), pf::Image::imageNamed(QStringLiteral("VN_Layer_Opacity3-Template")));
+    EXPECT_EQ(cell.visibleCheckbox()->alternateImage(),
+              pf::Image::imageNamed(QStringLiteral("VN_Layer_Opacity3-Template")));
     layer->setAlpha(1.0);
-    EXPECT_EQ(cell.visibleCheckbox()->alternateImage(), pf::Image::imageNamed(QStringLiteral("VN_Layer_Show-Template")));
+    EXPECT_EQ(cell.visibleCheckbox()->alternateImage(),
+              pf::Image::imageNamed(QStringLiteral("VN_Layer_Show-Template")));
     // Drawing layers have the opacity popover; others have none.
     EXPECT_EQ(cell.popoverForAugmentedButton(*cell.visibleCheckbox()), controller->opacityPopover());
     cell.setObjectValue(pf::toVariant(guides));
@@ -138,8 +140,8 @@ TEST_F(LayerCellFixture, TheDrawingRowHasNoLockVisibilityOrDeleteAndItsOwnMenu)
     pf::Menu layerMenu;
     cell.setObjectValue(pf::toVariant(layer));
     cell.updateRowContextualMenu(layerMenu);
-    EXPECT_EQ(titles(layerMenu), (QStringList{"Activate Layer", "-", "Rename...", "Delete Layer...", "Duplicate", "Hide",
-                                              "Lock", "-"}));
+    EXPECT_EQ(titles(layerMenu),
+              (QStringList{"Activate Layer", "-", "Rename...", "Delete Layer...", "Duplicate", "Hide", "Lock", "-"}));
 }
 
 TEST_F(LayerCellFixture, MenuItemsAreValidatedByTheLayersState)
@@ -222,14 +224,14 @@ TEST(SliceCell, RenamingKeepsTheDigitsTheUserTyped)
         const char* title;
     };
     const std::vector<Case> cases = {
-        {"Area 51", 3, "Area 51"},       // digits of the name stay
-        {"Area 51 3", 3, "Area 51"},     // the shown position number is dropped
-        {"Header 2x", 2, "Header 2x"},   // only a trailing position counts
-        {"  Logo 1  ", 1, "Logo"},
-        {"7", 7, "7"},                   // the whole name is never dropped
+        {"Area 51", 3, "Area 51"}, // digits of the name stay
+        {"Area 51 3", 3, "Area 51"}, // the shown position number is dropped
+        {"Header 2x", 2, "Header 2x"}, // only a trailing position counts
+        {"  Logo 1  ", 1, "Logo"},     {"7", 7, "7"}, // the whole name is never dropped
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VNQLSliceCellView::titleForTypedName(QString::fromUtf8(c.typed), c.position), QString::fromUtf8(c.title))
+        EXPECT_EQ(VNQLSliceCellView::titleForTypedName(QString::fromUtf8(c.typed), c.position),
+                  QString::fromUtf8(c.title))
             << c.typed;
 
     auto layer = std::make_shared<VNQLSlicesLayer>();

@@ -13,13 +13,13 @@
 #include "inspectors/VNQLLayersController.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DraggingInfo.h"
+#include "platform/ui/DraggingSession.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/DraggingSession.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/PresentationHook.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/VNQLCustomHighlightOutlineView.h"
@@ -30,10 +30,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDrag>
-#include <QMimeData>
-#include <QMenu>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -185,7 +185,6 @@ protected:
     pf::Ref<VNQLLayersController> controller;
     VNQLCustomHighlightOutlineView* outline = nullptr;
 };
-
 
 // The "..." button at the foot of the panel opens the panel's menu on a click.
 TEST_F(LayersFixture, TheOptionsButtonOpensThePanelsMenu)
@@ -397,8 +396,7 @@ TEST_F(LayersFixture, SeveralRowsAreSelectableOnlyAsObjectsOfOneLayer)
     EXPECT_EQ(controller->selectionIndexesForProposedSelection(*outline, objects), objects);
     // An object and a layer row, or objects of two layers: the selection stays.
     EXPECT_EQ(controller->selectionIndexesForProposedSelection(*outline, indexes({t + 1, t})), current);
-    EXPECT_EQ(controller->selectionIndexesForProposedSelection(*outline, indexes({t + 1, row(d)})),
-              current);
+    EXPECT_EQ(controller->selectionIndexesForProposedSelection(*outline, indexes({t + 1, row(d)})), current);
 }
 
 // --- Adding, duplicating, deleting ----------------------------------------------------------------------
@@ -472,7 +470,8 @@ TEST_F(LayersFixture, ALayerThatStopsBeingActiveNeitherCountsNorOffersItsHiddenS
     EXPECT_EQ(summary(top), "3 Objects, 1 Selected");
     view.deleteSelection({});
     EXPECT_EQ(top->countOfObjects(), 2);
-    pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
+    pf::UserDefaults::standard().removeObjectForKey(
+        QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
 }
 
 TEST_F(LayersFixture, DuplicatingCopiesTheSelectedLayerAndRefusesSingletons)

@@ -58,7 +58,8 @@ protected:
     }
     VNQL_PWDrawableObjectController& pane()
     {
-        return dynamic_cast<VNQL_PWDrawableObjectController&>(*tab->subcontrollerForClass(QStringLiteral("PWDrawableObject")));
+        return dynamic_cast<VNQL_PWDrawableObjectController&>(
+            *tab->subcontrollerForClass(QStringLiteral("PWDrawableObject")));
     }
     // Starts editing `field` (as a click into it does) and types `text` over its value.
     void typeInto(pf::TextField* field, const QString& text)
@@ -138,7 +139,8 @@ TEST_F(LengthFieldTyping, ReturnTakesLengthsInAnyUnitAndRefusesTheRest)
         {G::kConvertedUnits, "1 km", 500.0},
     };
     for (const Typed& typed : cases) {
-        SCOPED_TRACE(QStringLiteral("mode %1, \"%2\"").arg(typed.unitsMode).arg(QString::fromUtf8(typed.text)).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("mode %1, \"%2\"").arg(typed.unitsMode).arg(QString::fromUtf8(typed.text)).toStdString());
         tab->setDrawingUnitsMode(typed.unitsMode);
         shape->setHeight(40.0);
         settle();

@@ -5,6 +5,8 @@
 #include "app/RVCartavelDocument.h"
 #include "drawing/PWDrawing+SlicesLayer.h"
 #include "drawing/PWXSlice.h"
+#include "drawing/PWXTaggedStroke.h"
+#include "drawing/PWXTaperedStroke.h"
 #include "drawing/VNQLDrawingExtensions.h"
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/penwork/drawables/PWArcPath.h"
@@ -12,11 +14,9 @@
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
 #include "frameworks/penwork/drawables/PWRoundRectShape.h"
+#include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
-#include "drawing/PWXTaggedStroke.h"
-#include "drawing/PWXTaperedStroke.h"
-#include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/registries/PWStyleRegistry.h"
 #include "frameworks/penwork/renderers/PWArrowStroke.h"
 #include "frameworks/penwork/renderers/PWCIFilterTypeBlurGroup.h"
@@ -42,12 +42,12 @@
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryRegistryShim.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Shadow.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
 #include "styleeditor/VNQLStyleComponentController.h"
 #include "styleeditor/VNQLStyleEditorController.h"
-#include "platform/graphics/BezierPath.h"
 #include "tests/support/ClippedText.h"
 #include "tests/support/TestSupport.h"
 
@@ -73,8 +73,8 @@ void PrintTo(const DesktopFont& font, std::ostream* os)
 
 // The sans-serif faces of a Debian desktop, at the sizes its desktops set, and the size Qt falls
 // back to where no desktop sets one.
-const DesktopFont kDesktopFonts[] = {{"DejaVu Sans", 9}, {"DejaVu Sans", 10}, {"DejaVu Sans", 11}, {"Liberation Sans", 11},
-                                     {"Noto Sans", 9}, {"Noto Sans", 11}};
+const DesktopFont kDesktopFonts[] = {{"DejaVu Sans", 9},      {"DejaVu Sans", 10}, {"DejaVu Sans", 11},
+                                     {"Liberation Sans", 11}, {"Noto Sans", 9},    {"Noto Sans", 11}};
 
 class PaneLayoutTest : public ::testing::TestWithParam<DesktopFont> {
 protected:
@@ -155,16 +155,24 @@ TEST_P(PaneLayoutTest, GeometryPanesShowTheirWholeTextAtTheSidebarsNarrowestWidt
         std::function<QList<Ref<PWDrawableObject>>()> make;
     };
     const QList<Case> cases = {
-        {"round rectangles of two styles", [&] {
+        {"round rectangles of two styles",
+         [&] {
              auto a = add(PWRoundRectShape::roundRectShapeWithRect(big, 12.5));
              auto b = add(PWRoundRectShape::roundRectShapeWithRect(big.translated(50, 0), 8));
              b->setStyle(PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color(QColor(Qt::blue))));
              return QList<Ref<PWDrawableObject>>{a, b};
          }},
         {"a line", [&] { return QList<Ref<PWDrawableObject>>{add(PWDrawablePath::drawablePathWithPath(straight))}; }},
-        {"an arc", [&] { return QList<Ref<PWDrawableObject>>{add(PWArcPath::arcPathWithCentre({1500, 1500}, 300, 12.5, 270.25))}; }},
-        {"a polygon", [&] { return QList<Ref<PWDrawableObject>>{add(PWRegularPolygonPath::polygonWithCentre({1500, 1500}, 300, 6))}; }},
-        {"images", [&] {
+        {"an arc",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{add(PWArcPath::arcPathWithCentre({1500, 1500}, 300, 12.5, 270.25))};
+         }},
+        {"a polygon",
+         [&] {
+             return QList<Ref<PWDrawableObject>>{add(PWRegularPolygonPath::polygonWithCentre({1500, 1500}, 300, 6))};
+         }},
+        {"images",
+         [&] {
              auto a = add(std::make_shared<PWImageShape>(pngOf({30, 20})));
              auto b = add(std::make_shared<PWImageShape>(pngOf({30, 20})));
              a->setSize(QSizeF(1234.5, 999.9));
@@ -220,10 +228,10 @@ TEST_P(PaneLayoutTest, NumberFieldsFittedToARangeShowItsWidestValues)
         const char* widest;
     };
     const Case cases[] = {
-        {-360, 360, 2, false, "-359.99"}, {0, 1, 2, true, "0.99cm"}, {-10, 10, 2, true, "-9.99cm"},
-        {-1, 1, 2, false, "-0.99"},       {0, 100, 2, false, "99.99"}, {0, 100, 2, false, "100"},
-        {0, 50, 0, false, "49"},
-        {0, 5000, 2, false, "-4,999.99"}, // past a thousand the field keeps its usual width
+        {-360, 360, 2, false, "-359.99"}, {0, 1, 2, true, "0.99cm"},        {-10, 10, 2, true, "-9.99cm"},
+        {-1, 1, 2, false, "-0.99"},       {0, 100, 2, false, "99.99"},      {0, 100, 2, false, "100"},
+        {0, 50, 0, false, "49"},          {0, 5000, 2, false, "-4,999.99"}, // past a thousand the field keeps its usual
+                                                                            // width
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.widest);
@@ -303,14 +311,14 @@ TEST_P(PaneLayoutTest, StylePanesShowTheirWholeTextAtTheSidebarsNarrowestWidth)
         QSet<QString> kinds;
         for (VNQLStyleComponentController* pane : editor->subcontrollers())
             kinds.insert(pane->className());
-        for (const char* kind : {"VNQLStyleEditSub_PWStroke", "VNQLStyleEditSub_PWArrowStroke", "VNQLStyleEditSub_PWRoughStroke",
-                                 "VNQLStyleEditSub_PWZigZagStroke", "VNQLStyleEditSub_PWXTaggedStroke",
-                                 "VNQLStyleEditSub_PWXTaperedStroke", "VNQLStyleEditSub_PWFill", "VNQLStyleEditSub_PWGradientFill",
-                                 "VNQLStyleEditSub_PWHatching", "VNQLStyleEditSub_PWTilingFill", "VNQLStyleEditSub_PWFillPattern",
-                                 "VNQLStyleEditSub_PWZigZagFill", "VNQLStyleEditSub_PWGloomGroup",
-                                 "VNQLStyleEditSub_PWCIFilterTypeBlurGroup", "VNQLStyleEditSub_PWRepeatTransformGroup",
-                                 "VNQLStyleEditSub_PWPathDecorator", "VNQLStyleEditSub_PWImageAdornment",
-                                 "VNQLStyleComponentPlaceholder"})
+        for (const char* kind :
+             {"VNQLStyleEditSub_PWStroke", "VNQLStyleEditSub_PWArrowStroke", "VNQLStyleEditSub_PWRoughStroke",
+              "VNQLStyleEditSub_PWZigZagStroke", "VNQLStyleEditSub_PWXTaggedStroke",
+              "VNQLStyleEditSub_PWXTaperedStroke", "VNQLStyleEditSub_PWFill", "VNQLStyleEditSub_PWGradientFill",
+              "VNQLStyleEditSub_PWHatching", "VNQLStyleEditSub_PWTilingFill", "VNQLStyleEditSub_PWFillPattern",
+              "VNQLStyleEditSub_PWZigZagFill", "VNQLStyleEditSub_PWGloomGroup",
+              "VNQLStyleEditSub_PWCIFilterTypeBlurGroup", "VNQLStyleEditSub_PWRepeatTransformGroup",
+              "VNQLStyleEditSub_PWPathDecorator", "VNQLStyleEditSub_PWImageAdornment", "VNQLStyleComponentPlaceholder"})
             EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
 
         // The stack is as tall as its panes: show it all at the sidebar's width.
@@ -322,7 +330,8 @@ TEST_P(PaneLayoutTest, StylePanesShowTheirWholeTextAtTheSidebarsNarrowestWidth)
             ADD_FAILURE() << clip.toStdString();
         auto* scroll = view->findChild<QScrollArea*>();
         ASSERT_TRUE(scroll);
-        for (const QString& clip : quillory::test::clippedTexts(scroll->viewport(), scroll->viewport()->width(), &checked))
+        for (const QString& clip :
+             quillory::test::clippedTexts(scroll->viewport(), scroll->viewport()->width(), &checked))
             ADD_FAILURE() << clip.toStdString();
         EXPECT_TRUE(checked.contains(QStringLiteral("Square"))) << qPrintable(checked.join(u'|'));
         view->hide();
@@ -359,10 +368,9 @@ TEST_P(PaneLayoutTest, TextPaneShowsItsWholeTextAtTheSidebarsNarrowestWidth)
     EXPECT_EQ(fontMenus, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(DesktopFonts, PaneLayoutTest, ::testing::ValuesIn(kDesktopFonts),
-                         [](const auto& info) {
-                             return QString::fromLatin1(info.param.family).remove(u' ').toStdString() + "_"
-                                    + std::to_string(int(info.param.size));
-                         });
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, PaneLayoutTest, ::testing::ValuesIn(kDesktopFonts), [](const auto& info) {
+    return QString::fromLatin1(info.param.family).remove(u' ').toStdString() + "_"
+        + std::to_string(int(info.param.size));
+});
 
 } // namespace

@@ -12,14 +12,14 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
-#include "widgets/Color+VNQLApplicationColors.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/Color+VNQLApplicationColors.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 
-#include <cmath>
 #include <QWidget>
+#include <cmath>
 
 #include <memory>
 
@@ -35,7 +35,7 @@ public:
         setTitle(identifier);
     }
     void loadView() override { setView(new QWidget); }
-    void panelAction(const QVariant&) {}
+    void panelAction(const QVariant&) { }
 };
 
 // Fills tabs by identifier as the document does; a tab it does not know is removed again.
@@ -67,7 +67,7 @@ public:
 // A tab that needs a fixed width.
 class InspFixedTab : public VNQLTabContentView {
 public:
-    explicit InspFixedTab(double width) : m_width(width) {}
+    explicit InspFixedTab(double width) : m_width(width) { }
     double widthNeededForTab() const override { return m_width; }
 
 private:
@@ -315,14 +315,33 @@ TEST_F(TabViewTest, RestoringFiltersUnknownTabsAndRepairsTheSelectionAndOptions)
     };
     const QVariantList ids{QStringLiteral("Style"), QStringLiteral("Undo"), QStringLiteral("Text")};
     const QList<Case> cases = {
-        {"selection after an unknown tab", {{"identifierList", ids}, {"selectedTab", 2}}, {"Style", "Text"}, "Text", 2, 0},
+        {"selection after an unknown tab",
+         {{"identifierList", ids}, {"selectedTab", 2}},
+         {"Style", "Text"},
+         "Text",
+         2,
+         0},
         {"selection of an unknown tab", {{"identifierList", ids}, {"selectedTab", 1}}, {"Style", "Text"}, "Text", 2, 0},
         {"selection out of range", {{"identifierList", ids}, {"selectedTab", 9}}, {"Style", "Text"}, "Text", 2, 0},
         {"no selection", {{"identifierList", ids}}, {"Style", "Text"}, "Style", 2, 0},
-        {"selection of none", {{"identifierList", ids}, {"selectedTab", pf::kNotFound}}, {"Style", "Text"}, "Style", 2, 0},
-        {"options 0", {{"identifierList", ids}, {"tabOptions", 0}, {"tabAlignment", 2}}, {"Style", "Text"}, "Style", 2, 2},
+        {"selection of none",
+         {{"identifierList", ids}, {"selectedTab", pf::kNotFound}},
+         {"Style", "Text"},
+         "Style",
+         2,
+         0},
+        {"options 0",
+         {{"identifierList", ids}, {"tabOptions", 0}, {"tabAlignment", 2}},
+         {"Style", "Text"},
+         "Style",
+         2,
+         2},
         {"options and alignment out of range",
-         {{"identifierList", ids}, {"tabOptions", 12}, {"tabAlignment", 40}}, {"Style", "Text"}, "Style", 2, 0},
+         {{"identifierList", ids}, {"tabOptions", 12}, {"tabAlignment", 40}},
+         {"Style", "Text"},
+         "Style",
+         2,
+         0},
         {"text only", {{"identifierList", ids}, {"tabOptions", 1}}, {"Style", "Text"}, "Style", 1, 0},
     };
     for (const Case& c : cases) {
@@ -362,7 +381,7 @@ TEST_F(TabViewTest, OptionsComeFromThePreferencesAndChangeThemForLaterSidebars)
             continue;
         EXPECT_TRUE(fresh->validateMenuItem(*item));
     }
-    EXPECT_EQ(menu->itemAtIndex(2)->state(), pf::ControlState::On);  // text only
+    EXPECT_EQ(menu->itemAtIndex(2)->state(), pf::ControlState::On); // text only
     EXPECT_EQ(menu->itemAtIndex(0)->state(), pf::ControlState::Off); // icon and text
     EXPECT_EQ(menu->itemWithTitle("Centre Tabs")->state(), pf::ControlState::On);
     EXPECT_EQ(menu->itemWithTitle("Fill Tab Bar")->state(), pf::ControlState::Off);
@@ -450,7 +469,8 @@ TEST_F(TabViewTest, DraggingAlongTheStripReordersAndARefusedDropPutsTheTabBack)
 
     // Dropped outside any strip: back where the press began.
     VNQLTabView::setDragRunnerForTesting([&](VNQLTabView& source, const pf::Event&) {
-        source.titleView()->draggingUpdated(dragInfo(&source, &source, source.rectOfTabAtIndex(2).center() + QPointF(5, 0)));
+        source.titleView()->draggingUpdated(
+            dragInfo(&source, &source, source.rectOfTabAtIndex(2).center() + QPointF(5, 0)));
         EXPECT_EQ(identifiers(source), QStringList({"Geometry", "Text", "Style"}));
         return unsigned(pf::DragOperationNone);
     });
@@ -557,7 +577,8 @@ TEST_F(TabViewTest, ATabTakesItsIconFromTheControllersResource)
     // Without a "_selected" resource the selected tab shows the plain icon.
     EXPECT_EQ(tab->selectedIcon(), tab->icon());
     EXPECT_EQ(tab->toolTipText(), QStringLiteral("Sizes and positions"));
-    EXPECT_EQ(tab->widthNeededForTab(), std::ceil(50 + QFontMetricsF(VNQLTabContentView::defaultTitleFont()).horizontalAdvance("Geometry")));
+    EXPECT_EQ(tab->widthNeededForTab(),
+              std::ceil(50 + QFontMetricsF(VNQLTabContentView::defaultTitleFont()).horizontalAdvance("Geometry")));
     left->setTabOptions(VNQLTabView::ShowIcons);
     EXPECT_EQ(tab->widthNeededForTab(), 50);
 

@@ -26,9 +26,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -82,7 +82,8 @@ protected:
     Ref<PWTextShape> text(const QString& family, double size, const QString& string = QStringLiteral("Some text"))
     {
         auto style = std::dynamic_pointer_cast<PWStyle>(PWStyle::defaultTextStyle()->mutableCopy());
-        auto shape = PWTextShape::textShapeWithRect(QRectF(20, 20 + layer->countOfObjects() * 60, 300, 50), string, style);
+        auto shape =
+            PWTextShape::textShapeWithRect(QRectF(20, 20 + layer->countOfObjects() * 60, 300, 50), string, style);
         shape->textAdornment()->setFont(sized(family, size));
         layer->addObject(shape);
         return shape;
@@ -129,7 +130,8 @@ TEST_F(TextInspectorTest, FamilyAndFaceChangesKeepEachObjectsOwnSize)
     EXPECT_EQ(marked(pane->fontsMenu()).first()->representedObject().toString(), "DejaVu Sans");
     EXPECT_EQ(marked(pane->fontsMenu()).first()->state(), pf::ControlState::On);
 
-    pf::MenuItem* serif = pane->fontsMenu()->itemAtIndex(pane->fontsMenu()->indexOfItemWithRepresentedObject("DejaVu Serif"));
+    pf::MenuItem* serif =
+        pane->fontsMenu()->itemAtIndex(pane->fontsMenu()->indexOfItemWithRepresentedObject("DejaVu Serif"));
     ASSERT_TRUE(serif);
     pane->fontMenuAction(pf::toVariant(serif->ref<pf::MenuItem>()));
     EXPECT_EQ(fontOf(small).family(), "DejaVu Serif");
@@ -298,7 +300,8 @@ TEST(TextShapeControllerMenus, WYSIWYGDefaultsDrawNamesInTheirOwnFonts)
     EXPECT_DOUBLE_EQ(family->titleAttributes().font->pointSizeF(), 11.0);
     // With faces submenus the family item names its first face, and each face its own font.
     ASSERT_TRUE(family->submenu());
-    EXPECT_EQ(family->representedObject().toString(), family->submenu()->itemAtIndex(0)->representedObject().toString());
+    EXPECT_EQ(family->representedObject().toString(),
+              family->submenu()->itemAtIndex(0)->representedObject().toString());
     QString face;
     EXPECT_EQ(VNQL_PWTextShapeController::selectFontsMenu(*fonts, {"DejaVuSerif-Bold"}, &face), family);
     EXPECT_EQ(face, "Bold");
@@ -369,12 +372,22 @@ TEST(FontManagerTrampoline, IsTheSharedManagerAndMapsKeyPathsToTheLiteralAttribu
     ASSERT_TRUE(kTrampolineInstalled);
     EXPECT_EQ(VNQLFontManagerTrampoline::sharedFontManagerTrampoline(), pf::FontManager::shared());
     const QList<std::pair<const char*, const char*>> table = {
-        {"underlines", "underline"},      {"strikethroughs", "strikethrough"}, {"colour", "colour"},
-        {"shadow", "shadow"},             {"alignment", "paragraphStyle"},     {"baseline", "baselineOffset"},
-        {"textKnockoutDistance", "PWTextKnockoutDistance"}, {"textKnockoutColour", "PWTextKnockoutColour"},
-        {"outlineWidth", "strokeWidth"},  {"outlineColour", "strokeColour"},   {"kerning", "kern"},
-        {"superscriptAttribute", "superscript"}, {"paragraphStyle", "paragraphStyle"},
-        {"baselineProportion", "PWTextBaselineProportion"}, {"verticalAlignment", ""}, {"font", ""},
+        {"underlines", "underline"},
+        {"strikethroughs", "strikethrough"},
+        {"colour", "colour"},
+        {"shadow", "shadow"},
+        {"alignment", "paragraphStyle"},
+        {"baseline", "baselineOffset"},
+        {"textKnockoutDistance", "PWTextKnockoutDistance"},
+        {"textKnockoutColour", "PWTextKnockoutColour"},
+        {"outlineWidth", "strokeWidth"},
+        {"outlineColour", "strokeColour"},
+        {"kerning", "kern"},
+        {"superscriptAttribute", "superscript"},
+        {"paragraphStyle", "paragraphStyle"},
+        {"baselineProportion", "PWTextBaselineProportion"},
+        {"verticalAlignment", ""},
+        {"font", ""},
     };
     for (const auto& [keyPath, name] : table)
         EXPECT_EQ(VNQLFontManagerTrampoline::attributeNameForKeyPath(keyPath), QString::fromLatin1(name)) << keyPath;
@@ -410,7 +423,8 @@ TEST(FontManagerTrampoline, AdornmentChangesReachTheEditedTextWithoutEchoAndForg
     // Attributes: the whole paragraph style for an alignment, a nil colour removes its attribute.
     trampoline->textAdornment()->setAlignment(PWTextFormat::AlignCentre);
     EXPECT_EQ(edited->actions.last(), "changeAttributes:");
-    EXPECT_EQ(edited->attributes.value(kPWTextParagraphStyleAttribute).toMap(), trampoline->textAdornment()->paragraphStyle());
+    EXPECT_EQ(edited->attributes.value(kPWTextParagraphStyleAttribute).toMap(),
+              trampoline->textAdornment()->paragraphStyle());
     trampoline->textAdornment()->setTextKnockoutColour(pf::Color::red());
     trampoline->textAdornment()->setTextKnockoutColour(pf::Color());
     EXPECT_FALSE(edited->attributes.contains(PWTextKnockoutColourAttributeName));

@@ -68,8 +68,8 @@ protected:
         if (!PWDrawingTool::drawingToolWithName(PWXSymbolTool::kToolName))
             PWDrawingTool::registerDrawingTool(std::make_shared<PWXSymbolTool>(PWXSymbolMaster::defaultSymbolMaster()),
                                                PWXSymbolTool::kToolName);
-        for (const char* key : {"kQLRYToolsControllerVisible", "kQLRYToolsControllerFrame",
-                                "kCartavelToolStyleBindingEnabled"})
+        for (const char* key :
+             {"kQLRYToolsControllerVisible", "kQLRYToolsControllerFrame", "kCartavelToolStyleBindingEnabled"})
             defaults().removeObjectForKey(QString::fromLatin1(key));
         CVLToolsController::releaseSharedToolsController();
         VNQLSlicesToolPaletteController::releaseSharedSlicesToolPalette();
@@ -102,10 +102,7 @@ protected:
     }
 
     static QVariant senderOf(pf::Matrix* matrix) { return matrix->senderValue(); }
-    static int selectedTag(pf::Matrix* matrix)
-    {
-        return matrix->selectedCell() ? matrix->selectedCell()->tag() : -1;
-    }
+    static int selectedTag(pf::Matrix* matrix) { return matrix->selectedCell() ? matrix->selectedCell()->tag() : -1; }
 
     QList<pf::Ref<RVCartavelDocument>> m_documents;
 };
@@ -115,12 +112,35 @@ protected:
 TEST_F(ToolsPalette, TagTableNamesEveryToolAndFallsBackToSelect)
 {
     const std::pair<int, const char*> table[] = {
-        {1, "Linear Select"}, {2, "Pan"}, {3, "Zoom"}, {4, "Zoom Out"}, {5, "Ruler"}, {6, "Select"},
-        {10, "Rectangle"}, {11, "Oval"}, {12, "Round Rectangle"}, {13, "Round End Rectangle"}, {14, "Polygon"},
-        {15, "Regular Polygon"}, {16, "Line"}, {17, "Path"}, {18, "Freehand"}, {19, "Text"}, {20, "Wedge"},
-        {21, "Arc"}, {22, "Insert Path Point"}, {23, "Delete Path Point"}, {24, "Text Path"}, {25, "Path Cutter"},
-        {40, "Connectable Line"}, {41, "Connectable Track"}, {42, "Connectable Polygon"}, {43, "Clip-Art Stamp"},
-        {44, "Smart Select"}, {45, "Style Dropper"}, {50, "Connectable Freehand"},
+        {1, "Linear Select"},
+        {2, "Pan"},
+        {3, "Zoom"},
+        {4, "Zoom Out"},
+        {5, "Ruler"},
+        {6, "Select"},
+        {10, "Rectangle"},
+        {11, "Oval"},
+        {12, "Round Rectangle"},
+        {13, "Round End Rectangle"},
+        {14, "Polygon"},
+        {15, "Regular Polygon"},
+        {16, "Line"},
+        {17, "Path"},
+        {18, "Freehand"},
+        {19, "Text"},
+        {20, "Wedge"},
+        {21, "Arc"},
+        {22, "Insert Path Point"},
+        {23, "Delete Path Point"},
+        {24, "Text Path"},
+        {25, "Path Cutter"},
+        {40, "Connectable Line"},
+        {41, "Connectable Track"},
+        {42, "Connectable Polygon"},
+        {43, "Clip-Art Stamp"},
+        {44, "Smart Select"},
+        {45, "Style Dropper"},
+        {50, "Connectable Freehand"},
     };
     for (const auto& [tag, name] : table) {
         SCOPED_TRACE(name);
@@ -145,7 +165,8 @@ TEST_F(ToolsPalette, ChoosingATagMakesItsToolCurrentAndTellsObservers)
         QString tool;
     };
     // A tag without a tool takes the standard selection tool.
-    for (const Case& c : {Case{11, "Oval"}, Case{7, "Select"}, Case{43, "Clip-Art Stamp"}, Case{41, "Connectable Track"}}) {
+    for (const Case& c :
+         {Case{11, "Oval"}, Case{7, "Select"}, Case{43, "Clip-Art Stamp"}, Case{41, "Connectable Track"}}) {
         SCOPED_TRACE(c.tag);
         const pf::Ref<PWDrawingTool> tool = palette->setCurrentToolWithTag(c.tag);
         ASSERT_TRUE(tool);
@@ -157,7 +178,8 @@ TEST_F(ToolsPalette, ChoosingATagMakesItsToolCurrentAndTellsObservers)
     }
     // Tag 3 always zooms in and tag 4 out, whatever the tools were left with.
     auto zoomIn = std::dynamic_pointer_cast<PWZoomTool>(PWDrawingTool::drawingToolWithName(kPWZoomToolName));
-    auto zoomOut = std::dynamic_pointer_cast<PWZoomTool>(PWDrawingTool::drawingToolWithName(QStringLiteral("Zoom Out")));
+    auto zoomOut =
+        std::dynamic_pointer_cast<PWZoomTool>(PWDrawingTool::drawingToolWithName(QStringLiteral("Zoom Out")));
     ASSERT_TRUE(zoomIn && zoomOut);
     zoomIn->setZoomsOut(true);
     zoomOut->setZoomsOut(false);
@@ -239,7 +261,8 @@ TEST_F(ToolsPalette, CreationStyleIsSharedOrBoundToTheCurrentTool)
 {
     auto document = mainDocument();
     auto palette = CVLToolsController::sharedToolsController();
-    auto rectangle = std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
+    auto rectangle =
+        std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
     auto oval = std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWOvalToolName));
     palette->setCurrentToolWithTag(10);
     ASSERT_EQ(palette->currentTool(), rectangle);
@@ -369,9 +392,8 @@ TEST_F(ToolsPalette, AClickWhileAnotherWindowIsMainChoosesTheToolOfTheDocumentBe
     for (const auto& each : {document, second})
         documentController().addDocument(each);
     document->windowControllers().first()->window()->activateWindow();
-    ASSERT_TRUE(waitUntil([&] {
-        return pf::Application::shared()->mainWindow() == document->windowControllers().first()->window();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return pf::Application::shared()->mainWindow() == document->windowControllers().first()->window(); }));
     // A window of no document (as the library's) becomes main.
     pf::Window other;
     other.resize(200, 100);
@@ -434,7 +456,7 @@ TEST_F(ToolsPalette, DoubleClicksZoomTheViewOrToggleStickiness)
     const auto isSticky = [](const pf::Color& colour) {
         const QColor c = colour.qColor().toRgb();
         return std::abs(c.redF() - 1.0) < 0.01 && std::abs(c.greenF() - 0.65) < 0.01 && std::abs(c.blueF() - 0.2) < 0.01
-               && std::abs(c.alphaF() - 1.0) < 0.01;
+            && std::abs(c.alphaF() - 1.0) < 0.01;
     };
     for (int round = 0; round < 2; ++round) {
         palette->styleButtonCellWillDrawBackgroundInFrame(*cell, {});
@@ -507,7 +529,8 @@ TEST_F(ToolsPalette, SmartSelectButtonMenuChoosesWhatCountsAsAlike)
     const pf::Ref<pf::Menu> menu = button->menu();
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 3);
-    auto tool = std::dynamic_pointer_cast<PWSmartSelectTool>(PWDrawingTool::drawingToolWithName(kPWSmartSelectToolName));
+    auto tool =
+        std::dynamic_pointer_cast<PWSmartSelectTool>(PWDrawingTool::drawingToolWithName(kPWSmartSelectToolName));
     ASSERT_TRUE(tool);
 
     const pf::Ref<pf::MenuItem> kind = menu->items().at(1);
@@ -548,8 +571,9 @@ TEST_F(ToolsPalette, ToolTipsNameTheToolAndItsKey)
         QString selectKey, rectangleKey;
         QString selectTip, rectangleTip;
     };
-    for (const Case& c : {Case{{}, QStringLiteral("r"), QStringLiteral("Select [Esc]"), QStringLiteral("Rectangle [r]")},
-                          Case{QStringLiteral("v"), {}, QStringLiteral("Select [v, Esc]"), QStringLiteral("Rectangle")}}) {
+    for (const Case& c :
+         {Case{{}, QStringLiteral("r"), QStringLiteral("Select [Esc]"), QStringLiteral("Rectangle [r]")},
+          Case{QStringLiteral("v"), {}, QStringLiteral("Select [v, Esc]"), QStringLiteral("Rectangle")}}) {
         SCOPED_TRACE(c.selectTip.toStdString());
         select->setKeyboardEquivalent(c.selectKey);
         rectangle->setKeyboardEquivalent(c.rectangleKey);
@@ -611,7 +635,10 @@ TEST_F(ToolsPalette, ShowsEveryButtonWholeWhateverFrameWasSaved)
     const QString key = QStringLiteral("NSWindow Frame CVLQ_TOOLS_PALETTE_FRAME");
     defaults().setObject(QStringLiteral("301 15 74 521 0 0 800 600"), key);
     struct Forget {
-        ~Forget() { pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("NSWindow Frame CVLQ_TOOLS_PALETTE_FRAME")); }
+        ~Forget()
+        {
+            pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("NSWindow Frame CVLQ_TOOLS_PALETTE_FRAME"));
+        }
     } forget;
     auto palette = CVLToolsController::sharedToolsController();
     palette->showWindow({});
@@ -621,8 +648,8 @@ TEST_F(ToolsPalette, ShowsEveryButtonWholeWhateverFrameWasSaved)
         if (!matrix->isVisibleTo(window))
             continue;
         const QRect inWindow(matrix->mapTo(window, QPoint()), matrix->size());
-        EXPECT_TRUE(window->rect().contains(inWindow)) << "matrix at " << inWindow.x() << "," << inWindow.y() << " "
-                                                       << inWindow.width() << "x" << inWindow.height() << " in "
-                                                       << window->width() << "x" << window->height();
+        EXPECT_TRUE(window->rect().contains(inWindow))
+            << "matrix at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x"
+            << inWindow.height() << " in " << window->width() << "x" << window->height();
     }
 }

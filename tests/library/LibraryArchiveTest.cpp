@@ -16,7 +16,7 @@ using namespace library_test;
 
 namespace {
 
-class LibraryArchive : public LibraryTest {};
+class LibraryArchive : public LibraryTest { };
 
 struct RecordingDelegate : PWXLibraryArchivingDelegate {
     QList<QUrl> willCreate;
@@ -209,8 +209,9 @@ TEST_F(LibraryArchive, HostileArchivesUnpackNothingOutsideTheirFolder)
     junk.write("PK\x03\x04 not really");
     junk.close();
     EXPECT_FALSE(PWXLibrary::importLibraryAtPath(junk.fileName()));
-    const QString invalid = makeZip(QDir(scratch.path()).filePath("invalid.zip"),
-                                    {{"Bad.symlibrary/", {}}, {"Bad.symlibrary/Bad.categories", "not a property list"}});
+    const QString invalid =
+        makeZip(QDir(scratch.path()).filePath("invalid.zip"),
+                {{"Bad.symlibrary/", {}}, {"Bad.symlibrary/Bad.categories", "not a property list"}});
     EXPECT_FALSE(PWXLibrary::importLibraryAtPath(invalid));
     EXPECT_FALSE(QFileInfo::exists(QDir(PWXLibrary::userLibraryFolder()).filePath("Bad.symlibrary")));
 }

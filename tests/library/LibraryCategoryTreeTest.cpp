@@ -8,7 +8,7 @@ using namespace library_test;
 
 namespace {
 
-class LibraryCategoryTree : public LibraryTest {};
+class LibraryCategoryTree : public LibraryTest { };
 
 const QList<pf::SortDescriptor> kByName{pf::SortDescriptor("name", true)};
 const QList<pf::SortDescriptor> kByNameDescending{pf::SortDescriptor("name", false)};
@@ -88,8 +88,10 @@ TEST_F(LibraryCategoryTree, SortedCachesSortOncePerCookieAndFollowMembership)
         category->addCategoryWithName(name);
     EXPECT_EQ(namesOf(category->sortedElementsUsingSortDescriptors(kByName, 7)), (QStringList{"a", "b", "c"}));
     // The same cookie answers the cache unsorted, whatever descriptors come with it.
-    EXPECT_EQ(namesOf(category->sortedElementsUsingSortDescriptors(kByNameDescending, 7)), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(namesOf(category->sortedElementsUsingSortDescriptors(kByNameDescending, 8)), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(namesOf(category->sortedElementsUsingSortDescriptors(kByNameDescending, 7)),
+              (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(namesOf(category->sortedElementsUsingSortDescriptors(kByNameDescending, 8)),
+              (QStringList{"c", "b", "a"}));
     // Removing edits the cache in place; adding drops it, so the next request refills it.
     category->removeCategoryWithName("b");
     EXPECT_EQ(namesOf(category->sortedElementsUsingSortDescriptors(kByName, 8)), (QStringList{"c", "a"}));
@@ -179,11 +181,16 @@ TEST_F(LibraryCategoryTree, PredicatesCompareEachKindOfValue)
         bool master;
     };
     const QList<Case> cases{
-        {"name", Op::Contains, "WALL", true, false},      {"name", Op::BeginsWith, "harb", true, false},
-        {"name", Op::EndsWith, "con", false, true},       {"name", Op::Equal, "Beacon", false, true},
-        {"name", Op::NotEqual, "Beacon", true, false},    {"classCode", Op::Equal, 2, false, true},
-        {"classCode", Op::Less, 2, true, false},          {"classCode", Op::GreaterOrEqual, 1, true, true},
-        {"kind", Op::Equal, "Clip Art", false, true},     {"locked", Op::Equal, false, true, true},
+        {"name", Op::Contains, "WALL", true, false},
+        {"name", Op::BeginsWith, "harb", true, false},
+        {"name", Op::EndsWith, "con", false, true},
+        {"name", Op::Equal, "Beacon", false, true},
+        {"name", Op::NotEqual, "Beacon", true, false},
+        {"classCode", Op::Equal, 2, false, true},
+        {"classCode", Op::Less, 2, true, false},
+        {"classCode", Op::GreaterOrEqual, 1, true, true},
+        {"kind", Op::Equal, "Clip Art", false, true},
+        {"locked", Op::Equal, false, true, true},
         {"creationDate", Op::Greater, QDateTime::currentDateTimeUtc().addDays(-1), true, true},
         {"creationDate", Op::LessOrEqual, QDateTime::currentDateTimeUtc().addDays(-1), false, false},
     };
@@ -196,7 +203,8 @@ TEST_F(LibraryCategoryTree, PredicatesCompareEachKindOfValue)
         ASSERT_TRUE(read);
         EXPECT_TRUE(read->isEqualToPredicate(*predicate));
     }
-    PWXLibraryPredicate none(PWXLibraryPredicate::Compound::Not, {{"name", Op::Contains, "Wall"}, {"classCode", Op::Equal, 1}});
+    PWXLibraryPredicate none(PWXLibraryPredicate::Compound::Not,
+                             {{"name", Op::Contains, "Wall"}, {"classCode", Op::Equal, 1}});
     EXPECT_FALSE(none.evaluateWithItem(*style));
     EXPECT_TRUE(none.evaluateWithItem(*master));
 }
@@ -209,12 +217,13 @@ TEST_F(LibraryCategoryTree, CategoryFilesMergeOnlyMissingSubCategories)
     kept->setReadOnly(true);
     const QVariantMap info{
         {"name", "Top"},
-        {"items", QVariantList{QVariantMap{{"class", "PWXLibraryCategory"}, {"name", "Kept"}, {"readonly", false}},
-                               QVariantMap{{"class", "PWXLibraryCategory"},
-                                           {"name", "New"},
-                                           {"items", QVariantList{QVariantMap{{"class", "PWXLibraryCategory"},
-                                                                             {"name", "Deeper"}}}}},
-                               QVariantMap{{"name", "An item"}, {"id", "K1"}, {"cc", 1}}}}};
+        {"items",
+         QVariantList{
+             QVariantMap{{"class", "PWXLibraryCategory"}, {"name", "Kept"}, {"readonly", false}},
+             QVariantMap{{"class", "PWXLibraryCategory"},
+                         {"name", "New"},
+                         {"items", QVariantList{QVariantMap{{"class", "PWXLibraryCategory"}, {"name", "Deeper"}}}}},
+             QVariantMap{{"name", "An item"}, {"id", "K1"}, {"cc", 1}}}}};
     EXPECT_FALSE(top->mergeIfNeededUsingInfo(info, library.get()));
     EXPECT_EQ(top->categoryNames().size(), 2);
     EXPECT_TRUE(kept->isReadOnly()); // existing categories stay as they are

@@ -13,9 +13,12 @@ using namespace library_test;
 
 namespace {
 
-class LibraryCollection : public LibraryTest {};
+class LibraryCollection : public LibraryTest { };
 
-QVariantMap readPlist(const QString& path) { return pf::PropertyList::read(path).toMap(); }
+QVariantMap readPlist(const QString& path)
+{
+    return pf::PropertyList::read(path).toMap();
+}
 
 QString categoryFile(const PWXLibrary& library)
 {
@@ -116,8 +119,8 @@ TEST_F(LibraryCollection, CategoryFileKeepsEveryKeyAndReadsBack)
     ASSERT_TRUE(readStyle);
     EXPECT_EQ(readStyle->name(), "Motorway");
     EXPECT_EQ(readStyle->uniqueKey(), style->uniqueKey());
-    auto readMaster = std::dynamic_pointer_cast<PWXSymbolMaster>(
-        reread->itemWithUniqueID(master->uniqueKey())->representedObject());
+    auto readMaster =
+        std::dynamic_pointer_cast<PWXSymbolMaster>(reread->itemWithUniqueID(master->uniqueKey())->representedObject());
     ASSERT_TRUE(readMaster);
     EXPECT_EQ(readMaster->name(), "Church");
     pf::Ref<PWXLibraryCategory> readNested = reread->categoryWithName("Mine")->categoryWithName("Minor");
@@ -157,8 +160,8 @@ TEST_F(LibraryCollection, HostileItemNamesStayInsideTheLibraryFolder)
     // A category file naming a package outside the folder reaches nothing there.
     const QString outside = QDir(PWXLibrary::userLibraryFolder()).filePath("Outside.libitem");
     ASSERT_TRUE(pf::FileManager::defaultManager().copyItem(item->path(), outside));
-    pf::Ref<PWXLibraryItem> hostile = PWXLibraryItem::itemWithInfo(
-        {{"name", "../Outside"}, {"id", "some-other-key"}, {"cc", 1}}, library.get());
+    pf::Ref<PWXLibraryItem> hostile =
+        PWXLibraryItem::itemWithInfo({{"name", "../Outside"}, {"id", "some-other-key"}, {"cc", 1}}, library.get());
     EXPECT_FALSE(hostile);
 }
 
@@ -167,7 +170,8 @@ TEST_F(LibraryCollection, HostileDocumentNamesStayInsideTheDocumentLibraryFolder
     for (const QString& name : {QStringLiteral("../../Evil.qlry"), QStringLiteral(".."), QStringLiteral("a/b:c")}) {
         pf::Ref<PWXLibrary> library = PWXLibrary::documentLibraryWithName(name, {namedStyle("Odd")}, true);
         ASSERT_TRUE(library) << qPrintable(name);
-        EXPECT_EQ(QFileInfo(library->path()).dir().absolutePath(), QDir(PWXLibrary::documentLibraryFolder()).absolutePath())
+        EXPECT_EQ(QFileInfo(library->path()).dir().absolutePath(),
+                  QDir(PWXLibrary::documentLibraryFolder()).absolutePath())
             << qPrintable(name);
         PWXLibrary::setDocumentLibrariesAreTemporary(true);
         PWXLibrary::removeDocumentLibrary(library);
@@ -183,7 +187,8 @@ TEST_F(LibraryCollection, DamagedCategoryFilesRefuseTheLibraryAndLoseNothing)
         const char* fixture;
         const char* categoryFile;
     };
-    for (const Case& c : {Case{"Garbled.symlibrary", "Garbled.categories"}, Case{"NotADictionary.symlibrary", "NotADictionary.categories"}}) {
+    for (const Case& c : {Case{"Garbled.symlibrary", "Garbled.categories"},
+                          Case{"NotADictionary.symlibrary", "NotADictionary.categories"}}) {
         SCOPED_TRACE(c.fixture);
         reset();
         const QString folder = installFixture(c.fixture);
@@ -324,7 +329,8 @@ TEST_F(LibraryCollection, SmartCategoriesFollowBatchesSingleChangesAndSilentLoad
     EXPECT_TRUE(clipArt->allElements().isEmpty());
 
     // One at a time, into a category found empty before and one with content.
-    const int joined = countNotifications(kPWXLibraryCategoryDidAddItem, [&] { addObject(*library, namedMaster("Buoy")); });
+    const int joined =
+        countNotifications(kPWXLibraryCategoryDidAddItem, [&] { addObject(*library, namedMaster("Buoy")); });
     EXPECT_GE(joined, 1);
     EXPECT_EQ(clipArt->allElements().size(), 1);
     pf::Ref<PWXLibraryItem> grass = library->itemWithName("grass");
@@ -384,7 +390,8 @@ TEST_F(LibraryCollection, ItemsOfOneNameKeepPackagesOfTheirOwn)
     library.reset();
     pf::Ref<PWXLibrary> reread = PWXLibrary::libraryWithPath(path, false);
     for (const pf::Ref<PWStyle>& style : {first, second}) {
-        auto read = std::dynamic_pointer_cast<PWStyle>(reread->itemWithUniqueID(style->uniqueKey())->representedObject());
+        auto read =
+            std::dynamic_pointer_cast<PWStyle>(reread->itemWithUniqueID(style->uniqueKey())->representedObject());
         ASSERT_TRUE(read);
         EXPECT_EQ(read->uniqueKey(), style->uniqueKey());
     }
@@ -495,5 +502,6 @@ TEST(LibraryElementText, OnlyStringsAreReadAndCleaned)
               QString("Roads"));
     EXPECT_EQ(PWXLibraryElement::nameFromInfoValue(QChar(0xFEFF) + QString::fromUtf8("Café ’s")),
               QString::fromUtf8("Café ’s"));
-    EXPECT_EQ(PWXLibraryElement::textFromInfoValue(QString("two\nlines\t") + nul + QChar(0x01)), QString("two\nlines\t"));
+    EXPECT_EQ(PWXLibraryElement::textFromInfoValue(QString("two\nlines\t") + nul + QChar(0x01)),
+              QString("two\nlines\t"));
 }

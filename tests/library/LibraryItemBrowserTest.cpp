@@ -11,12 +11,12 @@
 #include "widgets/RVLabelledIconCell.h"
 #include "widgets/RVPrintableZDDistributedView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -87,8 +87,12 @@ TEST_F(LibraryItemBrowser, IconSizesAndSortCodes)
         bool ascending;
         int sortedBy;
     };
-    const QList<Case> cases{{0, "name", true, 0},      {1, "kind", true, 1},      {2, "locked", true, 2},
-                            {-32767, "kind", false, 1}, {-32768, "name", false, 0}, {7, "name", true, 0},
+    const QList<Case> cases{{0, "name", true, 0},
+                            {1, "kind", true, 1},
+                            {2, "locked", true, 2},
+                            {-32767, "kind", false, 1},
+                            {-32768, "name", false, 0},
+                            {7, "name", true, 0},
                             // The sign is the 16-bit code's: 0x8002 is "locked", descending.
                             {0x8002, "locked", false, 2}};
     for (const Case& c : cases) {
@@ -192,9 +196,11 @@ TEST_F(LibraryItemBrowser, EditingStateFollowsTheLocks)
 
 TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowed)
 {
-    EXPECT_TRUE(PWXLibraryItemViewController::deleteSheetText({items[0]}).startsWith("Really delete \u201COak\u201D? "));
+    EXPECT_TRUE(
+        PWXLibraryItemViewController::deleteSheetText({items[0]}).startsWith("Really delete \u201COak\u201D? "));
     const QString several = PWXLibraryItemViewController::deleteSheetText({items[0], items[1], items[2]});
-    EXPECT_TRUE(several.startsWith("Really delete 3 Items? The items will be permanently removed from the collection \u201CShelf\u201D"));
+    EXPECT_TRUE(several.startsWith(
+        "Really delete 3 Items? The items will be permanently removed from the collection \u201CShelf\u201D"));
 
     browser->containerView()->show();
     browser->setContent(items);
@@ -203,7 +209,8 @@ TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowe
     browser->deleteAction({});
     ASSERT_TRUE(browser->deleteSheet());
     EXPECT_EQ(names(browser->itemsToDelete()), (QStringList{"Oak", "Ash"})) << "locked items are not offered";
-    EXPECT_TRUE(browser->deleteSheet()->findChild<QLabel*>()->text().endsWith("1 locked item(s) of the selection will be kept."));
+    EXPECT_TRUE(browser->deleteSheet()->findChild<QLabel*>()->text().endsWith(
+        "1 locked item(s) of the selection will be kept."));
     // While the sheet is open the list reloads in another order and Ash is locked.
     browser->setContent({items[3], items[2], items[1], items[0]});
     browser->selectItems({items[3]});
@@ -238,9 +245,10 @@ TEST_F(LibraryItemBrowser, DeleteSheetNamesAndDeletesOnlyTheUnlockedItemsItShowe
     items[3]->library()->setAllowsContentChanges(true);
     EXPECT_FALSE(browser->deleteSheet());
     pf::PresentationHook::clear();
-    EXPECT_EQ(told, (QStringList{"Locked Items Cannot Be Deleted | \u201CBirch\u201D is locked. Choose Allow Editing in the "
-                                 "Actions menu to unlock it, then delete it.",
-                                 "Items Cannot Be Deleted | The collection \u201CShelf\u201D cannot be changed."}));
+    EXPECT_EQ(told,
+              (QStringList{"Locked Items Cannot Be Deleted | \u201CBirch\u201D is locked. Choose Allow Editing in the "
+                           "Actions menu to unlock it, then delete it.",
+                           "Items Cannot Be Deleted | The collection \u201CShelf\u201D cannot be changed."}));
 }
 
 TEST_F(LibraryItemBrowser, PrintingLaysOutWholeColumnsAndWritesPages)

@@ -66,9 +66,9 @@ TEST_F(LibraryItem, PackagesAndArchivesUseTheirOwnKeys)
     EXPECT_EQ(master->elementInfo(), (QVariantMap{{"name", "Buoy"}, {"id", master->uniqueKey()}, {"cc", 2}}));
 
     const QStringList itemKeys = archiveKeys(pf::PropertyList::value(master->pasteboardData()));
-    for (const char* key : {"PWXLibItem_library", "PWXLibItem_name", "PWXLibItem_uniqueID", "PWXLibItem_classcode",
-                            "PWXLibItem_Info", "PWXLibItem_object", "PWXLibrary_path", "PWXLibrary_name",
-                            "PWXLibrary_inFactory", "PWXLibrary_onDisk"})
+    for (const char* key :
+         {"PWXLibItem_library", "PWXLibItem_name", "PWXLibItem_uniqueID", "PWXLibItem_classcode", "PWXLibItem_Info",
+          "PWXLibItem_object", "PWXLibrary_path", "PWXLibrary_name", "PWXLibrary_inFactory", "PWXLibrary_onDisk"})
         EXPECT_TRUE(itemKeys.contains(key)) << key;
 }
 
@@ -142,7 +142,8 @@ TEST_F(LibraryItem, ItemsOnThePasteboardComeBackAsTheLibrarysOwnWithoutTouchingT
     pf::Ref<PWXLibraryItem> master = addObject(*library, namedMaster("Post"));
     const QByteArray packageBefore = fileBytes(QDir(master->path()).filePath("__data"));
     const QDateTime writtenBefore = QFileInfo(QDir(master->path()).filePath("__info")).lastModified();
-    const QStringList foldersBefore = QDir(PWXLibrary::userLibraryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList foldersBefore =
+        QDir(PWXLibrary::userLibraryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     pf::Ref<pf::Pasteboard> board = pf::Pasteboard::withName("library-items-test");
     ASSERT_TRUE(PWXLibraryItem::writeLibraryItems({style, master}, board.get()));

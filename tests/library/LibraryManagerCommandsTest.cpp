@@ -5,14 +5,14 @@
 #include "library/PWXLibraryGetInfoController.h"
 #include "library/PWXLibraryItemViewController.h"
 #include "library/PWXLibraryManagerTransfers.h"
+#include "library/PWXLibraryPredicate.h"
 #include "library/PWXLibraryPredicateEditor.h"
 #include "library/PWXLibrarySharingController.h"
+#include "library/PWXLibrarySmartCategory.h"
 #include "library/PWXLibrarySmartCategoryEditController.h"
 #include "platform/ui/DraggingInfo.h"
-#include "platform/ui/Pasteboard.h"
-#include "library/PWXLibraryPredicate.h"
-#include "library/PWXLibrarySmartCategory.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Sheet.h"
@@ -20,8 +20,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -39,8 +39,8 @@ protected:
     {
         LibraryTest::SetUp();
         pf::UserDefaults& defaults = pf::UserDefaults::standard();
-        for (const QString& key : {Manager::kShowLibraryCountsKey, Manager::kShowCategoryCountsKey, Manager::kSortModeKey,
-                                   Manager::kLastCategoryKey, Manager::kLastSelectionKey,
+        for (const QString& key : {Manager::kShowLibraryCountsKey, Manager::kShowCategoryCountsKey,
+                                   Manager::kSortModeKey, Manager::kLastCategoryKey, Manager::kLastSelectionKey,
                                    Manager::kConfirmCategoryDeleteKey, Manager::kShowDocumentsKey})
             defaults.removeObjectForKey(key);
         PWXLibrary::initializeRegistry();
@@ -84,8 +84,7 @@ protected:
     {
         QStringList titles;
         for (int row = 0; row < outline.numberOfRows(); ++row)
-            titles.append(QString(outline.levelForRow(row) * 2, ' ')
-                          + outline.objectValueAt(0, row).toString());
+            titles.append(QString(outline.levelForRow(row) * 2, ' ') + outline.objectValueAt(0, row).toString());
         return titles;
     }
 
@@ -256,7 +255,8 @@ TEST_F(LibraryManagerCommands, DeleteCategoryActsOnTheCategoryItIsEnabledFor)
         ASSERT_NE(box, nullptr);
         ++alerts;
         EXPECT_EQ(box->text(), "Delete Category");
-        EXPECT_TRUE(box->informativeText().startsWith("The category \u201CBig\u201D will be immediately removed from \u201CTrees\u201D."));
+        EXPECT_TRUE(box->informativeText().startsWith(
+            "The category \u201CBig\u201D will be immediately removed from \u201CTrees\u201D."));
         if (QCheckBox* check = box->checkBox())
             check->setChecked(true);
         box->buttons().first()->click();
@@ -507,7 +507,8 @@ TEST_F(LibraryManagerCommands, OutlineDragsAndDropsGoThroughTheTransfers)
     EXPECT_EQ(manager->validateDrop(outline, link, pf::toVariant(conifers), 0), pf::DragOperationLink);
     EXPECT_EQ(outline.dropItem(), pf::toVariant(conifers));
     EXPECT_EQ(outline.dropChildIndex(), -1);
-    EXPECT_EQ(manager->validateDrop(outline, link, pf::toVariant(broadleaf), -1), pf::DragOperationNone) << "onto itself";
+    EXPECT_EQ(manager->validateDrop(outline, link, pf::toVariant(broadleaf), -1), pf::DragOperationNone)
+        << "onto itself";
     ASSERT_TRUE(manager->acceptDrop(outline, link, pf::toVariant(conifers), -1));
     EXPECT_TRUE(conifers->containsElement(items[1].get()));
     EXPECT_TRUE(broadleaf->containsElement(items[1].get()));
@@ -524,7 +525,8 @@ TEST_F(LibraryManagerCommands, OutlineDragsAndDropsGoThroughTheTransfers)
     EXPECT_EQ(names(manager->selection()), QStringList{"Oak"});
 
     // A group row takes nothing.
-    EXPECT_EQ(manager->validateDrop(outline, copy, pf::toVariant(PWXLibraryGroup::userGroup()), -1), pf::DragOperationNone);
+    EXPECT_EQ(manager->validateDrop(outline, copy, pf::toVariant(PWXLibraryGroup::userGroup()), -1),
+              pf::DragOperationNone);
 
     // A category row drags as the internal category type; a collection row does not drag.
     auto pasteboard = pf::Pasteboard::withName(QStringLiteral("manager-drag-test"));

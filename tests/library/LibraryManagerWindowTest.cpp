@@ -15,7 +15,7 @@ using namespace library_test;
 
 namespace {
 
-class LibraryManagerWindow : public LibraryTest {};
+class LibraryManagerWindow : public LibraryTest { };
 
 } // namespace
 

@@ -15,7 +15,7 @@ using namespace library_test;
 
 namespace {
 
-class LibraryOperations : public LibraryTest {};
+class LibraryOperations : public LibraryTest { };
 
 QStringList titles(pf::Menu& menu)
 {
@@ -40,7 +40,8 @@ TEST_F(LibraryOperations, StylesLeavingADocumentLibraryAreCopiedAndSubstituted)
     pf::Ref<PWXLibraryCategory> coast = user->addCategoryWithName("Coast");
     QVariantMap substitution;
     const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        kPWXStyleSubstitutionWasPerformed, nullptr, [&](const pf::Notification& note) { substitution = note.userInfo; });
+        kPWXStyleSubstitutionWasPerformed, nullptr,
+        [&](const pf::Notification& note) { substitution = note.userInfo; });
     pf::Ref<PWXLibraryItem> moved = user->transferItem(source, coast, false);
     pf::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_TRUE(moved);
@@ -137,9 +138,11 @@ TEST_F(LibraryOperations, MenusListGroupsLibrariesAndCategoriesWithTheirHelpers)
     // Read-only categories are set apart.
     EXPECT_TRUE(categories->itemAtIndex(int(categoryTitles.indexOf("All Items")))->hasAttributedTitle());
     // The trail to a chosen category is marked; other items are not.
-    PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()->setBoldTitlingForMenuTrail(coastItem, coast->identifier() + ".Cliffs");
+    PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()->setBoldTitlingForMenuTrail(coastItem,
+                                                                                     coast->identifier() + ".Cliffs");
     EXPECT_TRUE(coastItem->titleAttributes().underline);
-    PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()->setBoldTitlingForMenuTrail(coastItem, library->identifier() + ".Other");
+    PWXLibraryGroupMenuHandler::sharedGroupMenuHandler()->setBoldTitlingForMenuTrail(coastItem,
+                                                                                     library->identifier() + ".Other");
     EXPECT_FALSE(coastItem->titleAttributes().underline);
 }
 
@@ -247,7 +250,8 @@ TEST_F(LibraryOperations, GroupsListInTheirOrderAndPeerGroupsOnlyWithLibraries)
     for (const auto& entry : PWXLibraryGroup::flattenedListOfGroupsAndLibraries())
         names.append(entry->name());
     const QString userLibrary = PWXLibrary::defaultUserLibrary()->name();
-    EXPECT_EQ(names, (QStringList{"VINTREL LIBRARY", "MY LIBRARY", userLibrary, "OPEN DOCUMENTS", "SURVEY TEAM", "Peer"}));
+    EXPECT_EQ(names,
+              (QStringList{"VINTREL LIBRARY", "MY LIBRARY", userLibrary, "OPEN DOCUMENTS", "SURVEY TEAM", "Peer"}));
     EXPECT_EQ(PWXLibraryGroup::libraryOrGroupWithUnifiedIndex(5), peer);
     EXPECT_FALSE(PWXLibraryGroup::libraryOrGroupWithUnifiedIndex(6));
     pf::Ref<PWXLibraryGroup> user = PWXLibraryGroup::userGroup();

@@ -10,8 +10,8 @@
 #include "inspectors/CVLToolsController.h"
 #include "library/PWXFixedLengthLibraryCategory.h"
 #include "library/PWXLibraryCategory.h"
-#include "library/PWXLibraryPickerHistoryItem.h"
 #include "library/PWXLibraryItemViewController.h"
+#include "library/PWXLibraryPickerHistoryItem.h"
 #include "library/PWXLibraryPickerPaletteController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MenuItem.h"
@@ -81,7 +81,8 @@ protected:
     static QStringList browserKeys(const QString& root)
     {
         return {root + "_PWLIB_ITEM_VIEW_layoutMode", root + "_PWLIB_ITEM_VIEW_iconSizing",
-                root + "_PWLIB_ITEM_VIEW_iconUpscaling", root + "_PWLIB_ITEM_VIEW_lockBadging", root + "_bkgColorIndex"};
+                root + "_PWLIB_ITEM_VIEW_iconUpscaling", root + "_PWLIB_ITEM_VIEW_lockBadging",
+                root + "_bkgColorIndex"};
     }
     static QStringList names(const QList<pf::Ref<PWXLibraryItem>>& items)
     {
@@ -131,7 +132,8 @@ TEST_F(LibraryPicker, ShowsTheStoredCategorySortedAndPicksAnnounceTheItem)
 
     QList<QVariantMap> posted;
     const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        "kPWXLibraryPickerSelectedObjectDidChange", nullptr, [&](const pf::Notification& note) { posted.append(note.userInfo); });
+        "kPWXLibraryPickerSelectedObjectDidChange", nullptr,
+        [&](const pf::Notification& note) { posted.append(note.userInfo); });
     picker->selectItem(red);
     pf::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_EQ(posted.size(), 1);
@@ -139,7 +141,8 @@ TEST_F(LibraryPicker, ShowsTheStoredCategorySortedAndPicksAnnounceTheItem)
     EXPECT_EQ(posted[0].value("aux_style_flag"), QVariant(false));
     EXPECT_EQ(picker->selectedItem(), red);
     EXPECT_TRUE(picker->applyButton()->isEnabled());
-    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"), roads->identifier() + ".Red");
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"),
+              roads->identifier() + ".Red");
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_PICKER_DISPLAYED_CATEGORY"), roads->identifier());
 
     // A new palette comes back to the same category and pick.
@@ -191,7 +194,9 @@ TEST_F(LibraryPicker, HistoryGoesBackWithoutRecordingAndAFreshPickDropsWhatLayAh
     pf::Ref<PWXLibraryItem> green = addObject(*maps, namedStyle("Green", Qt::green));
     roads->addItem(green);
     auto picker = Picker::sharedLibraryPicker();
-    auto pick = [&](const pf::Ref<PWXLibraryItem>& item) { picker->selectItem(picker->filteredItemWithID(item->uniqueKey())); };
+    auto pick = [&](const pf::Ref<PWXLibraryItem>& item) {
+        picker->selectItem(picker->filteredItemWithID(item->uniqueKey()));
+    };
     pick(red);
     pick(red);
     EXPECT_EQ(history(picker->backHistory()), QStringList{"Red"}) << "the same pick once";
@@ -276,12 +281,17 @@ TEST_F(LibraryPicker, TheToolDecidesWhichItemsCanBePicked)
         QStringList listed;
     };
     const QStringList all{"Blue", "Buoy", "Red"};
-    const pf::IndexSet styles = [] { pf::IndexSet s; s.add(0); s.add(2); return s; }();
+    const pf::IndexSet styles = [] {
+        pf::IndexSet s;
+        s.add(0);
+        s.add(2);
+        return s;
+    }();
     const Case cases[] = {
-        {"Zoom", false, pf::IndexSet(), all},     // a tool that takes nothing: every item dimmed
-        {"Oval", false, pf::IndexSet(1), all},    // styles: the clip art dimmed
+        {"Zoom", false, pf::IndexSet(), all}, // a tool that takes nothing: every item dimmed
+        {"Oval", false, pf::IndexSet(1), all}, // styles: the clip art dimmed
         {"Clip-Art Stamp", false, styles, all},
-        {"Select", false, std::nullopt, all},     // the selection tool takes everything
+        {"Select", false, std::nullopt, all}, // the selection tool takes everything
         {"Oval", true, std::nullopt, {"Blue", "Red"}},
         {"Clip-Art Stamp", true, std::nullopt, {"Buoy"}},
         {"Zoom", true, std::nullopt, all},
@@ -309,7 +319,12 @@ TEST_F(LibraryPicker, TheToolDecidesWhichItemsCanBePicked)
     picker->setUIStateForDrawingTool(stamp);
     EXPECT_EQ(picker->classCode(), 2);
     EXPECT_EQ(picker->selectedItem(), buoy);
-    EXPECT_EQ(picker->itemView()->disabledItems(), [] { pf::IndexSet s; s.add(0); s.add(2); return s; }());
+    EXPECT_EQ(picker->itemView()->disabledItems(), [] {
+        pf::IndexSet s;
+        s.add(0);
+        s.add(2);
+        return s;
+    }());
 }
 
 TEST_F(LibraryPicker, APickBecomesTheToolsSymbolWithoutComingBackAsAnotherPick)
@@ -370,10 +385,12 @@ TEST_F(LibraryPicker, ApplyingAStyleToTheSelectionAsksFirstUnlessTold)
     EXPECT_TRUE(picker->applyItemToSelection(red, false));
     pf::PresentationHook::clear();
     ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[0], "Apply Style or Symbol to selected objects? | 'Red' will be applied to all objects able to "
-                           "accept it in the current selection, but will be undoable.");
-    EXPECT_EQ(messages[1], "Apply Overlay Style to selected tracks? | 'Red' will be attached as an overlay style to "
-                           "tracks in the current selection, but will be undoable.");
+    EXPECT_EQ(messages[0],
+              "Apply Style or Symbol to selected objects? | 'Red' will be applied to all objects able to "
+              "accept it in the current selection, but will be undoable.");
+    EXPECT_EQ(messages[1],
+              "Apply Overlay Style to selected tracks? | 'Red' will be attached as an overlay style to "
+              "tracks in the current selection, but will be undoable.");
     EXPECT_EQ(shape->style(), red->style());
     EXPECT_TRUE(pf::UserDefaults::standard().boolForKey("kCartavelToolsWindowConfirmDirectApply"));
 
@@ -395,9 +412,9 @@ TEST_F(LibraryPicker, FilterMatchesNamesAndKindsAndMayWidenToTheCollection)
         QStringList listed;
     };
     const Case cases[] = {
-        {0, 0, "RE", {"Red"}},           {0, 1, "b", {"Blue", "Buoy"}}, {0, 2, "b??y", {"Buoy"}},
-        {0, 3, "e", {"Blue"}},           {1, 1, "b", {"Blue"}},         {2, 0, "", {"Buoy"}},
-        {0, 1, "BL\u00dc", {"Blue"}},   {0, 2, "r\u00e9?", {"Red"}},   {0, 0, "", {"Blue", "Buoy", "Red"}},
+        {0, 0, "RE", {"Red"}},        {0, 1, "b", {"Blue", "Buoy"}}, {0, 2, "b??y", {"Buoy"}},
+        {0, 3, "e", {"Blue"}},        {1, 1, "b", {"Blue"}},         {2, 0, "", {"Buoy"}},
+        {0, 1, "BL\u00dc", {"Blue"}}, {0, 2, "r\u00e9?", {"Red"}},   {0, 0, "", {"Blue", "Buoy", "Red"}},
     };
     for (const Case& c : cases) {
         picker->setFilterKind(c.kind);
@@ -587,13 +604,15 @@ TEST_F(LibraryPicker, BrowserSortingAndListPicksReachThePalette)
     browser->setLayoutMode(PWXLibraryItemViewController::ListLayout);
     QList<QVariantMap> posted;
     const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        "kPWXLibraryPickerSelectedObjectDidChange", nullptr, [&](const pf::Notification& note) { posted.append(note.userInfo); });
+        "kPWXLibraryPickerSelectedObjectDidChange", nullptr,
+        [&](const pf::Notification& note) { posted.append(note.userInfo); });
     browser->listView()->selectRowIndexes(pf::IndexSet(3), false);
     pf::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(picker->selectedItem(), red);
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(pf::objectCast<PWXLibraryItem>(posted[0].value("lib_object")), red);
-    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"), roads->identifier() + ".Red");
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_PICKER_LAST_SELECTION"),
+              roads->identifier() + ".Red");
     EXPECT_TRUE(picker->applyButton()->isEnabled());
     // A dimmed row is never picked, not even by the history or the tool.
     picker->setClassCode(2);

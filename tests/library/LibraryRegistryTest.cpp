@@ -11,7 +11,7 @@ using namespace library_test;
 
 namespace {
 
-class LibraryRegistry : public LibraryTest {};
+class LibraryRegistry : public LibraryTest { };
 
 // A user library of the registry holding `objects`.
 pf::Ref<PWXLibrary> userLibrary(const QString& name, const QList<pf::Ref<pf::Object>>& objects)
@@ -58,8 +58,9 @@ TEST_F(LibraryRegistry, ContainingLibrarySearchesGroupsInOrderAndLibrariesByName
     ASSERT_TRUE(document->containsUniqueID(shared->uniqueKey()));
 
     EXPECT_EQ(PWXLibrary::libraryContainingItemWithUniqueID(shared->uniqueKey()), alpha);
-    EXPECT_EQ(PWXLibrary::libraryContainingItemWithUniqueID(shared->uniqueKey(), {PWXLibraryGroup::kDocumentsGroupName}),
-              document);
+    EXPECT_EQ(
+        PWXLibrary::libraryContainingItemWithUniqueID(shared->uniqueKey(), {PWXLibraryGroup::kDocumentsGroupName}),
+        document);
     EXPECT_FALSE(PWXLibrary::libraryContainingItemWithUniqueID("no-such-key"));
     EXPECT_FALSE(PWXLibrary::libraryContainingItemWithUniqueID(QString()));
 }
@@ -116,7 +117,8 @@ TEST_F(LibraryRegistry, RegisteringAStyleAddsALockedCopyToTheDefaultLibrary)
     pf::Ref<PWStyle> fresh = namedStyle("Held");
     QVariantMap substitution;
     const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
-        kPWXStyleSubstitutionWasPerformed, nullptr, [&](const pf::Notification& note) { substitution = note.userInfo; });
+        kPWXStyleSubstitutionWasPerformed, nullptr,
+        [&](const pf::Notification& note) { substitution = note.userInfo; });
     auto item = std::dynamic_pointer_cast<PWXLibraryItem>(shim->registerStyle(fresh));
     pf::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_TRUE(item);
@@ -225,6 +227,7 @@ TEST_F(LibraryRegistry, TheDefaultCollectionIsNamedAfterTheUsersFirstName)
         {"   ", "My Collection"},
     };
     for (const auto& [fullName, expected] : cases)
-        EXPECT_EQ(PWXLibrary::defaultUserLibraryNameForFullName(QString::fromUtf8(fullName)), QString::fromUtf8(expected))
+        EXPECT_EQ(PWXLibrary::defaultUserLibraryNameForFullName(QString::fromUtf8(fullName)),
+                  QString::fromUtf8(expected))
             << fullName;
 }

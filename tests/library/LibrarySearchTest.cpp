@@ -6,7 +6,7 @@ using namespace library_test;
 
 namespace {
 
-class LibrarySearch : public LibraryTest {};
+class LibrarySearch : public LibraryTest { };
 
 using Op = PWXLibraryPredicate::Operator;
 
@@ -55,9 +55,17 @@ TEST_F(LibrarySearch, WildcardsAndHostilePatterns)
         bool match;
     };
     const QList<Case> cases{
-        {"", "", true},        {"", "*", true},         {"a", "", false},     {"abc", "a*c", true},
-        {"abc", "a?c", true},  {"abc", "a?", false},    {"a*c", "a\\*c", true}, {"abc", "a\\*c", false},
-        {"aXbXc", "*b*", true}, {"abc", "*x*", false}, {"aaaa", "a*a*a*a*a", false},
+        {"", "", true},
+        {"", "*", true},
+        {"a", "", false},
+        {"abc", "a*c", true},
+        {"abc", "a?c", true},
+        {"abc", "a?", false},
+        {"a*c", "a\\*c", true},
+        {"abc", "a\\*c", false},
+        {"aXbXc", "*b*", true},
+        {"abc", "*x*", false},
+        {"aaaa", "a*a*a*a*a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PWXLibraryPredicate::matchesWildcardPattern(c.text, c.pattern), c.match)

@@ -120,7 +120,8 @@ TEST_F(LibrarySheets, PredicateEditorShowsAndBuildsEachKindOfRule)
     editor.setPredicate(predicate);
     EXPECT_EQ(editor.ruleCount(), 4);
     EXPECT_EQ(editor.numberOfRows(), 5);
-    EXPECT_TRUE(editor.predicate()->isEqualToPredicate(*predicate)) << editor.predicate()->predicateFormat().toStdString();
+    EXPECT_TRUE(editor.predicate()->isEqualToPredicate(*predicate))
+        << editor.predicate()->predicateFormat().toStdString();
 
     // Changing a rule's property offers that property's comparisons and values.
     editor.keyPopUp(0)->setCurrentIndex(editor.keyPopUp(0)->findData("classCode"));
@@ -145,9 +146,9 @@ TEST_F(LibrarySheets, TextRulesTakeWildcardsAndIgnoreCaseAndAccents)
         bool expected;
     };
     const Case cases[] = {
-        {Op::Like, "cafe*", true},     {Op::Like, "*road ??", true}, {Op::Like, "*road ?", false},
+        {Op::Like, "cafe*", true},        {Op::Like, "*road ??", true}, {Op::Like, "*road ?", false},
         {Op::Like, "café road 12", true}, {Op::Like, "[c]afe*", false}, {Op::Contains, "CAFE", true},
-        {Op::BeginsWith, "cafe", true}, {Op::EndsWith, "12", true},   {Op::Equal, "café road 12", false},
+        {Op::BeginsWith, "cafe", true},   {Op::EndsWith, "12", true},   {Op::Equal, "café road 12", false},
     };
     // The rules as the editor makes them from what the user chose and typed.
     PWXLibraryPredicateEditor editor;

@@ -53,7 +53,8 @@ protected:
 
     static pf::Ref<PWXSymbolMaster> namedMaster(const QString& name)
     {
-        auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(-10, -5, 20, 10), namedStyle(name + " fill", Qt::green));
+        auto shape =
+            PWDrawableShape::drawableShapeWithRect(QRectF(-10, -5, 20, 10), namedStyle(name + " fill", Qt::green));
         return PWXSymbolMaster::symbolMasterWithObject(shape, name);
     }
 

@@ -289,11 +289,13 @@ TEST_F(LibraryTransfers, CopyingACategoryAsksFirstAndKeepsTheSuppressionChoice)
         AlertAnswers answers("Cancel", true);
         EXPECT_FALSE(drop(pasteboard, other));
         ASSERT_EQ(answers.messages.size(), 1);
-        EXPECT_EQ(answers.messages[0],
-                  "Copy Category | 2 items from the category \u201CA\u201D will be copied to the collection \u201COther\u201D");
+        EXPECT_EQ(
+            answers.messages[0],
+            "Copy Category | 2 items from the category \u201CA\u201D will be copied to the collection \u201COther\u201D");
     }
     EXPECT_FALSE(other->categoryWithName("A"));
-    EXPECT_TRUE(pf::UserDefaults::standard().boolForKey("kPWXLibraryConfirmCategoryCopy")) << "kept whatever the answer";
+    EXPECT_TRUE(pf::UserDefaults::standard().boolForKey("kPWXLibraryConfirmCategoryCopy"))
+        << "kept whatever the answer";
     {
         AlertAnswers answers;
         ASSERT_TRUE(drop(pasteboard, other));
@@ -339,7 +341,8 @@ TEST_F(LibraryTransfers, ClipArtImportTellsWhenSomeObjectsAreNoClipArt)
     AlertAnswers answers;
     ASSERT_TRUE(transfers->importItemsAsSymbols({pf::Ref<pf::Object>(shape)}, other, nullptr));
     EXPECT_TRUE(answers.messages.isEmpty());
-    const QList<pf::Ref<pf::Object>> mixed = {pf::Ref<pf::Object>(shape), pf::Ref<pf::Object>(master->symbolWithLocation(QPointF()))};
+    const QList<pf::Ref<pf::Object>> mixed = {pf::Ref<pf::Object>(shape),
+                                              pf::Ref<pf::Object>(master->symbolWithLocation(QPointF()))};
     ASSERT_TRUE(transfers->importItemsAsSymbols(mixed, other, nullptr));
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].contains("The remaining 1 were converted"));
@@ -386,15 +389,17 @@ TEST_F(LibraryTransfers, ExportedCollectionsImportAgainUnderAFreeName)
     AlertAnswers answers("Install");
     ASSERT_TRUE(transfers->confirmAndImportLibraryFile(archive.toLocalFile(), true));
     ASSERT_EQ(answers.messages.size(), 3);
-    EXPECT_EQ(answers.messages[0], "Install Styles And Symbols Collection | The collection \u201CMaps\u201D can be installed. "
-                                   "Would you like to install it now?");
+    EXPECT_EQ(answers.messages[0],
+              "Install Styles And Symbols Collection | The collection \u201CMaps\u201D can be installed. "
+              "Would you like to install it now?");
     EXPECT_TRUE(answers.messages[1].startsWith("Collection Name In Use | A collection with the name \u201CMaps\u201D"));
     ASSERT_TRUE(host.installed);
     EXPECT_NE(host.installed, maps);
     EXPECT_NE(host.installed->name(), "Maps");
-    EXPECT_EQ(answers.messages[2], QStringLiteral("Collection Imported | The collection \u201C%1\u201D was successfully imported "
-                                                  "into \u201CMY LIBRARY\u201D and may now be used.")
-                                       .arg(host.installed->name()));
+    EXPECT_EQ(answers.messages[2],
+              QStringLiteral("Collection Imported | The collection \u201C%1\u201D was successfully imported "
+                             "into \u201CMY LIBRARY\u201D and may now be used.")
+                  .arg(host.installed->name()));
     EXPECT_EQ(names(host.installed->items()), (QStringList{"Blue", "Red"}));
     EXPECT_EQ(host.installed->itemWithName("Red")->userDescription(), "a red fill");
     pf::Ref<PWXLibraryCategory> copiedA = std::dynamic_pointer_cast<PWXLibraryCategory>(
@@ -420,7 +425,8 @@ TEST_F(LibraryTransfers, CollectionsThatCannotBeInstalledAreRefusedWithTheirAler
          "Invalid Collection | The collection \u201CBroken\u201D does not appear to be valid, and can't be imported."},
         {outside.filePath("junk.zip"),
          "Invalid Collection | The collection \u201Cjunk\u201D does not appear to be valid, and can't be imported."},
-        {maps->path(), "Collection Already Installed | A collection called \u201CMaps\u201D has already been installed."},
+        {maps->path(),
+         "Collection Already Installed | A collection called \u201CMaps\u201D has already been installed."},
     };
     const int before = PWXLibrary::userLibraries().size();
     for (const Case& c : cases) {
@@ -457,7 +463,9 @@ TEST_F(LibraryTransfers, AFailedExportIsToldOnceAfterTheProgressWindowWent)
     ASSERT_TRUE(transfers->progressController());
     ASSERT_TRUE(waitForExport(*transfers));
     pf::PresentationHook::clear();
-    EXPECT_EQ(messages, QStringList{"Export Failed | The collection \u201CMaps\u201D could not be exported because an error occurred."});
+    EXPECT_EQ(messages,
+              QStringList{
+                  "Export Failed | The collection \u201CMaps\u201D could not be exported because an error occurred."});
     EXPECT_FALSE(progressShownAtAlert);
     EXPECT_TRUE(transfers->lastExportedArchive().isEmpty());
 }

@@ -140,8 +140,8 @@ TEST_F(DashEditorTest, CancelGivesBackTheDashTheLineHadEvenNone)
     pane->openDashEditor();
     // Every edit gives the stroke a new dash, so the drawing follows each one.
     int redraws = 0;
-    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(kPWStyleDidChangeNotification, editor->style().get(),
-                                                        [&redraws](const pf::Notification&) { ++redraws; });
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
+        kPWStyleDidChangeNotification, editor->style().get(), [&redraws](const pf::Notification&) { ++redraws; });
     for (double mark : {7.0, 9.0}) {
         const int before = redraws;
         dashes->patternField(0)->setDoubleValue(mark);

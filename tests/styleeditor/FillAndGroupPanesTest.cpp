@@ -3,8 +3,8 @@
 #include "styleeditor/VNQLStyleEditSub_PWCIFilterTypeBlurGroup.h"
 #include "styleeditor/VNQLStyleEditSub_PWFill.h"
 #include "styleeditor/VNQLStyleEditSub_PWFillPattern.h"
-#include "styleeditor/VNQLStyleEditSub_PWGradientFill.h"
 #include "styleeditor/VNQLStyleEditSub_PWGloomGroup.h"
+#include "styleeditor/VNQLStyleEditSub_PWGradientFill.h"
 #include "styleeditor/VNQLStyleEditSub_PWHatching.h"
 #include "styleeditor/VNQLStyleEditSub_PWImageAdornment.h"
 #include "styleeditor/VNQLStyleEditSub_PWPathDecorator.h"
@@ -81,7 +81,8 @@ TEST_F(FillAndGroupPanesTest, EditsReachTheRendererAndUndoRestoresThemByName)
         double expected;
     };
     const QList<Case> cases = {
-        {"fill shadow", [] { return std::make_shared<PWFill>(); }, edit(&VNQLStyleEditSub_PWFill::shadowEnabledAction, true),
+        {"fill shadow", [] { return std::make_shared<PWFill>(); },
+         edit(&VNQLStyleEditSub_PWFill::shadowEnabledAction, true),
          [](PWRasterizer& r) { return double(dynamic_cast<PWFill&>(r).hasShadow()); }, 1},
         {"zig-zag fill amplitude", [] { return std::make_shared<PWZigZagFill>(); },
          edit(&VNQLStyleEditSub_PWZigZagFill::amplitudeAction, 7.5),
@@ -95,7 +96,8 @@ TEST_F(FillAndGroupPanesTest, EditsReachTheRendererAndUndoRestoresThemByName)
         {"hatching width preset", [] { return std::make_shared<PWHatching>(); },
          edit(&VNQLStyleEditSub_PWHatching::widthPopUpMenuAction, 30),
          [](PWRasterizer& r) { return dynamic_cast<PWHatching&>(r).width(); }, 3},
-        {"hatching cap", [] { return std::make_shared<PWHatching>(); }, edit(&VNQLStyleEditSub_PWHatching::lineCapAction, 1),
+        {"hatching cap", [] { return std::make_shared<PWHatching>(); },
+         edit(&VNQLStyleEditSub_PWHatching::lineCapAction, 1),
          [](PWRasterizer& r) { return double(dynamic_cast<PWHatching&>(r).lineCapStyle()); }, 1},
         {"repeats", [] { return std::make_shared<PWRepeatTransformGroup>(); },
          edit(&VNQLStyleEditSub_PWRepeatTransformGroup::repeatsAction, 6),
@@ -103,7 +105,8 @@ TEST_F(FillAndGroupPanesTest, EditsReachTheRendererAndUndoRestoresThemByName)
         {"repeat rotation in degrees", [] { return std::make_shared<PWRepeatTransformGroup>(); },
          edit(&VNQLStyleEditSub_PWRepeatTransformGroup::rotationAction, 90.0),
          [](PWRasterizer& r) { return dynamic_cast<PWRepeatTransformGroup&>(r).deltaAngle(); }, M_PI / 2},
-        {"gloom type", [] { return std::make_shared<PWGloomGroup>(); }, edit(&VNQLStyleEditSub_PWGloomGroup::typeAction, 1),
+        {"gloom type", [] { return std::make_shared<PWGloomGroup>(); },
+         edit(&VNQLStyleEditSub_PWGloomGroup::typeAction, 1),
          [](PWRasterizer& r) { return double(dynamic_cast<PWGloomGroup&>(r).type()); }, 1},
         {"blur amount", [] { return std::make_shared<PWCIFilterTypeBlurGroup>(); },
          edit(&VNQLStyleEditSub_PWCIFilterTypeBlurGroup::blurAmountAction, 9.0),
@@ -382,11 +385,11 @@ TEST(FillAndGroupPaneKeys, EachPaneObservesItsRenderersKeys)
          {"enabled", "colour", "width", "spacing", "leadInProportion", "angleInDegrees", "roughness", "wobblyness",
           "lineCapStyle", "lineJoinStyle", "dash", "angleIsRelativeToObject"}},
         {std::make_shared<VNQLStyleEditSub_PWGradientFill>(),
-         {"enabled", "gradient", "gradientAngle", "startingLocation", "endingLocation", "gradientType", "startingRadius",
-          "endingRadius", "angleIsRelative", "radialParametersAreRelative"}},
+         {"enabled", "gradient", "gradientAngle", "startingLocation", "endingLocation", "gradientType",
+          "startingRadius", "endingRadius", "angleIsRelative", "radialParametersAreRelative"}},
         {std::make_shared<VNQLStyleEditSub_PWRepeatTransformGroup>(),
-         {"enabled", "deltaX", "deltaY", "scaleX", "scaleY", "deltaAngle", "numberOfRepeats", "angleIsRelative", "reversed",
-          "blendColour", "renderList"}},
+         {"enabled", "deltaX", "deltaY", "scaleX", "scaleY", "deltaAngle", "numberOfRepeats", "angleIsRelative",
+          "reversed", "blendColour", "renderList"}},
         {std::make_shared<VNQLStyleEditSub_PWGloomGroup>(),
          {"enabled", "radius", "intensity", "clipping", "renderList", "type", "displayName"}},
         {std::make_shared<VNQLStyleEditSub_PWCIFilterTypeBlurGroup>(),

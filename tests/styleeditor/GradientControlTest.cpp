@@ -128,7 +128,8 @@ TEST_F(GradientControlTest, RemovingTheSelectedStopClearsEveryReferenceToIt)
 TEST_F(GradientControlTest, OverlappingStopsShareTheBarInBands)
 {
     // A gradient's stops come in order of position: white, then the three that overlap.
-    setStops({{pf::Color::red(), 0.5}, {pf::Color::green(), 0.5}, {pf::Color::blue(), 0.51}, {pf::Color::white(), 0.0}});
+    setStops(
+        {{pf::Color::red(), 0.5}, {pf::Color::green(), 0.5}, {pf::Color::blue(), 0.51}, {pf::Color::white(), 0.0}});
     const QList<QRectF> boxes = control->allSwatchBoxes();
     const double height = control->swatchBoxForPosition(0).height();
     ASSERT_EQ(boxes.size(), 4);

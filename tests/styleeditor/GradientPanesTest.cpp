@@ -138,11 +138,12 @@ TEST_F(GradientPanesTest, StopsTypeAndRelativeAngleGoStraightToTheFillWithUndo)
 TEST_F(GradientPanesTest, TransparentStopsShowTheWarning)
 {
     EXPECT_TRUE(pane->warningButton()->isHidden());
-    fill->setGradient(std::make_shared<pf::Gradient>(
-        QList<pf::ColorStop>{{pf::Color::red(), 0}, {pf::Color(0, 0, 1, 0.99), 1}}));
+    fill->setGradient(
+        std::make_shared<pf::Gradient>(QList<pf::ColorStop>{{pf::Color::red(), 0}, {pf::Color(0, 0, 1, 0.99), 1}}));
     EXPECT_FALSE(pane->warningButton()->isHidden());
     EXPECT_TRUE(pane->warningButton()->isEnabled());
-    fill->setGradient(std::make_shared<pf::Gradient>(QList<pf::ColorStop>{{pf::Color::red(), 0}, {pf::Color::blue(), 1}}));
+    fill->setGradient(
+        std::make_shared<pf::Gradient>(QList<pf::ColorStop>{{pf::Color::red(), 0}, {pf::Color::blue(), 1}}));
     EXPECT_TRUE(pane->warningButton()->isHidden());
 }
 

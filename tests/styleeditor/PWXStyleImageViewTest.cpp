@@ -102,7 +102,8 @@ TEST(PWXStyleImageView, TakesStylesDroppedFromElsewhereOnly)
 
     // From another source (or another program): taken, and the action goes out once.
     OtherSource other;
-    for (pf::DraggingSource* source : {static_cast<pf::DraggingSource*>(&other), static_cast<pf::DraggingSource*>(nullptr)}) {
+    for (pf::DraggingSource* source :
+         {static_cast<pf::DraggingSource*>(&other), static_cast<pf::DraggingSource*>(nullptr)}) {
         well.setStyle(mine);
         EXPECT_EQ(well.draggingEntered(dragOf(pasteboard, source)), unsigned(pf::DragOperationCopy));
         EXPECT_TRUE(well.performDragOperation(dragOf(pasteboard, source)));
@@ -123,7 +124,9 @@ TEST(PWXStyleImageView, TakesStylesDroppedFromElsewhereOnly)
 TEST(PWXStyleImageView, DragsOutOnlyInsideTheProgram)
 {
     PWXStyleImageView well;
-    EXPECT_EQ(well.draggingSourceOperationMask(pf::DraggingContext::OutsideApplication), unsigned(pf::DragOperationNone));
-    EXPECT_EQ(well.draggingSourceOperationMask(pf::DraggingContext::WithinApplication), unsigned(pf::DragOperationGeneric));
+    EXPECT_EQ(well.draggingSourceOperationMask(pf::DraggingContext::OutsideApplication),
+              unsigned(pf::DragOperationNone));
+    EXPECT_EQ(well.draggingSourceOperationMask(pf::DraggingContext::WithinApplication),
+              unsigned(pf::DragOperationGeneric));
     EXPECT_TRUE(well.acceptsFirstMouse(nullptr));
 }

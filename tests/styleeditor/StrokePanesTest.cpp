@@ -100,16 +100,22 @@ TEST_F(StrokePanesTest, EditsReachTheRendererAndUndoRestoresThem)
          [](VNQLStyleComponentController& p) { dynamic_cast<VNQLStyleEditSub_PWStroke&>(p).lineCapAction(2); },
          [](PWRasterizer& r) { return double(dynamic_cast<PWStroke&>(r).lineCapStyle()); }, 2},
         {"arrow head", [] { return std::make_shared<PWArrowStroke>(); },
-         [](VNQLStyleComponentController& p) { dynamic_cast<VNQLStyleEditSub_PWArrowStroke&>(p).arrowHeadKindAction(3); },
+         [](VNQLStyleComponentController& p) {
+             dynamic_cast<VNQLStyleEditSub_PWArrowStroke&>(p).arrowHeadKindAction(3);
+         },
          [](PWRasterizer& r) { return double(dynamic_cast<PWArrowStroke&>(r).arrowHeadAtStart()); }, 3},
         {"zig-zag amplitude", [] { return std::make_shared<PWZigZagStroke>(); },
-         [](VNQLStyleComponentController& p) { dynamic_cast<VNQLStyleEditSub_PWZigZagStroke&>(p).amplitudeAction(7.0); },
+         [](VNQLStyleComponentController& p) {
+             dynamic_cast<VNQLStyleEditSub_PWZigZagStroke&>(p).amplitudeAction(7.0);
+         },
          [](PWRasterizer& r) { return dynamic_cast<PWZigZagStroke&>(r).amplitude(); }, 7.0},
         {"roughness", [] { return std::make_shared<PWRoughStroke>(); },
          [](VNQLStyleComponentController& p) { dynamic_cast<VNQLStyleEditSub_PWRoughStroke&>(p).roughnessAction(2.0); },
          [](PWRasterizer& r) { return dynamic_cast<PWRoughStroke&>(r).roughness(); }, 2.0},
         {"taper kind", [] { return std::make_shared<PWXTaperedStroke>(); },
-         [](VNQLStyleComponentController& p) { dynamic_cast<VNQLStyleEditSub_PWXTaperedStroke&>(p).taperKindAction(2); },
+         [](VNQLStyleComponentController& p) {
+             dynamic_cast<VNQLStyleEditSub_PWXTaperedStroke&>(p).taperKindAction(2);
+         },
          [](PWRasterizer& r) { return double(dynamic_cast<PWXTaperedStroke&>(r).taperKind()); }, 2},
         {"tag angle in degrees", [] { return std::make_shared<PWXTaggedStroke>(); },
          [](VNQLStyleComponentController& p) {
@@ -206,7 +212,8 @@ TEST_F(StrokePanesTest, ShadowAnglesFoldIntoTheSliderRange)
     for (const Case& c : {Case{{0, -5}, 0}, Case{{5, 0}, 90}, Case{{0, 5}, 180}, Case{{-5, 0}, 270},
                           Case{{-1, -std::sqrt(3.0)}, 330}}) {
         double distance = 0;
-        EXPECT_NEAR(pane.sliderAngleForOffset(c.offset, &distance), c.angle, 1e-9) << c.offset.width() << "," << c.offset.height();
+        EXPECT_NEAR(pane.sliderAngleForOffset(c.offset, &distance), c.angle, 1e-9)
+            << c.offset.width() << "," << c.offset.height();
         const QSizeF back = pane.offsetFromAngle((c.angle - 90) * std::numbers::pi / 180, distance);
         EXPECT_NEAR(back.width(), c.offset.width(), 1e-9);
         EXPECT_NEAR(back.height(), c.offset.height(), 1e-9);
@@ -312,8 +319,8 @@ TEST_F(StrokePanesTest, TheShadowSubPaneStandsAloneWithoutRendererEditorOrContai
 {
     int didChange = 0;
     VNQLStyleEditSub_NSShadow pane;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        VNQLShadowDidChangeNotification, &pane, [&didChange](const pf::Notification&) { ++didChange; });
+    pf::NotificationCenter::defaultCenter().addObserver(VNQLShadowDidChangeNotification, &pane,
+                                                        [&didChange](const pf::Notification&) { ++didChange; });
     pane.view();
     auto shadow = PWStyle::defaultShadow();
     pane.setRepresentedComponent(shadow);

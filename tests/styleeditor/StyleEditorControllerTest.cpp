@@ -50,12 +50,16 @@ TEST_F(StyleEditorTest, PaneStackShowsTheRenderListTopDownNestedForGroups)
         {"svg filter",
          [] {
              auto filter = std::make_shared<PWSVGFilterGroup>();
-             filter->setChain({pf::svgfilter::Element{"filter", {}, {{"feGaussianBlur", {{"stdDeviation", "2"}}, {}}}}});
+             filter->setChain(
+                 {pf::svgfilter::Element{"filter", {}, {{"feGaussianBlur", {{"stdDeviation", "2"}}, {}}}}});
              filter->addRenderer(std::make_shared<PWFill>());
              return QList<Ref<PWRasterizer>>{filter};
          },
          {"VNQLStyleComponentPlaceholder:PWSVGFilterGroup", "VNQLStyleEditSub_PWFill:PWFill"}},
-        {"flat", [] { return QList<Ref<PWRasterizer>>{stroke(), std::make_shared<PWFill>(), std::make_shared<PWArrowStroke>()}; },
+        {"flat",
+         [] {
+             return QList<Ref<PWRasterizer>>{stroke(), std::make_shared<PWFill>(), std::make_shared<PWArrowStroke>()};
+         },
          {"VNQLStyleEditSub_PWArrowStroke:PWArrowStroke", "VNQLStyleEditSub_PWFill:PWFill",
           "VNQLStyleEditSub_PWStroke:PWStroke"}},
         {"nested",
@@ -132,8 +136,9 @@ TEST_F(StyleEditorTest, ComponentTagsAddTheirRendererWithANamedUndo)
         qint64 tag;
         const char* className;
     };
-    for (const Case& c : {Case{0, "PWStroke"}, Case{7, "PWArrowStroke"}, Case{26, "PWGloomGroup"}, Case{27, "PWGloomGroup"},
-                          Case{22, "PWTilingFill"}, Case{23, nullptr}, Case{-1, nullptr}, Case{99, nullptr}}) {
+    for (const Case& c :
+         {Case{0, "PWStroke"}, Case{7, "PWArrowStroke"}, Case{26, "PWGloomGroup"}, Case{27, "PWGloomGroup"},
+          Case{22, "PWTilingFill"}, Case{23, nullptr}, Case{-1, nullptr}, Case{99, nullptr}}) {
         const pf::Class* cls = VNQLStyleEditorController::componentClassForStyleComponentTag(c.tag);
         EXPECT_EQ(cls ? cls->name() : QString(), c.className ? QString::fromLatin1(c.className) : QString()) << c.tag;
     }
@@ -179,7 +184,8 @@ TEST_F(StyleEditorTest, ViewPositionsMapToRenderIndexesUpsideDown)
     // Drops into a group of `count` others.
     const qint64 notFound = qint64(RVCollapsibleContainerView::kNotFound);
     for (auto [count, position, index] : {std::tuple{0, 0, 0}, {2, 0, 2}, {2, 1, 1}, {2, 2, 0}, {2, notFound, 0}})
-        EXPECT_EQ(VNQLStyleEditorController::renderIndexForDropPosition(count, position), index) << count << "/" << position;
+        EXPECT_EQ(VNQLStyleEditorController::renderIndexForDropPosition(count, position), index)
+            << count << "/" << position;
 
     auto a = stroke(1), b = stroke(2), c = stroke(3);
     auto style = showStyle({a, b, c});
@@ -385,5 +391,6 @@ TEST_F(StyleEditorTest, AHiddenSelectionIsNeverOfferedForEditing)
     drawing->setActiveLayer(layer);
     settle();
     EXPECT_EQ(editor->selection().size(), 2);
-    pf::UserDefaults::standard().removeObjectForKey(QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
+    pf::UserDefaults::standard().removeObjectForKey(
+        QStringLiteral("kPWObjectDrawingLayerSelectionIsShownWhenInactive"));
 }

@@ -7,13 +7,13 @@
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/registries/PWStyleRegistry.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryGroup.h"
 #include "library/PWXLibraryItem.h"
 #include "library/PWXLibraryRegistryShim.h"
-#include "frameworks/penwork/registries/PWStyleRegistry.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>

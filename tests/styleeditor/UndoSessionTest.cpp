@@ -1,5 +1,5 @@
-#include "tests/styleeditor/StyleEditorTestSupport.h"
 #include "tests/frameworks/penwork/tools/ToolsTestSupport.h"
+#include "tests/styleeditor/StyleEditorTestSupport.h"
 
 #include "styleeditor/RVDashEditor.h"
 #include "styleeditor/VNQLStyleEditSub_PWFill.h"
@@ -29,7 +29,8 @@ TEST_F(StyleEditorTest, ASessionOfEditsLeavesOnlyNamedStepsThatUndoWhatTheyName)
     view.visible = QRectF(0, 0, 600, 400);
     PWToolController tools(view);
     auto drag = [&](const QString& tool, QPointF from, QPointF to) {
-        tools.setCurrentTool(tool.isEmpty() ? PWDrawingTool::selectionTool() : PWDrawingTool::drawingToolWithName(tool));
+        tools.setCurrentTool(tool.isEmpty() ? PWDrawingTool::selectionTool()
+                                            : PWDrawingTool::drawingToolWithName(tool));
         tools.mouseDown(view, from, Qt::NoModifier, 1);
         for (int i = 1; i <= 4; ++i)
             tools.mouseDragged(view, from + (to - from) * (i / 4.0), Qt::NoModifier);
@@ -62,8 +63,12 @@ TEST_F(StyleEditorTest, ASessionOfEditsLeavesOnlyNamedStepsThatUndoWhatTheyName)
     // Grabbed by its outline: with the fill off, the inside is empty.
     drag(QString(), {95.36, 52.68}, {95.36, 152.68});
 
-    auto fill = [](const Ref<PWDrawableObject>& object) { return object->style()->renderersOfClass<PWFill>().value(0); };
-    auto stroke = [](const Ref<PWDrawableObject>& object) { return object->style()->renderersOfClass<PWStroke>().value(0); };
+    auto fill = [](const Ref<PWDrawableObject>& object) {
+        return object->style()->renderersOfClass<PWFill>().value(0);
+    };
+    auto stroke = [](const Ref<PWDrawableObject>& object) {
+        return object->style()->renderersOfClass<PWStroke>().value(0);
+    };
     EXPECT_FALSE(fill(oval)->enabled());
     EXPECT_DOUBLE_EQ(stroke(oval)->width(), 4.0);
     // The rectangle drawn with the same creation style is untouched.

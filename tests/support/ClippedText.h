@@ -110,18 +110,23 @@ inline QStringList clippedTexts(QWidget* root, int visibleWidth = -1, QStringLis
                 const QRectF content = frame.adjusted(6, 2, -6, -2);
                 double segmentRoom = std::min<double>(frame.right(), widget->width()) - frame.left() - 12;
                 if (pf::Ref<pf::Image> image = segmented->imageForSegment(i)) {
-                    const QSizeF size = image->size().scaled(content.size().boundedTo(image->size()), Qt::KeepAspectRatio);
+                    const QSizeF size =
+                        image->size().scaled(content.size().boundedTo(image->size()), Qt::KeepAspectRatio);
                     segmentRoom -= size.width() + 4;
                 }
                 const double segmentNeeds = QFontMetricsF(segmented->font()).horizontalAdvance(label);
                 if (checked)
                     checked->append(label);
                 if (segmentNeeds > segmentRoom + 0.5)
-                    note(widget, label, QStringLiteral("segment needs %1 px, has %2").arg(segmentNeeds, 0, 'f', 1).arg(segmentRoom, 0, 'f', 1));
+                    note(widget, label,
+                         QStringLiteral("segment needs %1 px, has %2")
+                             .arg(segmentNeeds, 0, 'f', 1)
+                             .arg(segmentRoom, 0, 'f', 1));
             }
             const int right = widget->mapTo(root, QPoint(widget->width(), 0)).x();
             if (right > visibleWidth)
-                note(widget, segmented->labelForSegment(0), QStringLiteral("ends at %1, past the edge at %2").arg(right).arg(visibleWidth));
+                note(widget, segmented->labelForSegment(0),
+                     QStringLiteral("ends at %1, past the edge at %2").arg(right).arg(visibleWidth));
             continue;
         }
         if (auto* control = qobject_cast<pf::Control*>(widget)) {
@@ -154,10 +159,13 @@ inline QStringList clippedTexts(QWidget* root, int visibleWidth = -1, QStringLis
             // ("?") rightly goes below: what it needs is its text within the bevel's margins.
             if (qobject_cast<QPushButton*>(widget)) {
                 QStyle* style = button->style();
-                needed = std::min<double>(needed, QFontMetricsF(button->font()).horizontalAdvance(text)
-                    + 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
-                           + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button))
-                    + (button->icon().isNull() ? 0 : button->iconSize().width() + 4));
+                needed =
+                    std::min<double>(needed,
+                                     QFontMetricsF(button->font()).horizontalAdvance(text)
+                                         + 2
+                                             * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                                                + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button))
+                                         + (button->icon().isNull() ? 0 : button->iconSize().width() + 4));
             }
             room = button->width();
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -184,10 +192,13 @@ inline QStringList clippedTexts(QWidget* root, int visibleWidth = -1, QStringLis
             note(widget, text, QStringLiteral("ends at %1, past the edge at %2").arg(right).arg(visibleWidth));
         const QRect textRect = textAreaOf(widget);
         if (const QWidget* over = overlappingSibling(widget, textRect, root))
-            note(widget, text, QStringLiteral("drawn over by a %1 at %2..%3 (it spans %4..%5)")
-                                   .arg(QString::fromLatin1(over->metaObject()->className()))
-                                   .arg(over->x()).arg(over->x() + over->width())
-                                   .arg(widget->x()).arg(widget->x() + widget->width()));
+            note(widget, text,
+                 QStringLiteral("drawn over by a %1 at %2..%3 (it spans %4..%5)")
+                     .arg(QString::fromLatin1(over->metaObject()->className()))
+                     .arg(over->x())
+                     .arg(over->x() + over->width())
+                     .arg(widget->x())
+                     .arg(widget->x() + widget->width()));
     }
     return clipped;
 }

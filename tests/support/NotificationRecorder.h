@@ -11,10 +11,11 @@ class NotificationRecorder {
 public:
     explicit NotificationRecorder(const pf::Reflective* sender)
     {
-        m_token = pf::NotificationCenter::defaultCenter().addObserver(QString(), sender, [this](const pf::Notification& n) {
-            names.append(n.name);
-            infos.append(n.userInfo);
-        });
+        m_token =
+            pf::NotificationCenter::defaultCenter().addObserver(QString(), sender, [this](const pf::Notification& n) {
+                names.append(n.name);
+                infos.append(n.userInfo);
+            });
     }
     ~NotificationRecorder() { pf::NotificationCenter::defaultCenter().removeObserver(m_token); }
     NotificationRecorder(const NotificationRecorder&) = delete;

@@ -56,34 +56,35 @@ void startPreviews(const QString& path)
 int main(int argc, char* argv[])
 {
     const bool withLibrary = qEnvironmentVariableIsSet("QUILLORY_QUIT_WITH_LIBRARY");
-    return pf::Application::run(argc, argv, VNQLApplication::staticClass().name(), [withLibrary](pf::Application& application) {
-        VNQLAppDelegate::launch(application);
-        if (qEnvironmentVariableIsSet("QUILLORY_QUIT_WITH_WAITING_ALERT")) {
-            // As a window lets go of its alert on the next turn of the loop, and the program
-            // ends first: a window nobody shows, closed with the others as the program ends,
-            // leaves such a call waiting.
-            auto* window = new QWidget;
-            QObject::connect(window, &QObject::destroyed, [] {
-                auto alert = std::make_shared<pf::Alert>();
-                alert->setMessageText(QStringLiteral("Waiting"));
-                QTimer::singleShot(0, qApp, [alert] {});
-            });
-        }
-        QTimer::singleShot(300, [withLibrary] {
-            if (withLibrary)
-                PWXLibraryManagerWindowController::sharedLibraryManager()->showWindow({});
-            QTimer::singleShot(300, [] {
-                const QString previewed = qEnvironmentVariable("QUILLORY_QUIT_WHILE_PREVIEWING");
-                if (!previewed.isEmpty())
-                    startPreviews(previewed);
-                if (pf::DocumentController* documents = pf::DocumentController::sharedIfMade()) {
-                    for (const auto& document : documents->documents())
-                        std::printf("open: %s\n", qPrintable(document->displayName()));
-                }
-                pf::MenuItem* quit = quitItem(pf::Application::shared()->mainMenu()->root());
-                std::printf("%s\n", quit && quit->performAction() ? "quitting" : "no quit item");
-                std::fflush(stdout);
+    return pf::Application::run(
+        argc, argv, VNQLApplication::staticClass().name(), [withLibrary](pf::Application& application) {
+            VNQLAppDelegate::launch(application);
+            if (qEnvironmentVariableIsSet("QUILLORY_QUIT_WITH_WAITING_ALERT")) {
+                // As a window lets go of its alert on the next turn of the loop, and the program
+                // ends first: a window nobody shows, closed with the others as the program ends,
+                // leaves such a call waiting.
+                auto* window = new QWidget;
+                QObject::connect(window, &QObject::destroyed, [] {
+                    auto alert = std::make_shared<pf::Alert>();
+                    alert->setMessageText(QStringLiteral("Waiting"));
+                    QTimer::singleShot(0, qApp, [alert] {});
+                });
+            }
+            QTimer::singleShot(300, [withLibrary] {
+                if (withLibrary)
+                    PWXLibraryManagerWindowController::sharedLibraryManager()->showWindow({});
+                QTimer::singleShot(300, [] {
+                    const QString previewed = qEnvironmentVariable("QUILLORY_QUIT_WHILE_PREVIEWING");
+                    if (!previewed.isEmpty())
+                        startPreviews(previewed);
+                    if (pf::DocumentController* documents = pf::DocumentController::sharedIfMade()) {
+                        for (const auto& document : documents->documents())
+                            std::printf("open: %s\n", qPrintable(document->displayName()));
+                    }
+                    pf::MenuItem* quit = quitItem(pf::Application::shared()->mainMenu()->root());
+                    std::printf("%s\n", quit && quit->performAction() ? "quitting" : "no quit item");
+                    std::fflush(stdout);
+                });
             });
         });
-    });
 }

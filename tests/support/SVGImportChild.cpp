@@ -22,8 +22,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "not imported: %s\n", qPrintable(error.description()));
         return 1;
     }
-    auto layer =
-        std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
     std::printf("%lld\n", layer ? static_cast<long long>(layer->objectList().size()) : -1LL);
     return 0;
 }

@@ -71,7 +71,10 @@ int main(int argc, char* argv[])
     home.setAutoRemove(false);
     std::memcpy(g_home, rootPath.constData(), size_t(rootPath.size()) + 1);
     std::atexit(removeHome);
-    const struct { const char* variable; const char* folder; } folders[] = {
+    const struct {
+        const char* variable;
+        const char* folder;
+    } folders[] = {
         {"HOME", ""},
         {"XDG_CONFIG_HOME", "/.config"},
         {"XDG_DATA_HOME", "/.local/share"},

@@ -6,8 +6,8 @@
 #include "widgets/Color+BFPopoverColorWell.h"
 #include "widgets/ColorPanel+BFPopoverColorWell.h"
 
-#include "tests/support/NotificationRecorder.h"
 #include "WidgetTestSupport.h"
+#include "tests/support/NotificationRecorder.h"
 
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ColorPanelModeItem.h"
@@ -175,7 +175,8 @@ TEST_F(PopoverColorWell, WithThePanelOnScreenAWellEditsThereUntilDoubleClicked)
     EXPECT_FALSE(popover()->isShown());
     panel()->userChoseColor(pf::Color::blue());
     EXPECT_EQ(well->color(), pf::Color::blue());
-    well->mouseDown(mouse(pf::LeftMouseDown, well->convertPointToView(QPointF(5, 5), nullptr), 0, pf::Event::now(), 2, &window));
+    well->mouseDown(
+        mouse(pf::LeftMouseDown, well->convertPointToView(QPointF(5, 5), nullptr), 0, pf::Event::now(), 2, &window));
     EXPECT_TRUE(popover()->isShown());
     EXPECT_TRUE(well->isActive());
     EXPECT_FALSE(panel()->isVisible());
@@ -206,7 +207,7 @@ TEST(PopoverColourHelpers, LuminanceAndThePanelsDescription)
         double luminance;
     };
     for (const Case& c : {Case{pf::Color(0, 1, 0), 0.587}, Case{pf::Color::white(), 1.0}, Case{pf::Color::black(), 0.0},
-                         Case{pf::Color(1, 0, 0), 0.299}, Case{pf::Color(0, 0, 1, 0.5), 0.114}})
+                          Case{pf::Color(1, 0, 0), 0.299}, Case{pf::Color(0, 0, 1, 0.5), 0.114}})
         EXPECT_NEAR(luminance(c.colour), c.luminance, 1e-6) << c.colour.hexString().toStdString();
     pf::ColorPanel::shared()->setShowsAlpha(true);
     pf::ColorPanel::shared()->setColor(pf::Color(1, 0.5, 0, 0.2));

@@ -40,7 +40,8 @@ TEST_F(IconTabBar, FindsTheTabUnderAnX)
         double x;
         int index;
     };
-    for (const Case c : {Case{3, -1}, Case{4, 0}, Case{35.9, 0}, Case{36, 1}, Case{99, 2}, Case{163.9, 4}, Case{164, -1}}) {
+    for (const Case c :
+         {Case{3, -1}, Case{4, 0}, Case{35.9, 0}, Case{36, 1}, Case{99, 2}, Case{163.9, 4}, Case{164, -1}}) {
         EXPECT_EQ(bar.indexAtX(c.x), c.index) << c.x;
         EXPECT_EQ(bar.itemAtX(c.x) != nullptr, c.index >= 0) << c.x;
     }

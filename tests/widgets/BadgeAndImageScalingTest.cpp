@@ -80,13 +80,14 @@ TEST(CTBadge, ImageSizesFollowTheMaskAndShadow)
         double b;
         double extraHeight;
     };
-    for (const Case& c : {Case{23, "7", 1, 1, 1}, Case{46, "7", 1, 2, 0}, Case{23, "123456", 1, 1, 1},
-                          Case{30, "42", 1, 2, 0}}) {
+    for (const Case& c :
+         {Case{23, "7", 1, 1, 1}, Case{46, "7", 1, 2, 0}, Case{23, "123456", 1, 1, 1}, Case{30, "42", 1, 2, 0}}) {
         const Ref<pf::Image> image = badge->badgeOfSize(c.size, c.label);
         const unsigned length = unsigned(badge->labelForString(c.label, 11).length());
         const QSizeF mask = CTBadge::badgeMaskOfSize(c.size, length)->size();
         EXPECT_DOUBLE_EQ(image->size().width(), 2 * c.b + mask.width()) << c.size << qPrintable(c.label);
-        EXPECT_DOUBLE_EQ(image->size().height(), 2 * c.b + mask.height() - c.a + c.extraHeight) << c.size << qPrintable(c.label);
+        EXPECT_DOUBLE_EQ(image->size().height(), 2 * c.b + mask.height() - c.a + c.extraHeight)
+            << c.size << qPrintable(c.label);
     }
     EXPECT_THROW(badge->badgeOfSize(0.0, QStringLiteral("1")), pf::Exception);
     EXPECT_THROW(badge->badgeOfSize(-5.0, quint64(1)), pf::Exception);
@@ -135,14 +136,13 @@ TEST(ImageNiceScaling, CoverAlignments)
 {
     struct Case {
         int alignment;
-        QPointF wide;  // 200 x 100 over 100 x 100
-        QPointF tall;  // 100 x 200 over 100 x 100
+        QPointF wide; // 200 x 100 over 100 x 100
+        QPointF tall; // 100 x 200 over 100 x 100
     };
     const QList<Case> cases{
-        {0, {-50, 0}, {0, -50}},  {1, {-50, 0}, {0, -100}}, {2, {0, 0}, {0, -100}},
-        {3, {-100, 0}, {0, -100}}, {4, {0, 0}, {0, -50}},   {5, {-50, 0}, {0, 0}},
-        {6, {0, 0}, {0, 0}},       {7, {-100, 0}, {0, 0}},  {8, {-100, 0}, {0, -50}},
-        {42, {0, 0}, {0, 0}},
+        {0, {-50, 0}, {0, -50}},  {1, {-50, 0}, {0, -100}}, {2, {0, 0}, {0, -100}}, {3, {-100, 0}, {0, -100}},
+        {4, {0, 0}, {0, -50}},    {5, {-50, 0}, {0, 0}},    {6, {0, 0}, {0, 0}},    {7, {-100, 0}, {0, 0}},
+        {8, {-100, 0}, {0, -50}}, {42, {0, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(coverOriginForAlignment({200, 100}, {100, 100}, c.alignment), c.wide) << c.alignment;
@@ -157,8 +157,8 @@ TEST(ImageNiceScaling, ImagesAreLetterBoxedOrCropped)
     ASSERT_TRUE(fitted);
     EXPECT_EQ(fitted->size(), QSizeF(100, 100));
     const QImage pixels = fitted->bitmap(QSize(100, 100));
-    EXPECT_EQ(qAlpha(pixels.pixel(50, 10)), 0);  // the band above
-    EXPECT_EQ(qAlpha(pixels.pixel(50, 90)), 0);  // and below
+    EXPECT_EQ(qAlpha(pixels.pixel(50, 10)), 0); // the band above
+    EXPECT_EQ(qAlpha(pixels.pixel(50, 90)), 0); // and below
     EXPECT_EQ(pixels.pixelColor(50, 50), QColor(Qt::red));
 
     // Covering, aligned right: the image's right half shows.

@@ -87,12 +87,9 @@ TEST(RVScrollwheelStepTest, StepsAHundredthOfTheRange)
         bool wraps;
         std::optional<double> expected;
     } cases[] = {
-        {355, 2, 0, 360, true, 7.2},
-        {3, -1, 0, 360, true, 356.4},
-        {50, 1, 0, 100, false, 51},
+        {355, 2, 0, 360, true, 7.2},         {3, -1, 0, 360, true, 356.4},     {50, 1, 0, 100, false, 51},
         {99.5, 1, 0, 100, false, 100.5}, // the control's own limits hold it at its maximum
-        {50, 0, 0, 100, true, std::nullopt},
-        {10, -3, 10, 20, true, 20 - 0.3},
+        {50, 0, 0, 100, true, std::nullopt}, {10, -3, 10, 20, true, 20 - 0.3},
     };
     for (const auto& c : cases) {
         const auto value = RVScrollwheelStep::valueAfterScroll(c.value, c.delta, c.min, c.max, c.wraps);
@@ -192,8 +189,7 @@ TEST_F(ShadowClip, LargeDocumentScrollsWithinItself)
 
     // Without centring the clip view's own rule holds.
     clip->setCentresDocument(false);
-    EXPECT_EQ(clip->constrainScrollPoint(QPointF(700, 5)),
-              clip->pf::ClipView::constrainScrollPoint(QPointF(700, 5)));
+    EXPECT_EQ(clip->constrainScrollPoint(QPointF(700, 5)), clip->pf::ClipView::constrainScrollPoint(QPointF(700, 5)));
 }
 
 TEST_F(ShadowClip, PageGrowsByTheMargins)

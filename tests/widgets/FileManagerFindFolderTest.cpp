@@ -58,8 +58,9 @@ TEST(FindFolder, UniqueFilesAreClaimedOnce)
     QFile file(first);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("one")) << "the first file is never written over";
-    EXPECT_THROW(writeContentsToUniqueFile("x", QStringLiteral("d"), QDir(root.path()).filePath(QStringLiteral("missing"))),
-                 pf::Exception);
+    EXPECT_THROW(
+        writeContentsToUniqueFile("x", QStringLiteral("d"), QDir(root.path()).filePath(QStringLiteral("missing"))),
+        pf::Exception);
     for (int i = 0; i < 999; ++i)
         touch(QDir(root.path()).filePath(i == 0 ? QStringLiteral("e") : QStringLiteral("e %1").arg(i)));
     EXPECT_THROW(uniqueFilenameForFilename(QStringLiteral("e"), root.path()), pf::Exception);

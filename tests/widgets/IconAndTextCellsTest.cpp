@@ -80,13 +80,15 @@ TEST(RVLabelledIconCell, LabelFontSizeIsClamped)
         double band;
         double fontSize;
     };
-    for (const Case& c : {Case{2, 120, 10, 6.5}, Case{1, 90, 15, 10.2}, Case{1, 120, 20, 12.0}, Case{0, 90, 15, 10.2}}) {
+    for (const Case& c :
+         {Case{2, 120, 10, 6.5}, Case{1, 90, 15, 10.2}, Case{1, 120, 20, 12.0}, Case{0, 90, 15, 10.2}}) {
         RVLabelledIconCell cell(QStringLiteral("Road"));
         cell.setNumberOfTextLines(c.lines);
         const QRectF frame(0, 0, c.height, c.height);
         EXPECT_DOUBLE_EQ(cell.titleRectForFrame(frame).height(), c.band) << c.lines << " " << c.height;
         EXPECT_NEAR(cell.titleFontSizeForFrame(frame), c.fontSize, 1e-9) << c.lines << " " << c.height;
-        const auto font = pf::fromVariant<Ref<pf::Font>>(cell.titleAttributesForFrame(frame).value(pf::kFontAttributeName));
+        const auto font =
+            pf::fromVariant<Ref<pf::Font>>(cell.titleAttributesForFrame(frame).value(pf::kFontAttributeName));
         ASSERT_TRUE(font);
         EXPECT_NEAR(font->pointSize(), c.fontSize, 1e-6);
     }
@@ -114,7 +116,8 @@ TEST(RVLabelledIconCell, TitleAttributesAreCachedUntilSizeStateOrColourChange)
     cell.setEnabled(true);
     cell.titleAttributesForFrame(frame);
     drawn(QSize(120, 120), [&] { cell.drawInteriorWithFrame(QRectF(0, 0, 60, 60), nullptr); });
-    const auto font = pf::fromVariant<Ref<pf::Font>>(cell.titleAttributesForFrame(QRectF(0, 0, 60, 60)).value(pf::kFontAttributeName));
+    const auto font = pf::fromVariant<Ref<pf::Font>>(
+        cell.titleAttributesForFrame(QRectF(0, 0, 60, 60)).value(pf::kFontAttributeName));
     EXPECT_NEAR(font->pointSize(), 6.8, 1e-6);
 
     // Editing never caches: its colour is black.
@@ -149,8 +152,9 @@ TEST(RVLabelledIconCell, AnOverlongLabelEndsInAnEllipsis)
     RVLabelledIconCell cell;
     cell.setNumberOfTextLines(2);
     const QRectF frame(0, 0, 120, 120);
-    const pf::AttributedString title(QStringLiteral("A very long label that cannot possibly fit in two short lines of text"),
-                                     cell.titleAttributesForFrame(frame));
+    const pf::AttributedString title(
+        QStringLiteral("A very long label that cannot possibly fit in two short lines of text"),
+        cell.titleAttributesForFrame(frame));
     // Drawing it must not run past the two lines it is allowed.
     const QImage pixels = drawn(QSize(120, 120), [&] { cell.drawTitle(title, QRectF(0, 0, 120, 18), true); });
     bool inkBelow = false;
@@ -183,8 +187,8 @@ TEST(RVTextPreviewView, FittingFindsTheLargestSizeThatFits)
     const double tiny = RVTextPreviewView::fittedFontSize(longText, QRectF(0, 0, 400, 100), 10, 48);
     EXPECT_GE(tiny, 10.0);
     EXPECT_LT(tiny, 10.5);
-    const double middle = RVTextPreviewView::fittedFontSize(pf::AttributedString(QStringLiteral("Quillory maps"), attributes),
-                                                            QRectF(0, 0, 200, 100), 10, 48);
+    const double middle = RVTextPreviewView::fittedFontSize(
+        pf::AttributedString(QStringLiteral("Quillory maps"), attributes), QRectF(0, 0, 200, 100), 10, 48);
     EXPECT_GT(middle, 10.0);
     EXPECT_LT(middle, 48.0);
     EXPECT_DOUBLE_EQ(RVTextPreviewView::fittedFontSize(longText, QRectF(0, 0, 400, 100), 18, 18), 18.0);
@@ -198,8 +202,9 @@ TEST(RVTextPreviewView, StringsPlaceholdersAndEmptyText)
     EXPECT_FALSE(view.acceptsFirstResponder());
     view.setWithString(QStringLiteral("Road"), {});
     EXPECT_FALSE(view.string().has_value());
-    view.setWithString(QStringLiteral("Road"), QVariantMap{{pf::kFontAttributeName,
-                                                            pf::toVariant(std::make_shared<pf::Font>(pf::Font::systemFont(12)))}});
+    view.setWithString(
+        QStringLiteral("Road"),
+        QVariantMap{{pf::kFontAttributeName, pf::toVariant(std::make_shared<pf::Font>(pf::Font::systemFont(12)))}});
     ASSERT_TRUE(view.string().has_value());
     view.setString(pf::AttributedString(QString()));
     view.setBordered(true);

@@ -1,9 +1,9 @@
+#include "platform/graphics/StringDrawing.h"
 #include "widgets/RVDebuggingScrollView.h"
 #include "widgets/RVLimelightHoggingView.h"
 #include "widgets/RVNoVibrancyTableView.h"
 #include "widgets/RVOutlineView.h"
 #include "widgets/RVSingleTitleTableHeaderView.h"
-#include "platform/graphics/StringDrawing.h"
 #include "widgets/RVSourceListCell.h"
 
 #include "platform/graphics/AttributedString.h"
@@ -85,10 +85,9 @@ TEST(RVSourceListCell, BadgeColoursByHighlightAndWindow)
         pf::Color fill;
         pf::Color text;
     };
-    for (const Case& c : {Case{false, true, pf::Color::blue(), pf::Color::white()},
-                          Case{false, false, grey, pf::Color::white()},
-                          Case{true, true, pf::Color::white(), pf::Color::blue()},
-                          Case{true, false, pf::Color::white(), grey}}) {
+    for (const Case& c :
+         {Case{false, true, pf::Color::blue(), pf::Color::white()}, Case{false, false, grey, pf::Color::white()},
+          Case{true, true, pf::Color::white(), pf::Color::blue()}, Case{true, false, pf::Color::white(), grey}}) {
         const auto colours = cell.badgeColoursFor(c.highlighted, c.main);
         EXPECT_EQ(colours.fill, c.fill) << c.highlighted << c.main;
         EXPECT_EQ(colours.text, c.text) << c.highlighted << c.main;
@@ -99,9 +98,10 @@ TEST(RVSingleTitleTableHeaderView, OneTitleAcrossAFixedHeightHeader)
 {
     RVSingleTitleTableHeaderView header(QRectF(0, 0, 300, 40));
     // 17 high, or higher where the title's line needs it.
-    const double line = std::ceil(
-        pf::StringDrawing::size(pf::AttributedString(QStringLiteral("Image Sources"), RVSingleTitleTableHeaderView::titleAttributes()))
-            .height());
+    const double line =
+        std::ceil(pf::StringDrawing::size(pf::AttributedString(QStringLiteral("Image Sources"),
+                                                               RVSingleTitleTableHeaderView::titleAttributes()))
+                      .height());
     const double height = std::max(17.0, line + 2);
     EXPECT_DOUBLE_EQ(header.frame().height(), height);
     header.setFrameSize(QSizeF(320, 40));

@@ -1,5 +1,5 @@
-#include "widgets/RSContextualMenuTableDelegate.h"
 #include "widgets/RSVerticallyCenteredTextFieldCell.h"
+#include "widgets/RSContextualMenuTableDelegate.h"
 #include "widgets/RVControlledView.h"
 
 #include "platform/ui/Event.h"
@@ -77,7 +77,9 @@ TEST(RSVerticallyCenteredTextFieldCell, EditingAndSelectingOpenOnTheCentredLineO
     EXPECT_EQ(cell->drawingRectForBounds(frame), centred);
 }
 
-class MenuDelegate : public pf::TableViewDelegate, public RSContextualMenuTableDelegate {
+class MenuDelegate
+    : public pf::TableViewDelegate
+    , public RSContextualMenuTableDelegate {
 public:
     Ref<pf::Menu> contextualMenuForTableView(pf::TableView&, pf::TableColumn* column, int row) override
     {

@@ -78,7 +78,8 @@ protected:
     void TearDown() override { source.popover->close(); }
     pf::Event click(unsigned flags)
     {
-        pf::Event event = pf::Event::mouseEvent(pf::LeftMouseDown, QPointF(30, 30), flags, pf::Event::now(), 0, 0, 1, 1);
+        pf::Event event =
+            pf::Event::mouseEvent(pf::LeftMouseDown, QPointF(30, 30), flags, pf::Event::now(), 0, 0, 1, 1);
         event.window = &window;
         return event;
     }
@@ -165,7 +166,9 @@ TEST(TitleExtensions, SegmentedTitleIsTheSelectedLabelAndEmptyWithoutSelection)
     EXPECT_EQ(title(item), QStringLiteral("Zoom"));
 }
 
-class Refuser : public pf::Object, public pf::Responder {
+class Refuser
+    : public pf::Object
+    , public pf::Responder {
     PF_CLASS(Refuser)
 public:
     bool validateUserInterfaceItem(pf::UserInterfaceItem& item) override
@@ -179,7 +182,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS_NAMED(Refuser, pf::Object, "RVToolbarItemTestRefuser") {}
+PF_DEFINE_CLASS_NAMED(Refuser, pf::Object, "RVToolbarItemTestRefuser")
+{
+}
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "widgets/RVAugmentationSliderController.h"
 #include "widgets/RVAugmentedTextField.h"
+#include "widgets/RVAugmentationSliderController.h"
 #include "widgets/RVAugmentedTextFieldCell.h"
 #include "widgets/RVAugmentedTextFieldEditor.h"
 
@@ -69,9 +69,10 @@ TEST_F(AugmentedTextField, TakesItsSliderRangeFromTheFormatter)
         std::shared_ptr<pf::NumberFormatter> number;
         double minimum, maximum;
     };
-    for (const Case& c : {Case{formatter(Style::Decimal), 0, 1000}, Case{formatter(Style::Percent), 0, 1},
-                          Case{formatter(Style::Decimal, -5.0, 0.0), -5, 100}, Case{formatter(Style::Decimal, 2.0, 40.0), 2, 40},
-                          Case{formatter(Style::None, {}, 7.0), 0, 7}}) {
+    for (const Case& c :
+         {Case{formatter(Style::Decimal), 0, 1000}, Case{formatter(Style::Percent), 0, 1},
+          Case{formatter(Style::Decimal, -5.0, 0.0), -5, 100}, Case{formatter(Style::Decimal, 2.0, 40.0), 2, 40},
+          Case{formatter(Style::None, {}, 7.0), 0, 7}}) {
         field->setFormatter(c.number);
         field->awakeFromNib(nullptr, RVAugmentedTextField::kStepperOption);
         EXPECT_DOUBLE_EQ(field->sliderMinimumValue(), c.minimum);

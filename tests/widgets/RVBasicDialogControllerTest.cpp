@@ -20,7 +20,9 @@ namespace {
 
 using pf::Ref;
 
-class DialogDelegate : public pf::Object, public RVBasicDialogControllerDelegate {
+class DialogDelegate
+    : public pf::Object
+    , public RVBasicDialogControllerDelegate {
     PF_CLASS(DialogDelegate)
 public:
     void basicDialogDidEndWithReturnCode(RVBasicDialogController&, int code) override { endedWith.append(code); }
@@ -48,7 +50,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS_NAMED(DialogDelegate, pf::Object, "RVBasicDialogTestDelegate") {}
+PF_DEFINE_CLASS_NAMED(DialogDelegate, pf::Object, "RVBasicDialogTestDelegate")
+{
+}
 PF_DEFINE_CLASS_NAMED(ModalDelegate, pf::Object, "RVBasicDialogTestModalDelegate")
 {
     b.method("sheetDidEnd:returnCode:contextInfo:", &ModalDelegate::sheetDidEnd);
@@ -74,10 +78,7 @@ protected:
         parent->resize(500, 400);
         parent->show();
     }
-    void TearDown() override
-    {
-        pf::Sheet::endSheet(controller->window(), 0);
-    }
+    void TearDown() override { pf::Sheet::endSheet(controller->window(), 0); }
     pf::Button* ok = nullptr;
     pf::Button* cancel = nullptr;
     pf::TextField* field = nullptr;
@@ -181,7 +182,8 @@ TEST_F(CheckboxTracking, ReleasingInsideTogglesAndMixedBecomesOff)
         pf::ControlState before;
         int after;
     };
-    for (const Case c : {Case{pf::ControlState::Off, 1}, Case{pf::ControlState::On, 0}, Case{pf::ControlState::Mixed, 0}}) {
+    for (const Case c :
+         {Case{pf::ControlState::Off, 1}, Case{pf::ControlState::On, 0}, Case{pf::ControlState::Mixed, 0}}) {
         cell->setState(c.before);
         EXPECT_TRUE(track({QPointF(50, 50), QPointF(16, 16)}, QPointF(16, 16)));
         EXPECT_EQ(cell->intValue(), c.after) << int(c.before);

@@ -151,7 +151,8 @@ TEST_F(ContainerDrag, PaneFromAnotherContainerBelowEveryPaneGoesToTheEnd)
 {
     left->setAllowsDragsFromOtherViews(true);
     EXPECT_TRUE(drop(right, others[0], left, QPointF(10, 22 + 300)));
-    EXPECT_EQ(titles(left), (QStringList{QStringLiteral("L0"), QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("R0")}));
+    EXPECT_EQ(titles(left),
+              (QStringList{QStringLiteral("L0"), QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("R0")}));
     EXPECT_EQ(titles(right), QStringList{QStringLiteral("R1")});
     EXPECT_EQ(leftDelegate.askedIndex, 3);
     EXPECT_EQ(others[0]->parentContainerView(), left);
@@ -162,7 +163,8 @@ TEST_F(ContainerDrag, PaneFromAnotherContainerGoesAtTheGap)
 {
     left->setAllowsDragsFromOtherViews(true);
     EXPECT_TRUE(drop(right, others[1], left, QPointF(10, 22 + 50)));
-    EXPECT_EQ(titles(left), (QStringList{QStringLiteral("L0"), QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("L2")}));
+    EXPECT_EQ(titles(left),
+              (QStringList{QStringLiteral("L0"), QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("L2")}));
     EXPECT_EQ(leftDelegate.askedIndex, 1);
     EXPECT_EQ(leftDelegate.movedTo, 1);
 }

@@ -263,8 +263,8 @@ TEST(RVCollapsibleContainerView, FromAnInterfaceFileItHasNoTitleBarAndReorders)
 TEST(RVCollapsibleContainerView, DoubleClickInTheTitleBarToggles)
 {
     std::unique_ptr<Container> top(container(100));
-    pf::Event click = pf::Event::mouseEvent(pf::LeftMouseDown, top->convertPointToView(QPointF(50, 10), nullptr), 0, 0,
-                                            0, 0, 2, 1);
+    pf::Event click =
+        pf::Event::mouseEvent(pf::LeftMouseDown, top->convertPointToView(QPointF(50, 10), nullptr), 0, 0, 0, 0, 2, 1);
     top->mouseDown(click);
     EXPECT_TRUE(top->collapsed());
     click.clickCount = 1;
@@ -351,7 +351,11 @@ TEST(RVCollapsibleContainerView, DamagedOrIdentlessConfigurationsLoseNothing)
     top->setCvident(QString());
     top->restoreFromConfigurationData(identless);
     EXPECT_FALSE(top->cvident().isEmpty());
-    EXPECT_FALSE(pf::PropertyList::value(top->configurationData()).toMap().value(QStringLiteral("cv_ident")).toString().isEmpty());
+    EXPECT_FALSE(pf::PropertyList::value(top->configurationData())
+                     .toMap()
+                     .value(QStringLiteral("cv_ident"))
+                     .toString()
+                     .isEmpty());
 }
 
 TEST(RVCollapsibleContainerView, IdentifiersAreFreshUuids)

@@ -1,10 +1,10 @@
-#include "widgets/RVColorWell.h"
 #include "widgets/RVColourCell.h"
+#include "widgets/RVColorWell.h"
 #include "widgets/RVColourPickerView.h"
 #include "widgets/RVColourPopUpMenuView.h"
 
-#include "tests/support/NotificationRecorder.h"
 #include "WidgetTestSupport.h"
+#include "tests/support/NotificationRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/ui/ColorPanel.h"
@@ -67,7 +67,9 @@ TEST(ColourCell, ValuesCopiesAndTheColourShownWhileHighlighted)
     EXPECT_FALSE(cell.objectValue().isValid());
 }
 
-class Refusing : public pf::TableViewDelegate, public RVColourCellDelegate {
+class Refusing
+    : public pf::TableViewDelegate
+    , public RVColourCellDelegate {
 public:
     bool colourCellShouldBeginTrackingInRow(RVColourCell&, int row) override
     {

@@ -43,8 +43,8 @@ TEST_F(ColourPicker, SwatchGeometry)
         int x, y;
         QRectF rect;
     };
-    for (const Case c : {Case{0, 0, QRectF(1, 1, 13, 13)}, Case{1, 0, QRectF(15, 1, 13, 13)}, Case{2, 3, QRectF(29, 43, 13, 13)},
-                         Case{15, 15, QRectF(211, 211, 13, 13)}})
+    for (const Case c : {Case{0, 0, QRectF(1, 1, 13, 13)}, Case{1, 0, QRectF(15, 1, 13, 13)},
+                         Case{2, 3, QRectF(29, 43, 13, 13)}, Case{15, 15, QRectF(211, 211, 13, 13)}})
         EXPECT_EQ(picker.swatchDrawingRect(c.x, c.y), c.rect) << c.x << "," << c.y;
     picker.setMode(RVColourPickerView::SwatchMode);
     EXPECT_EQ(picker.rectForSwatch(QPointF(2, 3)), QRectF(29, 43, 14, 14));
@@ -52,8 +52,8 @@ TEST_F(ColourPicker, SwatchGeometry)
         QPointF point;
         QPointF swatch;
     };
-    for (const Hit h : {Hit{{224, 224}, {15, 15}}, Hit{{0, 0}, {0, 0}}, Hit{{14.1, 28.2}, {1, 2}}, Hit{{225, 10}, {-1, -1}},
-                        Hit{{10, -1}, {-1, -1}}})
+    for (const Hit h : {Hit{{224, 224}, {15, 15}}, Hit{{0, 0}, {0, 0}}, Hit{{14.1, 28.2}, {1, 2}},
+                        Hit{{225, 10}, {-1, -1}}, Hit{{10, -1}, {-1, -1}}})
         EXPECT_EQ(picker.swatchAtPoint(h.point), h.swatch) << h.point.x() << "," << h.point.y();
 }
 
@@ -81,7 +81,8 @@ TEST_F(ColourPicker, WheelMapsHueToAngleAndSaturationToRadius)
         double hue, saturation;
     };
     // Flipped: up the screen is negative y, and hue grows anticlockwise.
-    for (const Case k : {Case{{r, 0}, 0.0, 1.0}, Case{{0, -r}, 0.25, 1.0}, Case{{-r / 2, 0}, 0.5, 0.5}, Case{{0, r / 4}, 0.75, 0.25}}) {
+    for (const Case k : {Case{{r, 0}, 0.0, 1.0}, Case{{0, -r}, 0.25, 1.0}, Case{{-r / 2, 0}, 0.5, 0.5},
+                         Case{{0, r / 4}, 0.75, 0.25}}) {
         const pf::Color colour = picker.colorForSpectrumPoint(c + k.offset);
         const double turn = std::fabs(colour.hueComponent() - k.hue);
         EXPECT_NEAR(std::min(turn, 1.0 - turn), 0.0, 1e-3) << k.offset.x() << "," << k.offset.y();

@@ -24,10 +24,7 @@ protected:
         window.setFrame(window.frameRectForContentRect(QRectF(100, 100, 220, 200)));
         stack->setFrame(QRectF(0, 0, 220, 200));
     }
-    RVSectionView* section(double height)
-    {
-        return new RVSectionView(QRectF(0, 0, 220, height));
-    }
+    RVSectionView* section(double height) { return new RVSectionView(QRectF(0, 0, 220, height)); }
     QRectF content() const { return window.contentRectForFrameRect(window.frame()); }
     bool contentHeightIs(double height)
     {
@@ -148,7 +145,8 @@ TEST(RVSectionView, ADisabledTitleReadsOnItsBar)
     const QPalette saved = light;
     light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(190, 190, 190));
     QApplication::setPalette(light);
-    EXPECT_GE(std::abs(RVSectionView::disabledTitleColour().qColor().lightnessF() - RVSectionView::kDisabledBarGrey), 0.25);
+    EXPECT_GE(std::abs(RVSectionView::disabledTitleColour().qColor().lightnessF() - RVSectionView::kDisabledBarGrey),
+              0.25);
     light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(80, 80, 80));
     QApplication::setPalette(light);
     EXPECT_EQ(RVSectionView::disabledTitleColour().qColor(), QColor(80, 80, 80)); // the platform's, where it reads

@@ -14,7 +14,9 @@
 
 namespace {
 
-class PageTexts : public ZDDistributedViewDelegate, public RVPrintableZDDistributedViewDelegate {
+class PageTexts
+    : public ZDDistributedViewDelegate
+    , public RVPrintableZDDistributedViewDelegate {
 public:
     QList<int> headerPages;
     QList<int> footerPages;

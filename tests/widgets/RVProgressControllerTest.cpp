@@ -20,7 +20,9 @@ namespace {
 using namespace quillory::test;
 using pf::Ref;
 
-class Work : public pf::Object, public RVProgressDelegate {
+class Work
+    : public pf::Object
+    , public RVProgressDelegate {
     PF_CLASS(Work)
 public:
     double progressFractionForProgress(RVProgressViewController&, bool shouldCancel) override
@@ -40,8 +42,12 @@ class NotWork : public pf::Object {
 
 } // namespace
 
-PF_DEFINE_CLASS(Work, pf::Object) {}
-PF_DEFINE_CLASS(NotWork, pf::Object) {}
+PF_DEFINE_CLASS(Work, pf::Object)
+{
+}
+PF_DEFINE_CLASS(NotWork, pf::Object)
+{
+}
 
 namespace {
 
@@ -158,11 +164,14 @@ TEST_F(ProgressControllerTest, ViewsStackAndFollowChangesFromOtherThreads)
         QCoreApplication::processEvents();
     worker.join();
     ASSERT_TRUE(waitUntil([&] { return second->progressBar()->value() == 500; }, 2000));
-    ASSERT_TRUE(waitUntil([&] { return second->view()->height() == RVProgressViewController::kHeightWithoutTime; }, 2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return second->view()->height() == RVProgressViewController::kHeightWithoutTime; }, 2000));
     controller->layoutProgressViews();
-    EXPECT_EQ(first->view()->geometry().bottom() + 1, controller->hostView()->height()) << "the first view at the bottom";
+    EXPECT_EQ(first->view()->geometry().bottom() + 1, controller->hostView()->height())
+        << "the first view at the bottom";
     EXPECT_EQ(second->view()->geometry().top(), 0);
-    EXPECT_EQ(controller->window()->height(), RVProgressViewController::kHeightWithTime + RVProgressViewController::kHeightWithoutTime);
+    EXPECT_EQ(controller->window()->height(),
+              RVProgressViewController::kHeightWithTime + RVProgressViewController::kHeightWithoutTime);
     EXPECT_TRUE(controller->isWindowVisible());
 
     second->setIndeterminate(true);

@@ -27,8 +27,10 @@ protected:
 
 TEST_F(HoverButton, PicksTheGradientOfItsState)
 {
-    EXPECT_EQ(button.gradientForState(RVSimpleHoverButtonView::Normal), RVSimpleHoverButtonView::defaultNormalGradient());
-    EXPECT_EQ(button.gradientForState(RVSimpleHoverButtonView::Pressed), RVSimpleHoverButtonView::defaultPressedGradient());
+    EXPECT_EQ(button.gradientForState(RVSimpleHoverButtonView::Normal),
+              RVSimpleHoverButtonView::defaultNormalGradient());
+    EXPECT_EQ(button.gradientForState(RVSimpleHoverButtonView::Pressed),
+              RVSimpleHoverButtonView::defaultPressedGradient());
     EXPECT_EQ(button.gradientForState(RVSimpleHoverButtonView::Hover), RVSimpleHoverButtonView::defaultHoverGradient());
     EXPECT_EQ(button.gradientForState(7), RVSimpleHoverButtonView::defaultNormalGradient());
     const auto pressed = RVSimpleHoverButtonView::defaultPressedGradient();
@@ -66,7 +68,8 @@ TEST_F(HoverButton, AReleaseOutsideSendsNothing)
 
 TEST_F(HoverButton, TextTakesThePlaceOfTheImage)
 {
-    const auto text = RVSimpleHoverButtonView::attributedStringForHoverButtonWithParts({"New", "A blank drawing", "A4"});
+    const auto text =
+        RVSimpleHoverButtonView::attributedStringForHoverButtonWithParts({"New", "A blank drawing", "A4"});
     EXPECT_EQ(text.string(), QStringLiteral("New\nA blank drawing\nA4\n"));
     const pf::Ref<pf::Image> red = pf::Image::withDrawing(QSizeF(40, 40), [](QPainter& painter, const QSizeF& size) {
         painter.fillRect(QRectF(QPointF(0, 0), size), Qt::red);

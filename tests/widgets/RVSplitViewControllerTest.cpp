@@ -18,7 +18,9 @@ namespace {
 
 using pf::Ref;
 
-class Recorder : public pf::Object, public RVSplitViewControllerDelegate {
+class Recorder
+    : public pf::Object
+    , public RVSplitViewControllerDelegate {
 public:
     void splitViewControllerDidCollapseItem(RVSplitViewController&, RVSplitViewItem& item) override
     {
@@ -217,11 +219,13 @@ TEST_F(SplitLayout, StateRoundTripMatchesByIdentifier)
 
 TEST_F(SplitLayout, EntryWithoutIdentifierAppliesByPosition)
 {
-    QVariantMap entry{{QStringLiteral("min_size"), 10.0},     {QStringLiteral("max_size"), -1.0},
-                      {QStringLiteral("behaviour"), 2},       {QStringLiteral("collapsed"), false},
-                      {QStringLiteral("can_collapse"), false}, {QStringLiteral("frame"), QStringLiteral("{{0, 0}, {5, 6}}")}};
+    QVariantMap entry{
+        {QStringLiteral("min_size"), 10.0},      {QStringLiteral("max_size"), -1.0},
+        {QStringLiteral("behaviour"), 2},        {QStringLiteral("collapsed"), false},
+        {QStringLiteral("can_collapse"), false}, {QStringLiteral("frame"), QStringLiteral("{{0, 0}, {5, 6}}")}};
     QVariantList entries{entry, entry, entry};
-    controller->restoreWithStateInfo(QVariantMap{{QStringLiteral("vertical"), true}, {QStringLiteral("items"), entries}});
+    controller->restoreWithStateInfo(
+        QVariantMap{{QStringLiteral("vertical"), true}, {QStringLiteral("items"), entries}});
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(item(i)->behaviour(), RVSplitViewItem::kFlexibleBehaviour);
         EXPECT_DOUBLE_EQ(item(i)->minSize(), 10);
@@ -279,7 +283,8 @@ TEST_F(SplitLayout, DamagedValuesFallBackToDefaults)
     negative.insert(QStringLiteral("min_size"), -40.0);
     negative.insert(QStringLiteral("frame"), QStringLiteral("{{0, 0}, {-30, 600}}"));
     entries[2] = negative;
-    controller->restoreWithStateInfo(QVariantMap{{QStringLiteral("vertical"), true}, {QStringLiteral("items"), entries}});
+    controller->restoreWithStateInfo(
+        QVariantMap{{QStringLiteral("vertical"), true}, {QStringLiteral("items"), entries}});
 
     EXPECT_DOUBLE_EQ(item(0)->minSize(), RVSplitViewItem::kNoLimit);
     EXPECT_DOUBLE_EQ(item(0)->maxSize(), RVSplitViewItem::kNoLimit);
@@ -296,7 +301,7 @@ TEST(RVSplitViewItemTest, ConstrainLength)
         double min, max, in, out;
         bool changed;
     } cases[] = {
-        {-1, -1, 42, 42, false}, {250, -1, 100, 250, true}, {-1, 350, 400, 350, true},
+        {-1, -1, 42, 42, false},     {250, -1, 100, 250, true},  {-1, 350, 400, 350, true},
         {250, 350, 300, 300, false}, {300, 200, 100, 200, true}, {0, -1, -5, 0, true},
     };
     for (const auto& c : cases) {

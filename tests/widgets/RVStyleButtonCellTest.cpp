@@ -1,8 +1,8 @@
+#include "widgets/RVStyleButtonCell.h"
 #include "widgets/Color+RVStyleButton.h"
 #include "widgets/RVCustomDragImageTableDelegate.h"
 #include "widgets/RVCustomDragImageTableView.h"
 #include "widgets/RVFlippedView.h"
-#include "widgets/RVStyleButtonCell.h"
 
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/graphics/Image.h"
@@ -29,10 +29,7 @@ class NamedStyle : public pf::Object {
     PF_CLASS(NamedStyle)
 public:
     QString name() const { return QStringLiteral("Road"); }
-    void copyToPasteboard(const QVariant& pasteboard)
-    {
-        copiedTo = pf::fromVariant<Ref<pf::Pasteboard>>(pasteboard);
-    }
+    void copyToPasteboard(const QVariant& pasteboard) { copiedTo = pf::fromVariant<Ref<pf::Pasteboard>>(pasteboard); }
     Ref<pf::Pasteboard> copiedTo;
 };
 
@@ -138,9 +135,8 @@ TEST(RVStyleButtonCell, FlippedImagesStayInTheirOwnRectangle)
     QImage marked(4, 4, QImage::Format_ARGB32);
     marked.fill(Qt::red);
     const auto image = pf::Image::fromQImage(marked);
-    const QImage drawn = render(QSize(40, 40), [&] {
-        cell->drawImage(*image, QRectF(10, 20, 4, 4), true, pf::ImageInterpolation::High, 1.0);
-    });
+    const QImage drawn = render(
+        QSize(40, 40), [&] { cell->drawImage(*image, QRectF(10, 20, 4, 4), true, pf::ImageInterpolation::High, 1.0); });
     EXPECT_EQ(QColor(drawn.pixel(11, 21)), QColor(Qt::red));
     EXPECT_EQ(qAlpha(drawn.pixel(1, 1)), 0);
 }
@@ -194,7 +190,9 @@ TEST_F(PressAndHold, HoldingASecondPopsTheMenuAndLeavesTheButtonOn)
     EXPECT_FALSE(cell->hasPendingMenuTimer());
 }
 
-class DragImageDelegate : public pf::TableViewDelegate, public RVCustomDragImageTableDelegate {
+class DragImageDelegate
+    : public pf::TableViewDelegate
+    , public RVCustomDragImageTableDelegate {
 public:
     QPixmap customDragImageInTableView(pf::TableView&, const pf::IndexSet& rows) override
     {

@@ -26,7 +26,7 @@ int countNodes(RVTreeNode& root)
 // A copyable represented object, to tell copies from shared objects.
 class Payload : public pf::Object {
 public:
-    explicit Payload(int value = 0) : value(value) {}
+    explicit Payload(int value = 0) : value(value) { }
     Ref<pf::Object> copy() const override { return std::make_shared<Payload>(value); }
     int value;
 };

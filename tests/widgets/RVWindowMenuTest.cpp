@@ -65,7 +65,8 @@ TEST(WindowMenuGeometry, KeepsTheMenuOnItsScreen)
     };
     for (const Case c : {Case{{100, 100, 225, 225}, {100, 100}}, Case{{900, 100, 225, 225}, {775, 100}},
                          Case{{-30, 700, 225, 225}, {0, 575}}, Case{{100, -50, 225, 225}, {100, 0}}})
-        EXPECT_EQ(RVWindowMenu::frameKeptOnScreen(c.frame, screen).topLeft(), c.origin) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(RVWindowMenu::frameKeptOnScreen(c.frame, screen).topLeft(), c.origin)
+            << c.frame.x() << "," << c.frame.y();
 }
 
 TEST(WindowMenuGeometry, OnlyButtonEventsCountAsMouseEvents)
@@ -114,7 +115,8 @@ TEST_F(WindowMenu, AQuickClickLeavesItOpenForASecondClick)
 
 TEST_F(WindowMenu, LeavingTheApplicationEndsTracking)
 {
-    pf::Event left = pf::Event::otherEvent(pf::AppKitDefined, {}, 0, t0 + 0.1, 0, pf::kApplicationDeactivatedEventSubtype);
+    pf::Event left =
+        pf::Event::otherEvent(pf::AppKitDefined, {}, 0, t0 + 0.1, 0, pf::kApplicationDeactivatedEventSubtype);
     pf::EventQueue::shared().postEvent(left, false);
     post(pf::LeftMouseDragged, QPointF(30, 30), 0.2);
     menu->trackWithEvent(mouse(pf::LeftMouseDown, QPointF(20, 20), 0, t0, 1, menu));
@@ -141,7 +143,8 @@ TEST_F(WindowMenu, MouseEventsOfOtherWindowsAreMovedIntoIt)
 TEST_F(WindowMenu, PoppingUpTracksThenFadesAndGoesAway)
 {
     post(pf::LeftMouseUp, QPointF(30, 30), 0.3);
-    RVWindowMenu::popUpWindowMenu(menu, QPointF(0, 0), mouse(pf::LeftMouseDown, QPointF(20, 20), 0, t0, 1, menu), nullptr);
+    RVWindowMenu::popUpWindowMenu(menu, QPointF(0, 0), mouse(pf::LeftMouseDown, QPointF(20, 20), 0, t0, 1, menu),
+                                  nullptr);
     EXPECT_EQ(view->calls, (QStringList{"down", "up"}));
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->isFading());

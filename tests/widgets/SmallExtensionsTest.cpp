@@ -15,11 +15,11 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/DraggingSession.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DraggingSession.h"
 #include "platform/ui/Matrix.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -43,19 +43,22 @@ PF_DEFINE_CLASS(DraggableStyle, pf::Object)
 {
     b.property(QStringLiteral("image"), &DraggableStyle::image);
     b.method(QStringLiteral("copyToPasteboard:"),
-             std::function<QVariant(DraggableStyle&, const QVariantList&)>([](DraggableStyle& self, const QVariantList& args) {
-                 if (auto pasteboard = pf::objectCast<pf::Pasteboard>(args.value(0))) {
-                     pasteboard->setString(QStringLiteral("style"), QStringLiteral("public.utf8-plain-text"));
-                     ++self.copies;
-                 }
-                 return QVariant();
-             }));
+             std::function<QVariant(DraggableStyle&, const QVariantList&)>(
+                 [](DraggableStyle& self, const QVariantList& args) {
+                     if (auto pasteboard = pf::objectCast<pf::Pasteboard>(args.value(0))) {
+                         pasteboard->setString(QStringLiteral("style"), QStringLiteral("public.utf8-plain-text"));
+                         ++self.copies;
+                     }
+                     return QVariant();
+                 }));
 }
 
 namespace {
 
 // Without a source given, the view is the drag's source.
-class SourceView : public pf::View, public pf::DraggingSource {
+class SourceView
+    : public pf::View
+    , public pf::DraggingSource {
 public:
     using pf::View::View;
     unsigned draggingSourceOperationMask(pf::DraggingContext) override { return pf::DragOperationCopy; }
@@ -237,7 +240,9 @@ TEST(RVRoundCornerButtonCellTest, PlainButtonAndOtherViews)
     EXPECT_EQ(copy->radioGroupID(), 7);
 }
 
-class RectClient : public pf::View, public RVRectTrackingClient {
+class RectClient
+    : public pf::View
+    , public RVRectTrackingClient {
 public:
     using pf::View::View;
     void mouseDidEnterRect(const QRectF&) override { messages.append(QStringLiteral("enter")); }

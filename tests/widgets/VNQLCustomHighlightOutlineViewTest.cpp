@@ -1,6 +1,6 @@
+#include "widgets/VNQLCustomHighlightOutlineView.h"
 #include "widgets/Gradient+VNQLApplicationColors.h"
 #include "widgets/RVRoundRectSelectorControl.h"
-#include "widgets/VNQLCustomHighlightOutlineView.h"
 
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -18,7 +18,7 @@ namespace {
 // A row view that paints the outline's selection bands, as the layers panel's rows do.
 class BandRowView : public pf::View {
 public:
-    BandRowView(VNQLCustomHighlightOutlineView& outline, const QRectF& frame) : pf::View(frame), m_outline(outline) {}
+    BandRowView(VNQLCustomHighlightOutlineView& outline, const QRectF& frame) : pf::View(frame), m_outline(outline) { }
     bool isFlipped() const override { return true; }
     void drawRect(const QRectF&) override { m_outline.drawCustomSelectionHighlightForView(this); }
 
@@ -29,7 +29,10 @@ private:
 class FiveRows : public pf::OutlineViewDataSource {
 public:
     int numberOfChildrenOfItem(pf::OutlineView&, const QVariant& item) override { return item.isValid() ? 0 : 5; }
-    QVariant child(pf::OutlineView&, int index, const QVariant&) override { return QStringLiteral("row %1").arg(index); }
+    QVariant child(pf::OutlineView&, int index, const QVariant&) override
+    {
+        return QStringLiteral("row %1").arg(index);
+    }
     bool isItemExpandable(pf::OutlineView&, const QVariant&) override { return false; }
 };
 
@@ -90,8 +93,8 @@ protected:
     }
     pf::Event mouse(int type, QPointF point)
     {
-        pf::Event event = pf::Event::mouseEvent(type, selector->convertPointToView(point, nullptr), 0,
-                                                pf::Event::now(), 0, 0, 1, 1);
+        pf::Event event =
+            pf::Event::mouseEvent(type, selector->convertPointToView(point, nullptr), 0, pf::Event::now(), 0, 0, 1, 1);
         event.window = &window;
         return event;
     }

@@ -12,8 +12,8 @@ class QWidget;
 namespace widgettest {
 
 // A mouse event at `location` (window coordinates) as a tracking loop or a handler gets it.
-pf::Event mouse(int type, QPointF location, unsigned flags = 0, double timestamp = pf::Event::now(),
-                int clickCount = 1, QWidget* window = nullptr);
+pf::Event mouse(int type, QPointF location, unsigned flags = 0, double timestamp = pf::Event::now(), int clickCount = 1,
+                QWidget* window = nullptr);
 
 // Records the senders of the action "record:" sent to it.
 class ActionRecorder : public pf::Object {

@@ -66,10 +66,10 @@ protected:
         view.setDataSource(&source);
         view.setPrototype(std::make_shared<pf::Cell>());
         // Two rows of three.
-        source.items = {{"apple", {8, 8}},     {"banana", {108, 8}}, {"blueberry", {208, 8}},
-                        {"cherry", {8, 108}},  {"date", {108, 108}}, {"elder", {208, 108}}};
-        token = pf::NotificationCenter::defaultCenter().addObserver(ZDDistributedViewSelectionDidChangeNotification,
-                                                                    &view, [this](const pf::Notification&) { ++posts; });
+        source.items = {{"apple", {8, 8}},    {"banana", {108, 8}}, {"blueberry", {208, 8}},
+                        {"cherry", {8, 108}}, {"date", {108, 108}}, {"elder", {208, 108}}};
+        token = pf::NotificationCenter::defaultCenter().addObserver(
+            ZDDistributedViewSelectionDidChangeNotification, &view, [this](const pf::Notification&) { ++posts; });
     }
     void TearDown() override
     {
@@ -104,9 +104,9 @@ TEST_F(DistributedViewInteraction, ClickShiftClickAndEmptySpace)
         {{50, 50}, 0, {0}},
         {{150, 50}, pf::ShiftKeyMask, {0, 1}},
         {{250, 150}, pf::ShiftKeyMask, {0, 1, 5}},
-        {{150, 50}, pf::ShiftKeyMask, {0, 5}},  // Shift-click on a selected item deselects it
+        {{150, 50}, pf::ShiftKeyMask, {0, 5}}, // Shift-click on a selected item deselects it
         {{350, 280}, pf::ShiftKeyMask, {0, 5}}, // empty space with Shift keeps the selection
-        {{50, 50}, 0, {0}},                     // a plain click on a member leaves only it
+        {{50, 50}, 0, {0}}, // a plain click on a member leaves only it
         {{350, 280}, 0, {}},
     };
     for (const auto& step : steps) {
@@ -212,9 +212,9 @@ TEST_F(DistributedViewInteraction, TypeAheadTable)
         QString buffer;
         QList<qint64> selected;
     } steps[] = {
-        {"b", 0, "b", {1}},          {"l", 0.5, "bl", {2}},  {"c", 0.9, "c", {3}},
-        {"D", 0.1, "cD", {3}},       {"a", 2, "a", {0}},     {"bz", 1, "bz", {3}}, // "cherry" is the first at or after "bz"
-        {"zz", 1, "zz", {}},         // nothing: -1, which clears the selection
+        {"b", 0, "b", {1}},    {"l", 0.5, "bl", {2}}, {"c", 0.9, "c", {3}},
+        {"D", 0.1, "cD", {3}}, {"a", 2, "a", {0}},    {"bz", 1, "bz", {3}}, // "cherry" is the first at or after "bz"
+        {"zz", 1, "zz", {}}, // nothing: -1, which clears the selection
     };
     for (const auto& step : steps) {
         view.now += step.wait;
@@ -250,8 +250,8 @@ TEST_F(DistributedViewInteraction, ArrowKeysAndTabsMoveBetweenNeighbours)
         const char* command;
         QList<qint64> selected;
     } steps[] = {
-        {"moveRight:", {1}}, {"moveRight:", {2}}, {"moveRight:", {2}}, {"moveDown:", {5}},
-        {"moveLeft:", {4}},  {"moveUp:", {1}},    {"insertTab:", {2}}, {"insertBacktab:", {1}},
+        {"moveRight:", {1}},     {"moveRight:", {2}},     {"moveRight:", {2}}, {"moveDown:", {5}},
+        {"moveLeft:", {4}},      {"moveUp:", {1}},        {"insertTab:", {2}}, {"insertBacktab:", {1}},
         {"insertBacktab:", {0}}, {"insertBacktab:", {5}}, {"insertTab:", {0}},
     };
     for (const auto& step : steps) {
@@ -376,10 +376,7 @@ class DropSource : public ItemSource {
 public:
     unsigned answer = pf::DragOperationCopy;
     int accepted = -5;
-    unsigned validateDrop(ZDDistributedView&, const pf::DraggingInfo&, int* proposed) override
-    {
-        return answer;
-    }
+    unsigned validateDrop(ZDDistributedView&, const pf::DraggingInfo&, int* proposed) override { return answer; }
     bool acceptDrop(ZDDistributedView&, const pf::DraggingInfo&, int item) override
     {
         accepted = item;

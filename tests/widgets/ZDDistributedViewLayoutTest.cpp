@@ -53,9 +53,8 @@ TEST_F(DistributedViewLayout, ForcingToTheGridRoundsToTheNearestStepInsideTheIns
         QPointF origin;
         QPointF forced;
     } cases[] = {
-        {{30, 30}, {8, 8}},   {{40, 40}, {58, 58}}, {{-10, 5}, {8, 8}},
-        {{8, 8}, {8, 8}},     {{33, 34}, {58, 58}}, {{-60, -60}, {-42, -42}},
-        {{107, 200}, {108, 208}}, {{-32, 5}, {-42, 8}},
+        {{30, 30}, {8, 8}},   {{40, 40}, {58, 58}},     {{-10, 5}, {8, 8}},       {{8, 8}, {8, 8}},
+        {{33, 34}, {58, 58}}, {{-60, -60}, {-42, -42}}, {{107, 200}, {108, 208}}, {{-32, 5}, {-42, 8}},
     };
     for (const auto& c : cases) {
         const QRectF forced = view.forceRectToGrid(QRectF(c.origin, QSizeF(100, 100)));

@@ -1,3 +1,4 @@
+#include "widgets/ZDFinderIconCell.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/graphics/BezierPath.h"
@@ -6,7 +7,6 @@
 #include "platform/graphics/SystemColor.h"
 #include "widgets/BezierPath+CappedBoxes.h"
 #include "widgets/String+ZDTruncation.h"
-#include "widgets/ZDFinderIconCell.h"
 
 #include <QImage>
 #include <QPainter>
@@ -51,7 +51,9 @@ TEST(ZDTitleTruncation, CutsWholeCharactersAtTheHeadTailOrMiddle)
 
 TEST(ZDTitleTruncation, EmojiAndAccentsSurviveWhole)
 {
-    const QString title = QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cde\xCC\x81" "fg");
+    const QString title = QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                                            "cde\xCC\x81"
+                                            "fg");
     for (unsigned mode : {kZDTruncateHead, kZDTruncateTail, kZDTruncateMiddle}) {
         for (double width = 40; width < 160; width += 10) {
             const QString cut = truncatedTitle(title, mode, width, tenEach);

@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QMutex>
 
-PF_DEFINE_CLASS(PWClassObject, pf::Object) {}
+PF_DEFINE_CLASS(PWClassObject, pf::Object)
+{
+}
 
 PWClassObject* PWClassObject::forClass(const pf::Class& cls)
 {

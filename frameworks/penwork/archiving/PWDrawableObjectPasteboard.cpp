@@ -25,7 +25,8 @@ bool PWDrawableObjectPasteboard::writeObjects(const QList<pf::Ref<PWDrawableObje
     return pasteboard.setData(data, kPWDrawableObjectPasteboardType);
 }
 
-QList<pf::Ref<PWDrawableObject>> PWDrawableObjectPasteboard::nativeObjectsFromPasteboard(const pf::Pasteboard& pasteboard)
+QList<pf::Ref<PWDrawableObject>>
+PWDrawableObjectPasteboard::nativeObjectsFromPasteboard(const pf::Pasteboard& pasteboard)
 {
     const QByteArray data = pasteboard.dataForType(kPWDrawableObjectPasteboardType);
     if (data.isEmpty())

@@ -68,8 +68,9 @@ QByteArray archive(const std::function<void(pf::KeyedArchiver&)>& encode, pf::Pr
         pf::Error underlying;
         QByteArray data = archiver.encodedData(&underlying);
         if (data.isEmpty()) {
-            pf::fail(error, makeError(kPWErrorDrawingUnwritable, writeDescription(),
-                                      underlying.localizedFailureReason(), underlying));
+            pf::fail(error,
+                     makeError(kPWErrorDrawingUnwritable, writeDescription(), underlying.localizedFailureReason(),
+                               underlying));
             return {};
         }
         return data;
@@ -118,8 +119,9 @@ QByteArray PWDrawingArchiving::dataWithDrawing(const pf::Ref<PWDrawing>& drawing
                                                pf::Error* error)
 {
     if (!drawing) {
-        pf::fail(error, makeError(kPWErrorDrawingUnwritable, writeDescription(),
-                                  QCoreApplication::translate("PWDrawingArchiving", "There is no drawing.")));
+        pf::fail(error,
+                 makeError(kPWErrorDrawingUnwritable, writeDescription(),
+                           QCoreApplication::translate("PWDrawingArchiving", "There is no drawing.")));
         return {};
     }
     return archive(
@@ -145,8 +147,9 @@ pf::Ref<PWDrawing> PWDrawingArchiving::drawingWithData(const QByteArray& data,
     pf::Error archiveError;
     pf::KeyedUnarchiver unarchiver(data, &archiveError);
     if (!unarchiver.isValid()) {
-        pf::fail(error, unreadable(QCoreApplication::translate("PWDrawingArchiving", "The data is not a drawing archive."),
-                                   archiveError));
+        pf::fail(error,
+                 unreadable(QCoreApplication::translate("PWDrawingArchiving", "The data is not a drawing archive."),
+                            archiveError));
         return nullptr;
     }
 
@@ -174,28 +177,31 @@ pf::Ref<PWDrawing> PWDrawingArchiving::drawingWithData(const QByteArray& data,
     unarchiver.finishDecoding();
 
     if (helper->isCancelled() || unarchiver.isCancelled()) {
-        pf::fail(error, makeError(kPWErrorDrawingReadCancelled, readDescription(),
-                                  QCoreApplication::translate("PWDrawingArchiving", "Reading was cancelled.")));
+        pf::fail(error,
+                 makeError(kPWErrorDrawingReadCancelled, readDescription(),
+                           QCoreApplication::translate("PWDrawingArchiving", "Reading was cancelled.")));
         return nullptr;
     }
     if (!unarchiver.error().isNull()) {
-        pf::fail(error, unreadable(unarchiver.error().localizedFailureReason().isEmpty()
-                                       ? unarchiver.error().localizedDescription()
-                                       : unarchiver.error().localizedFailureReason(),
-                                   unarchiver.error()));
+        pf::fail(error,
+                 unreadable(unarchiver.error().localizedFailureReason().isEmpty()
+                                ? unarchiver.error().localizedDescription()
+                                : unarchiver.error().localizedFailureReason(),
+                            unarchiver.error()));
         return nullptr;
     }
     if (!drawing) {
-        pf::fail(error, unreadable(hasRoot ? QCoreApplication::translate("PWDrawingArchiving",
-                                                                         "The archive does not hold a drawing.")
-                                           : QCoreApplication::translate("PWDrawingArchiving", "The archive is empty.")));
+        pf::fail(error,
+                 unreadable(
+                     hasRoot ? QCoreApplication::translate("PWDrawingArchiving", "The archive does not hold a drawing.")
+                             : QCoreApplication::translate("PWDrawingArchiving", "The archive is empty.")));
         return nullptr;
     }
     return drawing;
 }
 
-QByteArray PWDrawingArchiving::dataWithObjects(const QList<pf::Ref<pf::Object>>& objects,
-                                               pf::PropertyListFormat format, pf::Error* error)
+QByteArray PWDrawingArchiving::dataWithObjects(const QList<pf::Ref<pf::Object>>& objects, pf::PropertyListFormat format,
+                                               pf::Error* error)
 {
     QVariantList list;
     list.reserve(objects.size());
@@ -213,8 +219,9 @@ QList<pf::Ref<pf::Object>> PWDrawingArchiving::objectsWithData(const QByteArray&
     pf::Error archiveError;
     pf::KeyedUnarchiver unarchiver(data, &archiveError);
     if (!unarchiver.isValid()) {
-        pf::fail(error, unreadable(QCoreApplication::translate("PWDrawingArchiving", "The data is not an archive."),
-                                   archiveError));
+        pf::fail(
+            error,
+            unreadable(QCoreApplication::translate("PWDrawingArchiving", "The data is not an archive."), archiveError));
         return {};
     }
     const QVariantList stored = unarchiver.decodePropertyListValue(kObjectsKey).toList();

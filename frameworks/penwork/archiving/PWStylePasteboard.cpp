@@ -71,7 +71,7 @@ bool PWStylePasteboard::copyToPasteboard(const pf::Ref<PWStyle>& style, pf::Past
     const QByteArray data = PWDrawingArchiving::dataWithObjects({style}, pf::PropertyListFormat::Binary, &error);
     if (data.isEmpty()) {
         PF_WARN("style '%s' could not be archived for the pasteboard: %s", qPrintable(style->name()),
-               qPrintable(error.description()));
+                qPrintable(error.description()));
         pasteboard.declareTypes({kPWStyleKeyPasteboardType});
         pasteboard.setString(style->uniqueKey(), kPWStyleKeyPasteboardType);
         return false;

@@ -62,8 +62,7 @@ pf::Ref<PWUnarchivingHelper> PWUnarchivingHelper::makeHelperForRead()
             if (auto helper = std::dynamic_pointer_cast<PWUnarchivingHelper>(cls->create()))
                 return helper;
         }
-        PF_LOG("dearchiving helper class '%s' is not a usable helper; using the framework's own",
-               qPrintable(name));
+        PF_LOG("dearchiving helper class '%s' is not a usable helper; using the framework's own", qPrintable(name));
     }
     return std::make_shared<PWUnarchivingHelper>();
 }

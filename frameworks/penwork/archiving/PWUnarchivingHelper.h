@@ -15,7 +15,9 @@
 //
 // Decoding may run on a worker thread while another thread reads the counters and cancels:
 // the counters and the cancel flag are safe to use from any thread at any time.
-class PWUnarchivingHelper : public pf::Object, public pf::KeyedUnarchiver::Delegate {
+class PWUnarchivingHelper
+    : public pf::Object
+    , public pf::KeyedUnarchiver::Delegate {
     PF_CLASS(PWUnarchivingHelper)
 public:
     PWUnarchivingHelper();
@@ -36,8 +38,8 @@ public:
     // Hooks (KeyedUnarchiver::Delegate). The will-start hook comes after
     // kPWDrawingWillBeginDearchiving is posted and before the first object is decoded; the
     // did-finish hook after the last.
-    void unarchiverWillStart(pf::KeyedUnarchiver& unarchiver) override {}
-    void unarchiverDidFinish(pf::KeyedUnarchiver& unarchiver) override {}
+    void unarchiverWillStart(pf::KeyedUnarchiver& unarchiver) override { }
+    void unarchiverDidFinish(pf::KeyedUnarchiver& unarchiver) override { }
     // Asked for a class name that neither the class-wide aliases nor the registry answer, with
     // the archived class and superclass names. The base answers null: the object cannot be
     // decoded and the read fails.

@@ -31,11 +31,11 @@ pf::Error unsupportedType(const QString& type, bool reading)
     const QString description = reading
         ? QCoreApplication::translate("PWDrawingDocument", "The drawing could not be read.")
         : QCoreApplication::translate("PWDrawingDocument", "The drawing could not be saved.");
-    return pf::Error(kPWErrorDomain, kPWErrorUnsupportedType,
-                     {{pf::NSLocalizedDescriptionKey, description},
-                      {pf::NSLocalizedFailureReasonErrorKey,
-                       QCoreApplication::translate("PWDrawingDocument", "Drawings are not kept as \u201c%1\u201d.")
-                           .arg(type)}});
+    return pf::Error(
+        kPWErrorDomain, kPWErrorUnsupportedType,
+        {{pf::NSLocalizedDescriptionKey, description},
+         {pf::NSLocalizedFailureReasonErrorKey,
+          QCoreApplication::translate("PWDrawingDocument", "Drawings are not kept as \u201c%1\u201d.").arg(type)}});
 }
 
 bool isDrawingType(const QString& type)
@@ -130,7 +130,8 @@ QByteArray PWDrawingDocument::dataOfType(const QString& type, pf::Error* error)
         pf::fail(error, unsupportedType(type, false));
         return {};
     }
-    const auto format = type == kPWDrawingDocumentXMLType ? pf::PropertyListFormat::XML : pf::PropertyListFormat::Binary;
+    const auto format =
+        type == kPWDrawingDocumentXMLType ? pf::PropertyListFormat::XML : pf::PropertyListFormat::Binary;
     return PWDrawingArchiving::dataWithDrawing(m_drawing, format, error);
 }
 

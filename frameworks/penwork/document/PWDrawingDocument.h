@@ -23,7 +23,9 @@ inline const QString kPWDrawingDocumentXMLType = QStringLiteral("Drawing XML");
 //
 // Subclasses adjust the default drawing and the hooks; reading installs the drawing through
 // setDrawing, so an override of setDrawing sees every drawing the document gets.
-class PWDrawingDocument : public pf::Document, public PWDrawingDelegate {
+class PWDrawingDocument
+    : public pf::Document
+    , public PWDrawingDelegate {
     PF_CLASS(PWDrawingDocument)
 public:
     PWDrawingDocument();

@@ -34,16 +34,21 @@ PF_DEFINE_CLASS(PWArcPath, PWCentredPath)
     });
     b.classMethod("observableKeyPaths", [](const pf::Class&, const QVariantList&) {
         QStringList keys = PWDrawableObject::observableKeyPathsForClass(*PWArcPath::staticClass().superclass());
-        keys << "radius" << "startAngle" << "endAngle" << "arcType";
+        keys << "radius"
+             << "startAngle"
+             << "endAngle"
+             << "arcType";
         return QVariant(keys);
     });
 }
 
-PWArcPath::PWArcPath() { rebuildPath(); }
+PWArcPath::PWArcPath()
+{
+    rebuildPath();
+}
 
 PWArcPath::PWArcPath(const PWArcPath& other)
-    : PWCentredPath(other), m_startAngle(other.m_startAngle),
-      m_endAngle(other.m_endAngle), m_arcType(other.m_arcType)
+    : PWCentredPath(other), m_startAngle(other.m_startAngle), m_endAngle(other.m_endAngle), m_arcType(other.m_arcType)
 {
 }
 
@@ -120,7 +125,10 @@ void PWArcPath::setAngle(double angle)
     });
 }
 
-pf::Ref<pf::Object> PWArcPath::copy() const { return std::make_shared<PWArcPath>(*this); }
+pf::Ref<pf::Object> PWArcPath::copy() const
+{
+    return std::make_shared<PWArcPath>(*this);
+}
 
 void PWArcPath::encodeWithCoder(pf::KeyedArchiver& coder) const
 {

@@ -79,7 +79,10 @@ void PWCentredPath::group(PWShapeGroup* group, const QTransform& transform)
     PWDrawableObject::group(group, transform);
 }
 
-QString PWCentredPath::displayName() const { return displayNameForClass(objClass()); }
+QString PWCentredPath::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
 void PWCentredPath::setDecodedCentreAndRadius(const QPointF& centre, double radius)
 {

@@ -52,27 +52,24 @@ bool reaches(const PWDrawableObject* object, const PWDrawableObject* target, int
 PF_DEFINE_CLASS(PWClippingGroup, PWShapeGroup)
 {
     b.protocol(pf::kCodingProtocol);
-    b.property(
-        "clip", [](const PWClippingGroup& self) -> QVariant { return pf::toVariant(self.clip()); }, {});
+    b.property("clip", [](const PWClippingGroup& self) -> QVariant { return pf::toVariant(self.clip()); }, {});
     b.property("clipKind", &PWClippingGroup::clipKind);
     b.property("groupOpacity", &PWClippingGroup::groupOpacity, &PWClippingGroup::setGroupOpacity);
     b.property("blendMode", &PWClippingGroup::blendMode, &PWClippingGroup::setBlendMode);
     b.property("isolated", &PWClippingGroup::isIsolated, &PWClippingGroup::setIsolated);
-    b.property(
-        "filter", [](const PWClippingGroup& self) -> QVariant { return pf::toVariant(self.filter()); }, {});
+    b.property("filter", [](const PWClippingGroup& self) -> QVariant { return pf::toVariant(self.filter()); }, {});
     b.classMethod("displayName", [](const pf::Class&, const QVariantList&) {
         return QVariant(QCoreApplication::translate("PWClippingGroup", "Clipping Group"));
     });
 }
 
-PWClippingGroup::PWClippingGroup() : m_blendMode(pw::renderers::CompositeSourceOver) {}
+PWClippingGroup::PWClippingGroup() : m_blendMode(pw::renderers::CompositeSourceOver)
+{
+}
 
 PWClippingGroup::PWClippingGroup(const PWClippingGroup& other)
-    : PWShapeGroup(other)
-    , m_kind(other.m_kind)
-    , m_opacity(other.m_opacity)
-    , m_blendMode(other.m_blendMode)
-    , m_isolated(other.m_isolated)
+    : PWShapeGroup(other), m_kind(other.m_kind), m_opacity(other.m_opacity), m_blendMode(other.m_blendMode),
+      m_isolated(other.m_isolated)
 {
     if (other.m_filter)
         m_filter = std::static_pointer_cast<PWSVGFilterGroup>(other.m_filter->copy());
@@ -161,7 +158,8 @@ QRectF PWClippingGroup::filterBoundingBox() const
 
 bool PWClippingGroup::isComposited() const
 {
-    return (m_filter && !m_filter->chain().isEmpty()) || m_clip || m_opacity < 1.0 || m_blendMode != pw::renderers::CompositeSourceOver || m_isolated;
+    return (m_filter && !m_filter->chain().isEmpty()) || m_clip || m_opacity < 1.0
+        || m_blendMode != pw::renderers::CompositeSourceOver || m_isolated;
 }
 
 void PWClippingGroup::adoptClip(const pf::Ref<PWDrawableObject>& clip)
@@ -197,8 +195,8 @@ void PWClippingGroup::applyClip(QImage& content, const QImage& clip, int kind)
     if (content.format() != QImage::Format_ARGB32_Premultiplied)
         content.convertTo(QImage::Format_ARGB32_Premultiplied);
     const QImage mask = clip.format() == QImage::Format_ARGB32_Premultiplied
-                            ? clip
-                            : clip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ? clip
+        : clip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < content.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(content.scanLine(y));
         const QRgb* in = y < mask.height() ? reinterpret_cast<const QRgb*>(mask.constScanLine(y)) : nullptr;
@@ -208,8 +206,8 @@ void PWClippingGroup::applyClip(QImage& content, const QImage& clip, int kind)
             if (in && x < mask.width()) {
                 const QRgb m = in[x];
                 factor = kind == ClipLuminance
-                             ? std::clamp(int(0.2125 * qRed(m) + 0.7154 * qGreen(m) + 0.0721 * qBlue(m) + 0.5), 0, 255)
-                             : qAlpha(m);
+                    ? std::clamp(int(0.2125 * qRed(m) + 0.7154 * qGreen(m) + 0.0721 * qBlue(m) + 0.5), 0, 255)
+                    : qAlpha(m);
             }
             if (factor == 255)
                 continue;
@@ -252,8 +250,7 @@ void PWClippingGroup::drawClipped(PWStyle* style)
         else
             drawPlain();
     };
-    if (filtered && !m_clip && m_opacity >= 1.0 && m_blendMode == pw::renderers::CompositeSourceOver
-        && !m_isolated) {
+    if (filtered && !m_clip && m_opacity >= 1.0 && m_blendMode == pw::renderers::CompositeSourceOver && !m_isolated) {
         drawMembers();
         return;
     }
@@ -301,9 +298,15 @@ void PWClippingGroup::drawClipped(PWStyle* style)
     content.composite(pw::renderers::compositionModeForValue(m_blendMode), m_opacity);
 }
 
-void PWClippingGroup::drawContent() { drawClipped(nullptr); }
+void PWClippingGroup::drawContent()
+{
+    drawClipped(nullptr);
+}
 
-void PWClippingGroup::drawContentWithStyle(PWStyle* style) { drawClipped(style); }
+void PWClippingGroup::drawContentWithStyle(PWStyle* style)
+{
+    drawClipped(style);
+}
 
 bool PWClippingGroup::hitTest(const QPointF& point) const
 {
@@ -329,7 +332,10 @@ void PWClippingGroup::replaceStyles(const QHash<const PWStyle*, pf::Ref<PWStyle>
         m_clip->replaceStyles(replacements);
 }
 
-pf::Ref<pf::Object> PWClippingGroup::copy() const { return std::make_shared<PWClippingGroup>(*this); }
+pf::Ref<pf::Object> PWClippingGroup::copy() const
+{
+    return std::make_shared<PWClippingGroup>(*this);
+}
 
 void PWClippingGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
 {

@@ -49,8 +49,7 @@ PWConnectableLine::PWConnectableLine(const pf::BezierPath& path, pf::Ref<PWStyle
     addObserver(this, PWDrawableObject::kVisualChangeKey);
 }
 
-PWConnectableLine::PWConnectableLine(const PWConnectableLine& other)
-    : PWDrawablePath(other), m_track(other.m_track)
+PWConnectableLine::PWConnectableLine(const PWConnectableLine& other) : PWDrawablePath(other), m_track(other.m_track)
 {
     for (End end : {kStart, kEnd}) {
         m_copiedFrom[end] = other.m_object[end];

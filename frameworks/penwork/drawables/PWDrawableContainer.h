@@ -45,7 +45,7 @@ public:
     virtual QVariant metadataObjectForKey(const QString& key) const { return {}; }
     virtual QVariant metadataItemForKey(const QString& key) const { return {}; }
     virtual quint64 metadataChecksum() const { return 0; }
-    virtual void addSearchablePropertiesToDictionary(QVariantMap& dictionary) const {}
+    virtual void addSearchablePropertiesToDictionary(QVariantMap& dictionary) const { }
 
     // Redisplay: `rect` (drawing coordinates) of `object` must be drawn again.
     virtual void objectNeedsDisplayInRect(PWDrawableObject* object, const QRectF& rect) = 0;

@@ -2,28 +2,28 @@
 
 #include "frameworks/penwork/support/PWClassSettings.h"
 
+#include "frameworks/penwork/archiving/PWStylePasteboard.h"
 #include "frameworks/penwork/drawables/PWDrawableNameProvider.h"
 #include "frameworks/penwork/drawables/PWKnob.h"
-#include "frameworks/penwork/archiving/PWStylePasteboard.h"
 #include "frameworks/penwork/editing/PWLayerEditing.h"
 #include "frameworks/penwork/editing/PWObjectConversion.h"
-#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
-#include "frameworks/penwork/view/PWDrawingView.h"
-#include "platform/ui/Menu.h"
-#include "platform/ui/Pasteboard.h"
-#include "platform/ui/MenuItem.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayer.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 #include "frameworks/penwork/styles/PWRenderingPathScope.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
+#include "frameworks/penwork/view/PWDrawingView.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/Pasteboard.h"
 
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QCoreApplication>
@@ -58,8 +58,14 @@ const QString kMetadataUndoableKey = QStringLiteral("PWDrawableObjectMetadataCha
 const bool s_displaysSizeInfoWhenDragging = true;
 const bool s_metadataChangesAreUndoable = false;
 
-bool finite(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
-bool finite(const QSizeF& s) { return std::isfinite(s.width()) && std::isfinite(s.height()); }
+bool finite(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+bool finite(const QSizeF& s)
+{
+    return std::isfinite(s.width()) && std::isfinite(s.height());
+}
 
 // Sizes are never negative: a negative extent becomes 0.
 QSizeF clampedSize(const QSizeF& size)
@@ -112,17 +118,15 @@ PF_DEFINE_CLASS(PWDrawableObject, RVObservableObject)
     b.property("renderingPath", &PWDrawableObject::renderingPath);
     b.property("geometryChecksum", &PWDrawableObject::geometryChecksum);
     b.property("displayName", &PWDrawableObject::displayName);
-    b.property(
-        "layer",
-        [](const PWDrawableObject& self) -> QVariant {
-            PWLayer* layer = self.layer();
-            return layer ? pf::toVariant(layer->ref<pf::Object>()) : QVariant();
-        },
-        {});
+    b.property("layer",
+               [](const PWDrawableObject& self) -> QVariant {
+                   PWLayer* layer = self.layer();
+                   return layer ? pf::toVariant(layer->ref<pf::Object>()) : QVariant();
+               },
+               {});
     // The pseudo key observers watch for visual changes; it has no value. Spelled out here:
     // the class table may be filled before this file's constants exist.
-    b.property(
-        QStringLiteral("visual_change"), [](const PWDrawableObject&) { return QVariant(); }, {});
+    b.property(QStringLiteral("visual_change"), [](const PWDrawableObject&) { return QVariant(); }, {});
 
     b.keyPathsAffecting("xLocation", {"location"});
     b.keyPathsAffecting("yLocation", {"location"});
@@ -144,7 +148,8 @@ PF_DEFINE_CLASS(PWDrawableObject, RVObservableObject)
     // The base list lives in the observable table (its class operation answers it), where an
     // extension of the framework may extend or replace it for every drawable class.
     RVObservableObject::appendObservableKeyPaths(b.cls(), PWDrawableObject::observableKeyPaths());
-    b.classMethod("classForAutomaticDoubleClickConversion", [](const pf::Class&, const QVariantList&) { return QVariant(); });
+    b.classMethod("classForAutomaticDoubleClickConversion",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(); });
     b.classMethod("pasteboardTypesForOperation:", [](const pf::Class&, const QVariantList& args) {
         const int operation = args.value(0).toInt();
         if (operation == Qt::CopyAction || operation == Qt::MoveAction)
@@ -152,20 +157,23 @@ PF_DEFINE_CLASS(PWDrawableObject, RVObservableObject)
         return QVariant(QStringList());
     });
     b.method("shouldConvertToClass:",
-             std::function<QVariant(PWDrawableObject&, const QVariantList&)>([](PWDrawableObject& object, const QVariantList& args) {
-                 const pf::Class* cls = pf::Class::named(args.value(0).toString());
-                 return QVariant(cls && object.shouldConvertToClass(*cls));
-             }));
+             std::function<QVariant(PWDrawableObject&, const QVariantList&)>(
+                 [](PWDrawableObject& object, const QVariantList& args) {
+                     const pf::Class* cls = pf::Class::named(args.value(0).toString());
+                     return QVariant(cls && object.shouldConvertToClass(*cls));
+                 }));
     b.method("validateMenuItem:",
-             std::function<QVariant(PWDrawableObject&, const QVariantList&)>([](PWDrawableObject& object, const QVariantList& args) {
-                 pf::Ref<pf::MenuItem> item = pf::objectCast<pf::MenuItem>(args.value(0));
-                 return QVariant(item && object.validateMenuItem(*item));
-             }));
+             std::function<QVariant(PWDrawableObject&, const QVariantList&)>(
+                 [](PWDrawableObject& object, const QVariantList& args) {
+                     pf::Ref<pf::MenuItem> item = pf::objectCast<pf::MenuItem>(args.value(0));
+                     return QVariant(item && object.validateMenuItem(*item));
+                 }));
     b.method("assignUserName:withFlag:", &PWDrawableObject::assignUserName);
     b.method("convertForDoubleClick:",
-             std::function<QVariant(PWDrawableObject&, const QVariantList&)>([](PWDrawableObject& object, const QVariantList&) {
-                 return QVariant(bool(object.convertForDoubleClick()));
-             }));
+             std::function<QVariant(PWDrawableObject&, const QVariantList&)>(
+                 [](PWDrawableObject& object, const QVariantList&) {
+                     return QVariant(bool(object.convertForDoubleClick()));
+                 }));
     b.classMethod("displayName", [](const pf::Class&, const QVariantList&) {
         return QVariant(QCoreApplication::translate("PWDrawableObject", "Object"));
     });
@@ -200,9 +208,15 @@ void PWDrawableObject::setNameProvider(std::shared_ptr<PWDrawableNameProvider> p
     s_nameProvider = std::move(provider);
 }
 
-std::shared_ptr<PWDrawableNameProvider> PWDrawableObject::nameProvider() { return s_nameProvider; }
+std::shared_ptr<PWDrawableNameProvider> PWDrawableObject::nameProvider()
+{
+    return s_nameProvider;
+}
 
-void PWDrawableObject::disableNameProvider() { ++s_nameProviderDisableCount; }
+void PWDrawableObject::disableNameProvider()
+{
+    ++s_nameProviderDisableCount;
+}
 
 void PWDrawableObject::enableNameProvider()
 {
@@ -210,22 +224,32 @@ void PWDrawableObject::enableNameProvider()
         --s_nameProviderDisableCount;
 }
 
-bool PWDrawableObject::isNameProviderEnabled() { return s_nameProviderDisableCount == 0; }
+bool PWDrawableObject::isNameProviderEnabled()
+{
+    return s_nameProviderDisableCount == 0;
+}
 
 bool PWDrawableObject::displaysSizeInfoWhenDragging()
 {
     return PWClassSettings::flag(kDisplaysSizeInfoKey, s_displaysSizeInfoWhenDragging);
 }
-void PWDrawableObject::setDisplaysSizeInfoWhenDragging(bool displays) { PWClassSettings::setFlag(kDisplaysSizeInfoKey, displays); }
+void PWDrawableObject::setDisplaysSizeInfoWhenDragging(bool displays)
+{
+    PWClassSettings::setFlag(kDisplaysSizeInfoKey, displays);
+}
 bool PWDrawableObject::metadataChangesAreUndoable()
 {
     return PWClassSettings::flag(kMetadataUndoableKey, s_metadataChangesAreUndoable);
 }
-void PWDrawableObject::setMetadataChangesAreUndoable(bool undoable) { PWClassSettings::setFlag(kMetadataUndoableKey, undoable); }
+void PWDrawableObject::setMetadataChangesAreUndoable(bool undoable)
+{
+    PWClassSettings::setFlag(kMetadataUndoableKey, undoable);
+}
 
 QStringList PWDrawableObject::observableKeyPaths()
 {
-    return {"location", "size", "angle", "visible", "locked", "offset", "userInfo", "style", "ghosted", "locationLocked"};
+    return {"location", "size",     "angle", "visible", "locked",
+            "offset",   "userInfo", "style", "ghosted", "locationLocked"};
 }
 
 QStringList PWDrawableObject::observableKeyPathsForClass(const pf::Class& cls)
@@ -297,9 +321,15 @@ PWDrawableObject::PWDrawableObject(const PWDrawableObject& other)
     attachStyle(style);
 }
 
-PWDrawableObject::~PWDrawableObject() { detachFromStyle(); }
+PWDrawableObject::~PWDrawableObject()
+{
+    detachFromStyle();
+}
 
-pf::Ref<pf::Object> PWDrawableObject::copy() const { return std::make_shared<PWDrawableObject>(*this); }
+pf::Ref<pf::Object> PWDrawableObject::copy() const
+{
+    return std::make_shared<PWDrawableObject>(*this);
+}
 
 // Edit helpers ------------------------------------------------------------------------------
 
@@ -336,7 +366,10 @@ void PWDrawableObject::clearBoundsCache() const
 
 // Geometry ----------------------------------------------------------------------------------
 
-QPointF PWDrawableObject::location() const { return m_location; }
+QPointF PWDrawableObject::location() const
+{
+    return m_location;
+}
 
 void PWDrawableObject::setLocation(const QPointF& location)
 {
@@ -346,7 +379,10 @@ void PWDrawableObject::setLocation(const QPointF& location)
     performGeometryChange("location", [&] { m_location = location; });
 }
 
-QSizeF PWDrawableObject::size() const { return m_size; }
+QSizeF PWDrawableObject::size() const
+{
+    return m_size;
+}
 
 void PWDrawableObject::setSize(const QSizeF& size)
 {
@@ -359,7 +395,10 @@ void PWDrawableObject::setSize(const QSizeF& size)
     performGeometryChange("size", [&] { m_size = newSize; });
 }
 
-double PWDrawableObject::angle() const { return m_angle; }
+double PWDrawableObject::angle() const
+{
+    return m_angle;
+}
 
 void PWDrawableObject::setAngle(double angle)
 {
@@ -369,7 +408,10 @@ void PWDrawableObject::setAngle(double angle)
     performGeometryChange("angle", [&] { m_angle = angle; });
 }
 
-QPointF PWDrawableObject::offset() const { return m_offset; }
+QPointF PWDrawableObject::offset() const
+{
+    return m_offset;
+}
 
 void PWDrawableObject::setOffset(const QPointF& offset)
 {
@@ -382,7 +424,10 @@ void PWDrawableObject::setOffset(const QPointF& offset)
     performGeometryChange("offset", [&] { m_offset = newOffset; });
 }
 
-double PWDrawableObject::angleInDegrees() const { return angle() * 180.0 / M_PI; }
+double PWDrawableObject::angleInDegrees() const
+{
+    return angle() * 180.0 / M_PI;
+}
 
 void PWDrawableObject::setAngleInDegrees(double degrees)
 {
@@ -390,8 +435,14 @@ void PWDrawableObject::setAngleInDegrees(double degrees)
         setAngle(degrees * M_PI / 180.0);
 }
 
-void PWDrawableObject::setXLocation(double x) { setLocation(QPointF(x, location().y())); }
-void PWDrawableObject::setYLocation(double y) { setLocation(QPointF(location().x(), y)); }
+void PWDrawableObject::setXLocation(double x)
+{
+    setLocation(QPointF(x, location().y()));
+}
+void PWDrawableObject::setYLocation(double y)
+{
+    setLocation(QPointF(location().x(), y));
+}
 
 void PWDrawableObject::setWidth(double width)
 {
@@ -583,7 +634,10 @@ QString PWDrawableObject::metadataStringForKey(const QString& key) const
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-void PWDrawableObject::setMetadataString(const QString& value, const QString& key) { setMetadataObject(value, key); }
+void PWDrawableObject::setMetadataString(const QString& value, const QString& key)
+{
+    setMetadataObject(value, key);
+}
 
 qint64 PWDrawableObject::metadataIntegerForKey(const QString& key) const
 {
@@ -594,11 +648,17 @@ qint64 PWDrawableObject::metadataIntegerForKey(const QString& key) const
     return std::isfinite(d) ? value.toLongLong() : 0;
 }
 
-void PWDrawableObject::setMetadataInteger(qint64 value, const QString& key) { setMetadataObject(value, key); }
+void PWDrawableObject::setMetadataInteger(qint64 value, const QString& key)
+{
+    setMetadataObject(value, key);
+}
 
 // Style -------------------------------------------------------------------------------------
 
-pf::Ref<PWStyle> PWDrawableObject::style() const { return m_style; }
+pf::Ref<PWStyle> PWDrawableObject::style() const
+{
+    return m_style;
+}
 
 void PWDrawableObject::setStyle(pf::Ref<PWStyle> style)
 {
@@ -621,8 +681,9 @@ bool PWDrawableObject::validateStyle(QVariant* value, pf::Error* error)
         return true;
     if (pf::objectCast<PWStyle>(*value))
         return true;
-    return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                           QCoreApplication::translate("PWDrawableObject", "The value is not a style.")));
+    return pf::fail(error,
+                    pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                    QCoreApplication::translate("PWDrawableObject", "The value is not a style.")));
 }
 
 void PWDrawableObject::detachStyle()
@@ -650,7 +711,10 @@ void PWDrawableObject::replaceStyles(const QHash<const PWStyle*, pf::Ref<PWStyle
         setStyle(found.value());
 }
 
-void PWDrawableObject::styleWillChange(PWStyle&, const QString&) { notifyVisualChange(); }
+void PWDrawableObject::styleWillChange(PWStyle&, const QString&)
+{
+    notifyVisualChange();
+}
 
 void PWDrawableObject::styleDidChange(PWStyle&, const QString&)
 {
@@ -769,7 +833,10 @@ quint64 PWDrawableObject::geometryChecksum() const
     return seed;
 }
 
-void PWDrawableObject::drawContent() { drawContentWithStyle(m_style.get()); }
+void PWDrawableObject::drawContent()
+{
+    drawContentWithStyle(m_style.get());
+}
 
 void PWDrawableObject::drawContentWithStyle(PWStyle* style)
 {
@@ -790,7 +857,10 @@ void PWDrawableObject::drawContentWithStyle(PWStyle* style)
     style->render(*this);
 }
 
-QTransform PWDrawableObject::knobTransform() const { return containerTransform(); }
+QTransform PWDrawableObject::knobTransform() const
+{
+    return containerTransform();
+}
 
 void PWDrawableObject::drawSelectedState()
 {
@@ -992,9 +1062,15 @@ bool PWDrawableObject::objectIsValid() const
     return finite(sz) && sz.width() > 0.0 && sz.height() > 0.0;
 }
 
-QString PWDrawableObject::displayName() const { return displayNameForClass(objClass()); }
+QString PWDrawableObject::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
-QImage PWDrawableObject::icon() const { return swatchImageWithSize(QSizeF(24, 24)); }
+QImage PWDrawableObject::icon() const
+{
+    return swatchImageWithSize(QSizeF(24, 24));
+}
 
 QImage PWDrawableObject::swatchImageWithSize(const QSizeF& requested) const
 {
@@ -1223,7 +1299,8 @@ pf::Ref<PWDrawableObject> PWDrawableObject::convertForDoubleClick()
     pf::Ref<PWDrawableObject> converted = PWObjectConversion::toClass(*this, *cls);
     if (!converted || !shouldConvertToClass(*cls))
         return nullptr;
-    const QString name = QCoreApplication::translate("PWDrawableObject", "Convert To %1").arg(displayNameForClass(*cls));
+    const QString name =
+        QCoreApplication::translate("PWDrawableObject", "Convert To %1").arg(displayNameForClass(*cls));
     pf::Ref<PWDrawableObject> self = ref<PWDrawableObject>();
     if (!PWLayerEditing::replaceObject(*layer, self, converted, name))
         return nullptr;

@@ -34,7 +34,7 @@ class Error;
 class Menu;
 class MenuItem;
 class Pasteboard;
-}
+} // namespace pf
 
 // The base of everything a drawing holds: an object with a location, a size and an angle, a
 // style that renders it, a name, metadata and the state flags the user toggles (visible,
@@ -50,7 +50,11 @@ class Pasteboard;
 // Geometry edits announce a visual change before and after the edit: observers of the pseudo
 // key "visual_change" hear of it, and the container redraws the old and the new bounds and is
 // told of the geometry change (objectDidChangeGeometry) so that it can keep its index current.
-class PWDrawableObject : public RVObservableObject, public PWRenderable, public PWStyleClient, public pf::Coding {
+class PWDrawableObject
+    : public RVObservableObject
+    , public PWRenderable
+    , public PWStyleClient
+    , public pf::Coding {
     PF_CLASS(PWDrawableObject)
 public:
     // Part codes answered by hitPart: nothing, or the object as a whole. Positive codes are the
@@ -78,7 +82,8 @@ public:
     static bool isNameProviderEnabled();
 
     // Kept in the user defaults under this key (shown while dragging when absent).
-    static inline const QString kDisplaysSizeInfoWhenDraggingDefaultsKey = QStringLiteral("PWDrawableObjectDisplaysSizeInfoWhenDragging");
+    static inline const QString kDisplaysSizeInfoWhenDraggingDefaultsKey =
+        QStringLiteral("PWDrawableObjectDisplaysSizeInfoWhenDragging");
     static bool displaysSizeInfoWhenDragging();
     static void setDisplaysSizeInfoWhenDragging(bool displays);
     static bool metadataChangesAreUndoable();

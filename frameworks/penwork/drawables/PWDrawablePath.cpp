@@ -36,7 +36,10 @@ const bool s_autoClosesPath = false;
 const double s_freehandEpsilon = 2.0;
 const bool s_combinesEndPoints = true;
 
-bool finitePoint(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finitePoint(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 bool pathIsFinite(const pf::BezierPath& path)
 {
@@ -69,7 +72,10 @@ pf::Ref<pf::BezierPath> pathFromElements(const pf::BezierPath& like, const QList
 }
 
 // The on-curve end point of an element (a close has none of its own).
-QPointF endPoint(const Element& e) { return e.points[size_t(std::max(0, e.pointCount() - 1))]; }
+QPointF endPoint(const Element& e)
+{
+    return e.points[size_t(std::max(0, e.pointCount() - 1))];
+}
 
 int onCurveCount(const pf::BezierPath& path)
 {
@@ -166,7 +172,9 @@ PF_DEFINE_CLASS(PWDrawablePath, PWDrawableObject)
     pf::KeyedUnarchiver::setClassForClassName(&b.cls(), QStringLiteral("PWXTrack"));
 }
 
-PWDrawablePath::PWDrawablePath() : m_path(pf::BezierPath::path()) {}
+PWDrawablePath::PWDrawablePath() : m_path(pf::BezierPath::path())
+{
+}
 
 PWDrawablePath::PWDrawablePath(const pf::BezierPath& path, pf::Ref<PWStyle> style)
     : m_path(pathIsFinite(path) ? copyPath(path) : pf::BezierPath::path())
@@ -175,11 +183,16 @@ PWDrawablePath::PWDrawablePath(const pf::BezierPath& path, pf::Ref<PWStyle> styl
         setStyle(style);
 }
 
-PWDrawablePath::PWDrawablePath(const PWDrawablePath& other) : PWDrawableObject(other), m_path(copyPath(*other.m_path)) {}
+PWDrawablePath::PWDrawablePath(const PWDrawablePath& other) : PWDrawableObject(other), m_path(copyPath(*other.m_path))
+{
+}
 
 PWDrawablePath::~PWDrawablePath() = default;
 
-pf::Ref<pf::Object> PWDrawablePath::copy() const { return std::make_shared<PWDrawablePath>(*this); }
+pf::Ref<pf::Object> PWDrawablePath::copy() const
+{
+    return std::make_shared<PWDrawablePath>(*this);
+}
 
 pf::Ref<PWDrawablePath> PWDrawablePath::drawablePathWithPath(const pf::BezierPath& path, pf::Ref<PWStyle> style)
 {
@@ -188,10 +201,22 @@ pf::Ref<PWDrawablePath> PWDrawablePath::drawablePathWithPath(const pf::BezierPat
 
 // Class settings ----------------------------------------------------------------------------
 
-bool PWDrawablePath::defaultOnPathHitDetectionPriority() { return PWClassSettings::flag(kOnPathHitPriorityKey, s_onPathHitPriority); }
-void PWDrawablePath::setDefaultOnPathHitDetectionPriority(bool priority) { PWClassSettings::setFlag(kOnPathHitPriorityKey, priority); }
-bool PWDrawablePath::autoClosesPath() { return PWClassSettings::flag(kAutoClosesPathKey, s_autoClosesPath); }
-void PWDrawablePath::setAutoClosesPath(bool autoCloses) { PWClassSettings::setFlag(kAutoClosesPathKey, autoCloses); }
+bool PWDrawablePath::defaultOnPathHitDetectionPriority()
+{
+    return PWClassSettings::flag(kOnPathHitPriorityKey, s_onPathHitPriority);
+}
+void PWDrawablePath::setDefaultOnPathHitDetectionPriority(bool priority)
+{
+    PWClassSettings::setFlag(kOnPathHitPriorityKey, priority);
+}
+bool PWDrawablePath::autoClosesPath()
+{
+    return PWClassSettings::flag(kAutoClosesPathKey, s_autoClosesPath);
+}
+void PWDrawablePath::setAutoClosesPath(bool autoCloses)
+{
+    PWClassSettings::setFlag(kAutoClosesPathKey, autoCloses);
+}
 double PWDrawablePath::defaultFreehandEpsilon()
 {
     const double epsilon = PWClassSettings::number(kFreehandEpsilonKey, s_freehandEpsilon);
@@ -204,8 +229,14 @@ void PWDrawablePath::setDefaultFreehandEpsilon(double epsilon)
         PWClassSettings::setNumber(kFreehandEpsilonKey, epsilon);
 }
 
-bool PWDrawablePath::combinesEndPointsOfClosedPath() { return PWClassSettings::flag(kCombinesEndPointsKey, s_combinesEndPoints); }
-void PWDrawablePath::setCombinesEndPointsOfClosedPath(bool combines) { PWClassSettings::setFlag(kCombinesEndPointsKey, combines); }
+bool PWDrawablePath::combinesEndPointsOfClosedPath()
+{
+    return PWClassSettings::flag(kCombinesEndPointsKey, s_combinesEndPoints);
+}
+void PWDrawablePath::setCombinesEndPointsOfClosedPath(bool combines)
+{
+    PWClassSettings::setFlag(kCombinesEndPointsKey, combines);
+}
 
 bool PWDrawablePath::elementAndPointForPart(int part, int* element, int* point) const
 {
@@ -224,7 +255,10 @@ bool PWDrawablePath::elementAndPointForPart(int part, int* element, int* point) 
 
 // The path ----------------------------------------------------------------------------------
 
-pf::Ref<pf::BezierPath> PWDrawablePath::path() const { return copyPath(*m_path); }
+pf::Ref<pf::BezierPath> PWDrawablePath::path() const
+{
+    return copyPath(*m_path);
+}
 
 void PWDrawablePath::setPath(const pf::Ref<pf::BezierPath>& path)
 {
@@ -247,7 +281,10 @@ void PWDrawablePath::transformPath(const QTransform& transform)
 
 // Length --------------------------------------------------------------------------------------
 
-double PWDrawablePath::length() const { return pw::length(*m_path); }
+double PWDrawablePath::length() const
+{
+    return pw::length(*m_path);
+}
 
 void PWDrawablePath::setLength(double newLength)
 {
@@ -433,8 +470,8 @@ bool PWDrawablePath::deletePointAtPart(int part)
     QList<Element> elements = m_path->elements();
     if (elements[index].type == ElementType::MoveTo) {
         // The next point starts the sub-path.
-        if (index + 1 < elements.size() && elements[index + 1].type != ElementType::MoveTo &&
-            elements[index + 1].type != ElementType::ClosePath) {
+        if (index + 1 < elements.size() && elements[index + 1].type != ElementType::MoveTo
+            && elements[index + 1].type != ElementType::ClosePath) {
             elements[index + 1] = Element{ElementType::MoveTo, {endPoint(elements[index + 1]), {}, {}}};
         }
         elements.removeAt(index);
@@ -445,8 +482,8 @@ bool PWDrawablePath::deletePointAtPart(int part)
     QList<Element> cleaned;
     for (int i = 0; i < elements.size(); ++i) {
         if (elements[i].type == ElementType::MoveTo) {
-            const bool hasSegment = i + 1 < elements.size() && elements[i + 1].type != ElementType::MoveTo &&
-                                    elements[i + 1].type != ElementType::ClosePath;
+            const bool hasSegment = i + 1 < elements.size() && elements[i + 1].type != ElementType::MoveTo
+                && elements[i + 1].type != ElementType::ClosePath;
             if (!hasSegment) {
                 if (i + 1 < elements.size() && elements[i + 1].type == ElementType::ClosePath)
                     ++i;
@@ -475,8 +512,8 @@ void PWDrawablePath::closePath()
     if (int(elements.size()) - start < 2)
         return;
     // A last point on the start would leave a segment of no length before the close.
-    if (combinesEndPointsOfClosedPath() && int(elements.size()) - start > 2 && elements.last().type == ElementType::LineTo &&
-        elements.last().points[0] == elements[start].points[0])
+    if (combinesEndPointsOfClosedPath() && int(elements.size()) - start > 2
+        && elements.last().type == ElementType::LineTo && elements.last().points[0] == elements[start].points[0])
         elements.removeLast();
     elements.append(Element{ElementType::ClosePath, {}});
     setPath(pathFromElements(*m_path, elements));
@@ -516,7 +553,10 @@ bool PWDrawablePath::isSimpleStraightLine() const
     return distanceToLine(e.points[0], a, b) <= tolerance && distanceToLine(e.points[1], a, b) <= tolerance;
 }
 
-double PWDrawablePath::flatness() const { return m_path->flatness(); }
+double PWDrawablePath::flatness() const
+{
+    return m_path->flatness();
+}
 
 void PWDrawablePath::setFlatness(double flatness)
 {
@@ -527,9 +567,15 @@ void PWDrawablePath::setFlatness(double flatness)
     setPath(changed);
 }
 
-pf::Ref<pf::BezierPath> PWDrawablePath::flattenedPath() const { return m_path->flattened(); }
+pf::Ref<pf::BezierPath> PWDrawablePath::flattenedPath() const
+{
+    return m_path->flattened();
+}
 
-void PWDrawablePath::flattenPath() { setPath(m_path->flattened()); }
+void PWDrawablePath::flattenPath()
+{
+    setPath(m_path->flattened());
+}
 
 pf::Ref<PWDrawablePath> PWDrawablePath::makeParallelWithOffset(double distance, bool smooth) const
 {
@@ -697,7 +743,10 @@ QPointF PWDrawablePath::knobPoint(int part) const
     return m_path->elementAt(index).points[size_t(which)];
 }
 
-int PWDrawablePath::hitPart(const QPointF& point) const { return PWDrawableObject::hitPart(point); }
+int PWDrawablePath::hitPart(const QPointF& point) const
+{
+    return PWDrawableObject::hitPart(point);
+}
 
 void PWDrawablePath::mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag)
 {
@@ -745,9 +794,15 @@ void PWDrawablePath::group(PWShapeGroup*, const QTransform& transform)
         transformPath(transform);
 }
 
-bool PWDrawablePath::objectIsValid() const { return onCurveCount(*m_path) >= 2 && length() > 0.0; }
+bool PWDrawablePath::objectIsValid() const
+{
+    return onCurveCount(*m_path) >= 2 && length() > 0.0;
+}
 
-QString PWDrawablePath::displayName() const { return displayNameForClass(objClass()); }
+QString PWDrawablePath::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
 QString PWDrawablePath::description() const
 {

@@ -26,7 +26,10 @@ constexpr double kMinimumExtent = 0.01;
 const QString kShowsDirectControlsKey = QStringLiteral("PWDrawableShapeShowsDirectControls");
 const bool s_showsDirectControls = true;
 
-bool finitePoint(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finitePoint(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 bool pathIsFinite(const pf::BezierPath& path)
 {
@@ -51,7 +54,10 @@ const pf::Ref<pf::BezierPath>& sharedUnitOval()
     return path;
 }
 
-pf::Ref<pf::BezierPath> unitRect() { return sharedUnitRect(); }
+pf::Ref<pf::BezierPath> unitRect()
+{
+    return sharedUnitRect();
+}
 
 bool isSharedOutline(const pf::BezierPath* path)
 {
@@ -67,7 +73,8 @@ bool identicalPaths(const pf::BezierPath& a, const pf::BezierPath& b)
         const auto& x = a.elements()[i];
         const auto& y = b.elements()[i];
         for (int p = 0; p < x.pointCount(); ++p)
-            if (x.points[size_t(p)].x() != y.points[size_t(p)].x() || x.points[size_t(p)].y() != y.points[size_t(p)].y())
+            if (x.points[size_t(p)].x() != y.points[size_t(p)].x()
+                || x.points[size_t(p)].y() != y.points[size_t(p)].y())
                 return false;
     }
     return true;
@@ -133,8 +140,9 @@ PF_DEFINE_CLASS(PWDrawableShape, PWDrawableObject)
     });
     b.classMethod("classForAutomaticDoubleClickConversion",
                   [](const pf::Class&, const QVariantList&) { return QVariant(QStringLiteral("PWDrawablePath")); });
-    b.classMethod("showsDirectControls",
-                  [](const pf::Class&, const QVariantList&) { return QVariant(PWDrawableShape::showsDirectControls()); });
+    b.classMethod("showsDirectControls", [](const pf::Class&, const QVariantList&) {
+        return QVariant(PWDrawableShape::showsDirectControls());
+    });
     b.classMethod("setShowsDirectControls:", [](const pf::Class&, const QVariantList& args) {
         PWDrawableShape::setShowsDirectControls(pf::variantToBool(args.value(0)));
         return QVariant();
@@ -144,7 +152,9 @@ PF_DEFINE_CLASS(PWDrawableShape, PWDrawableObject)
     pf::KeyedUnarchiver::setClassForClassName(&b.cls(), QStringLiteral("PWXLabelledShape"));
 }
 
-PWDrawableShape::PWDrawableShape() : m_path(unitRect()) {}
+PWDrawableShape::PWDrawableShape() : m_path(unitRect())
+{
+}
 
 PWDrawableShape::PWDrawableShape(const PWDrawableShape& other)
     : PWDrawableObject(other),
@@ -155,7 +165,10 @@ PWDrawableShape::PWDrawableShape(const PWDrawableShape& other)
 
 PWDrawableShape::~PWDrawableShape() = default;
 
-pf::Ref<pf::Object> PWDrawableShape::copy() const { return std::make_shared<PWDrawableShape>(*this); }
+pf::Ref<pf::Object> PWDrawableShape::copy() const
+{
+    return std::make_shared<PWDrawableShape>(*this);
+}
 
 pf::Ref<PWDrawableShape> PWDrawableShape::drawableShapeWithRect(const QRectF& rect, pf::Ref<PWStyle> style)
 {
@@ -184,8 +197,14 @@ pf::Ref<PWDrawableShape> PWDrawableShape::drawableShapeWithPath(const pf::Bezier
     return shape;
 }
 
-bool PWDrawableShape::showsDirectControls() { return PWClassSettings::flag(kShowsDirectControlsKey, s_showsDirectControls); }
-void PWDrawableShape::setShowsDirectControls(bool shows) { PWClassSettings::setFlag(kShowsDirectControlsKey, shows); }
+bool PWDrawableShape::showsDirectControls()
+{
+    return PWClassSettings::flag(kShowsDirectControlsKey, s_showsDirectControls);
+}
+void PWDrawableShape::setShowsDirectControls(bool shows)
+{
+    PWClassSettings::setFlag(kShowsDirectControlsKey, shows);
+}
 
 pf::Ref<pf::BezierPath> PWDrawableShape::path() const
 {
@@ -216,14 +235,20 @@ void PWDrawableShape::adoptPath(const pf::BezierPath& path)
     setLocation(b.center());
 }
 
-pf::Ref<pf::BezierPath> PWDrawableShape::transformedPath() const { return m_path->transformed(transform()); }
+pf::Ref<pf::BezierPath> PWDrawableShape::transformedPath() const
+{
+    return m_path->transformed(transform());
+}
 
 pf::Ref<pf::BezierPath> PWDrawableShape::renderingPath() const
 {
     return m_path->transformed(transform() * containerTransform());
 }
 
-QRectF PWDrawableShape::logicalBounds() const { return PWRenderingPathScope::renderingPathOf(*this)->bounds(); }
+QRectF PWDrawableShape::logicalBounds() const
+{
+    return PWRenderingPathScope::renderingPathOf(*this)->bounds();
+}
 
 quint64 PWDrawableShape::geometryChecksum() const
 {
@@ -263,13 +288,16 @@ QPointF PWDrawableShape::knobPoint(int part) const
     }
     if (part >= kTopLeftHandle && part <= kLeftHandle) {
         const QPointF unit = unitPointForPart(part);
-        return t.map(QPointF(frame.left() + (unit.x() + 0.5) * frame.width(),
-                             frame.top() + (unit.y() + 0.5) * frame.height()));
+        return t.map(
+            QPointF(frame.left() + (unit.x() + 0.5) * frame.width(), frame.top() + (unit.y() + 0.5) * frame.height()));
     }
     return location();
 }
 
-int PWDrawableShape::hitPart(const QPointF& point) const { return PWDrawableObject::hitPart(point); }
+int PWDrawableShape::hitPart(const QPointF& point) const
+{
+    return PWDrawableObject::hitPart(point);
+}
 
 void PWDrawableShape::mouseDraggedAtPoint(const QPointF& point, int part, bool controlFlag)
 {
@@ -408,7 +436,10 @@ bool PWDrawableShape::objectIsValid() const
     return !m_path->isEmpty() && sz.width() > 0 && sz.height() > 0;
 }
 
-QString PWDrawableShape::displayName() const { return displayNameForClass(objClass()); }
+QString PWDrawableShape::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
 // Archiving ---------------------------------------------------------------------------------
 

@@ -15,7 +15,9 @@
 // themselves in (retainKey or addImageData) and out (releaseKey); data nobody uses any more is
 // left out of the archive and dropped by removeUnusedData. One manager may be shared by the
 // whole process and may be reached from a document-reading thread, so it locks its tables.
-class PWImageDataManager : public pf::Object, public pf::Coding {
+class PWImageDataManager
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWImageDataManager)
 public:
     PWImageDataManager() = default;

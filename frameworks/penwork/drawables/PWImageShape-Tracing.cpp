@@ -49,19 +49,22 @@ QVariantMap PWImageShape::normalizedTracingParameters(const QVariantMap& paramet
     const QVariantMap defaults = pw::defaultTracingParameters();
     QVariantMap out;
     double mode = 0.0;
-    out.insert(pw::kPWTracingParam_colourmode, finiteNumber(parameters.value(pw::kPWTracingParam_colourmode), mode)
-                                                   ? (mode == 0.0 ? 0 : 1)
-                                                   : defaults.value(pw::kPWTracingParam_colourmode).toInt());
-    out.insert(pw::kPWTracingParam_levels, intValue(parameters, defaults, pw::kPWTracingParam_levels, kMinLevels, kMaxLevels));
+    out.insert(pw::kPWTracingParam_colourmode,
+               finiteNumber(parameters.value(pw::kPWTracingParam_colourmode), mode)
+                   ? (mode == 0.0 ? 0 : 1)
+                   : defaults.value(pw::kPWTracingParam_colourmode).toInt());
+    out.insert(pw::kPWTracingParam_levels,
+               intValue(parameters, defaults, pw::kPWTracingParam_levels, kMinLevels, kMaxLevels));
     out.insert(pw::kPWTracingParam_turdsize, intValue(parameters, defaults, pw::kPWTracingParam_turdsize, 0, INT_MAX));
     out.insert(pw::kPWTracingParam_alphamax,
                realValue(parameters, defaults, pw::kPWTracingParam_alphamax, 0.0, kMaxAlphaMax));
-    out.insert(pw::kPWTracingParam_turnpolicy, intValue(parameters, defaults, pw::kPWTracingParam_turnpolicy,
-                                                        POTRACE_TURNPOLICY_BLACK, POTRACE_TURNPOLICY_RANDOM));
+    out.insert(pw::kPWTracingParam_turnpolicy,
+               intValue(parameters, defaults, pw::kPWTracingParam_turnpolicy, POTRACE_TURNPOLICY_BLACK,
+                        POTRACE_TURNPOLICY_RANDOM));
     const QVariant opticurve = parameters.value(pw::kPWTracingParam_opticurve);
-    out.insert(pw::kPWTracingParam_opticurve, pf::isNumber(opticurve)
-                                                  ? pf::variantToBool(opticurve)
-                                                  : defaults.value(pw::kPWTracingParam_opticurve).toBool());
+    out.insert(pw::kPWTracingParam_opticurve,
+               pf::isNumber(opticurve) ? pf::variantToBool(opticurve)
+                                       : defaults.value(pw::kPWTracingParam_opticurve).toBool());
     out.insert(pw::kPWTracingParam_opttolerance,
                realValue(parameters, defaults, pw::kPWTracingParam_opttolerance, 0.0, double(INT_MAX)));
     return out;

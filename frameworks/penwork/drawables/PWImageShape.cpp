@@ -77,8 +77,7 @@ PF_DEFINE_CLASS(PWImageShape, PWDrawableShape)
     b.property("imageDrawsOnTop", &PWImageShape::imageDrawsOnTop, &PWImageShape::setImageDrawsOnTop);
     b.property("imageSmoothing", &PWImageShape::imageSmoothing, &PWImageShape::setImageSmoothing);
     b.property("compositingOperation", &PWImageShape::compositingOperation, &PWImageShape::setCompositingOperation);
-    b.property("imagePresentationMode", &PWImageShape::imagePresentationMode,
-               &PWImageShape::setImagePresentationMode);
+    b.property("imagePresentationMode", &PWImageShape::imagePresentationMode, &PWImageShape::setImagePresentationMode);
     b.property("cropRect", &PWImageShape::cropRect, &PWImageShape::setCropRect);
     b.property("resampledAndCroppedImage", &PWImageShape::resampledAndCroppedImage);
     b.keyPathsAffecting("image", {"imageData"});
@@ -105,7 +104,10 @@ PF_DEFINE_CLASS(PWImageShape, PWDrawableShape)
     });
     b.classMethod("observableKeyPaths", [](const pf::Class&, const QVariantList&) {
         QStringList keys = PWDrawableObject::observableKeyPathsForClass(*PWImageShape::staticClass().superclass());
-        keys << "imageOpacity" << "compositingOperation" << "imageDrawsOnTop" << "imageScale";
+        keys << "imageOpacity"
+             << "compositingOperation"
+             << "imageDrawsOnTop"
+             << "imageScale";
         return QVariant(keys);
     });
 }
@@ -130,18 +132,35 @@ QPainter::CompositionMode PWImageShape::compositionModeForOperation(int operatio
 {
     using M = QPainter::CompositionMode;
     static const M modes[] = {
-        M::CompositionMode_Clear,           M::CompositionMode_Source,          M::CompositionMode_SourceOver,
-        M::CompositionMode_SourceIn,        M::CompositionMode_SourceOut,       M::CompositionMode_SourceAtop,
-        M::CompositionMode_DestinationOver, M::CompositionMode_DestinationIn,   M::CompositionMode_DestinationOut,
-        M::CompositionMode_DestinationAtop, M::CompositionMode_Xor,
-        M::CompositionMode_Darken,     // plus darker: the nearest QPainter has
+        M::CompositionMode_Clear,
+        M::CompositionMode_Source,
+        M::CompositionMode_SourceOver,
+        M::CompositionMode_SourceIn,
+        M::CompositionMode_SourceOut,
+        M::CompositionMode_SourceAtop,
+        M::CompositionMode_DestinationOver,
+        M::CompositionMode_DestinationIn,
+        M::CompositionMode_DestinationOut,
+        M::CompositionMode_DestinationAtop,
+        M::CompositionMode_Xor,
+        M::CompositionMode_Darken, // plus darker: the nearest QPainter has
         M::CompositionMode_SourceOver, // highlight, drawn as source-over
-        M::CompositionMode_Plus,            M::CompositionMode_Multiply,        M::CompositionMode_Screen,
-        M::CompositionMode_Overlay,         M::CompositionMode_Darken,          M::CompositionMode_Lighten,
-        M::CompositionMode_ColorDodge,      M::CompositionMode_ColorBurn,       M::CompositionMode_SoftLight,
-        M::CompositionMode_HardLight,       M::CompositionMode_Difference,      M::CompositionMode_Exclusion,
+        M::CompositionMode_Plus,
+        M::CompositionMode_Multiply,
+        M::CompositionMode_Screen,
+        M::CompositionMode_Overlay,
+        M::CompositionMode_Darken,
+        M::CompositionMode_Lighten,
+        M::CompositionMode_ColorDodge,
+        M::CompositionMode_ColorBurn,
+        M::CompositionMode_SoftLight,
+        M::CompositionMode_HardLight,
+        M::CompositionMode_Difference,
+        M::CompositionMode_Exclusion,
         // hue, saturation, colour and luminosity have no QPainter mode
-        M::CompositionMode_SourceOver,      M::CompositionMode_SourceOver,      M::CompositionMode_SourceOver,
+        M::CompositionMode_SourceOver,
+        M::CompositionMode_SourceOver,
+        M::CompositionMode_SourceOver,
         M::CompositionMode_SourceOver,
     };
     static_assert(std::size(modes) == kLastCompositingOperation + 1);
@@ -154,7 +173,10 @@ QPainter::CompositionMode PWImageShape::compositionModeForOperation(int operatio
 
 // An image needs no style to show: a new image shape has none, so the default fill does not
 // cover the picture.
-PWImageShape::PWImageShape() { setStyle(nullptr); }
+PWImageShape::PWImageShape()
+{
+    setStyle(nullptr);
+}
 
 PWImageShape::PWImageShape(const QByteArray& imageData)
 {
@@ -175,7 +197,10 @@ PWImageShape::PWImageShape(const PWImageShape& other)
 {
 }
 
-PWImageShape::~PWImageShape() { countOutOfManager(); }
+PWImageShape::~PWImageShape()
+{
+    countOutOfManager();
+}
 
 pf::Ref<PWImageShape> PWImageShape::imageShapeWithImageData(const QByteArray& imageData)
 {
@@ -231,7 +256,10 @@ QImage PWImageShape::image() const
     return clear;
 }
 
-bool PWImageShape::imageIsDamaged() const { return m_damaged; }
+bool PWImageShape::imageIsDamaged() const
+{
+    return m_damaged;
+}
 
 // Properties --------------------------------------------------------------------------------
 
@@ -269,14 +297,16 @@ void PWImageShape::setImageSmoothing(bool smoothing)
 {
     if (smoothing == m_imageSmoothing)
         return;
-    changeImageProperty("imageSmoothing", "setImageSmoothing:", m_imageSmoothing, [&] { m_imageSmoothing = smoothing; });
+    changeImageProperty("imageSmoothing", "setImageSmoothing:", m_imageSmoothing,
+                        [&] { m_imageSmoothing = smoothing; });
 }
 
 void PWImageShape::setImageDrawsOnTop(bool onTop)
 {
     if (onTop == m_imageDrawsOnTop)
         return;
-    changeImageProperty("imageDrawsOnTop", "setImageDrawsOnTop:", m_imageDrawsOnTop, [&] { m_imageDrawsOnTop = onTop; });
+    changeImageProperty("imageDrawsOnTop", "setImageDrawsOnTop:", m_imageDrawsOnTop,
+                        [&] { m_imageDrawsOnTop = onTop; });
 }
 
 void PWImageShape::setCompositingOperation(int operation)
@@ -374,8 +404,8 @@ void PWImageShape::cropImage()
     const QRectF inBox = imageRectInBox();
     const QSizeF box = size();
     const QTransform boxToPlace =
-        QTransform::fromScale(box.width() > 0 ? 1.0 / box.width() : 1.0, box.height() > 0 ? 1.0 / box.height() : 1.0) *
-        transform();
+        QTransform::fromScale(box.width() > 0 ? 1.0 / box.width() : 1.0, box.height() > 0 ? 1.0 / box.height() : 1.0)
+        * transform();
     const QPointF centre = boxToPlace.map(inBox.center());
     // Each step records its own undo.
     setImageData(png);
@@ -412,26 +442,27 @@ pf::Ref<PWDrawableObject> PWImageShape::tracedObject() const
         return nullptr;
     const QVariantMap parameters = tracingParameters();
     const QVariantMap defaults = pw::defaultTracingParameters();
-    const int colourMode = parameters.value(pw::kPWTracingParam_colourmode, defaults.value(pw::kPWTracingParam_colourmode)).toInt();
+    const int colourMode =
+        parameters.value(pw::kPWTracingParam_colourmode, defaults.value(pw::kPWTracingParam_colourmode)).toInt();
     const int levels = parameters.value(pw::kPWTracingParam_levels, defaults.value(pw::kPWTracingParam_levels)).toInt();
-    const QList<pf::Ref<PWTracedVectorObject>> traced =
-        colourMode == 0 ? pw::vectorizeToColourWithPrecision(shown, levels, 3, parameters)
-                        : pw::vectorizeToGrayscaleWithPrecision(shown, levels, parameters);
+    const QList<pf::Ref<PWTracedVectorObject>> traced = colourMode == 0
+        ? pw::vectorizeToColourWithPrecision(shown, levels, 3, parameters)
+        : pw::vectorizeToGrayscaleWithPrecision(shown, levels, parameters);
 
     // Pixels of the traced image -> the part of the box it shows -> the shape's placement.
     const QRectF inBox = imageRectInBox();
     const QSizeF box = size();
-    QTransform toDrawing = QTransform::fromScale(inBox.width() / shown.width(), inBox.height() / shown.height()) *
-                           QTransform::fromTranslate(inBox.left(), inBox.top()) *
-                           QTransform::fromScale(box.width() > 0 ? 1.0 / box.width() : 1.0,
-                                                 box.height() > 0 ? 1.0 / box.height() : 1.0) *
-                           transform();
+    QTransform toDrawing = QTransform::fromScale(inBox.width() / shown.width(), inBox.height() / shown.height())
+        * QTransform::fromTranslate(inBox.left(), inBox.top())
+        * QTransform::fromScale(box.width() > 0 ? 1.0 / box.width() : 1.0, box.height() > 0 ? 1.0 / box.height() : 1.0)
+        * transform();
     QList<pf::Ref<PWDrawableObject>> paths;
     for (const auto& layer : traced) {
         if (!layer || layer->vectorPath()->isEmpty())
             continue;
         auto path = layer->vectorPath()->transformed(toDrawing);
-        paths.append(PWDrawablePath::drawablePathWithPath(*path, PWStyle::styleWithFillColour(layer->colour(), pf::Color())));
+        paths.append(
+            PWDrawablePath::drawablePathWithPath(*path, PWStyle::styleWithFillColour(layer->colour(), pf::Color())));
     }
     if (paths.isEmpty())
         return nullptr;
@@ -540,11 +571,17 @@ bool PWImageShape::hitTest(const QPointF& point) const
     return PWDrawableShape::hitTest(point);
 }
 
-QString PWImageShape::displayName() const { return displayNameForClass(objClass()); }
+QString PWImageShape::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
 // Copying and archiving ---------------------------------------------------------------------
 
-pf::Ref<pf::Object> PWImageShape::copy() const { return std::make_shared<PWImageShape>(*this); }
+pf::Ref<pf::Object> PWImageShape::copy() const
+{
+    return std::make_shared<PWImageShape>(*this);
+}
 
 void PWImageShape::encodeWithCoder(pf::KeyedArchiver& coder) const
 {
@@ -567,15 +604,17 @@ void PWImageShape::initWithCoder(pf::KeyedUnarchiver& coder)
     PWDrawableShape::initWithCoder(coder);
     adoptImageData(coder.decodeData(kDataKey));
     const double opacity = coder.decodeDouble(kOpacityKey);
-    m_imageOpacity = coder.containsValueForKey(kOpacityKey) && std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    m_imageOpacity =
+        coder.containsValueForKey(kOpacityKey) && std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
     const double scale = coder.decodeDouble(kScaleKey);
     m_imageScale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
     m_imageDrawsOnTop = coder.decodeBool(kOnTopKey);
     // Pictures saved before the setting existed were smoothed.
     m_imageSmoothing = !coder.containsValueForKey(kSmoothingKey) || coder.decodeBool(kSmoothingKey);
-    const int operation = coder.containsValueForKey(kCompositingKey) ? coder.decodeInt32(kCompositingKey)
-                                                                     : kCompositeSourceOver;
-    m_compositingOperation = operation >= 0 && operation <= kLastCompositingOperation ? operation : kCompositeSourceOver;
+    const int operation =
+        coder.containsValueForKey(kCompositingKey) ? coder.decodeInt32(kCompositingKey) : kCompositeSourceOver;
+    m_compositingOperation =
+        operation >= 0 && operation <= kLastCompositingOperation ? operation : kCompositeSourceOver;
     const int mode = coder.decodeInt32(kPresentationKey);
     m_presentationMode = mode == kCropPresentation ? kCropPresentation : kStretchPresentation;
     const QRectF crop = coder.decodeRect(kCropRectKey);

@@ -24,18 +24,18 @@ std::mutex s_sizeMutex;
 const QString kControlKnobSizeKey = QStringLiteral("PWKnobControlKnobSize");
 const QSizeF s_knobSize(8.0, 8.0);
 
-bool usable(double value) { return std::isfinite(value) && value > 0.0; }
+bool usable(double value)
+{
+    return std::isfinite(value) && value > 0.0;
+}
 
 // The square (or circle) of a knob, before rotation, centred on the origin.
 double sideForType(int type, double side)
 {
     switch (type) {
-    case PWKnob::kLocationKnobType:
-        return side * 1.5;
-    case PWKnob::kOffPathKnobType:
-        return side * 0.75;
-    default:
-        return side;
+    case PWKnob::kLocationKnobType: return side * 1.5;
+    case PWKnob::kOffPathKnobType: return side * 0.75;
+    default: return side;
     }
 }
 

@@ -14,13 +14,13 @@ class PWKnob : public pf::Object {
     PF_CLASS(PWKnob)
 public:
     // Knob types.
-    static constexpr int kControlKnobType = 1;  // a resize handle of a shape
+    static constexpr int kControlKnobType = 1; // a resize handle of a shape
     static constexpr int kRotationKnobType = 2; // the rotation handle
     static constexpr int kSizeHandleKnobType = 3; // a size handle drawn in the selection colour
-    static constexpr int kOnPathKnobType = 4;     // a point on a path
-    static constexpr int kLocationKnobType = 5;   // the location (centre) mark
-    static constexpr int kOffPathKnobType = 6;    // a control point of a path
-    static constexpr int kLockedKnobType = 7;     // a handle of a locked object
+    static constexpr int kOnPathKnobType = 4; // a point on a path
+    static constexpr int kLocationKnobType = 5; // the location (centre) mark
+    static constexpr int kOffPathKnobType = 6; // a control point of a path
+    static constexpr int kLockedKnobType = 7; // a handle of a locked object
 
     // The square side of a handle in screen units (8 by default); values that are not positive
     // and finite are ignored.

@@ -21,7 +21,10 @@ const QString kStarKey = QStringLiteral("pw_polygon_star");
 const QString kShowsSpreadControlsKey = QStringLiteral("pw_polygon_showsSpreadControls");
 const QString kCreationModeKey = QStringLiteral("pw_polygon_creationMode");
 
-double unitClamped(double value) { return std::clamp(value, 0.0, 1.0); }
+double unitClamped(double value)
+{
+    return std::clamp(value, 0.0, 1.0);
+}
 
 } // namespace
 
@@ -36,26 +39,34 @@ PF_DEFINE_CLASS(PWRegularPolygonPath, PWCentredPath)
     b.property("showsSpreadControls", &PWRegularPolygonPath::showsSpreadControls,
                &PWRegularPolygonPath::setShowsSpreadControls);
     b.property("pathCreationMode", &PWRegularPolygonPath::pathCreationMode, &PWRegularPolygonPath::setPathCreationMode);
-    b.keyPathsAffecting("path", {"numberOfSides", "radius", "innerRadius", "tipSpread", "valleySpread", "isStar",
-                                 "location", "angle"});
+    b.keyPathsAffecting(
+        "path", {"numberOfSides", "radius", "innerRadius", "tipSpread", "valleySpread", "isStar", "location", "angle"});
     b.classMethod("displayName", [](const pf::Class&, const QVariantList&) {
         return QVariant(QCoreApplication::translate("PWRegularPolygonPath", "Regular Polygon"));
     });
     b.classMethod("observableKeyPaths", [](const pf::Class&, const QVariantList&) {
         QStringList keys =
             PWDrawableObject::observableKeyPathsForClass(*PWRegularPolygonPath::staticClass().superclass());
-        keys << "numberOfSides" << "radius" << "showsSpreadControls" << "innerRadius" << "tipSpread"
-             << "valleySpread" << "isStar";
+        keys << "numberOfSides"
+             << "radius"
+             << "showsSpreadControls"
+             << "innerRadius"
+             << "tipSpread"
+             << "valleySpread"
+             << "isStar";
         return QVariant(keys);
     });
 }
 
-PWRegularPolygonPath::PWRegularPolygonPath() { rebuildPath(); }
+PWRegularPolygonPath::PWRegularPolygonPath()
+{
+    rebuildPath();
+}
 
 PWRegularPolygonPath::PWRegularPolygonPath(const PWRegularPolygonPath& other)
-    : PWCentredPath(other), m_sides(other.m_sides),
-      m_innerRadius(other.m_innerRadius), m_tipSpread(other.m_tipSpread), m_valleySpread(other.m_valleySpread),
-      m_star(other.m_star), m_showsSpreadControls(other.m_showsSpreadControls), m_creationMode(other.m_creationMode)
+    : PWCentredPath(other), m_sides(other.m_sides), m_innerRadius(other.m_innerRadius), m_tipSpread(other.m_tipSpread),
+      m_valleySpread(other.m_valleySpread), m_star(other.m_star), m_showsSpreadControls(other.m_showsSpreadControls),
+      m_creationMode(other.m_creationMode)
 {
 }
 
@@ -176,7 +187,10 @@ void PWRegularPolygonPath::setAngle(double angle)
     changeParameter("angle", "setAngle:", m_angle, [&] { m_angle = angle; });
 }
 
-pf::Ref<pf::Object> PWRegularPolygonPath::copy() const { return std::make_shared<PWRegularPolygonPath>(*this); }
+pf::Ref<pf::Object> PWRegularPolygonPath::copy() const
+{
+    return std::make_shared<PWRegularPolygonPath>(*this);
+}
 
 void PWRegularPolygonPath::encodeWithCoder(pf::KeyedArchiver& coder) const
 {
@@ -199,8 +213,9 @@ void PWRegularPolygonPath::initWithCoder(pf::KeyedUnarchiver& coder)
         const double value = coder.decodeDouble(key);
         return coder.containsValueForKey(key) && std::isfinite(value) ? unitClamped(value) : fallback;
     };
-    m_sides = coder.containsValueForKey(kSidesKey) ? std::clamp(coder.decodeInt32(kSidesKey), kMinimumSides, kMaximumSides)
-                                                   : 5;
+    m_sides = coder.containsValueForKey(kSidesKey)
+        ? std::clamp(coder.decodeInt32(kSidesKey), kMinimumSides, kMaximumSides)
+        : 5;
     setDecodedCentreAndRadius(coder.decodePoint(kCentreKey), coder.decodeDouble(kRadiusKey));
     m_innerRadius = unitOr(kInnerRadiusKey, 0.5);
     m_tipSpread = unitOr(kTipSpreadKey, 0.0);

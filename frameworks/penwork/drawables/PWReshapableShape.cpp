@@ -13,11 +13,19 @@ PF_DEFINE_CLASS(PWReshapableShape, PWDrawableShape)
     });
 }
 
-PWReshapableShape::PWReshapableShape() { rebuildPath(); }
+PWReshapableShape::PWReshapableShape()
+{
+    rebuildPath();
+}
 
-PWReshapableShape::PWReshapableShape(const PWReshapableShape& other) : PWDrawableShape(other) {}
+PWReshapableShape::PWReshapableShape(const PWReshapableShape& other) : PWDrawableShape(other)
+{
+}
 
-pf::Ref<pf::Object> PWReshapableShape::copy() const { return std::make_shared<PWReshapableShape>(*this); }
+pf::Ref<pf::Object> PWReshapableShape::copy() const
+{
+    return std::make_shared<PWReshapableShape>(*this);
+}
 
 pf::Ref<pf::BezierPath> PWReshapableShape::outlineForSize(const QSizeF& size) const
 {

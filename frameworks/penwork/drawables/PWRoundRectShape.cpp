@@ -11,7 +11,7 @@
 namespace {
 const QString kCornerRadiusKey = QStringLiteral("pw_roundRect_cornerRadius");
 const QString kCornerFlagsKey = QStringLiteral("pw_roundRect_cornerFlags");
-}
+} // namespace
 
 PF_DEFINE_CLASS(PWRoundRectShape, PWReshapableShape)
 {
@@ -29,7 +29,10 @@ PF_DEFINE_CLASS(PWRoundRectShape, PWReshapableShape)
     });
 }
 
-PWRoundRectShape::PWRoundRectShape() { rebuildPath(); }
+PWRoundRectShape::PWRoundRectShape()
+{
+    rebuildPath();
+}
 
 PWRoundRectShape::PWRoundRectShape(const PWRoundRectShape& other)
     : PWReshapableShape(other), m_cornerRadius(other.m_cornerRadius), m_cornerFlags(other.m_cornerFlags)
@@ -71,9 +74,15 @@ pf::Ref<pf::BezierPath> PWRoundRectShape::outlineForSize(const QSizeF& size) con
                                                radiusFor(kBottomLeftCorner), radiusFor(kBottomRightCorner));
 }
 
-QString PWRoundRectShape::displayName() const { return displayNameForClass(objClass()); }
+QString PWRoundRectShape::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
-pf::Ref<pf::Object> PWRoundRectShape::copy() const { return std::make_shared<PWRoundRectShape>(*this); }
+pf::Ref<pf::Object> PWRoundRectShape::copy() const
+{
+    return std::make_shared<PWRoundRectShape>(*this);
+}
 
 void PWRoundRectShape::encodeWithCoder(pf::KeyedArchiver& coder) const
 {

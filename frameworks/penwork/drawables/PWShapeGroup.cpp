@@ -27,8 +27,8 @@ const QStringList& ownGeometryKeys()
 
 bool finiteRect(const QRectF& r)
 {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
-           r.width() >= 0.0 && r.height() >= 0.0;
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())
+        && r.width() >= 0.0 && r.height() >= 0.0;
 }
 
 QRectF unite(const QRectF& a, const QRectF& b)
@@ -49,7 +49,8 @@ bool groupReaches(const PWShapeGroup* group, const PWDrawableObject* target, int
     for (const auto& member : group->members()) {
         if (member.get() == target)
             return true;
-        if (auto* nested = dynamic_cast<const PWShapeGroup*>(member.get()); nested && groupReaches(nested, target, depth + 1))
+        if (auto* nested = dynamic_cast<const PWShapeGroup*>(member.get());
+            nested && groupReaches(nested, target, depth + 1))
             return true;
     }
     return false;
@@ -60,15 +61,14 @@ bool groupReaches(const PWShapeGroup* group, const PWDrawableObject* target, int
 PF_DEFINE_CLASS(PWShapeGroup, PWDrawableObject)
 {
     b.protocol(pf::kCodingProtocol);
-    b.property(
-        "members",
-        [](const PWShapeGroup& self) -> QVariant {
-            QVariantList list;
-            for (const auto& member : self.members())
-                list.append(pf::toVariant(member));
-            return list;
-        },
-        {});
+    b.property("members",
+               [](const PWShapeGroup& self) -> QVariant {
+                   QVariantList list;
+                   for (const auto& member : self.members())
+                       list.append(pf::toVariant(member));
+                   return list;
+               },
+               {});
     b.property("countOfMembers", &PWShapeGroup::countOfMembers);
     b.property("referenceRect", &PWShapeGroup::referenceRect);
     b.method("objectAtPoint:", &PWShapeGroup::objectAtPoint);
@@ -77,7 +77,10 @@ PF_DEFINE_CLASS(PWShapeGroup, PWDrawableObject)
     });
 }
 
-PWShapeGroup::PWShapeGroup() { observeOwnGeometry(); }
+PWShapeGroup::PWShapeGroup()
+{
+    observeOwnGeometry();
+}
 
 PWShapeGroup::PWShapeGroup(const PWShapeGroup& other) : PWDrawableObject(other), m_referenceRect(other.m_referenceRect)
 {
@@ -184,7 +187,10 @@ QTransform PWShapeGroup::groupTransform() const
     return toUnit * placed;
 }
 
-QTransform PWShapeGroup::renderingTransform() const { return groupTransform() * containerTransform(); }
+QTransform PWShapeGroup::renderingTransform() const
+{
+    return groupTransform() * containerTransform();
+}
 
 pf::Ref<PWDrawableObject> PWShapeGroup::objectAtPoint(const QPointF& point) const
 {
@@ -332,7 +338,10 @@ void PWShapeGroup::drawSelectedState()
     painter.drawPolygon(outline);
 }
 
-bool PWShapeGroup::hitTest(const QPointF& point) const { return bool(objectAtPoint(point)); }
+bool PWShapeGroup::hitTest(const QPointF& point) const
+{
+    return bool(objectAtPoint(point));
+}
 
 QList<pf::Ref<PWStyle>> PWShapeGroup::allStyles() const
 {
@@ -354,9 +363,15 @@ void PWShapeGroup::replaceStyles(const QHash<const PWStyle*, pf::Ref<PWStyle>>& 
         member->replaceStyles(replacements);
 }
 
-bool PWShapeGroup::objectIsValid() const { return !m_members.isEmpty(); }
+bool PWShapeGroup::objectIsValid() const
+{
+    return !m_members.isEmpty();
+}
 
-QString PWShapeGroup::displayName() const { return displayNameForClass(objClass()); }
+QString PWShapeGroup::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
 QStringList PWShapeGroup::searchableStrings() const
 {
@@ -368,9 +383,18 @@ QStringList PWShapeGroup::searchableStrings() const
 
 // Container ---------------------------------------------------------------------------------
 
-PWDrawing* PWShapeGroup::drawing() const { return PWDrawableObject::drawing(); }
-PWLayer* PWShapeGroup::layer() const { return PWDrawableObject::layer(); }
-RVUndoManager* PWShapeGroup::undoManager() const { return PWDrawableObject::undoManager(); }
+PWDrawing* PWShapeGroup::drawing() const
+{
+    return PWDrawableObject::drawing();
+}
+PWLayer* PWShapeGroup::layer() const
+{
+    return PWDrawableObject::layer();
+}
+RVUndoManager* PWShapeGroup::undoManager() const
+{
+    return PWDrawableObject::undoManager();
+}
 
 PWImageDataManager* PWShapeGroup::imageManager() const
 {
@@ -387,7 +411,10 @@ qint64 PWShapeGroup::indexOfObject(const PWDrawableObject* object) const
 }
 
 // Members are never selected on their own: the group is.
-bool PWShapeGroup::isSelectedObject(const PWDrawableObject*) const { return false; }
+bool PWShapeGroup::isSelectedObject(const PWDrawableObject*) const
+{
+    return false;
+}
 
 QVariant PWShapeGroup::metadataObjectForKey(const QString& key) const
 {
@@ -427,7 +454,10 @@ void PWShapeGroup::setContainer(PWDrawableContainer* container)
 
 // Copying and archiving ---------------------------------------------------------------------
 
-pf::Ref<pf::Object> PWShapeGroup::copy() const { return std::make_shared<PWShapeGroup>(*this); }
+pf::Ref<pf::Object> PWShapeGroup::copy() const
+{
+    return std::make_shared<PWShapeGroup>(*this);
+}
 
 void PWShapeGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
 {

@@ -14,7 +14,9 @@
 // The group is the members' container: they record their undo with the group's undo manager,
 // reach the group's drawing and layer, render with the group's transform on top of the group's
 // own container transform, and their redisplay requests pass up through the group.
-class PWShapeGroup : public PWDrawableObject, public PWDrawableContainer {
+class PWShapeGroup
+    : public PWDrawableObject
+    , public PWDrawableContainer {
     PF_CLASS(PWShapeGroup)
 public:
     PWShapeGroup();

@@ -45,17 +45,13 @@ constexpr double kUnboundedWidth = 1.0e7;
 Qt::Alignment qtAlignment(int alignment)
 {
     switch (alignment) {
-    case PWTextFormat::AlignRight:
-        return Qt::AlignRight | Qt::AlignAbsolute;
-    case PWTextFormat::AlignCentre:
-        return Qt::AlignHCenter;
-    case PWTextFormat::AlignJustified:
-        return Qt::AlignJustify;
+    case PWTextFormat::AlignRight: return Qt::AlignRight | Qt::AlignAbsolute;
+    case PWTextFormat::AlignCentre: return Qt::AlignHCenter;
+    case PWTextFormat::AlignJustified: return Qt::AlignJustify;
     case PWTextFormat::AlignNatural:
         // Follows the writing direction: right-to-left text starts at the right.
         return Qt::AlignLeading;
-    default:
-        return Qt::AlignLeft | Qt::AlignAbsolute;
+    default: return Qt::AlignLeft | Qt::AlignAbsolute;
     }
 }
 
@@ -139,14 +135,10 @@ QString PWTextLayout::displayedText() const
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     switch (m_format.capitalization) {
-    case PWTextFormat::CapsUpper:
-        return text.toUpper();
-    case PWTextFormat::CapsLower:
-        return text.toLower();
-    case PWTextFormat::CapsTitle:
-        return titleCased(text);
-    default:
-        return text;
+    case PWTextFormat::CapsUpper: return text.toUpper();
+    case PWTextFormat::CapsLower: return text.toLower();
+    case PWTextFormat::CapsTitle: return titleCased(text);
+    default: return text;
     }
 }
 
@@ -298,17 +290,12 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
     m_lineCount = layout.lineCount();
     double top = 0.0;
     switch (m_format.verticalAlignment) {
-    case PWTextFormat::AlignMiddle:
-        top = (box.height() - m_textHeight) / 2.0;
-        break;
-    case PWTextFormat::AlignBottom:
-        top = box.height() - m_textHeight;
-        break;
+    case PWTextFormat::AlignMiddle: top = (box.height() - m_textHeight) / 2.0; break;
+    case PWTextFormat::AlignBottom: top = box.height() - m_textHeight; break;
     case PWTextFormat::AlignBaseline:
         top = m_format.baselineProportion * box.height() - layout.lineAt(0).ascent() * k;
         break;
-    default:
-        break;
+    default: break;
     }
     const double size = m_format.font.pointSizeF() > 0.0 ? m_format.font.pointSizeF() : 12.0;
     const double raise = m_format.baselineOffset + m_format.superscript * size * 0.35;
@@ -368,34 +355,33 @@ void PWTextLayout::layOutAlongPath(const pf::BezierPath& path, int mode)
 
     const QFontMetricsF metrics(font);
     for (const auto& [range, colour] : colourSegments(int(text.size()))) {
-    QPainterPath part;
-    part.setFillRule(Qt::WindingFill);
-    for (const QGlyphRun& run : layout.glyphRuns(range.first, range.second)) {
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
-        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-            // The glyph's share of the line runs to the next glyph (letter spacing included).
-            const double advance = i + 1 < positions.size() ? positions.at(i + 1).x() - positions.at(i).x()
-                                                             : advances.value(i).x();
-            const double middle = start + (positions.at(i).x() + advance / 2.0) * k;
-            if (middle < 0.0 || middle > total)
-                continue;
-            QPainterPath glyph = raw.pathForGlyph(indexes.at(i));
-            addDecorations(glyph, metrics, 0.0, advance, 0.0);
-            double slope = 0.0;
-            const QPointF at = pw::pointOnPathAtLength(path, middle, &slope);
-            QTransform turn;
-            turn.rotateRadians(slope);
-            const QTransform place = QTransform::fromTranslate(-advance / 2.0, 0.0) * QTransform::fromScale(k, k) *
-                                     QTransform::fromTranslate(0.0, lower) * turn *
-                                     QTransform::fromTranslate(at.x(), at.y());
-            part.addPath(place.map(glyph));
+        QPainterPath part;
+        part.setFillRule(Qt::WindingFill);
+        for (const QGlyphRun& run : layout.glyphRuns(range.first, range.second)) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                // The glyph's share of the line runs to the next glyph (letter spacing included).
+                const double advance =
+                    i + 1 < positions.size() ? positions.at(i + 1).x() - positions.at(i).x() : advances.value(i).x();
+                const double middle = start + (positions.at(i).x() + advance / 2.0) * k;
+                if (middle < 0.0 || middle > total)
+                    continue;
+                QPainterPath glyph = raw.pathForGlyph(indexes.at(i));
+                addDecorations(glyph, metrics, 0.0, advance, 0.0);
+                double slope = 0.0;
+                const QPointF at = pw::pointOnPathAtLength(path, middle, &slope);
+                QTransform turn;
+                turn.rotateRadians(slope);
+                const QTransform place = QTransform::fromTranslate(-advance / 2.0, 0.0) * QTransform::fromScale(k, k)
+                    * QTransform::fromTranslate(0.0, lower) * turn * QTransform::fromTranslate(at.x(), at.y());
+                part.addPath(place.map(glyph));
+            }
         }
-    }
-    m_glyphs.addPath(part);
-    m_coloured.append({part, colour});
+        m_glyphs.addPath(part);
+        m_coloured.append({part, colour});
     }
 }
 
@@ -484,13 +470,15 @@ void PWTextContent::encode(pf::KeyedArchiver& coder, const QString& prefix) cons
 void PWTextContent::decode(pf::KeyedUnarchiver& coder, const QString& prefix, bool (*accepts)(int), int defaultMode)
 {
     text = coder.decodeString(prefix + QStringLiteral("_text"));
-    attributes = pwtext::attributesFromArchive(coder.decodePropertyListValue(prefix + QStringLiteral("_attributes")).toMap());
+    attributes =
+        pwtext::attributesFromArchive(coder.decodePropertyListValue(prefix + QStringLiteral("_attributes")).toMap());
     clipsToPath = coder.decodeBool(prefix + QStringLiteral("_clipsToPath"));
     const QString modeKey = prefix + QStringLiteral("_layoutMode");
     const int mode = coder.containsValueForKey(modeKey) ? coder.decodeInt32(modeKey) : defaultMode;
     layoutMode = accepts(mode) ? mode : defaultMode;
     runs = pwtext::runsFittingLength(
-        pwtext::runsFromArchive(coder.decodePropertyListValue(prefix + QStringLiteral("_runs")).toList()), int(text.size()));
+        pwtext::runsFromArchive(coder.decodePropertyListValue(prefix + QStringLiteral("_runs")).toList()),
+        int(text.size()));
 }
 
 // Shared text support --------------------------------------------------------------------------
@@ -585,14 +573,14 @@ QTransform boxTransform(const PWRenderable& object)
     if (drawable && size.width() > 0.0 && size.height() > 0.0) {
         // The unit square's corner (-0.5, -0.5) is the box's top-left, wherever the offset puts
         // the object's location.
-        return QTransform::fromScale(1.0 / size.width(), 1.0 / size.height()) *
-               QTransform::fromTranslate(-0.5, -0.5) * drawable->transform() * drawable->containerTransform();
+        return QTransform::fromScale(1.0 / size.width(), 1.0 / size.height()) * QTransform::fromTranslate(-0.5, -0.5)
+            * drawable->transform() * drawable->containerTransform();
     }
     QTransform turn;
     turn.rotateRadians(object.angle());
     const QPointF at = object.location();
-    return QTransform::fromTranslate(-size.width() / 2.0, -size.height() / 2.0) * turn *
-           QTransform::fromTranslate(at.x(), at.y()) * object.containerTransform();
+    return QTransform::fromTranslate(-size.width() / 2.0, -size.height() / 2.0) * turn
+        * QTransform::fromTranslate(at.x(), at.y()) * object.containerTransform();
 }
 
 PWTextLayout layoutForObject(const QString& text, const PWTextFormat& format, const PWRenderable& object)

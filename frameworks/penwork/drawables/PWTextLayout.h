@@ -31,23 +31,23 @@ class BezierPath;
 class GraphicsContext;
 class KeyedArchiver;
 class KeyedUnarchiver;
-}
+} // namespace pf
 
 // Names of text attributes. The plain text drawing of text objects reads font, size, colour and
 // the stroke's width and colour;
 // a text adornment reads and writes all of them through its textAttributes.
-inline const QString kPWTextFontAttribute = QStringLiteral("font");                   // QFont or family
-inline const QString kPWTextFontSizeAttribute = QStringLiteral("fontSize");           // points
-inline const QString kPWTextColourAttribute = QStringLiteral("colour");               // QColor
-inline const QString kPWTextUnderlineAttribute = QStringLiteral("underline");         // int style
+inline const QString kPWTextFontAttribute = QStringLiteral("font"); // QFont or family
+inline const QString kPWTextFontSizeAttribute = QStringLiteral("fontSize"); // points
+inline const QString kPWTextColourAttribute = QStringLiteral("colour"); // QColor
+inline const QString kPWTextUnderlineAttribute = QStringLiteral("underline"); // int style
 inline const QString kPWTextStrikethroughAttribute = QStringLiteral("strikethrough"); // int style
-inline const QString kPWTextShadowAttribute = QStringLiteral("shadow");               // Ref<pf::Shadow>
+inline const QString kPWTextShadowAttribute = QStringLiteral("shadow"); // Ref<pf::Shadow>
 inline const QString kPWTextParagraphStyleAttribute = QStringLiteral("paragraphStyle"); // QVariantMap
 inline const QString kPWTextBaselineOffsetAttribute = QStringLiteral("baselineOffset"); // points, up
-inline const QString kPWTextStrokeWidthAttribute = QStringLiteral("strokeWidth");     // % of size
-inline const QString kPWTextStrokeColourAttribute = QStringLiteral("strokeColour");   // QColor
-inline const QString kPWTextKernAttribute = QStringLiteral("kern");                   // points
-inline const QString kPWTextSuperscriptAttribute = QStringLiteral("superscript");     // int level
+inline const QString kPWTextStrokeWidthAttribute = QStringLiteral("strokeWidth"); // % of size
+inline const QString kPWTextStrokeColourAttribute = QStringLiteral("strokeColour"); // QColor
+inline const QString kPWTextKernAttribute = QStringLiteral("kern"); // points
+inline const QString kPWTextSuperscriptAttribute = QStringLiteral("superscript"); // int level
 // The framework's own attributes.
 inline const QString PWTextKnockoutDistanceAttributeName = QStringLiteral("PWTextKnockoutDistance");
 inline const QString PWTextKnockoutColourAttributeName = QStringLiteral("PWTextKnockoutColour");
@@ -58,7 +58,6 @@ inline const QString kPWTextBaselineProportionAttribute = QStringLiteral("PWText
 // Keys of a paragraph style.
 inline const QString kPWParagraphAlignmentKey = QStringLiteral("alignment");
 inline const QString kPWParagraphWrapsLinesKey = QStringLiteral("wrapsLines");
-
 
 // How text looks and where it goes. The values are the ones the text inspector's controls
 // carry as their tags.

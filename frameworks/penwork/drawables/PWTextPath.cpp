@@ -31,11 +31,12 @@ PF_DEFINE_CLASS(PWTextPath, PWDrawablePath)
     b.property("layoutMode", &PWTextPath::layoutMode, &PWTextPath::setLayoutMode);
     b.property("textAdornment", &PWTextPath::textAdornment);
     b.keyPathsAffecting("textAdornment", {"style"});
-    b.method("commitEditedText:", std::function<QVariant(PWTextPath&, const QVariantList&)>(
-                                      [](PWTextPath& object, const QVariantList& args) {
-                                          object.commitEditedText(args.value(0).toString());
-                                          return QVariant();
-                                      }));
+    b.method(
+        "commitEditedText:",
+        std::function<QVariant(PWTextPath&, const QVariantList&)>([](PWTextPath& object, const QVariantList& args) {
+            object.commitEditedText(args.value(0).toString());
+            return QVariant();
+        }));
     b.property("textRuns", std::function<QVariant(const PWTextPath&)>([](const PWTextPath& object) {
                    return QVariant(pwtext::archivableRuns(object.textRuns()));
                }),
@@ -56,12 +57,20 @@ PF_DEFINE_CLASS(PWTextPath, PWDrawablePath)
     });
 }
 
-bool PWTextPath::allowsGraphicStyle() { return s_allowsGraphicStyle; }
-void PWTextPath::setAllowsGraphicStyle(bool allows) { s_allowsGraphicStyle = allows; }
+bool PWTextPath::allowsGraphicStyle()
+{
+    return s_allowsGraphicStyle;
+}
+void PWTextPath::setAllowsGraphicStyle(bool allows)
+{
+    s_allowsGraphicStyle = allows;
+}
 
 PWTextPath::PWTextPath() = default;
 
-PWTextPath::PWTextPath(const PWTextPath& other) : PWDrawablePath(other), m_content(other.m_content) {}
+PWTextPath::PWTextPath(const PWTextPath& other) : PWDrawablePath(other), m_content(other.m_content)
+{
+}
 
 pf::Ref<PWTextPath> PWTextPath::textPathWithPath(const pf::BezierPath& path, const QString& text,
                                                  pf::Ref<PWStyle> style)
@@ -125,7 +134,10 @@ void PWTextPath::setLayoutMode(int mode)
     changeText("layoutMode", "setLayoutMode:", m_content.layoutMode, [&] { m_content.layoutMode = mode; });
 }
 
-pf::Ref<PWTextAdornment> PWTextPath::textAdornment() const { return pwtext::textAdornmentInStyle(style().get()); }
+pf::Ref<PWTextAdornment> PWTextPath::textAdornment() const
+{
+    return pwtext::textAdornmentInStyle(style().get());
+}
 
 PWTextFormat PWTextPath::textFormat() const
 {
@@ -196,9 +208,10 @@ bool PWTextPath::validateStyle(QVariant* value, pf::Error* error)
     if (!PWDrawableObject::validateStyle(value, error))
         return false;
     if (!allowsGraphicStyle() && value && pwtext::styleHasGraphics(pf::objectCast<PWStyle>(*value).get()))
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                               QCoreApplication::translate("PWTextPath",
-                                                                           "Text cannot take a graphic style.")));
+        return pf::fail(
+            error,
+            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                            QCoreApplication::translate("PWTextPath", "Text cannot take a graphic style.")));
     return true;
 }
 
@@ -238,9 +251,15 @@ QStringList PWTextPath::searchableStrings() const
     return strings;
 }
 
-QString PWTextPath::displayName() const { return displayNameForClass(objClass()); }
+QString PWTextPath::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
-pf::Ref<pf::Object> PWTextPath::copy() const { return std::make_shared<PWTextPath>(*this); }
+pf::Ref<pf::Object> PWTextPath::copy() const
+{
+    return std::make_shared<PWTextPath>(*this);
+}
 
 void PWTextPath::encodeWithCoder(pf::KeyedArchiver& coder) const
 {

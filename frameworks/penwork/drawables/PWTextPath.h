@@ -14,7 +14,9 @@ class QTextDocument;
 // Text set along a path: the path is drawn with the style, and the text follows it glyph by
 // glyph, each turned to the path where it falls. Only the layout modes that follow a path (1
 // and 2) apply to it: a style's adornment set to lay text in a box still lays it on the path.
-class PWTextPath : public PWDrawablePath, public PWTextObject {
+class PWTextPath
+    : public PWDrawablePath
+    , public PWTextObject {
     PF_CLASS(PWTextPath)
 public:
     static constexpr int kLayoutAlongPath = 1;

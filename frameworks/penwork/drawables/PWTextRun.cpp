@@ -23,12 +23,13 @@ bool sameFont(const QFont& a, const QFont& b)
 {
     if (std::abs(a.pointSizeF() - b.pointSizeF()) >= 0.01)
         return false;
-    if (a.family() == b.family() && a.styleName() == b.styleName() && a.weight() == b.weight() && a.italic() == b.italic())
+    if (a.family() == b.family() && a.styleName() == b.styleName() && a.weight() == b.weight()
+        && a.italic() == b.italic())
         return true;
     const QFontInfo ia(a);
     const QFontInfo ib(b);
     return ia.family() == ib.family() && ia.styleName() == ib.styleName() && ia.weight() == ib.weight()
-           && ia.italic() == ib.italic();
+        && ia.italic() == ib.italic();
 }
 
 QFont unscaledFont(QFont font, double scale)
@@ -63,9 +64,8 @@ PWTextRuns runsFromDocument(const QTextDocument& document, const PWTextFormat& f
                 continue;
             const QTextCharFormat charFormat = fragment.charFormat();
             const QFont font = unscaledFont(resolvedFont(charFormat, document), scale);
-            const QColor colour = charFormat.hasProperty(QTextFormat::ForegroundBrush)
-                                      ? charFormat.foreground().color()
-                                      : QColor();
+            const QColor colour =
+                charFormat.hasProperty(QTextFormat::ForegroundBrush) ? charFormat.foreground().color() : QColor();
             const bool ownFont = !sameFont(font, base);
             const bool ownColour = colour.isValid() && colour != baseColour;
             if (!ownFont && !ownColour)
@@ -73,7 +73,8 @@ PWTextRuns runsFromDocument(const QTextDocument& document, const PWTextFormat& f
             PWTextRun run{fragment.position(), fragment.length(), ownFont ? font : base, ownColour ? colour : QColor()};
             if (!runs.isEmpty()) {
                 PWTextRun& last = runs.last();
-                if (last.start + last.length == run.start && sameFont(last.font, run.font) && last.colour == run.colour) {
+                if (last.start + last.length == run.start && sameFont(last.font, run.font)
+                    && last.colour == run.colour) {
                     last.length += run.length;
                     continue;
                 }

@@ -60,11 +60,12 @@ PF_DEFINE_CLASS(PWTextShape, PWDrawableShape)
     b.property("growsWithText", &PWTextShape::growsWithText, &PWTextShape::setGrowsWithText);
     b.property("textAdornment", &PWTextShape::textAdornment);
     b.keyPathsAffecting("textAdornment", {"style"});
-    b.method("commitEditedText:", std::function<QVariant(PWTextShape&, const QVariantList&)>(
-                                      [](PWTextShape& object, const QVariantList& args) {
-                                          object.commitEditedText(args.value(0).toString());
-                                          return QVariant();
-                                      }));
+    b.method(
+        "commitEditedText:",
+        std::function<QVariant(PWTextShape&, const QVariantList&)>([](PWTextShape& object, const QVariantList& args) {
+            object.commitEditedText(args.value(0).toString());
+            return QVariant();
+        }));
     b.property("textRuns", std::function<QVariant(const PWTextShape&)>([](const PWTextShape& object) {
                    return QVariant(pwtext::archivableRuns(object.textRuns()));
                }),
@@ -89,19 +90,46 @@ PF_DEFINE_CLASS(PWTextShape, PWDrawableShape)
     });
 }
 
-bool PWTextShape::allowsGraphicStyle() { return s_allowsGraphicStyle; }
-void PWTextShape::setAllowsGraphicStyle(bool allows) { s_allowsGraphicStyle = allows; }
-bool PWTextShape::showsTextOverflowIndicator() { return s_showsOverflowIndicator; }
-void PWTextShape::setShowsTextOverflowIndicator(bool shows) { s_showsOverflowIndicator = shows; }
-bool PWTextShape::allowsInlineImages() { return PWClassSettings::flag(kAllowsInlineImagesKey, s_allowsInlineImages); }
-void PWTextShape::setAllowsInlineImages(bool allows) { PWClassSettings::setFlag(kAllowsInlineImagesKey, allows); }
-bool PWTextShape::returnInsertsNewline() { return PWClassSettings::flag(kReturnInsertsNewlineKey, s_returnInsertsNewline); }
-void PWTextShape::setReturnInsertsNewline(bool inserts) { PWClassSettings::setFlag(kReturnInsertsNewlineKey, inserts); }
+bool PWTextShape::allowsGraphicStyle()
+{
+    return s_allowsGraphicStyle;
+}
+void PWTextShape::setAllowsGraphicStyle(bool allows)
+{
+    s_allowsGraphicStyle = allows;
+}
+bool PWTextShape::showsTextOverflowIndicator()
+{
+    return s_showsOverflowIndicator;
+}
+void PWTextShape::setShowsTextOverflowIndicator(bool shows)
+{
+    s_showsOverflowIndicator = shows;
+}
+bool PWTextShape::allowsInlineImages()
+{
+    return PWClassSettings::flag(kAllowsInlineImagesKey, s_allowsInlineImages);
+}
+void PWTextShape::setAllowsInlineImages(bool allows)
+{
+    PWClassSettings::setFlag(kAllowsInlineImagesKey, allows);
+}
+bool PWTextShape::returnInsertsNewline()
+{
+    return PWClassSettings::flag(kReturnInsertsNewlineKey, s_returnInsertsNewline);
+}
+void PWTextShape::setReturnInsertsNewline(bool inserts)
+{
+    PWClassSettings::setFlag(kReturnInsertsNewlineKey, inserts);
+}
 bool PWTextShape::startEditingOnObjectCreation()
 {
     return PWClassSettings::flag(kStartEditingOnCreationKey, s_startEditingOnCreation);
 }
-void PWTextShape::setStartEditingOnObjectCreation(bool starts) { PWClassSettings::setFlag(kStartEditingOnCreationKey, starts); }
+void PWTextShape::setStartEditingOnObjectCreation(bool starts)
+{
+    PWClassSettings::setFlag(kStartEditingOnCreationKey, starts);
+}
 
 PWTextShape::PWTextShape() = default;
 
@@ -253,16 +281,20 @@ void PWTextShape::setLayoutMode(int mode)
     changeText("layoutMode", "setLayoutMode:", m_content.layoutMode, [&] { m_content.layoutMode = mode; });
 }
 
-pf::Ref<PWTextAdornment> PWTextShape::textAdornment() const { return pwtext::textAdornmentInStyle(style().get()); }
+pf::Ref<PWTextAdornment> PWTextShape::textAdornment() const
+{
+    return pwtext::textAdornmentInStyle(style().get());
+}
 
 bool PWTextShape::validateStyle(QVariant* value, pf::Error* error)
 {
     if (!PWDrawableObject::validateStyle(value, error))
         return false;
     if (!allowsGraphicStyle() && value && pwtext::styleHasGraphics(pf::objectCast<PWStyle>(*value).get()))
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                               QCoreApplication::translate("PWTextShape",
-                                                                           "Text cannot take a graphic style.")));
+        return pf::fail(
+            error,
+            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                            QCoreApplication::translate("PWTextShape", "Text cannot take a graphic style.")));
     return true;
 }
 
@@ -283,8 +315,8 @@ PWTextFormat plainFormat(const QVariantMap& attributes, int mode, const PWTextRu
     PWTextFormat format = PWTextFormat::fromAttributes(attributes);
     format.runs = runs;
     format.layoutMode = mode >= PWTextFormat::LayoutInBox && mode <= PWTextFormat::LayoutCentredOnPath
-                            ? mode
-                            : PWTextFormat::LayoutInBox;
+        ? mode
+        : PWTextFormat::LayoutInBox;
     return format;
 }
 
@@ -308,9 +340,15 @@ bool PWTextShape::textOverflows() const
     return pwtext::layoutForObject(m_content.text, textFormat(), *this).overflowsBox();
 }
 
-QRectF PWTextShape::editingFrame() const { return QRectF(QPointF(), size()); }
+QRectF PWTextShape::editingFrame() const
+{
+    return QRectF(QPointF(), size());
+}
 
-QTransform PWTextShape::editingTransform() const { return pwtext::boxTransform(*this); }
+QTransform PWTextShape::editingTransform() const
+{
+    return pwtext::boxTransform(*this);
+}
 
 std::unique_ptr<QTextDocument> PWTextShape::editingDocument() const
 {
@@ -374,8 +412,8 @@ void PWTextShape::drawPlainText()
 {
     if (m_content.text.isEmpty())
         return;
-    const PWTextLayout layout =
-        pwtext::layoutForObject(m_content.text, plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
+    const PWTextLayout layout = pwtext::layoutForObject(
+        m_content.text, plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
     pwtext::drawLayout(layout, *this, m_content.clipsToPath);
 }
 
@@ -387,9 +425,10 @@ void PWTextShape::drawOverflowIndicator(const PWTextAdornment* adornment)
     const QSizeF box = size();
     if (!(box.width() > 0.0) || !(box.height() > 0.0))
         return;
-    const PWTextLayout layout =
-        adornment ? adornment->layoutForObject(*this)
-                  : pwtext::layoutForObject(m_content.text, plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
+    const PWTextLayout layout = adornment
+        ? adornment->layoutForObject(*this)
+        : pwtext::layoutForObject(m_content.text,
+                                  plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
     if (layout.layoutMode() != PWTextFormat::LayoutInBox || !layout.overflowsBox())
         return;
     pf::GraphicsStateSaver saver(context);
@@ -406,9 +445,15 @@ QStringList PWTextShape::searchableStrings() const
     return strings;
 }
 
-QString PWTextShape::displayName() const { return displayNameForClass(objClass()); }
+QString PWTextShape::displayName() const
+{
+    return displayNameForClass(objClass());
+}
 
-pf::Ref<pf::Object> PWTextShape::copy() const { return std::make_shared<PWTextShape>(*this); }
+pf::Ref<pf::Object> PWTextShape::copy() const
+{
+    return std::make_shared<PWTextShape>(*this);
+}
 
 void PWTextShape::encodeWithCoder(pf::KeyedArchiver& coder) const
 {

@@ -6,8 +6,8 @@
 
 #include <QFont>
 
-#include <functional>
 #include <QVariantMap>
+#include <functional>
 
 #include <memory>
 
@@ -18,7 +18,9 @@ class QTextDocument;
 // at its width. The text's look (font, size, colour, alignment, layout ...) belongs to the
 // style's text adornment; a style without one gets the plain drawing, which reads the text
 // attributes and the shape's own layout mode.
-class PWTextShape : public PWDrawableShape, public PWTextObject {
+class PWTextShape
+    : public PWDrawableShape
+    , public PWTextObject {
     PF_CLASS(PWTextShape)
 public:
     PWTextShape();

@@ -1,8 +1,8 @@
 #include "frameworks/penwork/editing/PWLayerEditing.h"
 
-#include "frameworks/penwork/drawables/PWConnectableLine.h"
 #include "frameworks/penwork/archiving/PWDrawableObjectPasteboard.h"
 #include "frameworks/penwork/drawables/PWCentredPath.h"
+#include "frameworks/penwork/drawables/PWConnectableLine.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
@@ -71,8 +71,8 @@ qint64 topmostIndex(const PWObjectDrawingLayer& layer, const ObjectList& objects
 bool sameRect(const QRectF& a, const QRectF& b)
 {
     const double tolerance = 1e-6;
-    return std::abs(a.left() - b.left()) < tolerance && std::abs(a.top() - b.top()) < tolerance &&
-           std::abs(a.width() - b.width()) < tolerance && std::abs(a.height() - b.height()) < tolerance;
+    return std::abs(a.left() - b.left()) < tolerance && std::abs(a.top() - b.top()) < tolerance
+        && std::abs(a.width() - b.width()) < tolerance && std::abs(a.height() - b.height()) < tolerance;
 }
 
 // Whether some object of `objects` would lie exactly on an object of its kind in the layer.
@@ -114,8 +114,8 @@ ObjectList replaceInPlace(PWObjectDrawingLayer& layer,
 // The objects a conversion may act on and their conversions; empty when none converts.
 using Converter = std::function<pf::Ref<PWDrawableObject>(const PWDrawableObject&)>;
 
-std::vector<std::pair<pf::Ref<PWDrawableObject>, pf::Ref<PWDrawableObject>>> conversions(
-    const PWObjectDrawingLayer& layer, const Converter& convert)
+std::vector<std::pair<pf::Ref<PWDrawableObject>, pf::Ref<PWDrawableObject>>>
+conversions(const PWObjectDrawingLayer& layer, const Converter& convert)
 {
     std::vector<std::pair<pf::Ref<PWDrawableObject>, pf::Ref<PWDrawableObject>>> pairs;
     for (const auto& object : layer.selectedAvailableObjects())
@@ -303,8 +303,8 @@ bool addCopies(PWObjectDrawingLayer& layer, const ObjectList& originals, const O
 bool isPlainOpenPath(const PWDrawableObject& object)
 {
     auto path = dynamic_cast<const PWDrawablePath*>(&object);
-    return path && !object.isKindOf(PWCentredPath::staticClass()) && !object.isKindOf(PWTextPath::staticClass()) &&
-           !path->isPathClosed() && path->path()->subpathCount() == 1 && path->path()->elementCount() >= 2;
+    return path && !object.isKindOf(PWCentredPath::staticClass()) && !object.isKindOf(PWTextPath::staticClass())
+        && !path->isPathClosed() && path->path()->subpathCount() == 1 && path->path()->elementCount() >= 2;
 }
 
 ObjectList joinOperands(const PWObjectDrawingLayer& layer)
@@ -326,7 +326,10 @@ bool PWLayerEditing::cut(PWObjectDrawingLayer& layer, const QString& actionName,
     return deleteSelection(layer, actionName.isEmpty() ? tr("Cut") : actionName);
 }
 
-bool PWLayerEditing::canCut(const PWObjectDrawingLayer& layer) { return canDeleteSelection(layer); }
+bool PWLayerEditing::canCut(const PWObjectDrawingLayer& layer)
+{
+    return canDeleteSelection(layer);
+}
 
 bool PWLayerEditing::copy(PWObjectDrawingLayer& layer, const QString&, pf::Pasteboard* pasteboard)
 {
@@ -336,7 +339,10 @@ bool PWLayerEditing::copy(PWObjectDrawingLayer& layer, const QString&, pf::Paste
     return PWDrawableObjectPasteboard::writeObjects(objects, pasteboardOr(pasteboard));
 }
 
-bool PWLayerEditing::canCopy(const PWObjectDrawingLayer& layer) { return layer.countOfSelectedAvailableObjects() > 0; }
+bool PWLayerEditing::canCopy(const PWObjectDrawingLayer& layer)
+{
+    return layer.countOfSelectedAvailableObjects() > 0;
+}
 
 bool PWLayerEditing::paste(PWObjectDrawingLayer& layer, const QString& actionName, std::optional<QPointF> point,
                            pf::Pasteboard* pasteboard)
@@ -382,7 +388,10 @@ bool PWLayerEditing::duplicate(PWObjectDrawingLayer& layer, const QString& actio
     return addCopies(layer, originals, copies, actionName, "Duplicate");
 }
 
-bool PWLayerEditing::canDuplicate(const PWObjectDrawingLayer& layer) { return canCopy(layer); }
+bool PWLayerEditing::canDuplicate(const PWObjectDrawingLayer& layer)
+{
+    return canCopy(layer);
+}
 
 bool PWLayerEditing::deleteSelection(PWObjectDrawingLayer& layer, const QString& actionName)
 {
@@ -485,14 +494,20 @@ bool PWLayerEditing::flipHorizontal(PWObjectDrawingLayer& layer, const QString& 
     return flip(layer, true, actionName);
 }
 
-bool PWLayerEditing::canFlipHorizontal(const PWObjectDrawingLayer& layer) { return canFlipSelection(layer); }
+bool PWLayerEditing::canFlipHorizontal(const PWObjectDrawingLayer& layer)
+{
+    return canFlipSelection(layer);
+}
 
 bool PWLayerEditing::flipVertical(PWObjectDrawingLayer& layer, const QString& actionName)
 {
     return flip(layer, false, actionName);
 }
 
-bool PWLayerEditing::canFlipVertical(const PWObjectDrawingLayer& layer) { return canFlipSelection(layer); }
+bool PWLayerEditing::canFlipVertical(const PWObjectDrawingLayer& layer)
+{
+    return canFlipSelection(layer);
+}
 
 // Conversion ---------------------------------------------------------------------------------------
 
@@ -504,7 +519,8 @@ bool PWLayerEditing::convertToPath(PWObjectDrawingLayer& layer, const QString& a
 bool PWLayerEditing::canConvertToPath(const PWObjectDrawingLayer& layer)
 {
     const auto objects = layer.selectedAvailableObjects();
-    return std::any_of(objects.begin(), objects.end(), [](const auto& o) { return PWObjectConversion::canConvertToPath(*o); });
+    return std::any_of(objects.begin(), objects.end(),
+                       [](const auto& o) { return PWObjectConversion::canConvertToPath(*o); });
 }
 
 bool PWLayerEditing::convertToShape(PWObjectDrawingLayer& layer, const QString& actionName)
@@ -515,7 +531,8 @@ bool PWLayerEditing::convertToShape(PWObjectDrawingLayer& layer, const QString& 
 bool PWLayerEditing::canConvertToShape(const PWObjectDrawingLayer& layer)
 {
     const auto objects = layer.selectedAvailableObjects();
-    return std::any_of(objects.begin(), objects.end(), [](const auto& o) { return PWObjectConversion::canConvertToShape(*o); });
+    return std::any_of(objects.begin(), objects.end(),
+                       [](const auto& o) { return PWObjectConversion::canConvertToShape(*o); });
 }
 
 bool PWLayerEditing::convertToShapeGroup(PWObjectDrawingLayer& layer, const QString& actionName)
@@ -557,8 +574,8 @@ bool PWLayerEditing::canConvertToTextPath(const PWObjectDrawingLayer& layer)
 bool PWLayerEditing::replaceObject(PWObjectDrawingLayer& layer, const pf::Ref<PWDrawableObject>& original,
                                    const pf::Ref<PWDrawableObject>& replacement, const QString& actionName)
 {
-    if (!original || !replacement || layer.locked() || layer.indexOfObject(original.get()) < 0 ||
-        replacement->container())
+    if (!original || !replacement || layer.locked() || layer.indexOfObject(original.get()) < 0
+        || replacement->container())
         return false;
     perform(layer, actionName, "Convert", [&] { return replaceInPlace(layer, {{original, replacement}}); });
     return true;
@@ -571,28 +588,40 @@ bool PWLayerEditing::bringForward(PWObjectDrawingLayer& layer, const QString& ac
     return applyMoves(layer, stepMoves(layer, true), actionName, "Move Forwards");
 }
 
-bool PWLayerEditing::canBringForward(const PWObjectDrawingLayer& layer) { return !stepMoves(layer, true).empty(); }
+bool PWLayerEditing::canBringForward(const PWObjectDrawingLayer& layer)
+{
+    return !stepMoves(layer, true).empty();
+}
 
 bool PWLayerEditing::sendBackward(PWObjectDrawingLayer& layer, const QString& actionName)
 {
     return applyMoves(layer, stepMoves(layer, false), actionName, "Move Backwards");
 }
 
-bool PWLayerEditing::canSendBackward(const PWObjectDrawingLayer& layer) { return !stepMoves(layer, false).empty(); }
+bool PWLayerEditing::canSendBackward(const PWObjectDrawingLayer& layer)
+{
+    return !stepMoves(layer, false).empty();
+}
 
 bool PWLayerEditing::bringToFront(PWObjectDrawingLayer& layer, const QString& actionName)
 {
     return applyMoves(layer, endMoves(layer, true), actionName, "Move To Front");
 }
 
-bool PWLayerEditing::canBringToFront(const PWObjectDrawingLayer& layer) { return !endMoves(layer, true).empty(); }
+bool PWLayerEditing::canBringToFront(const PWObjectDrawingLayer& layer)
+{
+    return !endMoves(layer, true).empty();
+}
 
 bool PWLayerEditing::sendToBack(PWObjectDrawingLayer& layer, const QString& actionName)
 {
     return applyMoves(layer, endMoves(layer, false), actionName, "Move To Back");
 }
 
-bool PWLayerEditing::canSendToBack(const PWObjectDrawingLayer& layer) { return !endMoves(layer, false).empty(); }
+bool PWLayerEditing::canSendToBack(const PWObjectDrawingLayer& layer)
+{
+    return !endMoves(layer, false).empty();
+}
 
 // Duplication --------------------------------------------------------------------------------------
 
@@ -706,8 +735,8 @@ bool PWLayerEditing::canSplitAtLength(const PWObjectDrawingLayer& layer)
     if (layer.locked() || layer.countOfSelectedAvailableObjects() != 1)
         return false;
     const auto object = layer.selectedAvailableObjects().front();
-    return dynamic_cast<const PWDrawablePath*>(object.get()) && !object->isKindOf(PWCentredPath::staticClass()) &&
-           !object->isKindOf(PWTextPath::staticClass());
+    return dynamic_cast<const PWDrawablePath*>(object.get()) && !object->isKindOf(PWCentredPath::staticClass())
+        && !object->isKindOf(PWTextPath::staticClass());
 }
 
 bool PWLayerEditing::join(PWObjectDrawingLayer& layer, const QString& actionName, double tolerance)
@@ -735,4 +764,7 @@ bool PWLayerEditing::join(PWObjectDrawingLayer& layer, const QString& actionName
     return true;
 }
 
-bool PWLayerEditing::canJoin(const PWObjectDrawingLayer& layer) { return !layer.locked() && !joinOperands(layer).isEmpty(); }
+bool PWLayerEditing::canJoin(const PWObjectDrawingLayer& layer)
+{
+    return !layer.locked() && !joinOperands(layer).isEmpty();
+}

@@ -113,8 +113,8 @@ public:
 
     static bool linearDuplicate(PWObjectDrawingLayer& layer, const QSizeF& offset, int copies,
                                 const QString& actionName = {});
-    static bool polarDuplicate(PWObjectDrawingLayer& layer, const QPointF& centre, int copies,
-                               double incrementDegrees, bool rotateCopies, const QString& actionName = {});
+    static bool polarDuplicate(PWObjectDrawingLayer& layer, const QPointF& centre, int copies, double incrementDegrees,
+                               bool rotateCopies, const QString& actionName = {});
     // Needs exactly one selected object.
     static bool autoPolarDuplicate(PWObjectDrawingLayer& layer, const QPointF& centre, const QString& actionName = {});
     static bool canAutoPolarDuplicate(const PWObjectDrawingLayer& layer);

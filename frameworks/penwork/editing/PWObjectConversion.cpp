@@ -179,8 +179,8 @@ bool PWObjectConversion::canConvertToPath(const PWDrawableObject& object)
 {
     if (object.isKindOf(PWShapeGroup::staticClass()))
         return groupCanConvert(object, &canConvertToPath);
-    if (&object.objClass() == &PWDrawablePath::staticClass() || object.isKindOf(PWShapeGroup::staticClass()) ||
-        object.isKindOf(PWImageShape::staticClass()))
+    if (&object.objClass() == &PWDrawablePath::staticClass() || object.isKindOf(PWShapeGroup::staticClass())
+        || object.isKindOf(PWImageShape::staticClass()))
         return false;
     if (isText(object))
         return bool(glyphOutlines(object, nullptr));
@@ -209,8 +209,8 @@ bool PWObjectConversion::canConvertToShape(const PWDrawableObject& object)
 {
     if (object.isKindOf(PWShapeGroup::staticClass()))
         return groupCanConvert(object, &canConvertToShape);
-    if (&object.objClass() == &PWDrawableShape::staticClass() || isText(object) ||
-        object.isKindOf(PWShapeGroup::staticClass()) || object.isKindOf(PWImageShape::staticClass()))
+    if (&object.objClass() == &PWDrawableShape::staticClass() || isText(object)
+        || object.isKindOf(PWShapeGroup::staticClass()) || object.isKindOf(PWImageShape::staticClass()))
         return false;
     if (!object.isKindOf(PWDrawablePath::staticClass()) && !object.isKindOf(PWDrawableShape::staticClass()))
         return false;

@@ -6,7 +6,7 @@ class PWDrawableObject;
 namespace pf {
 class BezierPath;
 class Class;
-}
+} // namespace pf
 
 // Conversions of one drawable into another kind. Each answers a new object with no container
 // that draws the same outline, with the original's style (unless said otherwise), name and

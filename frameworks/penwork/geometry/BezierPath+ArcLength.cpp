@@ -12,8 +12,7 @@ constexpr double kLengthTolerance = 1e-4;
 
 } // namespace
 
-ArcLengthIndex::ArcLengthIndex(Geom::PathVector paths)
-    : m_paths(std::move(paths))
+ArcLengthIndex::ArcLengthIndex(Geom::PathVector paths) : m_paths(std::move(paths))
 {
     double travelled = 0.0;
     for (size_t p = 0; p < m_paths.size(); ++p) {

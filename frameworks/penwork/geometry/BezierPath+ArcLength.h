@@ -50,8 +50,8 @@ private:
 
     Geom::PathVector m_paths;
     std::vector<Entry> m_entries;
-    std::vector<size_t> m_firstEntry;     // per sub-path, plus one past the last
-    std::vector<double> m_subpathStarts;  // per sub-path, plus the total
+    std::vector<size_t> m_firstEntry; // per sub-path, plus one past the last
+    std::vector<double> m_subpathStarts; // per sub-path, plus the total
     double m_total = 0.0;
 };
 

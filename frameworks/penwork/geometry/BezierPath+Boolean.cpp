@@ -19,7 +19,7 @@ enum class Operation { Union, Intersection, Difference, ExclusiveOr };
 detail::FillRule fillRuleOf(const pf::BezierPath& path)
 {
     return path.windingRule() == pf::BezierPath::WindingRule::EvenOdd ? detail::FillRule::EvenOdd
-                                                                       : detail::FillRule::NonZero;
+                                                                      : detail::FillRule::NonZero;
 }
 
 bool selects(Operation operation, bool inA, bool inB)

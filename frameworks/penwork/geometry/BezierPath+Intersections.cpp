@@ -20,8 +20,7 @@ bool touches(const Geom::Curve& a, const Geom::Curve& b)
 // stop; `met(i)` runs once a curve has been paired with those before it.
 template <class Pair, class Met>
 void sweepPairs(const std::vector<Geom::Rect>& bounds, const std::vector<size_t>& order, Geom::Dim2 along,
-                Geom::Dim2 across, bool skipTouching, const std::vector<const Geom::Curve*>& curves, Pair pair,
-                Met met)
+                Geom::Dim2 across, bool skipTouching, const std::vector<const Geom::Curve*>& curves, Pair pair, Met met)
 {
     std::vector<size_t> active;
     for (size_t i : order) {
@@ -95,8 +94,9 @@ std::vector<CurveCrossing> crossingsAmong(const std::vector<const Geom::Curve*>&
     // pair is intersected in vain.
     if (pairLimit) {
         size_t pairs = 0;
-        sweepPairs(bounds, order, along, across, skipTouching, curves,
-                   [&](size_t, size_t) { return ++pairs <= pairLimit; }, [](size_t) {});
+        sweepPairs(
+            bounds, order, along, across, skipTouching, curves, [&](size_t, size_t) { return ++pairs <= pairLimit; },
+            [](size_t) {});
         if (pairs > pairLimit) {
             if (cutShort)
                 *cutShort = true;

@@ -49,7 +49,10 @@ PathMeasure::PathMeasure(const pf::BezierPath& path)
 
 PathMeasure::~PathMeasure() = default;
 
-double PathMeasure::length() const { return m_index->totalLength(); }
+double PathMeasure::length() const
+{
+    return m_index->totalLength();
+}
 
 QPointF PathMeasure::pointAtLength(double length, double* slope) const
 {

@@ -71,7 +71,8 @@ std::optional<Geom::Path> withoutLoops(Geom::Path path, const detail::CurveGrid&
         // from a damaged line width) would have every pair tested and every crossing weighed:
         // such a parallel is kept as it is.
         bool degenerate = false;
-        const auto crossings = detail::crossingsAmong(curves, true, kPairsPerCurve * curves.size() + kPairsAtLeast, &degenerate);
+        const auto crossings =
+            detail::crossingsAmong(curves, true, kPairsPerCurve * curves.size() + kPairsAtLeast, &degenerate);
         if (degenerate || crossings.size() > kCrossingsPerCurve * curves.size() + kPairsAtLeast)
             break;
         std::vector<std::pair<double, double>> candidates;
@@ -163,7 +164,8 @@ pf::Ref<pf::BezierPath> paralleloidPathWithOffset2(const pf::BezierPath& path, d
     // The parallel's coordinates are as large as the offset and the path's place: no fit can be
     // closer than their rounding, and asking for it would split every curve to the limit and
     // grind through the crossings of the pieces (a damaged line width of 1e207, say).
-    settings.flatness = std::max(settings.flatness, kReachableFlatness * (std::abs(offset) + detail::magnitudeOf(paths)));
+    settings.flatness =
+        std::max(settings.flatness, kReachableFlatness * (std::abs(offset) + detail::magnitudeOf(paths)));
     settings.miterLimit = path.miterLimit();
     Geom::PathVector result;
     for (const Geom::Path& subpath : paths) {

@@ -42,8 +42,7 @@ void appendCap(Geom::Path& path, const Geom::Point& end, const Geom::Point& dire
     const Geom::Point side = detail::leftNormal(direction) * radius;
     const Geom::Point ahead = direction * radius;
     switch (cap) {
-    case Cap::Butt:
-        break;
+    case Cap::Butt: break;
     case Cap::Square:
         lineTo(path, end + side + ahead);
         lineTo(path, end - side + ahead);

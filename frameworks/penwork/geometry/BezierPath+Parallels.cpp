@@ -60,7 +60,8 @@ void offsetSpan(const Geom::Curve& curve, double t0, double t1, const Settings& 
     if (depth < kMaxSubdivisions) {
         double error = 0.0;
         for (double u : {0.25, 0.5, 0.75})
-            error = std::max(error, Geom::distance(cubic->pointAt(u), offsetPoint(curve, t0 + u * (t1 - t0), s.offset)));
+            error =
+                std::max(error, Geom::distance(cubic->pointAt(u), offsetPoint(curve, t0 + u * (t1 - t0), s.offset)));
         if (error > s.flatness) {
             const double middle = 0.5 * (t0 + t1);
             offsetSpan(curve, t0, middle, s, depth + 1, out);
@@ -81,7 +82,8 @@ std::optional<Chunk> offsetCurve(const Geom::Curve& curve, const Settings& s)
     chunk.endTangent = curve.unitTangentAt(1.0);
     if (curve.isLineSegment()) {
         const Geom::Point shift = leftNormal(chunk.startTangent) * s.offset;
-        chunk.pieces.push_back(std::make_unique<Geom::LineSegment>(curve.initialPoint() + shift, curve.finalPoint() + shift));
+        chunk.pieces.push_back(
+            std::make_unique<Geom::LineSegment>(curve.initialPoint() + shift, curve.finalPoint() + shift));
     } else {
         offsetSpan(curve, 0.0, 1.0, s, 0, chunk.pieces);
     }

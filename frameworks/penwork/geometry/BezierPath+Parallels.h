@@ -10,9 +10,9 @@ namespace pw::detail {
 enum class CornerJoin { Miter, Round, Bevel };
 
 struct ParallelSettings {
-    double offset = 0.0;      // signed: positive on the left of travel (see leftNormal())
-    double flatness = 0.1;    // how far a curve's parallel may stray from the true one
-    double scale = 1.0;       // the drawing's size, for tolerances
+    double offset = 0.0; // signed: positive on the left of travel (see leftNormal())
+    double flatness = 0.1; // how far a curve's parallel may stray from the true one
+    double scale = 1.0; // the drawing's size, for tolerances
     double miterLimit = 10.0; // as for a stroke of width 2 * |offset|; beyond it a bevel
     CornerJoin join = CornerJoin::Miter;
     // Inside a bend, lead the parallel through the corner point itself (as a stroker does, so

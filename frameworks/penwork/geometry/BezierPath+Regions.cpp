@@ -27,7 +27,7 @@ struct Edge {
     size_t curve;
     double from;
     double to;
-    size_t start;  // vertex, after merging
+    size_t start; // vertex, after merging
     size_t end;
     bool reversed = false;
     bool used = false;
@@ -148,7 +148,10 @@ Geom::PathVector regionOutline(const std::vector<RegionOperand>& operands, const
             const size_t b = vertices.find(list[i].vertex);
             if (list[i].t - list[i - 1].t < 1e-9)
                 continue;
-            if (a == b && Geom::distance(curves[c]->pointAt(list[i - 1].t), curves[c]->pointAt(0.5 * (list[i - 1].t + list[i].t))) <= snap)
+            if (a == b
+                && Geom::distance(curves[c]->pointAt(list[i - 1].t),
+                                  curves[c]->pointAt(0.5 * (list[i - 1].t + list[i].t)))
+                    <= snap)
                 continue;
             edges.push_back({c, list[i - 1].t, list[i].t, a, b});
         }
@@ -204,7 +207,7 @@ Geom::PathVector regionOutline(const std::vector<RegionOperand>& operands, const
             if (other.start != edge.start || other.end != edge.end)
                 break;
             if (!other.used && Geom::distance(middleOf(other), middleOf(edge)) <= 16 * snap) {
-                edge.used = true;  // taken as chained already: left out
+                edge.used = true; // taken as chained already: left out
                 break;
             }
         }
@@ -236,7 +239,7 @@ Geom::PathVector regionOutline(const std::vector<RegionOperand>& operands, const
             const auto& next = leaving[edge.end];
             auto unused = std::find_if(next.begin(), next.end(), [&](size_t i) { return !kept[i].used; });
             if (unused == next.end())
-                break;  // an open end (rounding); the close below bridges it
+                break; // an open end (rounding); the close below bridges it
             current = *unused;
         }
         path.close(true);

@@ -14,8 +14,7 @@ constexpr int kMaxCellsPerCurve = 64;
 
 } // namespace
 
-CurveGrid::CurveGrid(std::vector<const Geom::Curve*> curves)
-    : m_curves(std::move(curves))
+CurveGrid::CurveGrid(std::vector<const Geom::Curve*> curves) : m_curves(std::move(curves))
 {
     m_bounds.reserve(m_curves.size());
     for (const Geom::Curve* curve : m_curves)
@@ -145,8 +144,8 @@ int CurveGrid::crossings(size_t index, const Geom::Point& point, Ray ray) const
 {
     const Geom::Curve& curve = *m_curves[index];
     const bool horizontal = ray == Ray::PlusX || ray == Ray::MinusX;
-    const Geom::Dim2 level = horizontal ? Geom::Y : Geom::X;  // the coordinate the ray keeps
-    const Geom::Dim2 reach = horizontal ? Geom::X : Geom::Y;  // the coordinate it runs along
+    const Geom::Dim2 level = horizontal ? Geom::Y : Geom::X; // the coordinate the ray keeps
+    const Geom::Dim2 reach = horizontal ? Geom::X : Geom::Y; // the coordinate it runs along
     const bool forwards = ray == Ray::PlusX || ray == Ray::PlusY;
     const Geom::Rect& bounds = m_bounds[index];
     if (!bounds[level].contains(point[level]))

@@ -66,7 +66,8 @@ double magnitudeOf(const Geom::PathVector& paths)
     const Geom::OptRect bounds = paths.boundsFast();
     if (!bounds)
         return 0.0;
-    return std::max({std::abs(bounds->left()), std::abs(bounds->right()), std::abs(bounds->top()), std::abs(bounds->bottom())});
+    return std::max(
+        {std::abs(bounds->left()), std::abs(bounds->right()), std::abs(bounds->top()), std::abs(bounds->bottom())});
 }
 
 } // namespace pw::detail

@@ -32,7 +32,10 @@ std::vector<const Geom::Curve*> curvesOf(const Geom::PathVector& paths);
 
 // The normal on the left of the direction `tangent` in y-down coordinates: for travel along +x
 // it points towards -y.
-inline Geom::Point leftNormal(const Geom::Point& tangent) { return Geom::Point(tangent.y(), -tangent.x()); }
+inline Geom::Point leftNormal(const Geom::Point& tangent)
+{
+    return Geom::Point(tangent.y(), -tangent.x());
+}
 
 // Appends `curve` so that it starts exactly where `path` ends (lib2geom wants exact continuity;
 // our pieces meet only to rounding).

@@ -95,8 +95,7 @@ pf::Ref<pf::BezierPath> bezierPathByTrimmingFromBothEnds(const pf::BezierPath& p
     return trimmed(path, index, length, total - length);
 }
 
-std::pair<pf::Ref<pf::BezierPath>, pf::Ref<pf::BezierPath>> splitPathAtLength(const pf::BezierPath& path,
-                                                                                 double length)
+std::pair<pf::Ref<pf::BezierPath>, pf::Ref<pf::BezierPath>> splitPathAtLength(const pf::BezierPath& path, double length)
 {
     if (std::isnan(length))
         return {detail::emptyPathLike(path), detail::emptyPathLike(path)};

@@ -26,8 +26,7 @@ pf::Ref<pf::BezierPath> bezierPathByTrimmingFromLength(const pf::BezierPath& pat
 
 // The piece that starts at `start` (a negative start counts as 0) and runs for `pieceLength`,
 // or to the end when that comes first: empty for a piece length <= 0 or a start >= L.
-pf::Ref<pf::BezierPath> bezierPathByTrimmingFromLength(const pf::BezierPath& path, double start,
-                                                       double pieceLength);
+pf::Ref<pf::BezierPath> bezierPathByTrimmingFromLength(const pf::BezierPath& path, double start, double pieceLength);
 
 // The path shortened by `length` at both ends: a copy for a length <= 0, empty when 2 * length
 // >= L.
@@ -36,7 +35,7 @@ pf::Ref<pf::BezierPath> bezierPathByTrimmingFromBothEnds(const pf::BezierPath& p
 // The parts before and after `length`: (empty, copy) for a length <= 0, (copy, empty) for a
 // length >= L.
 std::pair<pf::Ref<pf::BezierPath>, pf::Ref<pf::BezierPath>> splitPathAtLength(const pf::BezierPath& path,
-                                                                                 double length);
+                                                                              double length);
 
 // The path with every segment (closing segments included) replaced by ceil(its length /
 // segmentLength) line pieces of equal length, so that the corners of the result lie on the

@@ -36,16 +36,13 @@ QRectF ScaledRectForSize(const QSizeF& size, const QRectF& rect, int imageScalin
     if (!hasArea(size))
         return QRectF(centre, QSizeF(0, 0));
     switch (imageScaling) {
-    case kImageScaleAxesIndependently:
-        return box;
-    case kImageScaleNone:
-        return centredAt(size, centre);
+    case kImageScaleAxesIndependently: return box;
+    case kImageScaleNone: return centredAt(size, centre);
     case kImageScaleProportionallyDown:
         if (size.width() <= box.width() && size.height() <= box.height())
             return centredAt(size, centre);
         break;
-    default:
-        break;
+    default: break;
     }
     return centredAt(size.scaled(box.size(), Qt::KeepAspectRatio), centre);
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS(PWBSPDirectObjectStorage, PWObjectStorage) {}
+PF_DEFINE_CLASS(PWBSPDirectObjectStorage, PWObjectStorage)
+{
+}
 
 namespace {
 

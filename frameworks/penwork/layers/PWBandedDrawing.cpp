@@ -26,8 +26,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -100,12 +100,12 @@ struct Target {
     QImage::Format format = QImage::Format_Invalid;
     int dotsPerMeterX = 0;
     int dotsPerMeterY = 0;
-    QRegion systemClip;   // device pixels; empty for none
-    QRect rows;           // the rows the painter may touch
+    QRegion systemClip; // device pixels; empty for none
+    QRect rows; // the rows the painter may touch
     std::vector<int> tops; // the first row of each band, top down
     QTransform toDevice;
     QTransform toDrawing;
-    QRectF clipRect;      // drawing coordinates; null for none
+    QRectF clipRect; // drawing coordinates; null for none
     QPainter::RenderHints hints;
     QPointF brushOrigin;
     bool flipped = false;

@@ -3,13 +3,13 @@
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/drawables/PWImageDataManager.h"
-#include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
-#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWIsometricGridLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
@@ -23,8 +23,8 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QMutex>
-#include <functional>
 #include <QSet>
+#include <functional>
 
 #include <cmath>
 
@@ -84,16 +84,14 @@ PF_DEFINE_CLASS(PWDrawing, PWLayerGroup)
     b.property("bottomMargin", &PWDrawing::bottomMargin);
     b.property("interior", &PWDrawing::interior);
     b.keyPathsAffecting("interior", {"drawingSize", "leftMargin", "topMargin", "rightMargin", "bottomMargin"});
-    b.property(
-        "paperColour",
-        std::function<QVariant(const PWDrawing&)>([](const PWDrawing& drawing) {
-            const pf::Color colour = drawing.paperColour();
-            return colour.isValid() ? pf::toVariant(std::make_shared<pf::Color>(colour)) : QVariant();
-        }),
-        std::function<void(PWDrawing&, const QVariant&)>([](PWDrawing& drawing, const QVariant& value) {
-            auto colour = pf::objectCast<pf::Color>(value);
-            drawing.setPaperColour(colour ? *colour : pf::Color());
-        }));
+    b.property("paperColour", std::function<QVariant(const PWDrawing&)>([](const PWDrawing& drawing) {
+                   const pf::Color colour = drawing.paperColour();
+                   return colour.isValid() ? pf::toVariant(std::make_shared<pf::Color>(colour)) : QVariant();
+               }),
+               std::function<void(PWDrawing&, const QVariant&)>([](PWDrawing& drawing, const QVariant& value) {
+                   auto colour = pf::objectCast<pf::Color>(value);
+                   drawing.setPaperColour(colour ? *colour : pf::Color());
+               }));
     b.property("paperColourIsPrinted", &PWDrawing::paperColourIsPrinted, &PWDrawing::setPaperColourIsPrinted);
     b.property("units", &PWDrawing::units, &PWDrawing::setUnits);
     b.property("unitToPointsConversionFactor", &PWDrawing::unitToPointsConversionFactor);
@@ -126,21 +124,17 @@ PF_DEFINE_CLASS(PWDrawing, PWLayerGroup)
     b.method("hideAllExcept:", &PWDrawing::hideAllExcept);
     b.method("snapToGrid:withControlFlag:", &PWDrawing::snapToGrid);
     b.method("snapToGuides:", &PWDrawing::snapToGuides);
-    b.classMethod("penworkVersionString", [](const pf::Class&, const QVariantList&) {
-        return QVariant(PWDrawing::penworkVersionString());
-    });
+    b.classMethod("penworkVersionString",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(PWDrawing::penworkVersionString()); });
     b.classMethod("abbreviationForDrawingUnits:", [](const pf::Class&, const QVariantList& arguments) {
         return QVariant(PWDrawing::abbreviationForDrawingUnits(arguments.value(0).toString()));
     });
-    b.classMethod("defaultDrawingInfo", [](const pf::Class&, const QVariantList&) {
-        return QVariant(PWDrawing::defaultDrawingInfo());
-    });
+    b.classMethod("defaultDrawingInfo",
+                  [](const pf::Class&, const QVariantList&) { return QVariant(PWDrawing::defaultDrawingInfo()); });
 }
 
 PWDrawing::PWDrawing()
-    : m_size(kDefaultSize),
-      m_units(RVUnitLength::points()),
-      m_undoManager(std::make_shared<RVUndoManager>()),
+    : m_size(kDefaultSize), m_units(RVUnitLength::points()), m_undoManager(std::make_shared<RVUndoManager>()),
       m_imageManager(std::make_shared<PWImageDataManager>())
 {
 }
@@ -641,8 +635,9 @@ QList<pf::Ref<PWStyle>> PWDrawing::allStyles() const
 void PWDrawing::replaceStyles(const QList<pf::Ref<PWStyle>>& styles, const QList<pf::Ref<PWStyle>>& replacements)
 {
     if (styles.size() != replacements.size())
-        pf::raise(pf::NSInvalidArgumentException,
-                  QStringLiteral("%1 styles to replace but %2 replacements").arg(styles.size()).arg(replacements.size()));
+        pf::raise(
+            pf::NSInvalidArgumentException,
+            QStringLiteral("%1 styles to replace but %2 replacements").arg(styles.size()).arg(replacements.size()));
     QHash<const PWStyle*, pf::Ref<PWStyle>> map;
     for (qsizetype i = 0; i < styles.size(); ++i)
         if (styles[i] && replacements[i])
@@ -670,8 +665,8 @@ QByteArray PWDrawing::imageDataWithFormat(int format, const QVariantMap& options
                                           pf::ImageColorModel colourSpace, const QRectF& sourceRect,
                                           const QSize& destSize, const pf::Color& background, pf::Error* error)
 {
-    return PWRenderingOutput::imageDataWithFormat(*this, format, options, pdfData, colourSpace, sourceRect,
-                                                  destSize, background, error);
+    return PWRenderingOutput::imageDataWithFormat(*this, format, options, pdfData, colourSpace, sourceRect, destSize,
+                                                  background, error);
 }
 
 QByteArray PWDrawing::thumbnailData()
@@ -814,7 +809,8 @@ void PWDrawing::drawInContext(pf::GraphicsContext& context, const QRectF& rect, 
 void PWDrawing::drawPaperInContext(pf::GraphicsContext& context, const QRectF& rect) const
 {
     if (m_paperColour.isValid() && (context.isDrawingToScreen() || m_paperColourIsPrinted)) {
-        const QRectF paper = QRectF(QPointF(0, 0), m_size).intersected(rect.isNull() ? QRectF(QPointF(0, 0), m_size) : rect);
+        const QRectF paper =
+            QRectF(QPointF(0, 0), m_size).intersected(rect.isNull() ? QRectF(QPointF(0, 0), m_size) : rect);
         context.painter().fillRect(paper, m_paperColour.brush());
     }
 }

@@ -176,9 +176,8 @@ public:
     QByteArray pdf();
     QByteArray pdfDataWithMediaBox(const QRectF& mediaBox);
     QByteArray imageDataWithFormat(int format, const QVariantMap& options, const QByteArray& pdfData,
-                                   pf::ImageColorModel colourSpace, const QRectF& sourceRect,
-                                   const QSize& destSize, const pf::Color& background,
-                                   pf::Error* error = nullptr);
+                                   pf::ImageColorModel colourSpace, const QRectF& sourceRect, const QSize& destSize,
+                                   const pf::Color& background, pf::Error* error = nullptr);
     QByteArray thumbnailData();
     // A drawing the image's size holding it as an image shape on a layer of that name (the
     // default name when empty); null for data that is not a bitmap image.

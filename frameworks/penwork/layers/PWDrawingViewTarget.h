@@ -16,8 +16,8 @@ public:
     // Redraw `rect` of the drawing (model coordinates); a null rect means the whole drawing.
     virtual void drawingNeedsDisplayInRect(const QRectF& rect) = 0;
     // Show the edges of `rect` on the rulers, or hide them.
-    virtual void updateRulerMarkersForRect(const QRectF& rect) {}
-    virtual void hideRulerMarkers() {}
+    virtual void updateRulerMarkersForRect(const QRectF& rect) { }
+    virtual void hideRulerMarkers() { }
     // The cursors over the view depend on layer state that changed.
-    virtual void invalidateCursors() {}
+    virtual void invalidateCursors() { }
 };

@@ -61,13 +61,12 @@ PF_DEFINE_CLASS(PWGridLayer, PWLayer)
     b.keyPathsAffecting("spanDistance", {"spanMultiplier"});
     auto colourProperty = [&b](const char* key, QColor (PWGridLayer::*get)() const,
                                void (PWGridLayer::*set)(const QColor&)) {
-        b.property(
-            key, std::function<QVariant(const PWGridLayer&)>([get](const PWGridLayer& grid) {
-                return PWLayer::colourValue((grid.*get)());
-            }),
-            std::function<void(PWGridLayer&, const QVariant&)>([set](PWGridLayer& grid, const QVariant& value) {
-                (grid.*set)(PWLayer::colourFromValue(value));
-            }));
+        b.property(key, std::function<QVariant(const PWGridLayer&)>([get](const PWGridLayer& grid) {
+                       return PWLayer::colourValue((grid.*get)());
+                   }),
+                   std::function<void(PWGridLayer&, const QVariant&)>([set](PWGridLayer& grid, const QVariant& value) {
+                       (grid.*set)(PWLayer::colourFromValue(value));
+                   }));
     };
     colourProperty("spanColour", &PWGridLayer::spanColour, &PWGridLayer::setSpanColour);
     colourProperty("divisionColour", &PWGridLayer::divisionColour, &PWGridLayer::setDivisionColour);
@@ -76,11 +75,12 @@ PF_DEFINE_CLASS(PWGridLayer, PWLayer)
     b.property("shouldDrawToPrinter", &PWGridLayer::shouldDrawToPrinter, &PWGridLayer::setShouldDrawToPrinter);
     b.property("showsVerticalLines", &PWGridLayer::showsVerticalLines, &PWGridLayer::setShowsVerticalLines);
     b.method("setSpan:divisions:majors:rulerSteps:", &PWGridLayer::setSpan);
-    b.method("setGridThemeColour:", std::function<QVariant(PWGridLayer&, const QVariantList&)>(
-                                        [](PWGridLayer& grid, const QVariantList& arguments) {
-                                            grid.setGridThemeColour(PWLayer::colourFromValue(arguments.value(0)));
-                                            return QVariant();
-                                        }));
+    b.method("setGridThemeColour:",
+             std::function<QVariant(PWGridLayer&, const QVariantList&)>(
+                 [](PWGridLayer& grid, const QVariantList& arguments) {
+                     grid.setGridThemeColour(PWLayer::colourFromValue(arguments.value(0)));
+                     return QVariant();
+                 }));
     b.method("tweakDrawingMargins", &PWGridLayer::tweakDrawingMargins);
     b.method("quartzDistanceForGridDistance:", &PWGridLayer::quartzDistanceForGridDistance);
     b.method("pointForGridLocation:", &PWGridLayer::pointForGridLocation);

@@ -58,11 +58,11 @@ PF_DEFINE_CLASS(PWGuideLayer, PWLayer)
     b.property("hasGuides", &PWGuideLayer::hasGuides);
     b.property("guideDeletionRect", &PWGuideLayer::guideDeletionRect, &PWGuideLayer::setGuideDeletionRect);
     b.property("snapTolerance", &PWGuideLayer::snapTolerance, &PWGuideLayer::setSnapTolerance);
-    b.method("clearGuides:", std::function<QVariant(PWGuideLayer&, const QVariantList&)>(
-                                 [](PWGuideLayer& layer, const QVariantList&) {
-                                     layer.clearGuides();
-                                     return QVariant();
-                                 }));
+    b.method("clearGuides:",
+             std::function<QVariant(PWGuideLayer&, const QVariantList&)>([](PWGuideLayer& layer, const QVariantList&) {
+                 layer.clearGuides();
+                 return QVariant();
+             }));
     b.method("addHorizontalGuide:", &PWGuideLayer::addHorizontalGuide);
     b.method("addVerticalGuide:", &PWGuideLayer::addVerticalGuide);
     b.method("removeHorizontalGuide:", &PWGuideLayer::removeHorizontalGuide);
@@ -110,7 +110,8 @@ void PWGuideLayer::addGuide(Axis axis, double position)
         return;
     if (RVUndoManager* manager = undoManager())
         manager->registerUndo(this, [this, axis, position] { removeGuide(axis, position); });
-    const QString key = axis == Axis::Horizontal ? QStringLiteral("horizontalGuides") : QStringLiteral("verticalGuides");
+    const QString key =
+        axis == Axis::Horizontal ? QStringLiteral("horizontalGuides") : QStringLiteral("verticalGuides");
     willChangeValueForKey(key);
     guides(axis).append(position);
     didChangeValueForKey(key);
@@ -126,7 +127,8 @@ bool PWGuideLayer::removeGuide(Axis axis, double position)
         return false;
     if (RVUndoManager* manager = undoManager())
         manager->registerUndo(this, [this, axis, position] { addGuide(axis, position); });
-    const QString key = axis == Axis::Horizontal ? QStringLiteral("horizontalGuides") : QStringLiteral("verticalGuides");
+    const QString key =
+        axis == Axis::Horizontal ? QStringLiteral("horizontalGuides") : QStringLiteral("verticalGuides");
     willChangeValueForKey(key);
     list.removeAt(index);
     didChangeValueForKey(key);
@@ -151,7 +153,8 @@ bool PWGuideLayer::moveGuide(Axis axis, double from, double to)
         return true;
     if (RVUndoManager* manager = undoManager())
         manager->registerUndo(this, [this, axis, from, to] { moveGuide(axis, to, from); });
-    const QString key = axis == Axis::Horizontal ? QStringLiteral("horizontalGuides") : QStringLiteral("verticalGuides");
+    const QString key =
+        axis == Axis::Horizontal ? QStringLiteral("horizontalGuides") : QStringLiteral("verticalGuides");
     willChangeValueForKey(key);
     list[index] = to;
     didChangeValueForKey(key);
@@ -290,6 +293,7 @@ void PWGuideLayer::initWithCoder(pf::KeyedUnarchiver& coder)
     m_horizontal = fromList(coder.decodePropertyListValue(kHorizontalKey));
     m_vertical = fromList(coder.decodePropertyListValue(kVerticalKey));
     const QRectF rect = coder.decodeRect(kDeletionRectKey);
-    if (std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height()))
+    if (std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+        && std::isfinite(rect.height()))
         m_deletionRect = rect.normalized();
 }

@@ -5,12 +5,12 @@
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
-#include "platform/ui/Menu.h"
-#include "platform/ui/MenuItem.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -28,9 +28,8 @@ const QString kClipsToInteriorKey = QStringLiteral("pw_layer_clipsToInterior");
 
 struct SelectionColourRota {
     QMutex mutex;
-    QList<QColor> colours{QColor(64, 128, 255), QColor(255, 64, 64),  QColor(0, 170, 0),
-                          QColor(255, 128, 0),  QColor(170, 0, 255),  QColor(0, 170, 170),
-                          QColor(255, 0, 170),  QColor(128, 128, 0)};
+    QList<QColor> colours{QColor(64, 128, 255), QColor(255, 64, 64), QColor(0, 170, 0),   QColor(255, 128, 0),
+                          QColor(170, 0, 255),  QColor(0, 170, 170), QColor(255, 0, 170), QColor(128, 128, 0)};
     qsizetype next = 0;
 
     QColor take()
@@ -60,11 +59,12 @@ PF_DEFINE_CLASS(PWLayer, pf::Object)
     b.property("visible", &PWLayer::visible, &PWLayer::setVisible);
     b.property("alpha", &PWLayer::alpha, &PWLayer::setAlpha);
     b.property("clipsDrawingToInterior", &PWLayer::clipsDrawingToInterior, &PWLayer::setClipsDrawingToInterior);
-    b.property(
-        "selectionColour",
-        std::function<QVariant(const PWLayer&)>([](const PWLayer& layer) { return PWLayer::colourValue(layer.selectionColour()); }),
-        std::function<void(PWLayer&, const QVariant&)>(
-            [](PWLayer& layer, const QVariant& value) { layer.setSelectionColour(PWLayer::colourFromValue(value)); }));
+    b.property("selectionColour", std::function<QVariant(const PWLayer&)>([](const PWLayer& layer) {
+                   return PWLayer::colourValue(layer.selectionColour());
+               }),
+               std::function<void(PWLayer&, const QVariant&)>([](PWLayer& layer, const QVariant& value) {
+                   layer.setSelectionColour(PWLayer::colourFromValue(value));
+               }));
     b.property("drawing", std::function<QVariant(const PWLayer&)>([](const PWLayer& layer) {
                    PWDrawing* drawing = layer.drawing();
                    return drawing ? pf::toVariant(drawing->ref<PWDrawing>()) : QVariant();
@@ -87,7 +87,9 @@ PF_DEFINE_CLASS(PWLayer, pf::Object)
     b.method("duplicateLayer", &PWLayer::duplicateLayer);
 }
 
-PWLayer::PWLayer() : m_selectionColour(rota().take()) {}
+PWLayer::PWLayer() : m_selectionColour(rota().take())
+{
+}
 
 PWLayer::~PWLayer() = default;
 
@@ -318,8 +320,10 @@ QByteArray PWLayer::pdf()
 pf::Ref<pf::Menu> PWLayer::menuForEvent(const QPointF&, QWidget*)
 {
     const std::pair<const char*, QString> items[] = {
-        {"Cut", kPWCutAction},       {"Copy", kPWCopyAction},
-        {"Paste", kPWPasteAction},   {"Delete", kPWDeleteAction},
+        {"Cut", kPWCutAction},
+        {"Copy", kPWCopyAction},
+        {"Paste", kPWPasteAction},
+        {"Delete", kPWDeleteAction},
         {"Select All", kPWSelectAllAction},
     };
     pf::Ref<pf::Menu> menu;

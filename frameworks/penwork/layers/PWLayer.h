@@ -23,7 +23,7 @@ namespace pf {
 class GraphicsContext;
 class Menu;
 class UserInterfaceItem;
-}
+} // namespace pf
 
 // The selectors of the standard edit actions a view hands to its drawing's active layer.
 inline const QString kPWCutAction = QStringLiteral("cut:");
@@ -47,7 +47,9 @@ inline const QString kPWLayerDidChangeSnapToObjects = QStringLiteral("kPWLayerDi
 // Subclasses override the hooks to draw, to hit test, to handle the mouse themselves
 // (implementsOwnTools) and to refuse deletion, renaming or activation. Archiving writes the
 // layer's keys first; subclasses append theirs after calling the base.
-class PWLayer : public pf::Object, public pf::Coding {
+class PWLayer
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWLayer)
 public:
     PWLayer();
@@ -97,13 +99,13 @@ public:
     virtual void layerDidResignActiveLayer();
 
     virtual bool implementsOwnTools() const { return false; }
-    virtual void mouseDown(const QPointF& point, Qt::KeyboardModifiers modifiers, QWidget* view) {}
-    virtual void mouseDragged(const QPointF& point, Qt::KeyboardModifiers modifiers, QWidget* view) {}
-    virtual void mouseUp(const QPointF& point, Qt::KeyboardModifiers modifiers, QWidget* view) {}
+    virtual void mouseDown(const QPointF& point, Qt::KeyboardModifiers modifiers, QWidget* view) { }
+    virtual void mouseDragged(const QPointF& point, Qt::KeyboardModifiers modifiers, QWidget* view) { }
+    virtual void mouseUp(const QPointF& point, Qt::KeyboardModifiers modifiers, QWidget* view) { }
 
     // Draws what of the layer falls in `rect` (model coordinates) into `context`. The caller has
     // applied the layer's opacity and skipped it when invisible.
-    virtual void drawInContext(pf::GraphicsContext& context, const QRectF& rect, bool showingHighlighting) {}
+    virtual void drawInContext(pf::GraphicsContext& context, const QRectF& rect, bool showingHighlighting) { }
     virtual bool hitLayer(const QPointF& point) const { return false; }
     virtual bool shouldAutoActivateWithEvent(const QPointF& point, Qt::KeyboardModifiers modifiers) const
     {

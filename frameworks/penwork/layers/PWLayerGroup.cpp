@@ -22,11 +22,12 @@ PF_DEFINE_CLASS(PWLayerGroup, PWLayer)
     b.property("layers", &PWLayerGroup::layersList);
     b.property("countOfLayers", &PWLayerGroup::countOfLayers);
     b.method("objectInLayersAtIndex:", &PWLayerGroup::objectInLayersAtIndex);
-    b.method("indexOfLayer:", std::function<QVariant(PWLayerGroup&, const QVariantList&)>(
-                                   [](PWLayerGroup& group, const QVariantList& arguments) {
-                                       auto layer = pf::objectCast<PWLayer>(arguments.value(0));
-                                       return QVariant(group.indexOfLayer(layer.get()));
-                                   }));
+    b.method("indexOfLayer:",
+             std::function<QVariant(PWLayerGroup&, const QVariantList&)>(
+                 [](PWLayerGroup& group, const QVariantList& arguments) {
+                     auto layer = pf::objectCast<PWLayer>(arguments.value(0));
+                     return QVariant(group.indexOfLayer(layer.get()));
+                 }));
     b.method("insertLayer:atIndex:", &PWLayerGroup::insertLayer);
     b.method("addLayer:", &PWLayerGroup::addLayer);
     b.method("removeLayer:", &PWLayerGroup::removeLayer);
@@ -150,8 +151,9 @@ bool PWLayerGroup::moveLayer(const pf::Ref<PWLayer>& layer, qint64 index)
     m_layers.erase(m_layers.begin() + from);
     m_layers.insert(m_layers.begin() + index, held);
     didChangeValueForKey(kLayers);
-    pf::NotificationCenter::defaultCenter().post(kPWLayerGroupDidReorderLayers, this,
-                                                 {{QStringLiteral("old_index"), from}, {QStringLiteral("new_index"), index}});
+    pf::NotificationCenter::defaultCenter().post(
+        kPWLayerGroupDidReorderLayers, this,
+        {{QStringLiteral("old_index"), from}, {QStringLiteral("new_index"), index}});
     setNeedsDisplay(true);
     return true;
 }

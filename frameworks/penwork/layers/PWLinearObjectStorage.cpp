@@ -3,7 +3,9 @@
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "platform/foundation/ClassBuilder.h"
 
-PF_DEFINE_CLASS(PWLinearObjectStorage, PWObjectStorage) {}
+PF_DEFINE_CLASS(PWLinearObjectStorage, PWObjectStorage)
+{
+}
 
 PWLinearObjectStorage::PWLinearObjectStorage() = default;
 

@@ -5,19 +5,19 @@
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/editing/PWLayerEditing.h"
-#include "frameworks/penwork/layers/PWDrawing.h"
-#include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/geometry/BezierPath+Boolean.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/support/RVLog.h"
+#include "frameworks/penwork/view/PWDrawingView.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageReader.h"
+#include "platform/ui/DraggingInfo.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/DraggingInfo.h"
 #include "platform/ui/Pasteboard.h"
-#include "frameworks/penwork/support/RVLog.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -107,7 +107,8 @@ PF_DEFINE_CLASS(PWObjectDrawingLayer, PWObjectOwnerLayer)
     b.method("applySymbol:", std::function<QVariant(L&, const QVariantList&)>([](L& layer, const QVariantList& args) {
                  return QVariant(layer.applySymbol(pf::objectCast<pf::Object>(args.value(0))));
              }));
-    b.method("setAuxiliaryStyle:", std::function<QVariant(L&, const QVariantList&)>([](L& layer, const QVariantList& args) {
+    b.method("setAuxiliaryStyle:",
+             std::function<QVariant(L&, const QVariantList&)>([](L& layer, const QVariantList& args) {
                  return QVariant(layer.setAuxiliaryStyle(pf::objectCast<PWStyle>(args.value(0))));
              }));
 }
@@ -230,16 +231,46 @@ void PWObjectDrawingLayer::asUndoStep(const QString& actionName, const std::func
     manager->endUndoGrouping();
 }
 
-bool PWObjectDrawingLayer::alignTopEdges(const QString& name) { return align(Edge::Top, name); }
-bool PWObjectDrawingLayer::alignVerticalCentres(const QString& name) { return align(Edge::VerticalCentre, name); }
-bool PWObjectDrawingLayer::alignBottomEdges(const QString& name) { return align(Edge::Bottom, name); }
-bool PWObjectDrawingLayer::alignLeftEdges(const QString& name) { return align(Edge::Left, name); }
-bool PWObjectDrawingLayer::alignHorizontalCentres(const QString& name) { return align(Edge::HorizontalCentre, name); }
-bool PWObjectDrawingLayer::alignRightEdges(const QString& name) { return align(Edge::Right, name); }
-bool PWObjectDrawingLayer::distributeVerticalCentres(const QString& name) { return distribute(true, false, name); }
-bool PWObjectDrawingLayer::distributeVerticalSpace(const QString& name) { return distribute(true, true, name); }
-bool PWObjectDrawingLayer::distributeHorizontalCentres(const QString& name) { return distribute(false, false, name); }
-bool PWObjectDrawingLayer::distributeHorizontalSpace(const QString& name) { return distribute(false, true, name); }
+bool PWObjectDrawingLayer::alignTopEdges(const QString& name)
+{
+    return align(Edge::Top, name);
+}
+bool PWObjectDrawingLayer::alignVerticalCentres(const QString& name)
+{
+    return align(Edge::VerticalCentre, name);
+}
+bool PWObjectDrawingLayer::alignBottomEdges(const QString& name)
+{
+    return align(Edge::Bottom, name);
+}
+bool PWObjectDrawingLayer::alignLeftEdges(const QString& name)
+{
+    return align(Edge::Left, name);
+}
+bool PWObjectDrawingLayer::alignHorizontalCentres(const QString& name)
+{
+    return align(Edge::HorizontalCentre, name);
+}
+bool PWObjectDrawingLayer::alignRightEdges(const QString& name)
+{
+    return align(Edge::Right, name);
+}
+bool PWObjectDrawingLayer::distributeVerticalCentres(const QString& name)
+{
+    return distribute(true, false, name);
+}
+bool PWObjectDrawingLayer::distributeVerticalSpace(const QString& name)
+{
+    return distribute(true, true, name);
+}
+bool PWObjectDrawingLayer::distributeHorizontalCentres(const QString& name)
+{
+    return distribute(false, false, name);
+}
+bool PWObjectDrawingLayer::distributeHorizontalSpace(const QString& name)
+{
+    return distribute(false, true, name);
+}
 
 bool PWObjectDrawingLayer::align(Edge edge, const QString& actionName)
 {
@@ -579,7 +610,8 @@ ObjectList objectsFromFile(const QString& path)
     }
     const pf::Ref<PWDrawing> drawing = PWDrawingArchiving::drawingWithData(data, &error);
     if (!drawing) {
-        RVLog(kFileEvent, QStringLiteral("dropped file not a drawing: %1 (%2)").arg(path, error.localizedDescription()));
+        RVLog(kFileEvent,
+              QStringLiteral("dropped file not a drawing: %1 (%2)").arg(path, error.localizedDescription()));
         return {};
     }
     ObjectList objects;
@@ -693,8 +725,14 @@ bool PWObjectDrawingLayer::performFileDrop(const pf::DraggingInfo& info, const Q
     return data && performFileDropOperation(*data, point);
 }
 
-bool PWObjectDrawingLayer::editCut(const QString& actionName) { return PWLayerEditing::cut(*this, actionName); }
-bool PWObjectDrawingLayer::editCopy() { return PWLayerEditing::copy(*this); }
+bool PWObjectDrawingLayer::editCut(const QString& actionName)
+{
+    return PWLayerEditing::cut(*this, actionName);
+}
+bool PWObjectDrawingLayer::editCopy()
+{
+    return PWLayerEditing::copy(*this);
+}
 bool PWObjectDrawingLayer::editPaste(const QString& actionName, std::optional<QPointF> point)
 {
     return PWLayerEditing::paste(*this, actionName, point);
@@ -703,7 +741,10 @@ bool PWObjectDrawingLayer::editDelete(const QString& actionName)
 {
     return PWLayerEditing::deleteSelection(*this, actionName);
 }
-bool PWObjectDrawingLayer::editSelectAll(const QString& actionName) { return PWLayerEditing::selectAll(*this, actionName); }
+bool PWObjectDrawingLayer::editSelectAll(const QString& actionName)
+{
+    return PWLayerEditing::selectAll(*this, actionName);
+}
 
 bool PWObjectDrawingLayer::validateMenuItem(pf::UserInterfaceItem& item) const
 {
@@ -711,7 +752,10 @@ bool PWObjectDrawingLayer::validateMenuItem(pf::UserInterfaceItem& item) const
     return action && action->validate(*this);
 }
 
-bool PWObjectDrawingLayer::handlesAction(const QString& selector) const { return editAction(selector) != nullptr; }
+bool PWObjectDrawingLayer::handlesAction(const QString& selector) const
+{
+    return editAction(selector) != nullptr;
+}
 
 bool PWObjectDrawingLayer::performAction(const QString& selector, const QString& actionName)
 {

@@ -95,18 +95,19 @@ PF_DEFINE_CLASS(PWObjectOwnerLayer, PWLayer)
                }),
                {});
     b.property("selection", &PWObjectOwnerLayer::selectionList);
-    b.property("selectedAvailableObjects", std::function<QVariant(const PWObjectOwnerLayer&)>(
-                                               [](const PWObjectOwnerLayer& layer) {
-                                                   QVariantList list;
-                                                   for (const auto& object : layer.selectedAvailableObjects())
-                                                       list.append(pf::toVariant(object));
-                                                   return QVariant(list);
-                                               }),
+    b.property("selectedAvailableObjects",
+               std::function<QVariant(const PWObjectOwnerLayer&)>([](const PWObjectOwnerLayer& layer) {
+                   QVariantList list;
+                   for (const auto& object : layer.selectedAvailableObjects())
+                       list.append(pf::toVariant(object));
+                   return QVariant(list);
+               }),
                {});
     b.property("countOfSelection", &PWObjectOwnerLayer::countOfSelection);
     b.property("countOfSelectedAvailableObjects", &PWObjectOwnerLayer::countOfSelectedAvailableObjects);
     b.property("singleSelection", &PWObjectOwnerLayer::singleSelection);
-    b.property("allowsSnapToObjects", &PWObjectOwnerLayer::allowsSnapToObjects, &PWObjectOwnerLayer::setAllowsSnapToObjects);
+    b.property("allowsSnapToObjects", &PWObjectOwnerLayer::allowsSnapToObjects,
+               &PWObjectOwnerLayer::setAllowsSnapToObjects);
     b.keyPathsAffecting("countOfSelection", {"selection"});
     b.keyPathsAffecting("countOfSelectedAvailableObjects", {"selection"});
     b.keyPathsAffecting("singleSelection", {"selection"});
@@ -133,7 +134,9 @@ PF_DEFINE_CLASS(PWObjectOwnerLayer, PWLayer)
     });
 }
 
-PWObjectOwnerLayer::PWObjectOwnerLayer() : m_storage(makeStorage()) {}
+PWObjectOwnerLayer::PWObjectOwnerLayer() : m_storage(makeStorage())
+{
+}
 
 PWObjectOwnerLayer::~PWObjectOwnerLayer() = default;
 
@@ -231,8 +234,9 @@ void PWObjectOwnerLayer::insertObjects(const ObjectList& objects, const pf::Inde
         pf::raise(pf::NSInvalidArgumentException,
                   QStringLiteral("%1 objects for %2 indexes").arg(objects.size()).arg(indexes.count()));
     if (indexes.lastIndex() >= countOfObjects() + objects.size())
-        pf::raise(pf::NSRangeException,
-                  QStringLiteral("object index %1 beyond bounds (count %2)").arg(indexes.lastIndex()).arg(countOfObjects()));
+        pf::raise(
+            pf::NSRangeException,
+            QStringLiteral("object index %1 beyond bounds (count %2)").arg(indexes.lastIndex()).arg(countOfObjects()));
     checkNewObjects(objects);
     if (RVUndoManager* manager = undoManager())
         manager->registerUndo(this, [this, objects] { removeObjectsInArray(objects); });
@@ -260,8 +264,9 @@ void PWObjectOwnerLayer::removeObjectsAtIndexes(const pf::IndexSet& indexes)
     if (indexes.isEmpty())
         return;
     if (indexes.lastIndex() >= countOfObjects())
-        pf::raise(pf::NSRangeException,
-                  QStringLiteral("object index %1 beyond bounds (count %2)").arg(indexes.lastIndex()).arg(countOfObjects()));
+        pf::raise(
+            pf::NSRangeException,
+            QStringLiteral("object index %1 beyond bounds (count %2)").arg(indexes.lastIndex()).arg(countOfObjects()));
     ObjectList removed;
     removed.reserve(indexes.count());
     indexes.forEach([&](qint64 index) { removed.append(m_storage->objectAtIndex(index)); });
@@ -287,8 +292,8 @@ void PWObjectOwnerLayer::moveWithoutUndo(qint64 from, qint64 to)
     willChangeValueForKey(kObjects);
     m_storage->moveObject(from, to);
     didChangeValueForKey(kObjects);
-    pf::NotificationCenter::defaultCenter().post(kPWLayerDidReorderObjects, this,
-                                                 {{QStringLiteral("old_index"), from}, {QStringLiteral("new_index"), to}});
+    pf::NotificationCenter::defaultCenter().post(
+        kPWLayerDidReorderObjects, this, {{QStringLiteral("old_index"), from}, {QStringLiteral("new_index"), to}});
     setNeedsDisplayInRect(m_storage->objectAtIndex(to)->bounds());
 }
 
@@ -615,7 +620,8 @@ void PWObjectOwnerLayer::setAllowsSnapToObjects(bool allows)
     pf::NotificationCenter::defaultCenter().post(kPWLayerDidChangeSnapToObjects, this);
 }
 
-QPointF PWObjectOwnerLayer::snappedMousePoint(const QPointF& point, const PWDrawableObject* object, bool controlFlag) const
+QPointF PWObjectOwnerLayer::snappedMousePoint(const QPointF& point, const PWDrawableObject* object,
+                                              bool controlFlag) const
 {
     PWDrawing* drawing = this->drawing();
     if (!controlFlag && m_allowsSnapToObjects) {
@@ -627,8 +633,8 @@ QPointF PWObjectOwnerLayer::snappedMousePoint(const QPointF& point, const PWDraw
             if (other.get() == object || !other->visible())
                 continue;
             const QRectF r = other->logicalBounds();
-            for (const QPointF& candidate : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center(),
-                                             other->location()}) {
+            for (const QPointF& candidate :
+                 {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center(), other->location()}) {
                 const double distance = std::hypot(candidate.x() - point.x(), candidate.y() - point.y());
                 if (distance <= bestDistance) {
                     bestDistance = distance;
@@ -672,7 +678,8 @@ void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
     if (!pf::GraphicsContext::current())
         return;
     for (const auto& object : selection())
-        if (object->visible() && (rect.isNull() || PWObjectStorage::meets(selectionExtent(*object).adjusted(-8, -8, 8, 8), rect)))
+        if (object->visible()
+            && (rect.isNull() || PWObjectStorage::meets(selectionExtent(*object).adjusted(-8, -8, 8, 8), rect)))
             object->drawSelectedState();
 }
 

@@ -22,7 +22,9 @@ class PWStyle;
 // and "new_index"). The selection is a set of the layer's objects; every change of it is
 // announced once (key "selection", kPWLayerSelectionDidChange), however many objects it
 // touches. A creation tool's object waits in the pending slot, drawn but not yet in the layer.
-class PWObjectOwnerLayer : public PWLayer, public PWDrawableContainer {
+class PWObjectOwnerLayer
+    : public PWLayer
+    , public PWDrawableContainer {
     PF_CLASS(PWObjectOwnerLayer)
 public:
     using ObjectList = QList<pf::Ref<PWDrawableObject>>;

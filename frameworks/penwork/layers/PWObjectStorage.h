@@ -34,7 +34,7 @@ public:
     void removeObjectsAtIndexes(const pf::IndexSet& indexes);
     void moveObject(qint64 from, qint64 to);
     // The object's bounds changed since it was indexed.
-    virtual void objectDidChangeBounds(const PWDrawableObject* object) {}
+    virtual void objectDidChangeBounds(const PWDrawableObject* object) { }
 
     // Objects whose bounds meet `rect` (edges touching count), bottom first.
     virtual QList<pf::Ref<PWDrawableObject>> objectsIntersectingRect(const QRectF& rect) const = 0;
@@ -54,8 +54,8 @@ public:
 
 protected:
     // Hooks for the spatial index: the objects just taken in, and about to go.
-    virtual void didInsert(const QList<pf::Ref<PWDrawableObject>>& objects) {}
-    virtual void willRemove(const PWDrawableObject* object) {}
+    virtual void didInsert(const QList<pf::Ref<PWDrawableObject>>& objects) { }
+    virtual void willRemove(const PWDrawableObject* object) { }
     // Sorts by stacking index.
     void sortByIndex(std::vector<const PWDrawableObject*>& objects, bool topmostFirst) const;
     QList<pf::Ref<PWDrawableObject>> refsOf(const std::vector<const PWDrawableObject*>& objects) const;

@@ -87,7 +87,10 @@ private:
         QByteArray digest;
         pf::Weak<pf::Object> source;
     };
-    static QByteArray digestOf(const QByteArray& pdf) { return QCryptographicHash::hash(pdf, QCryptographicHash::Sha256); }
+    static QByteArray digestOf(const QByteArray& pdf)
+    {
+        return QCryptographicHash::hash(pdf, QCryptographicHash::Sha256);
+    }
 
     mutable QMutex m_mutex;
     std::deque<Entry> m_entries;
@@ -147,10 +150,12 @@ QImage renderImage(const Draw& draw, const QRectF& sourceRect, const QSize& dest
     if (destSize.width() <= 0 || destSize.height() <= 0 || destSize.width() > PWRenderingOutput::kMaxPixelsPerSide
         || destSize.height() > PWRenderingOutput::kMaxPixelsPerSide
         || qint64(destSize.width()) * destSize.height() > PWRenderingOutput::kMaxPixels) {
-        pf::fail(error, outputError(QCoreApplication::translate("PWRenderingOutput", "%1 by %2 pixels is not a size "
-                                                                                     "an image can be made at.")
-                                        .arg(destSize.width())
-                                        .arg(destSize.height())));
+        pf::fail(error,
+                 outputError(QCoreApplication::translate("PWRenderingOutput",
+                                                         "%1 by %2 pixels is not a size "
+                                                         "an image can be made at.")
+                                 .arg(destSize.width())
+                                 .arg(destSize.height())));
         return {};
     }
     QImage image = transparentImage(destSize);
@@ -218,8 +223,7 @@ void PWRenderingOutput::renderObject(PWDrawableObject& object, QPainter& painter
     scope.context().restoreGraphicsState();
 }
 
-PWRenderingOutput::PdfTitleScope::PdfTitleScope(const QString& title)
-    : m_previous(pdfTitle)
+PWRenderingOutput::PdfTitleScope::PdfTitleScope(const QString& title) : m_previous(pdfTitle)
 {
     pdfTitle = title;
 }
@@ -247,15 +251,16 @@ QByteArray PWRenderingOutput::pdf(PWLayer& layer)
     PWDrawing* drawing = layer.drawing();
     if (!drawing || !layer.shouldDrawToPrinter())
         return {};
-    QByteArray data = writePdf(drawingRect(*drawing),
-                               [&layer](QPainter& p, const QRectF& r) { renderLayer(layer, p, r); });
+    QByteArray data =
+        writePdf(drawingRect(*drawing), [&layer](QPainter& p, const QRectF& r) { renderLayer(layer, p, r); });
     PdfSources::shared().remember(data, sharedRef(layer));
     return data;
 }
 
 QByteArray PWRenderingOutput::pdf(PWDrawableObject& object)
 {
-    QByteArray data = writePdf(object.bounds(), [&object](QPainter& p, const QRectF& r) { renderObject(object, p, r); });
+    QByteArray data =
+        writePdf(object.bounds(), [&object](QPainter& p, const QRectF& r) { renderObject(object, p, r); });
     PdfSources::shared().remember(data, sharedRef(object));
     return data;
 }
@@ -272,8 +277,9 @@ QByteArray PWRenderingOutput::imageDataWithFormat(PWDrawing& drawing, int format
                                                   const pf::Color& background, pf::Error* error)
 {
     if (format < int(pf::BitmapFileType::TIFF) || format > int(pf::BitmapFileType::PNG)) {
-        pf::fail(error, outputError(QCoreApplication::translate("PWRenderingOutput", "%1 is not a bitmap file type.")
-                                        .arg(format)));
+        pf::fail(
+            error,
+            outputError(QCoreApplication::translate("PWRenderingOutput", "%1 is not a bitmap file type.").arg(format)));
         return {};
     }
 
@@ -289,8 +295,9 @@ QByteArray PWRenderingOutput::imageDataWithFormat(PWDrawing& drawing, int format
         } else if (auto* object = dynamic_cast<PWDrawableObject*>(origin.get())) {
             source = {[object](QPainter& p, const QRectF& r) { renderObject(*object, p, r); }, object->bounds()};
         } else {
-            pf::fail(error, outputError(QCoreApplication::translate(
-                                "PWRenderingOutput", "The PDF data was not made from a drawing that is still open.")));
+            pf::fail(error,
+                     outputError(QCoreApplication::translate(
+                         "PWRenderingOutput", "The PDF data was not made from a drawing that is still open.")));
             return {};
         }
     }
@@ -343,7 +350,8 @@ pf::Ref<PWDrawing> PWRenderingOutput::drawingWithImageData(const QByteArray& dat
 
     pf::Ref<PWDrawing> drawing = PWDrawing::defaultDrawing();
     pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
-    auto layer = std::dynamic_pointer_cast<PWObjectOwnerLayer>(drawing->activeLayerOfClass(PWObjectOwnerLayer::staticClass()));
+    auto layer =
+        std::dynamic_pointer_cast<PWObjectOwnerLayer>(drawing->activeLayerOfClass(PWObjectOwnerLayer::staticClass()));
     if (!layer) {
         layer = std::make_shared<PWObjectDrawingLayer>();
         drawing->addLayer(layer);

@@ -76,8 +76,8 @@ public:
     // no size (QSize() or 0 x 0) one pixel a point. Empty data and an error on failure.
     static QByteArray imageDataWithFormat(PWDrawing& drawing, int format, const QVariantMap& options,
                                           const QByteArray& pdfData, pf::ImageColorModel colourSpace,
-                                          const QRectF& sourceRect, const QSize& destSize,
-                                          const pf::Color& background, pf::Error* error = nullptr);
+                                          const QRectF& sourceRect, const QSize& destSize, const pf::Color& background,
+                                          pf::Error* error = nullptr);
 
     // A JPEG of the whole drawing fitting kThumbnailSide pixels a side, over the paper colour
     // (white without one); empty for a drawing with no area.

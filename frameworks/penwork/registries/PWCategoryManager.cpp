@@ -44,7 +44,6 @@ bool isStringList(const QVariant& value, QStringList& out)
     return true;
 }
 
-
 } // namespace
 
 QStringList PWCategoryManager::filingOrder(const Contents& contents)
@@ -180,8 +179,8 @@ void PWCategoryManager::post(const QString& kind)
 
 // Objects -----------------------------------------------------------------------------------
 
-bool PWCategoryManager::addObject(const pf::Ref<pf::Object>& object, const QString& key,
-                                  const QStringList& categories, bool createCategories)
+bool PWCategoryManager::addObject(const pf::Ref<pf::Object>& object, const QString& key, const QStringList& categories,
+                                  bool createCategories)
 {
     if (!object || key.isEmpty())
         return false;
@@ -473,8 +472,8 @@ bool PWCategoryManager::readContents(pf::KeyedUnarchiver& coder, Contents& out, 
         problem = coder.error().localizedDescription();
         return false;
     }
-    if (objects.typeId() != QMetaType::QVariantMap || categories.typeId() != QMetaType::QVariantList ||
-        (recent.isValid() && recent.typeId() != QMetaType::QVariantMap)) {
+    if (objects.typeId() != QMetaType::QVariantMap || categories.typeId() != QMetaType::QVariantList
+        || (recent.isValid() && recent.typeId() != QMetaType::QVariantMap)) {
         problem = QStringLiteral("the contents are not laid out as objects, categories and recent lists");
         return false;
     }
@@ -491,8 +490,8 @@ bool PWCategoryManager::readContents(pf::KeyedUnarchiver& coder, Contents& out, 
         const QVariantMap fields = entry.toMap();
         const QVariant name = fields.value(kCategoryNameKey);
         QStringList keys;
-        if (entry.typeId() != QMetaType::QVariantMap || name.typeId() != QMetaType::QString ||
-            name.toString().isEmpty() || !isStringList(fields.value(kCategoryKeysKey), keys)) {
+        if (entry.typeId() != QMetaType::QVariantMap || name.typeId() != QMetaType::QString || name.toString().isEmpty()
+            || !isStringList(fields.value(kCategoryKeysKey), keys)) {
             problem = QStringLiteral("a category is damaged");
             return false;
         }
@@ -536,19 +535,21 @@ QByteArray PWCategoryManager::data(pf::Error* error) const
         archiver.encodeBool(true, kContentsMarkKey);
         writeContents(archiver);
     } catch (const pf::Exception& exception) {
-        pf::fail(error, pf::Error(kPWErrorDomain, kPWErrorCategoryDataUnwritable,
-                                  {{pf::NSLocalizedDescriptionKey,
-                                    QCoreApplication::translate("PWCategoryManager", "The items could not be saved.")},
-                                   {pf::NSLocalizedFailureReasonErrorKey, exception.reason()}}));
+        pf::fail(error,
+                 pf::Error(kPWErrorDomain, kPWErrorCategoryDataUnwritable,
+                           {{pf::NSLocalizedDescriptionKey,
+                             QCoreApplication::translate("PWCategoryManager", "The items could not be saved.")},
+                            {pf::NSLocalizedFailureReasonErrorKey, exception.reason()}}));
         return {};
     }
     pf::Error archiveError;
     QByteArray bytes = archiver.encodedData(&archiveError);
     if (bytes.isEmpty()) {
-        pf::fail(error, pf::Error(kPWErrorDomain, kPWErrorCategoryDataUnwritable,
-                                  {{pf::NSLocalizedDescriptionKey,
-                                    QCoreApplication::translate("PWCategoryManager", "The items could not be saved.")},
-                                   {pf::NSUnderlyingErrorKey, QVariant::fromValue(archiveError)}}));
+        pf::fail(error,
+                 pf::Error(kPWErrorDomain, kPWErrorCategoryDataUnwritable,
+                           {{pf::NSLocalizedDescriptionKey,
+                             QCoreApplication::translate("PWCategoryManager", "The items could not be saved.")},
+                            {pf::NSUnderlyingErrorKey, QVariant::fromValue(archiveError)}}));
     }
     return bytes;
 }
@@ -556,16 +557,18 @@ QByteArray PWCategoryManager::data(pf::Error* error) const
 bool PWCategoryManager::appendContentsWithData(const QByteArray& bytes, pf::Error* error)
 {
     auto unreadable = [&](const QString& reason) {
-        return pf::fail(error, pf::Error(kPWErrorDomain, kPWErrorCategoryDataUnreadable,
-                                         {{pf::NSLocalizedDescriptionKey,
-                                           QCoreApplication::translate("PWCategoryManager",
-                                                                       "The items could not be read: the data is damaged.")},
-                                          {pf::NSLocalizedFailureReasonErrorKey, reason}}));
+        return pf::fail(error,
+                        pf::Error(kPWErrorDomain, kPWErrorCategoryDataUnreadable,
+                                  {{pf::NSLocalizedDescriptionKey,
+                                    QCoreApplication::translate("PWCategoryManager",
+                                                                "The items could not be read: the data is damaged.")},
+                                   {pf::NSLocalizedFailureReasonErrorKey, reason}}));
     };
     pf::Error archiveError;
     pf::KeyedUnarchiver unarchiver(bytes, &archiveError);
     if (!unarchiver.isValid())
-        return unreadable(archiveError.isNull() ? QStringLiteral("not an archive") : archiveError.localizedDescription());
+        return unreadable(archiveError.isNull() ? QStringLiteral("not an archive")
+                                                : archiveError.localizedDescription());
     if (!unarchiver.decodeBool(kContentsMarkKey))
         return unreadable(QStringLiteral("the archive holds no category manager contents"));
     Contents incoming;
@@ -635,7 +638,7 @@ void PWCategoryManager::initWithCoder(pf::KeyedUnarchiver& coder)
     if (!readContents(coder, contents, problem))
         contents = Contents();
     const int length = coder.containsValueForKey(kRecentListLengthKey) ? coder.decodeInt32(kRecentListLengthKey)
-                                                                        : kDefaultRecentListLength;
+                                                                       : kDefaultRecentListLength;
     auto images = coder.decodeObjectOfClass<PWImageDataManager>(kImageManagerKey);
     {
         QMutexLocker lock(&m_mutex);
@@ -759,4 +762,7 @@ pf::Ref<pf::Menu> PWCategoryManager::createMenuWithItemDelegate(PWCategoryMenuIt
     return menu;
 }
 
-int PWCategoryManager::compareNames(const QString& a, const QString& b) { return pf::compareByReading(a, b); }
+int PWCategoryManager::compareNames(const QString& a, const QString& b)
+{
+    return pf::compareByReading(a, b);
+}

@@ -27,7 +27,8 @@ inline const QString kPWDefaultCategoryName = QStringLiteral("All Items");
 
 // Posted with the manager as object after a change of its objects, categories or recent lists;
 // the user information's kPWCategoryManagerChangeKindKey says which.
-inline const QString kPWCategoryManagerDidChangeNotification = QStringLiteral("kPWCategoryManagerDidChangeNotification");
+inline const QString kPWCategoryManagerDidChangeNotification =
+    QStringLiteral("kPWCategoryManagerDidChangeNotification");
 inline const QString kPWCategoryManagerChangeKindKey = QStringLiteral("kind");
 inline const QString kPWCategoryManagerObjectsChanged = QStringLiteral("objects");
 inline const QString kPWCategoryManagerCategoriesChanged = QStringLiteral("categories");
@@ -66,7 +67,9 @@ public:
 // which key an object is kept (categoryManagerKeyForObject). The tables are locked, so lookups
 // may come from a document-reading thread; notifications are posted on the changing thread
 // after the lock is released.
-class PWCategoryManager : public pf::Object, public pf::Coding {
+class PWCategoryManager
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWCategoryManager)
 public:
     static constexpr int kDefaultRecentListLength = 10;
@@ -149,8 +152,8 @@ public:
 
 protected:
     // Called after the object entered or left the manager, outside the lock.
-    virtual void didAddObject(const pf::Ref<pf::Object>& object, const QString& key) {}
-    virtual void didRemoveObject(const pf::Ref<pf::Object>& object, const QString& key) {}
+    virtual void didAddObject(const pf::Ref<pf::Object>& object, const QString& key) { }
+    virtual void didRemoveObject(const pf::Ref<pf::Object>& object, const QString& key) { }
 
 private:
     struct Category {

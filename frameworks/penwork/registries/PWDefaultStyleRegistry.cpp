@@ -105,8 +105,7 @@ void PWDefaultStyleRegistry::setNeedsUIUpdate()
     pf::NotificationCenter::defaultCenter().post(kPWStyleRegistryNeedsUIUpdateNotification, this);
 }
 
-pf::Ref<PWStyle> PWDefaultStyleRegistry::registerStyleInCategory(const pf::Ref<PWStyle>& style,
-                                                                 const QString& category)
+pf::Ref<PWStyle> PWDefaultStyleRegistry::registerStyleInCategory(const pf::Ref<PWStyle>& style, const QString& category)
 {
     if (!style || style->uniqueKey().isEmpty() || containsKey(style->uniqueKey()))
         return nullptr;

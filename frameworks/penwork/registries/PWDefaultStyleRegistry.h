@@ -11,7 +11,9 @@ inline const QString kPWStyleRegistryNeedsUIUpdateNotification =
 // addObject, such as symbols) in named categories. Styles it holds are marked registered while
 // they are in it. While the recently added list is enabled (at first it is), every object that
 // enters is put at the front of recent list kRecentlyAddedList.
-class PWDefaultStyleRegistry : public PWCategoryManager, public PWStyleRegistry {
+class PWDefaultStyleRegistry
+    : public PWCategoryManager
+    , public PWStyleRegistry {
     PF_CLASS(PWDefaultStyleRegistry)
 public:
     static constexpr int kRecentlyAddedList = 0;

@@ -12,9 +12,8 @@ PF_DEFINE_CLASS(PWStyleHistory, pf::Object)
     b.classMethod("defaultHistory", [](const pf::Class&, const QVariantList&) {
         return pf::toVariant(PWStyleHistory::defaultHistory());
     });
-    b.classMethod("currentStyle", [](const pf::Class&, const QVariantList&) {
-        return pf::toVariant(PWStyleHistory::currentStyle());
-    });
+    b.classMethod("currentStyle",
+                  [](const pf::Class&, const QVariantList&) { return pf::toVariant(PWStyleHistory::currentStyle()); });
     b.classMethod("setCurrentStyle:", [](const pf::Class&, const QVariantList& args) {
         PWStyleHistory::setCurrentStyle(pf::objectCast<PWStyle>(args.value(0)));
         return QVariant();

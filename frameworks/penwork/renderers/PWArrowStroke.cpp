@@ -80,23 +80,20 @@ PF_DEFINE_CLASS(PWArrowStroke, PWStroke)
     b.validator(PWArrowStroke::kArrowHeadWidthKey, [](PWArrowStroke&, QVariant* value, pf::Error* error) {
         return validateNumber(value, 0.0, PWArrowStroke::kMaxHeadSize, QStringLiteral("The head width"), error);
     });
-    b.property(PWArrowStroke::kArrowHeadLengthKey, &PWArrowStroke::arrowHeadLength,
-               &PWArrowStroke::setArrowHeadLength);
+    b.property(PWArrowStroke::kArrowHeadLengthKey, &PWArrowStroke::arrowHeadLength, &PWArrowStroke::setArrowHeadLength);
     b.validator(PWArrowStroke::kArrowHeadLengthKey, [](PWArrowStroke&, QVariant* value, pf::Error* error) {
         return validateNumber(value, 0.0, PWArrowStroke::kMaxHeadSize, QStringLiteral("The head length"), error);
     });
-    b.property(
-        PWArrowStroke::kOutlineColourKey,
-        std::function<QVariant(const PWArrowStroke&)>(
-            [](const PWArrowStroke& stroke) { return pw::renderers::colourToVariant(stroke.outlineColour()); }),
-        std::function<void(PWArrowStroke&, const QVariant&)>([](PWArrowStroke& stroke, const QVariant& value) {
-            stroke.setOutlineColour(
-                pw::renderers::colourFromVariant(value, QStringLiteral("-[PWArrowStroke setOutlineColour:]")));
-        }));
+    b.property(PWArrowStroke::kOutlineColourKey,
+               std::function<QVariant(const PWArrowStroke&)>(
+                   [](const PWArrowStroke& stroke) { return pw::renderers::colourToVariant(stroke.outlineColour()); }),
+               std::function<void(PWArrowStroke&, const QVariant&)>([](PWArrowStroke& stroke, const QVariant& value) {
+                   stroke.setOutlineColour(
+                       pw::renderers::colourFromVariant(value, QStringLiteral("-[PWArrowStroke setOutlineColour:]")));
+               }));
     b.property(PWArrowStroke::kOutlineWidthKey, &PWArrowStroke::outlineWidth, &PWArrowStroke::setOutlineWidth);
     b.validator(PWArrowStroke::kOutlineWidthKey, [](PWArrowStroke&, QVariant* value, pf::Error* error) {
-        return validateNumber(value, 0.0, PWArrowStroke::kMaxOutlineWidth, QStringLiteral("The outline width"),
-                              error);
+        return validateNumber(value, 0.0, PWArrowStroke::kMaxOutlineWidth, QStringLiteral("The outline width"), error);
     });
     b.property(PWArrowStroke::kDimensioningLineOptionsKey, &PWArrowStroke::dimensioningLineOptions,
                &PWArrowStroke::setDimensioningLineOptions);
@@ -104,8 +101,9 @@ PF_DEFINE_CLASS(PWArrowStroke, PWStroke)
                 enumValidator(0, PWArrowStroke::DimensionTextBelow, QStringLiteral("Unknown dimensioning option.")));
     b.property(PWArrowStroke::kDimensionTextKindKey, &PWArrowStroke::dimensionTextKind,
                &PWArrowStroke::setDimensionTextKind);
-    b.validator(PWArrowStroke::kDimensionTextKindKey,
-                enumValidator(0, PWArrowStroke::DimensionTextNumberOnly, QStringLiteral("Unknown dimension text kind.")));
+    b.validator(
+        PWArrowStroke::kDimensionTextKindKey,
+        enumValidator(0, PWArrowStroke::DimensionTextNumberOnly, QStringLiteral("Unknown dimension text kind.")));
     b.property(PWArrowStroke::kDimensionToleranceOptionKey, &PWArrowStroke::dimensionToleranceOption,
                &PWArrowStroke::setDimensionToleranceOption);
     b.validator(PWArrowStroke::kDimensionToleranceOptionKey,
@@ -179,14 +177,11 @@ void PWArrowStroke::setDimensionToleranceOption(int option)
 double PWArrowStroke::trimLengthForKind(int kind) const
 {
     switch (kind) {
-    case HeadArrow:
-        return m_headLength;
+    case HeadArrow: return m_headLength;
     case HeadCircle:
     case HeadSquare:
-    case HeadDiamond:
-        return m_headLength / 2.0;
-    default:
-        return 0.0;
+    case HeadDiamond: return m_headLength / 2.0;
+    default: return 0.0;
     }
 }
 
@@ -203,7 +198,8 @@ QString PWArrowStroke::dimensionTextForLength(double length, const PWRenderable*
     }
     QString text = QString::number(value, 'f', kDimensionDecimals);
     if (m_toleranceOption)
-        text += QStringLiteral(" \u00B1") + QString::number(std::pow(10.0, -kDimensionDecimals), 'f', kDimensionDecimals);
+        text +=
+            QStringLiteral(" \u00B1") + QString::number(std::pow(10.0, -kDimensionDecimals), 'f', kDimensionDecimals);
     if (m_dimensionTextKind == DimensionTextWithUnits && !units.isEmpty())
         text += QLatin1Char(' ') + units;
     return text;
@@ -232,12 +228,8 @@ QPainterPath PWArrowStroke::headShape(int kind, const QPointF& tip, double outwa
         shape = stroker.createStroke(arms);
         break;
     }
-    case HeadCircle:
-        shape.addEllipse(QRectF(-length, -half, length, 2.0 * half));
-        break;
-    case HeadSquare:
-        shape.addRect(QRectF(-length, -half, length, 2.0 * half));
-        break;
+    case HeadCircle: shape.addEllipse(QRectF(-length, -half, length, 2.0 * half)); break;
+    case HeadSquare: shape.addRect(QRectF(-length, -half, length, 2.0 * half)); break;
     case HeadBar: {
         const double thickness = std::max(width(), 1.0);
         shape.addRect(QRectF(-thickness, -half, thickness, 2.0 * half));
@@ -248,8 +240,7 @@ QPainterPath PWArrowStroke::headShape(int kind, const QPointF& tip, double outwa
             {QPointF(0, 0), QPointF(-length / 2.0, half), QPointF(-length, 0), QPointF(-length / 2.0, -half)}));
         shape.closeSubpath();
         break;
-    default:
-        return shape;
+    default: return shape;
     }
     QTransform place;
     place.translate(tip.x(), tip.y());
@@ -299,9 +290,7 @@ PWArrowStroke::Parts PWArrowStroke::partsForPath(const pf::BezierPath& path, con
         case DimensionTextBelow:
             baseline = aboveSign > 0 ? clearance + metrics.ascent() : -clearance - metrics.descent();
             break;
-        default:
-            baseline = (metrics.ascent() - metrics.descent()) / 2.0;
-            break;
+        default: baseline = (metrics.ascent() - metrics.descent()) / 2.0; break;
         }
         QPainterPath glyphs;
         glyphs.addText(QPointF(-textWidth / 2.0, baseline), font, text);
@@ -453,11 +442,11 @@ bool PWArrowStroke::isEqual(const pf::Reflective* other) const
     if (!PWStroke::isEqual(other))
         return false;
     const auto* arrow = static_cast<const PWArrowStroke*>(other);
-    return arrow->m_headAtStart == m_headAtStart && arrow->m_headAtEnd == m_headAtEnd &&
-           arrow->m_headWidth == m_headWidth && arrow->m_headLength == m_headLength &&
-           arrow->m_outlineColour == m_outlineColour && arrow->m_outlineWidth == m_outlineWidth &&
-           arrow->m_dimensionOptions == m_dimensionOptions && arrow->m_dimensionTextKind == m_dimensionTextKind &&
-           arrow->m_toleranceOption == m_toleranceOption;
+    return arrow->m_headAtStart == m_headAtStart && arrow->m_headAtEnd == m_headAtEnd
+        && arrow->m_headWidth == m_headWidth && arrow->m_headLength == m_headLength
+        && arrow->m_outlineColour == m_outlineColour && arrow->m_outlineWidth == m_outlineWidth
+        && arrow->m_dimensionOptions == m_dimensionOptions && arrow->m_dimensionTextKind == m_dimensionTextKind
+        && arrow->m_toleranceOption == m_toleranceOption;
 }
 
 void PWArrowStroke::encodeWithCoder(pf::KeyedArchiver& coder) const

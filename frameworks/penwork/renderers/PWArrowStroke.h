@@ -42,7 +42,12 @@ public:
 
     // Where the length is written: nowhere, beside the line on its left (above a line drawn
     // left to right), over the line (which breaks around it), or on the right.
-    enum DimensionOption : int { DimensionNone = 0, DimensionTextAbove = 1, DimensionTextInline = 2, DimensionTextBelow = 3 };
+    enum DimensionOption : int {
+        DimensionNone = 0,
+        DimensionTextAbove = 1,
+        DimensionTextInline = 2,
+        DimensionTextBelow = 3
+    };
     // The length with its unit's abbreviation, or the number alone.
     enum DimensionTextKind : int { DimensionTextWithUnits = 0, DimensionTextNumberOnly = 1 };
 

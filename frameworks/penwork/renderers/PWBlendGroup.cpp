@@ -21,15 +21,18 @@ PF_DEFINE_CLASS(PWBlendGroup, PWRastGroup)
     b.property(PWBlendGroup::kBlendModeKey, &PWBlendGroup::blendMode, &PWBlendGroup::setBlendMode);
     b.validator(PWBlendGroup::kBlendModeKey, [](PWBlendGroup&, QVariant* value, pf::Error* error) {
         const double number = value->toDouble();
-        if (!pf::isNumber(*value) || number != std::floor(number) || number < 0 ||
-            number > pw::renderers::kLastCompositingValue)
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("Unknown blend mode.")));
+        if (!pf::isNumber(*value) || number != std::floor(number) || number < 0
+            || number > pw::renderers::kLastCompositingValue)
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("Unknown blend mode.")));
         return true;
     });
 }
 
-PWBlendGroup::PWBlendGroup() : m_blendMode(pw::renderers::CompositeMultiply) {}
+PWBlendGroup::PWBlendGroup() : m_blendMode(pw::renderers::CompositeMultiply)
+{
+}
 
 void PWBlendGroup::setBlendMode(int mode)
 {
@@ -85,6 +88,6 @@ void PWBlendGroup::initWithCoder(pf::KeyedUnarchiver& coder)
 {
     PWRastGroup::initWithCoder(coder);
     const int mode = coder.containsValueForKey(kBlendModeArchiveKey) ? coder.decodeInt32(kBlendModeArchiveKey)
-                                                                      : int(pw::renderers::CompositeMultiply);
+                                                                     : int(pw::renderers::CompositeMultiply);
     m_blendMode = pw::renderers::isCompositingValue(mode) ? mode : int(pw::renderers::CompositeMultiply);
 }

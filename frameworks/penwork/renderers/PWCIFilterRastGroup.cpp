@@ -84,9 +84,11 @@ PF_DEFINE_CLASS(PWCIFilterRastGroup, PWRastGroup)
     b.validator(PWCIFilterRastGroup::kFilterNameKey, [](PWCIFilterRastGroup&, QVariant* value, pf::Error* error) {
         if (pf::isNilOrNull(*value))
             return true;
-        if (value->typeId() != QMetaType::QString || value->toString().size() > PWCIFilterRastGroup::kMaxFilterNameLength)
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("The filter name must be a short string.")));
+        if (value->typeId() != QMetaType::QString
+            || value->toString().size() > PWCIFilterRastGroup::kMaxFilterNameLength)
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("The filter name must be a short string.")));
         return true;
     });
 }
@@ -125,12 +127,8 @@ void PWCIFilterRastGroup::render(const PWRenderable& object)
     case FilterKind::Blur:
         pw::renderers::blurImage(layer.image(), filter->blur, filter->radius * layer.pixelsPerUnit());
         break;
-    case FilterKind::Invert:
-        invert(layer.image());
-        break;
-    case FilterKind::Mono:
-        monochrome(layer.image());
-        break;
+    case FilterKind::Invert: invert(layer.image()); break;
+    case FilterKind::Mono: monochrome(layer.image()); break;
     }
     layer.composite();
 }

@@ -48,8 +48,8 @@ PF_DEFINE_CLASS(PWCIFilterTypeBlurGroup, PWRastGroup)
     });
     b.property(G::kBlurTypeKey, &G::blurType, &G::setBlurType);
     b.validator(G::kBlurTypeKey, [](G&, QVariant* value, pf::Error* error) {
-        return validChoice(*value, 0, G::kLastBlurType) ||
-               pf::fail(error, invalidValue(QStringLiteral("Unknown blur type.")));
+        return validChoice(*value, 0, G::kLastBlurType)
+            || pf::fail(error, invalidValue(QStringLiteral("Unknown blur type.")));
     });
     b.property(G::kClippingKey, &G::clipping, &G::setClipping);
     b.validator(G::kClippingKey, [](G&, QVariant* value, pf::Error* error) {
@@ -125,21 +125,17 @@ QRectF PWCIFilterTypeBlurGroup::boundsNeededForObject(const PWRenderable& object
 QString PWCIFilterTypeBlurGroup::displayName() const
 {
     switch (m_type) {
-    case BlurBox:
-        return QStringLiteral("Box Blur");
-    case BlurDisc:
-        return QStringLiteral("Disc Blur");
-    case BlurMotion:
-        return QStringLiteral("Motion Blur");
-    default:
-        return QStringLiteral("Gaussian Blur");
+    case BlurBox: return QStringLiteral("Box Blur");
+    case BlurDisc: return QStringLiteral("Disc Blur");
+    case BlurMotion: return QStringLiteral("Motion Blur");
+    default: return QStringLiteral("Gaussian Blur");
     }
 }
 
 QStringList PWCIFilterTypeBlurGroup::observableKeyPaths() const
 {
-    return PWRastGroup::observableKeyPaths() << kBlurAmountKey << kBlurAngleKey << kBlurTypeKey << kClippingKey
-                                             << kDisplayNameKey;
+    return PWRastGroup::observableKeyPaths()
+        << kBlurAmountKey << kBlurAngleKey << kBlurTypeKey << kClippingKey << kDisplayNameKey;
 }
 
 void PWCIFilterTypeBlurGroup::registerActionNames() const

@@ -57,7 +57,10 @@ QString compositingValueName(int value)
     return isCompositingValue(value) ? QString::fromLatin1(kEntries[size_t(value)].name) : QString();
 }
 
-bool isNonSeparableBlendValue(int value) { return value >= CompositeHue && value <= CompositeLuminosity; }
+bool isNonSeparableBlendValue(int value)
+{
+    return value >= CompositeHue && value <= CompositeLuminosity;
+}
 
 namespace {
 
@@ -65,7 +68,10 @@ struct RGB {
     double r, g, b;
 };
 
-double lum(const RGB& c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+double lum(const RGB& c)
+{
+    return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+}
 
 RGB clipColour(RGB c)
 {
@@ -86,7 +92,10 @@ RGB setLum(const RGB& c, double l)
     return clipColour({c.r + d, c.g + d, c.b + d});
 }
 
-double sat(const RGB& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+double sat(const RGB& c)
+{
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+}
 
 RGB setSat(RGB c, double s)
 {
@@ -137,8 +146,8 @@ void blendNonSeparable(QImage& backdrop, const QImage& source, int value)
             const double ab = qAlpha(b) / 255.0;
             // Colours unpremultiplied for the blend; the result is premultiplied again.
             const RGB cs{qRed(s) / 255.0 / as, qGreen(s) / 255.0 / as, qBlue(s) / 255.0 / as};
-            const RGB cb = ab > 0.0 ? RGB{qRed(b) / 255.0 / ab, qGreen(b) / 255.0 / ab, qBlue(b) / 255.0 / ab}
-                                    : RGB{0, 0, 0};
+            const RGB cb =
+                ab > 0.0 ? RGB{qRed(b) / 255.0 / ab, qGreen(b) / 255.0 / ab, qBlue(b) / 255.0 / ab} : RGB{0, 0, 0};
             const RGB mix = blended(cb, cs, value);
             auto channel = [&](double sourceC, double backdropC, double mixC) {
                 const double premultiplied = as * (1.0 - ab) * sourceC + ab * (1.0 - as) * backdropC + as * ab * mixC;

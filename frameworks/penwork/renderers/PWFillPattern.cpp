@@ -24,7 +24,6 @@ const QString kSuppressArchiveKey = QStringLiteral("pw_fillPattern_drawingOfClip
 const QString kAlternateArchiveKey = QStringLiteral("pw_fillPattern_patternAlternateYOffset");
 const QString kAutoTileArchiveKey = QStringLiteral("pw_fillPattern_autoTile");
 
-
 double finiteOr(double value, double fallback)
 {
     return std::isfinite(value) ? value : fallback;
@@ -64,7 +63,9 @@ PF_DEFINE_CLASS(PWFillPattern, PWPathDecorator)
 
 PWFillPattern::PWFillPattern() = default;
 
-PWFillPattern::PWFillPattern(const QImage& image) : PWPathDecorator(image) {}
+PWFillPattern::PWFillPattern(const QImage& image) : PWPathDecorator(image)
+{
+}
 
 void PWFillPattern::setAngleInDegrees(double degrees)
 {
@@ -195,10 +196,9 @@ QString PWFillPattern::displayName() const
 
 QStringList PWFillPattern::observableKeyPaths() const
 {
-    return PWPathDecorator::observableKeyPaths() << kAngleInDegreesKey << kMotifAngleInDegreesKey
-                                                 << kMotifAngleRandomnessKey << kAngleIsRelativeToObjectKey
-                                                 << kDrawingOfClippedElementsSupressedKey
-                                                 << kPatternAlternateYOffsetKey << kAutoTileKey;
+    return PWPathDecorator::observableKeyPaths()
+        << kAngleInDegreesKey << kMotifAngleInDegreesKey << kMotifAngleRandomnessKey << kAngleIsRelativeToObjectKey
+        << kDrawingOfClippedElementsSupressedKey << kPatternAlternateYOffsetKey << kAutoTileKey;
 }
 
 void PWFillPattern::registerActionNames() const
@@ -223,10 +223,10 @@ bool PWFillPattern::isEqual(const pf::Reflective* other) const
     if (!PWPathDecorator::isEqual(other))
         return false;
     const auto* p = static_cast<const PWFillPattern*>(other);
-    return p->m_angle == m_angle && p->m_motifAngle == m_motifAngle &&
-           p->m_motifAngleRandomness == m_motifAngleRandomness && p->m_angleIsRelative == m_angleIsRelative &&
-           p->m_suppressClipped == m_suppressClipped && p->m_alternateOffset == m_alternateOffset &&
-           p->m_autoTile == m_autoTile;
+    return p->m_angle == m_angle && p->m_motifAngle == m_motifAngle
+        && p->m_motifAngleRandomness == m_motifAngleRandomness && p->m_angleIsRelative == m_angleIsRelative
+        && p->m_suppressClipped == m_suppressClipped && p->m_alternateOffset == m_alternateOffset
+        && p->m_autoTile == m_autoTile;
 }
 
 void PWFillPattern::encodeWithCoder(pf::KeyedArchiver& coder) const

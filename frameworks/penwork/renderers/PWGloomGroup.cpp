@@ -57,8 +57,8 @@ PF_DEFINE_CLASS(PWGloomGroup, PWRastGroup)
     });
     b.property(PWGloomGroup::kTypeKey, &PWGloomGroup::type, &PWGloomGroup::setType);
     b.validator(PWGloomGroup::kTypeKey, [](PWGloomGroup&, QVariant* value, pf::Error* error) {
-        return validChoice(*value, 0, PWGloomGroup::kLastType) ||
-               pf::fail(error, invalidValue(QStringLiteral("Unknown glow type.")));
+        return validChoice(*value, 0, PWGloomGroup::kLastType)
+            || pf::fail(error, invalidValue(QStringLiteral("Unknown glow type.")));
     });
     b.keyPathsAffecting(PWGloomGroup::kDisplayNameKey, {PWGloomGroup::kTypeKey});
 }
@@ -144,8 +144,8 @@ QString PWGloomGroup::displayName() const
 
 QStringList PWGloomGroup::observableKeyPaths() const
 {
-    return PWRastGroup::observableKeyPaths() << kRadiusKey << kIntensityKey << kClippingKey << kTypeKey
-                                             << kDisplayNameKey;
+    return PWRastGroup::observableKeyPaths()
+        << kRadiusKey << kIntensityKey << kClippingKey << kTypeKey << kDisplayNameKey;
 }
 
 void PWGloomGroup::registerActionNames() const
@@ -167,8 +167,8 @@ bool PWGloomGroup::isEqual(const pf::Reflective* other) const
     if (!PWRastGroup::isEqual(other))
         return false;
     const auto* g = static_cast<const PWGloomGroup*>(other);
-    return g->m_radius == m_radius && g->m_intensity == m_intensity && g->m_clipping == m_clipping &&
-           g->m_type == m_type;
+    return g->m_radius == m_radius && g->m_intensity == m_intensity && g->m_clipping == m_clipping
+        && g->m_type == m_type;
 }
 
 void PWGloomGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -186,8 +186,8 @@ void PWGloomGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     PWRastGroup::initWithCoder(coder);
     m_radius = clampedValue(coder.decodeDouble(kRadiusArchiveKey), 0.0, kMaxRadius, 8.0);
     m_intensity = coder.containsValueForKey(kIntensityArchiveKey)
-                      ? clampedValue(coder.decodeDouble(kIntensityArchiveKey), 0.0, kMaxIntensity, 1.0)
-                      : 1.0;
+        ? clampedValue(coder.decodeDouble(kIntensityArchiveKey), 0.0, kMaxIntensity, 1.0)
+        : 1.0;
     const int clipping = coder.decodeInt32(kClippingArchiveKey);
     m_clipping = clipping >= 0 && clipping <= 2 ? clipping : 0;
     const int type = coder.decodeInt32(kTypeArchiveKey);

@@ -14,8 +14,8 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -32,12 +32,14 @@ QPointF clampedLocation(const QPointF& location)
 bool validateLocation(QVariant* value, pf::Error* error)
 {
     if (!value->canConvert<QPointF>() || pf::isNumber(*value))
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                               QStringLiteral("A gradient location must be a point.")));
+        return pf::fail(error,
+                        pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                        QStringLiteral("A gradient location must be a point.")));
     const QPointF point = value->toPointF();
     if (std::isnan(point.x()) || std::isnan(point.y()))
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                               QStringLiteral("A gradient location must be a number.")));
+        return pf::fail(error,
+                        pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                        QStringLiteral("A gradient location must be a number.")));
     *value = clampedLocation(point);
     return true;
 }
@@ -90,8 +92,9 @@ PF_DEFINE_CLASS(PWGradientFill, PWFill)
     b.validator(PWGradientFill::kGradientTypeKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
         const int type = value->toInt();
         if (!pf::isNumber(*value) || type < PWGradientFill::Linear || type > PWGradientFill::Radial)
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("Unknown gradient type.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("Unknown gradient type.")));
         return true;
     });
     b.property(PWGradientFill::kGradientAngleKey, &PWGradientFill::gradientAngle, &PWGradientFill::setGradientAngle);
@@ -120,23 +123,26 @@ PF_DEFINE_CLASS(PWGradientFill, PWFill)
     b.property(PWGradientFill::kSpreadMethodKey, &PWGradientFill::spreadMethod, &PWGradientFill::setSpreadMethod);
     b.validator(PWGradientFill::kSpreadMethodKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
         if (!pf::isNumber(*value) || !isSpreadMethod(value->toInt()))
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("Unknown gradient spread method.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("Unknown gradient spread method.")));
         return true;
     });
     b.property(PWGradientFill::kRadialTransformKey, &PWGradientFill::radialTransform,
                &PWGradientFill::setRadialTransform);
     b.validator(PWGradientFill::kRadialTransformKey, [](PWGradientFill&, QVariant* value, pf::Error* error) {
         if (value->typeId() != QMetaType::QTransform || !usableRadialTransform(value->value<QTransform>()))
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("A radial transform must be finite, "
-                                                                  "invertible and within reach.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("A radial transform must be finite, "
+                                                           "invertible and within reach.")));
         return true;
     });
     b.property("numberOfColours", &PWGradientFill::numberOfColours);
     b.method("colourAtStopIndex:", &PWGradientFill::colourAtStopIndex);
-    b.classMethod("pdfTransparencyWorkaround",
-                  [](const pf::Class&, const QVariantList&) { return QVariant(PWGradientFill::pdfTransparencyWorkaround()); });
+    b.classMethod("pdfTransparencyWorkaround", [](const pf::Class&, const QVariantList&) {
+        return QVariant(PWGradientFill::pdfTransparencyWorkaround());
+    });
     // Documents written before the class took its present name.
     pf::KeyedUnarchiver::setClassForClassName(&b.cls(), PWGradientFill::kRetiredClassName);
 }
@@ -230,7 +236,8 @@ int PWGradientFill::numberOfColours() const
 pf::Color PWGradientFill::colourAtStopIndex(int index) const
 {
     if (!m_gradient)
-        pf::raise(pf::NSRangeException, QStringLiteral("-[PWGradientFill colourAtStopIndex:]: the fill has no gradient"));
+        pf::raise(pf::NSRangeException,
+                  QStringLiteral("-[PWGradientFill colourAtStopIndex:]: the fill has no gradient"));
     return m_gradient->colorStopAt(index).color;
 }
 
@@ -246,12 +253,10 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     const double side = std::max(area.width(), area.height());
     // The circles below are turned or stretched about the centre by the radial transform.
     const QTransform& radial = m_radialTransform;
-    const QTransform shaping = radial.isIdentity()
-                                   ? QTransform()
-                                   : QTransform::fromTranslate(-centre.x(), -centre.y())
-                                         * QTransform(radial.m11(), radial.m12(), radial.m21(), radial.m22(),
-                                                      radial.dx() * side, radial.dy() * side)
-                                         * QTransform::fromTranslate(centre.x(), centre.y());
+    const QTransform shaping = radial.isIdentity() ? QTransform()
+                                                   : QTransform::fromTranslate(-centre.x(), -centre.y())
+            * QTransform(radial.m11(), radial.m12(), radial.m21(), radial.m22(), radial.dx() * side, radial.dy() * side)
+            * QTransform::fromTranslate(centre.x(), centre.y());
     QTransform turn;
     turn.rotateRadians(radialTurn);
     auto centreOf = [&](const QPointF& location) {
@@ -372,11 +377,11 @@ bool PWGradientFill::isEqual(const pf::Reflective* other) const
     if (!PWFill::isEqual(other))
         return false;
     const auto* fill = static_cast<const PWGradientFill*>(other);
-    return sameValue(fill->m_gradient, m_gradient) && fill->m_type == m_type && fill->m_angle == m_angle &&
-           fill->m_startingLocation == m_startingLocation && fill->m_endingLocation == m_endingLocation &&
-           fill->m_startingRadius == m_startingRadius && fill->m_endingRadius == m_endingRadius &&
-           fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative &&
-           fill->m_spread == m_spread && fill->m_radialTransform == m_radialTransform;
+    return sameValue(fill->m_gradient, m_gradient) && fill->m_type == m_type && fill->m_angle == m_angle
+        && fill->m_startingLocation == m_startingLocation && fill->m_endingLocation == m_endingLocation
+        && fill->m_startingRadius == m_startingRadius && fill->m_endingRadius == m_endingRadius
+        && fill->m_angleIsRelative == m_angleIsRelative && fill->m_radialRelative == m_radialRelative
+        && fill->m_spread == m_spread && fill->m_radialTransform == m_radialTransform;
 }
 
 void PWGradientFill::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -414,8 +419,8 @@ void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
     m_endingLocation = finitePoint(end) ? clampedLocation(end) : QPointF();
     m_startingRadius = clampedValue(coder.decodeDouble(kStartRadiusArchiveKey), 0.0, kMaxRadius, 0.0);
     m_endingRadius = coder.containsValueForKey(kEndRadiusArchiveKey)
-                         ? clampedValue(coder.decodeDouble(kEndRadiusArchiveKey), 0.0, kMaxRadius, 0.5)
-                         : 0.5;
+        ? clampedValue(coder.decodeDouble(kEndRadiusArchiveKey), 0.0, kMaxRadius, 0.5)
+        : 0.5;
     m_angleIsRelative = coder.decodeBool(kAngleRelativeArchiveKey);
     m_radialRelative = coder.decodeBool(kRadialRelativeArchiveKey);
     const int spread = coder.decodeInt32(kSpreadArchiveKey);
@@ -424,8 +429,8 @@ void PWGradientFill::initWithCoder(pf::KeyedUnarchiver& coder)
     const QVariantList shaping = coder.decodePropertyListValue(kRadialTransformArchiveKey).toList();
     if (shaping.size() == 6
         && std::all_of(shaping.cbegin(), shaping.cend(), [](const QVariant& v) { return pf::isNumber(v); }))
-        if (auto affine = usableRadialTransform(QTransform(shaping[0].toDouble(), shaping[1].toDouble(),
-                                                           shaping[2].toDouble(), shaping[3].toDouble(),
-                                                           shaping[4].toDouble(), shaping[5].toDouble())))
+        if (auto affine =
+                usableRadialTransform(QTransform(shaping[0].toDouble(), shaping[1].toDouble(), shaping[2].toDouble(),
+                                                 shaping[3].toDouble(), shaping[4].toDouble(), shaping[5].toDouble())))
             m_radialTransform = *affine;
 }

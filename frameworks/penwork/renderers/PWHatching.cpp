@@ -37,20 +37,19 @@ bool validJoin(int join)
     return join >= int(pf::BezierPath::LineJoin::Miter) && join <= int(pf::BezierPath::LineJoin::Bevel);
 }
 
-
 } // namespace
 
 PF_DEFINE_CLASS(PWHatching, PWRasterizer)
 {
     using pw::renderers::validateNumber;
     b.protocol(pf::kCodingProtocol);
-    b.property(
-        PWHatching::kColourKey,
-        std::function<QVariant(const PWHatching&)>(
-            [](const PWHatching& hatching) { return pw::renderers::colourToVariant(hatching.colour()); }),
-        std::function<void(PWHatching&, const QVariant&)>([](PWHatching& hatching, const QVariant& value) {
-            hatching.setColour(pw::renderers::colourFromVariant(value, QStringLiteral("-[PWHatching setColour:]")));
-        }));
+    b.property(PWHatching::kColourKey, std::function<QVariant(const PWHatching&)>([](const PWHatching& hatching) {
+                   return pw::renderers::colourToVariant(hatching.colour());
+               }),
+               std::function<void(PWHatching&, const QVariant&)>([](PWHatching& hatching, const QVariant& value) {
+                   hatching.setColour(
+                       pw::renderers::colourFromVariant(value, QStringLiteral("-[PWHatching setColour:]")));
+               }));
     b.property(PWHatching::kWidthKey, &PWHatching::width, &PWHatching::setWidth);
     b.validator(PWHatching::kWidthKey, [](PWHatching&, QVariant* value, pf::Error* error) {
         return validateNumber(value, 0.0, PWHatching::kMaxWidth, QStringLiteral("The line width"), error);
@@ -86,16 +85,9 @@ PF_DEFINE_CLASS(PWHatching, PWRasterizer)
 PWHatching::PWHatching() = default;
 
 PWHatching::PWHatching(const PWHatching& other)
-    : PWRasterizer(other),
-      m_colour(other.m_colour),
-      m_width(other.m_width),
-      m_spacing(other.m_spacing),
-      m_leadIn(other.m_leadIn),
-      m_angle(other.m_angle),
-      m_angleIsRelative(other.m_angleIsRelative),
-      m_roughness(other.m_roughness),
-      m_wobblyness(other.m_wobblyness),
-      m_lineCap(other.m_lineCap),
+    : PWRasterizer(other), m_colour(other.m_colour), m_width(other.m_width), m_spacing(other.m_spacing),
+      m_leadIn(other.m_leadIn), m_angle(other.m_angle), m_angleIsRelative(other.m_angleIsRelative),
+      m_roughness(other.m_roughness), m_wobblyness(other.m_wobblyness), m_lineCap(other.m_lineCap),
       m_lineJoin(other.m_lineJoin),
       m_dash(other.m_dash ? std::static_pointer_cast<PWStrokeDash>(other.m_dash->copy()) : nullptr)
 {
@@ -251,10 +243,9 @@ QString PWHatching::displayName() const
 
 QStringList PWHatching::observableKeyPaths() const
 {
-    return PWRasterizer::observableKeyPaths() << kColourKey << kWidthKey << kSpacingKey << kLeadInProportionKey
-                                              << kAngleInDegreesKey << kRoughnessKey << kWobblynessKey
-                                              << kLineCapStyleKey << kLineJoinStyleKey << kDashKey
-                                              << kAngleIsRelativeToObjectKey;
+    return PWRasterizer::observableKeyPaths()
+        << kColourKey << kWidthKey << kSpacingKey << kLeadInProportionKey << kAngleInDegreesKey << kRoughnessKey
+        << kWobblynessKey << kLineCapStyleKey << kLineJoinStyleKey << kDashKey << kAngleIsRelativeToObjectKey;
 }
 
 void PWHatching::registerActionNames() const
@@ -283,10 +274,10 @@ bool PWHatching::isEqual(const pf::Reflective* other) const
     if (!PWRasterizer::isEqual(other))
         return false;
     const auto* h = static_cast<const PWHatching*>(other);
-    return h->m_colour == m_colour && h->m_width == m_width && h->m_spacing == m_spacing && h->m_leadIn == m_leadIn &&
-           h->m_angle == m_angle && h->m_angleIsRelative == m_angleIsRelative && h->m_roughness == m_roughness &&
-           h->m_wobblyness == m_wobblyness && h->m_lineCap == m_lineCap && h->m_lineJoin == m_lineJoin &&
-           sameValue(h->m_dash, m_dash);
+    return h->m_colour == m_colour && h->m_width == m_width && h->m_spacing == m_spacing && h->m_leadIn == m_leadIn
+        && h->m_angle == m_angle && h->m_angleIsRelative == m_angleIsRelative && h->m_roughness == m_roughness
+        && h->m_wobblyness == m_wobblyness && h->m_lineCap == m_lineCap && h->m_lineJoin == m_lineJoin
+        && sameValue(h->m_dash, m_dash);
 }
 
 void PWHatching::encodeWithCoder(pf::KeyedArchiver& coder) const

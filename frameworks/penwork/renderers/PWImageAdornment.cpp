@@ -89,7 +89,9 @@ PF_DEFINE_CLASS(PWImageAdornment, PWRasterizer)
 
 PWImageAdornment::PWImageAdornment() = default;
 
-PWImageAdornment::PWImageAdornment(const QImage& image) : m_image(image) {}
+PWImageAdornment::PWImageAdornment(const QImage& image) : m_image(image)
+{
+}
 
 void PWImageAdornment::setImage(const QImage& image)
 {
@@ -239,9 +241,8 @@ bool PWImageAdornment::isEqual(const pf::Reflective* other) const
     if (!PWRasterizer::isEqual(other))
         return false;
     const auto* a = static_cast<const PWImageAdornment*>(other);
-    return a->m_image == m_image && a->m_clipping == m_clipping && a->m_scale == m_scale &&
-           a->m_opacity == m_opacity && a->m_angle == m_angle && a->m_fitting == m_fitting &&
-           a->m_operation == m_operation;
+    return a->m_image == m_image && a->m_clipping == m_clipping && a->m_scale == m_scale && a->m_opacity == m_opacity
+        && a->m_angle == m_angle && a->m_fitting == m_fitting && a->m_operation == m_operation;
 }
 
 void PWImageAdornment::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -264,11 +265,11 @@ void PWImageAdornment::initWithCoder(pf::KeyedUnarchiver& coder)
     const qint32 clipping = coder.decodeInt32(kClippingArchiveKey);
     m_clipping = validClipping(clipping) ? unsigned(clipping) : kNoClipping;
     m_scale = coder.containsValueForKey(kScaleArchiveKey)
-                  ? clampedValue(coder.decodeDouble(kScaleArchiveKey), kMinScale, kMaxScale, 1.0)
-                  : 1.0;
+        ? clampedValue(coder.decodeDouble(kScaleArchiveKey), kMinScale, kMaxScale, 1.0)
+        : 1.0;
     m_opacity = coder.containsValueForKey(kOpacityArchiveKey)
-                    ? clampedValue(coder.decodeDouble(kOpacityArchiveKey), 0.0, 1.0, 1.0)
-                    : 1.0;
+        ? clampedValue(coder.decodeDouble(kOpacityArchiveKey), 0.0, 1.0, 1.0)
+        : 1.0;
     const double angle = coder.decodeDouble(kAngleArchiveKey);
     m_angle = std::isfinite(angle) ? angle : 0.0;
     const qint32 fitting = coder.decodeInt32(kFittingArchiveKey);

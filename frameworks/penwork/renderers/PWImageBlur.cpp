@@ -197,12 +197,10 @@ int blurReachInPixels(BlurKind kind, double radius)
     if (r <= 0.0)
         return 0;
     switch (kind) {
-    case BlurKind::Gaussian:
-        return 3 * gaussianBoxRadius(r);
+    case BlurKind::Gaussian: return 3 * gaussianBoxRadius(r);
     case BlurKind::Box:
     case BlurKind::Disc:
-    case BlurKind::Motion:
-        break;
+    case BlurKind::Motion: break;
     }
     return int(std::ceil(r));
 }
@@ -215,16 +213,11 @@ void blurImage(QImage& image, BlurKind kind, double radius, double angleInDegree
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     switch (kind) {
-    case BlurKind::Gaussian:
-        boxBlur(image, gaussianBoxRadius(r), 3);
-        break;
-    case BlurKind::Box:
-        boxBlur(image, std::max(1, int(std::lround(r))), 1);
-        break;
+    case BlurKind::Gaussian: boxBlur(image, gaussianBoxRadius(r), 3); break;
+    case BlurKind::Box: boxBlur(image, std::max(1, int(std::lround(r))), 1); break;
     case BlurKind::Disc:
-        withinBudget(image, r, [](QImage& target, double reduced) {
-            discBlur(target, std::max(1, int(std::lround(reduced))));
-        });
+        withinBudget(image, r,
+                     [](QImage& target, double reduced) { discBlur(target, std::max(1, int(std::lround(reduced)))); });
         break;
     case BlurKind::Motion: {
         const double angle = std::isfinite(angleInDegrees) ? angleInDegrees : 0.0;

@@ -79,8 +79,8 @@ QImage shiftedWithin(const QImage& image, double dx, double dy)
                 channels[2] += weights[k] * qGreen(samples[k]);
                 channels[3] += weights[k] * qBlue(samples[k]);
             }
-            out[x] = qRgba(int(channels[1] + 0.5), int(channels[2] + 0.5), int(channels[3] + 0.5),
-                           int(channels[0] + 0.5));
+            out[x] =
+                qRgba(int(channels[1] + 0.5), int(channels[2] + 0.5), int(channels[3] + 0.5), int(channels[0] + 0.5));
         }
     }
     return shifted;
@@ -100,10 +100,7 @@ PF_DEFINE_CLASS(PWObjectPatternFill, PWFill)
 PWObjectPatternFill::PWObjectPatternFill() = default;
 
 PWObjectPatternFill::PWObjectPatternFill(const PWObjectPatternFill& other)
-    : PWFill(other)
-    , m_tile(other.m_tile)
-    , m_transform(other.m_transform)
-    , m_opacity(other.m_opacity)
+    : PWFill(other), m_tile(other.m_tile), m_transform(other.m_transform), m_opacity(other.m_opacity)
 {
     for (const auto& object : other.m_objects)
         if (auto copied = std::dynamic_pointer_cast<PWDrawableObject>(object->copy()))
@@ -153,8 +150,8 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     const double pixelsPerUnit = std::sqrt(std::abs(toDevice.determinant()));
     if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit))
         return;
-    const double wide = pixelTiles ? pixelTiles->x()
-                                   : std::clamp(std::ceil(m_tile.width() * pixelsPerUnit), 1.0, double(kMaxTileSide));
+    const double wide =
+        pixelTiles ? pixelTiles->x() : std::clamp(std::ceil(m_tile.width() * pixelsPerUnit), 1.0, double(kMaxTileSide));
     const double high = pixelTiles ? pixelTiles->y()
                                    : std::clamp(std::ceil(m_tile.height() * pixelsPerUnit), 1.0, double(kMaxTileSide));
     QImage tile(int(wide), int(high), QImage::Format_ARGB32_Premultiplied);
@@ -162,7 +159,7 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
         return;
     tile.fill(Qt::transparent);
     const QTransform tileToImage = QTransform::fromTranslate(-m_tile.left(), -m_tile.top())
-                                   * QTransform::fromScale(wide / m_tile.width(), high / m_tile.height());
+        * QTransform::fromScale(wide / m_tile.width(), high / m_tile.height());
     {
         QPainter painter(&tile);
         painter.setRenderHints(context->painter().renderHints());
@@ -202,7 +199,10 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     });
 }
 
-QString PWObjectPatternFill::displayName() const { return QStringLiteral("Pattern Fill"); }
+QString PWObjectPatternFill::displayName() const
+{
+    return QStringLiteral("Pattern Fill");
+}
 
 QStringList PWObjectPatternFill::observableKeyPaths() const
 {
@@ -215,7 +215,10 @@ void PWObjectPatternFill::registerActionNames() const
     setActionName(QStringLiteral("#kind# Opacity"), kOpacityKey);
 }
 
-pf::Ref<pf::Object> PWObjectPatternFill::copy() const { return std::make_shared<PWObjectPatternFill>(*this); }
+pf::Ref<pf::Object> PWObjectPatternFill::copy() const
+{
+    return std::make_shared<PWObjectPatternFill>(*this);
+}
 
 bool PWObjectPatternFill::isEqual(const pf::Reflective* other) const
 {
@@ -255,6 +258,6 @@ void PWObjectPatternFill::initWithCoder(pf::KeyedUnarchiver& coder)
     // A damaged tile or transform is dropped: the fill then draws nothing or tiles unturned.
     setTile(objects, coder.decodeRect(kTileArchiveKey), transform);
     m_opacity = coder.containsValueForKey(kOpacityArchiveKey)
-                    ? pw::renderers::clampedValue(coder.decodeDouble(kOpacityArchiveKey), 0.0, 1.0, 1.0)
-                    : 1.0;
+        ? pw::renderers::clampedValue(coder.decodeDouble(kOpacityArchiveKey), 0.0, 1.0, 1.0)
+        : 1.0;
 }

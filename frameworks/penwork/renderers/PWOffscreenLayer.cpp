@@ -31,8 +31,7 @@ PWOffscreenLayer::PWOffscreenLayer(pf::GraphicsContext& context, const QRectF& u
     m_reduction = area > kMaxPixels ? std::sqrt(kMaxPixels / area) : 1.0;
     m_pixelsPerUnit = devicePerUser * m_reduction;
     m_image = QImage(std::max(1, int(std::ceil(m_region.width() * m_reduction))),
-                     std::max(1, int(std::ceil(m_region.height() * m_reduction))),
-                     QImage::Format_ARGB32_Premultiplied);
+                     std::max(1, int(std::ceil(m_region.height() * m_reduction))), QImage::Format_ARGB32_Premultiplied);
     if (m_image.isNull())
         return;
     m_image.fill(Qt::transparent);
@@ -48,8 +47,8 @@ void PWOffscreenLayer::paint(const std::function<void()>& draw)
     QPainter& target = m_context.painter();
     QPainter painter(&m_image);
     painter.setRenderHints(target.renderHints());
-    painter.setTransform(target.deviceTransform() * QTransform::fromTranslate(-m_region.x(), -m_region.y()) *
-                         QTransform::fromScale(m_reduction, m_reduction));
+    painter.setTransform(target.deviceTransform() * QTransform::fromTranslate(-m_region.x(), -m_region.y())
+                         * QTransform::fromScale(m_reduction, m_reduction));
     pf::GraphicsContextScope scope(painter, m_context.isFlipped(), m_context.isDrawingToScreen());
     draw();
 }

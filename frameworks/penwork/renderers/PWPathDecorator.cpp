@@ -30,12 +30,11 @@ const QString kChainArchiveKey = QStringLiteral("pw_pathDecorator_usesChainMetho
 const QString kWobbleArchiveKey = QStringLiteral("pw_pathDecorator_wobblyness");
 const QString kClippingArchiveKey = QStringLiteral("pw_pathDecorator_clipping");
 
-
 // Sizes each copy: the decorator's scale, the lead-in and lead-out ramp, and the random
 // variation, drawn in placement order from a seed so redraws match.
 class CopySizer : public pw::TaperDelegate {
 public:
-    CopySizer(const PWPathDecorator& decorator, quint64 seed) : m_decorator(decorator), m_state(seed) {}
+    CopySizer(const PWPathDecorator& decorator, quint64 seed) : m_decorator(decorator), m_state(seed) { }
     double taperFactorAtDistance(double distance, const pf::BezierPath&, double totalLength) override
     {
         double factor = m_decorator.scale();
@@ -120,7 +119,9 @@ PF_DEFINE_CLASS(PWPathDecorator, PWRasterizer)
 
 PWPathDecorator::PWPathDecorator() = default;
 
-PWPathDecorator::PWPathDecorator(const QImage& image) : m_image(image) {}
+PWPathDecorator::PWPathDecorator(const QImage& image) : m_image(image)
+{
+}
 
 pf::Ref<PWPathDecorator> PWPathDecorator::pathDecoratorWithImage(const QImage& image, const pf::Class& cls)
 {
@@ -234,7 +235,7 @@ QList<pw::renderers::MotifPlacement> PWPathDecorator::placementsForPath(const pf
 }
 
 QList<pw::renderers::MotifPlacement> PWPathDecorator::placementsForPath(const pf::BezierPath& path,
-                                                                      double interval) const
+                                                                        double interval) const
 {
     QList<pw::renderers::MotifPlacement> placements;
     // A marker whose copies give each placement's origin, direction and size.
@@ -338,10 +339,10 @@ QString PWPathDecorator::displayName() const
 
 QStringList PWPathDecorator::observableKeyPaths() const
 {
-    return PWRasterizer::observableKeyPaths() << kImageKey << kIntervalKey << kScaleKey << kScaleRandomnessKey
-                                              << kLateralOffsetKey << kLateralOffsetAlternatesKey << kNormalToPathKey
-                                              << kLeadInAndOutLengthProportionKey << kUsesChainMethodKey
-                                              << kWobblynessKey << kClippingKey;
+    return PWRasterizer::observableKeyPaths()
+        << kImageKey << kIntervalKey << kScaleKey << kScaleRandomnessKey << kLateralOffsetKey
+        << kLateralOffsetAlternatesKey << kNormalToPathKey << kLeadInAndOutLengthProportionKey << kUsesChainMethodKey
+        << kWobblynessKey << kClippingKey;
 }
 
 void PWPathDecorator::registerActionNames() const
@@ -370,11 +371,11 @@ bool PWPathDecorator::isEqual(const pf::Reflective* other) const
     if (!PWRasterizer::isEqual(other))
         return false;
     const auto* d = static_cast<const PWPathDecorator*>(other);
-    return d->m_image == m_image && d->m_scale == m_scale && d->m_interval == m_interval &&
-           d->m_leadInOut == m_leadInOut && d->m_scaleRandomness == m_scaleRandomness &&
-           d->m_lateralOffset == m_lateralOffset && d->m_offsetAlternates == m_offsetAlternates &&
-           d->m_normalToPath == m_normalToPath && d->m_chain == m_chain && d->m_wobblyness == m_wobblyness &&
-           d->m_clipping == m_clipping;
+    return d->m_image == m_image && d->m_scale == m_scale && d->m_interval == m_interval
+        && d->m_leadInOut == m_leadInOut && d->m_scaleRandomness == m_scaleRandomness
+        && d->m_lateralOffset == m_lateralOffset && d->m_offsetAlternates == m_offsetAlternates
+        && d->m_normalToPath == m_normalToPath && d->m_chain == m_chain && d->m_wobblyness == m_wobblyness
+        && d->m_clipping == m_clipping;
 }
 
 void PWPathDecorator::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -399,8 +400,8 @@ void PWPathDecorator::initWithCoder(pf::KeyedUnarchiver& coder)
     PWRasterizer::initWithCoder(coder);
     m_image = pw::renderers::imageFromData(coder.decodeData(kImageArchiveKey));
     m_scale = coder.containsValueForKey(kScaleArchiveKey)
-                  ? clampedValue(coder.decodeDouble(kScaleArchiveKey), kMinScale, kMaxScale, 1.0)
-                  : 1.0;
+        ? clampedValue(coder.decodeDouble(kScaleArchiveKey), kMinScale, kMaxScale, 1.0)
+        : 1.0;
     // A missing or zero interval is raised to the least one, never left to loop.
     m_interval = clampedValue(coder.decodeDouble(kIntervalArchiveKey), kMinInterval, kMaxInterval, 20.0);
     m_leadInOut = clampedValue(coder.decodeDouble(kLeadArchiveKey), 0.0, 0.5, 0.0);

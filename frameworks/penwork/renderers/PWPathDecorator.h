@@ -49,8 +49,7 @@ public:
     // A new decorator of exactly `cls` (a PWPathDecorator or a subclass) holding the image;
     // null for any other class. The class operation "pathDecoratorWithImage:" does the same
     // for the class it is sent to.
-    static pf::Ref<PWPathDecorator> pathDecoratorWithImage(const QImage& image,
-                                                           const pf::Class& cls = staticClass());
+    static pf::Ref<PWPathDecorator> pathDecoratorWithImage(const QImage& image, const pf::Class& cls = staticClass());
 
     QImage image() const { return m_image; }
     void setImage(const QImage& image);

@@ -142,9 +142,7 @@ QList<Polyline> polylinesOfPath(const pf::BezierPath& path, double flatness)
             finish();
             add(element.points[0]);
             break;
-        case pf::BezierPath::ElementType::LineTo:
-            add(element.points[0]);
-            break;
+        case pf::BezierPath::ElementType::LineTo: add(element.points[0]); break;
         case pf::BezierPath::ElementType::CurveTo:
             // A flattened path holds none, but a curve's end point keeps the walk right.
             add(element.points[2]);
@@ -310,8 +308,9 @@ bool validateNumber(QVariant* value, double lo, double hi, const QString& what, 
 {
     const double number = value->toDouble();
     if (!pf::isNumber(*value) || !std::isfinite(number))
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                               QStringLiteral("%1 must be a number.").arg(what)));
+        return pf::fail(error,
+                        pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                        QStringLiteral("%1 must be a number.").arg(what)));
     if (number < lo || number > hi)
         *value = std::clamp(number, lo, hi);
     return true;

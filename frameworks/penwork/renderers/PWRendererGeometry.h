@@ -92,7 +92,7 @@ public:
     static constexpr qint64 kMaxCost = 3'000'000;
 
     GeometryCache() = default;
-    GeometryCache(const GeometryCache&) {}
+    GeometryCache(const GeometryCache&) { }
     GeometryCache& operator=(const GeometryCache&)
     {
         clear();

@@ -76,13 +76,13 @@ PF_DEFINE_CLASS(PWRepeatTransformGroup, PWRastGroup)
     });
     b.property(G::kAngleIsRelativeKey, &G::angleIsRelative, &G::setAngleIsRelative);
     b.property(G::kReversedKey, &G::reversed, &G::setReversed);
-    b.property(
-        G::kBlendColourKey,
-        std::function<QVariant(const G&)>([](const G& group) { return pw::renderers::colourToVariant(group.blendColour()); }),
-        std::function<void(G&, const QVariant&)>([](G& group, const QVariant& value) {
-            group.setBlendColour(
-                pw::renderers::colourFromVariant(value, QStringLiteral("-[PWRepeatTransformGroup setBlendColour:]")));
-        }));
+    b.property(G::kBlendColourKey, std::function<QVariant(const G&)>([](const G& group) {
+                   return pw::renderers::colourToVariant(group.blendColour());
+               }),
+               std::function<void(G&, const QVariant&)>([](G& group, const QVariant& value) {
+                   group.setBlendColour(pw::renderers::colourFromVariant(
+                       value, QStringLiteral("-[PWRepeatTransformGroup setBlendColour:]")));
+               }));
 }
 
 PWRepeatTransformGroup::PWRepeatTransformGroup() = default;
@@ -226,9 +226,9 @@ QString PWRepeatTransformGroup::displayName() const
 
 QStringList PWRepeatTransformGroup::observableKeyPaths() const
 {
-    return PWRastGroup::observableKeyPaths() << kDeltaXKey << kDeltaYKey << kScaleXKey << kScaleYKey << kDeltaAngleKey
-                                             << kNumberOfRepeatsKey << kAngleIsRelativeKey << kReversedKey
-                                             << kBlendColourKey;
+    return PWRastGroup::observableKeyPaths()
+        << kDeltaXKey << kDeltaYKey << kScaleXKey << kScaleYKey << kDeltaAngleKey << kNumberOfRepeatsKey
+        << kAngleIsRelativeKey << kReversedKey << kBlendColourKey;
 }
 
 void PWRepeatTransformGroup::registerActionNames() const
@@ -255,9 +255,9 @@ bool PWRepeatTransformGroup::isEqual(const pf::Reflective* other) const
     if (!PWRastGroup::isEqual(other))
         return false;
     const auto* g = static_cast<const PWRepeatTransformGroup*>(other);
-    return g->m_deltaX == m_deltaX && g->m_deltaY == m_deltaY && g->m_scaleX == m_scaleX && g->m_scaleY == m_scaleY &&
-           g->m_deltaAngle == m_deltaAngle && g->m_repeats == m_repeats && g->m_angleIsRelative == m_angleIsRelative &&
-           g->m_reversed == m_reversed && g->m_blendColour == m_blendColour;
+    return g->m_deltaX == m_deltaX && g->m_deltaY == m_deltaY && g->m_scaleX == m_scaleX && g->m_scaleY == m_scaleY
+        && g->m_deltaAngle == m_deltaAngle && g->m_repeats == m_repeats && g->m_angleIsRelative == m_angleIsRelative
+        && g->m_reversed == m_reversed && g->m_blendColour == m_blendColour;
 }
 
 void PWRepeatTransformGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
@@ -283,11 +283,11 @@ void PWRepeatTransformGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     m_deltaY = clampedValue(coder.decodeDouble(kDeltaYArchiveKey), -kMaxDelta, kMaxDelta, 0.0);
     // A missing scale reads as 0: it means no scaling, not a collapse to the least scale.
     m_scaleX = coder.containsValueForKey(kScaleXArchiveKey)
-                   ? clampedValue(coder.decodeDouble(kScaleXArchiveKey), kMinScale, kMaxScale, 1.0)
-                   : 1.0;
+        ? clampedValue(coder.decodeDouble(kScaleXArchiveKey), kMinScale, kMaxScale, 1.0)
+        : 1.0;
     m_scaleY = coder.containsValueForKey(kScaleYArchiveKey)
-                   ? clampedValue(coder.decodeDouble(kScaleYArchiveKey), kMinScale, kMaxScale, 1.0)
-                   : 1.0;
+        ? clampedValue(coder.decodeDouble(kScaleYArchiveKey), kMinScale, kMaxScale, 1.0)
+        : 1.0;
     const double angle = coder.decodeDouble(kDeltaAngleArchiveKey);
     m_deltaAngle = std::isfinite(angle) ? angle : 0.0;
     m_repeats = std::clamp(int(coder.decodeInt32(kRepeatsArchiveKey)), 0, kMaxRepeats);

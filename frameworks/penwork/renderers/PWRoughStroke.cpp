@@ -14,8 +14,8 @@ PF_DEFINE_CLASS(PWRoughStroke, PWStroke)
     b.protocol(pf::kCodingProtocol);
     b.property(PWRoughStroke::kRoughnessKey, &PWRoughStroke::roughness, &PWRoughStroke::setRoughness);
     b.validator(PWRoughStroke::kRoughnessKey, [](PWRoughStroke&, QVariant* value, pf::Error* error) {
-        return pw::renderers::validateNumber(value, 0.0, PWRoughStroke::kMaxRoughness,
-                                             QStringLiteral("The roughness"), error);
+        return pw::renderers::validateNumber(value, 0.0, PWRoughStroke::kMaxRoughness, QStringLiteral("The roughness"),
+                                             error);
     });
 }
 

@@ -70,7 +70,10 @@ QVariantMap elementToMap(const Element& element)
     return map;
 }
 
-bool isString(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+bool isString(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString;
+}
 
 bool elementsFromList(const QVariant& value, int depth, int* budget, QList<Element>* out)
 {
@@ -123,7 +126,7 @@ bool isReal(const QVariant& value)
     const int type = value.typeId();
     return (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
             || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong)
-           && std::isfinite(value.toDouble());
+        && std::isfinite(value.toDouble());
 }
 
 std::optional<QTransform> transformFromList(const QVariant& value)
@@ -147,7 +150,7 @@ QColor colourFromArchive(const QString& text)
 bool isTransformUsable(const QTransform& t)
 {
     return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22())
-           && std::isfinite(t.dx()) && std::isfinite(t.dy()) && t.isAffine() && std::abs(t.determinant()) > 1e-18;
+        && std::isfinite(t.dx()) && std::isfinite(t.dy()) && t.isAffine() && std::abs(t.determinant()) > 1e-18;
 }
 
 } // namespace
@@ -211,7 +214,7 @@ QRectF PWSVGFilterGroup::userBoundingBox(const pf::BezierPath& path) const
 void PWSVGFilterGroup::setPlacedBoundingBox(const QRectF& box)
 {
     const bool usable = std::isfinite(box.x()) && std::isfinite(box.y()) && std::isfinite(box.width())
-                        && std::isfinite(box.height()) && box.width() >= 0.0 && box.height() >= 0.0;
+        && std::isfinite(box.height()) && box.width() >= 0.0 && box.height() >= 0.0;
     m_placedBoundingBox = usable ? box : QRectF();
 }
 
@@ -223,8 +226,8 @@ QTransform PWSVGFilterGroup::followingTransform(const QRectF& box) const
     const QRectF& placed = m_placedBoundingBox;
     const double sx = placed.width() > 0.0 && box.width() > 0.0 ? box.width() / placed.width() : 1.0;
     const double sy = placed.height() > 0.0 && box.height() > 0.0 ? box.height() / placed.height() : 1.0;
-    const QTransform placedToNow = QTransform::fromTranslate(-placed.x(), -placed.y())
-                                   * QTransform::fromScale(sx, sy) * QTransform::fromTranslate(box.x(), box.y());
+    const QTransform placedToNow = QTransform::fromTranslate(-placed.x(), -placed.y()) * QTransform::fromScale(sx, sy)
+        * QTransform::fromTranslate(box.x(), box.y());
     return placedToNow * m_userTransform;
 }
 
@@ -303,8 +306,8 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         graphic.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
     }
     const QRectF userRect(area.x(), area.y(), width / sx, height / sy);
-    const QTransform pixelsToUser = QTransform::fromScale(1.0 / sx, 1.0 / sy)
-                                    * QTransform::fromTranslate(userRect.x(), userRect.y());
+    const QTransform pixelsToUser =
+        QTransform::fromScale(1.0 / sx, 1.0 / sy) * QTransform::fromTranslate(userRect.x(), userRect.y());
     {
         QPainter offscreen(&graphic);
         offscreen.setRenderHints(painter.renderHints());
@@ -381,9 +384,9 @@ bool PWSVGFilterGroup::isEqual(const pf::Reflective* other) const
     if (!PWRastGroup::isEqual(other))
         return false;
     const auto* group = static_cast<const PWSVGFilterGroup*>(other);
-    if (!sameElements(group->m_chain, m_chain) || group->m_userTransform != m_userTransform || group->m_fillPaint != m_fillPaint
-        || group->m_strokePaint != m_strokePaint || group->m_images.keys() != m_images.keys()
-        || group->m_placedBoundingBox != m_placedBoundingBox)
+    if (!sameElements(group->m_chain, m_chain) || group->m_userTransform != m_userTransform
+        || group->m_fillPaint != m_fillPaint || group->m_strokePaint != m_strokePaint
+        || group->m_images.keys() != m_images.keys() || group->m_placedBoundingBox != m_placedBoundingBox)
         return false;
     for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
         const pf::svgfilter::PlacedImage& theirs = group->m_images.value(it.key());
@@ -454,7 +457,8 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     m_placedBoundingBox = QRectF();
     const QVariantList placed = coder.decodePropertyListValue(kPlacedBoxArchiveKey).toList();
     if (placed.size() == 4 && std::all_of(placed.cbegin(), placed.cend(), isReal))
-        setPlacedBoundingBox(QRectF(placed[0].toDouble(), placed[1].toDouble(), placed[2].toDouble(), placed[3].toDouble()));
+        setPlacedBoundingBox(
+            QRectF(placed[0].toDouble(), placed[1].toDouble(), placed[2].toDouble(), placed[3].toDouble()));
     m_images.clear();
     const QVariant images = coder.decodePropertyListValue(kImagesArchiveKey);
     if (images.typeId() != QMetaType::QVariantList)

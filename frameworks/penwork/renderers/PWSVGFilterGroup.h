@@ -13,7 +13,7 @@
 namespace pf {
 class BezierPath;
 class GraphicsContext;
-}
+} // namespace pf
 
 // Draws its members through an SVG filter chain: their rendering is made in a picture of the
 // filter's region, in the filter's user space at the resolution of the output (so that a blur

@@ -88,8 +88,7 @@ void colourProperty(pf::ClassBuilder<PWTextAdornment>& b, const QString& key,
                     const pf::Color& (PWTextAdornment::*getter)() const,
                     void (PWTextAdornment::*setter)(const pf::Color&))
 {
-    b.property(key,
-               std::function<QVariant(const PWTextAdornment&)>([getter](const PWTextAdornment& adornment) {
+    b.property(key, std::function<QVariant(const PWTextAdornment&)>([getter](const PWTextAdornment& adornment) {
                    return pw::renderers::colourToVariant((adornment.*getter)());
                }),
                std::function<void(PWTextAdornment&, const QVariant&)>(
@@ -156,10 +155,11 @@ PF_DEFINE_CLASS(PWTextAdornment, PWRasterizer)
     b.keyPathsAffecting(A::kTextAttributesKey,
                         {A::kFontKey, A::kFontSizeKey, A::kColourKey, A::kAlignmentKey, A::kVerticalAlignmentKey,
                          A::kLayoutModeKey, A::kUnderlinesKey, A::kStrikethroughsKey, A::kOutlineColourKey,
-                         A::kOutlineWidthKey, A::kTextKnockoutDistanceKey, A::kTextKnockoutColourKey,
-                         A::kWrapsLinesKey, A::kCapitalizationKey, A::kBaselineProportionKey, A::kBaselineKey,
-                         A::kShadowKey, A::kKerningKey, A::kSuperscriptKey});
-    b.method("textToDraw:", std::function<QVariant(A&, const QVariantList&)>([](A& adornment, const QVariantList& args) {
+                         A::kOutlineWidthKey, A::kTextKnockoutDistanceKey, A::kTextKnockoutColourKey, A::kWrapsLinesKey,
+                         A::kCapitalizationKey, A::kBaselineProportionKey, A::kBaselineKey, A::kShadowKey,
+                         A::kKerningKey, A::kSuperscriptKey});
+    b.method("textToDraw:",
+             std::function<QVariant(A&, const QVariantList&)>([](A& adornment, const QVariantList& args) {
                  const auto* object = dynamic_cast<const PWRenderable*>(pf::objectFromVariant(args.value(0)).get());
                  return QVariant(object ? adornment.textToDraw(*object) : adornment.string());
              }));
@@ -167,16 +167,13 @@ PF_DEFINE_CLASS(PWTextAdornment, PWRasterizer)
 
 PWTextAdornment::PWTextAdornment() = default;
 
-PWTextAdornment::PWTextAdornment(const QString& string) : m_string(string) {}
+PWTextAdornment::PWTextAdornment(const QString& string) : m_string(string)
+{
+}
 
 PWTextAdornment::PWTextAdornment(const PWTextAdornment& other)
-    : PWRasterizer(other),
-      m_format(other.m_format),
-      m_colour(other.m_colour),
-      m_outlineColour(other.m_outlineColour),
-      m_knockoutColour(other.m_knockoutColour),
-      m_string(other.m_string),
-      m_identifier(other.m_identifier)
+    : PWRasterizer(other), m_format(other.m_format), m_colour(other.m_colour), m_outlineColour(other.m_outlineColour),
+      m_knockoutColour(other.m_knockoutColour), m_string(other.m_string), m_identifier(other.m_identifier)
 {
     if (other.m_format.shadow)
         m_format.shadow = std::static_pointer_cast<pf::Shadow>(other.m_format.shadow->copy());
@@ -292,8 +289,8 @@ void PWTextAdornment::setBaselineProportion(double proportion)
 {
     if (std::isnan(proportion))
         return PF_LOG("PWTextAdornment: baseline proportion NaN refused");
-    changeProperty(m_format.baselineProportion,
-                   std::clamp(proportion, -kMaxBaselineProportion, kMaxBaselineProportion), kBaselineProportionKey);
+    changeProperty(m_format.baselineProportion, std::clamp(proportion, -kMaxBaselineProportion, kMaxBaselineProportion),
+                   kBaselineProportionKey);
 }
 
 void PWTextAdornment::setBaseline(double offset)
@@ -409,7 +406,8 @@ void PWTextAdornment::setTextAttributes(const QVariantMap& attributes)
     if (attributes.contains(kPWTextStrokeColourAttribute))
         setOutlineColour(attributeColour(attributes.value(kPWTextStrokeColourAttribute)));
     number(kPWTextKernAttribute, [this](double v) { setKerning(v); });
-    number(kPWTextSuperscriptAttribute, [this](double v) { setSuperscriptAttribute(int(std::clamp(v, -100.0, 100.0))); });
+    number(kPWTextSuperscriptAttribute,
+           [this](double v) { setSuperscriptAttribute(int(std::clamp(v, -100.0, 100.0))); });
     number(PWTextKnockoutDistanceAttributeName, [this](double v) { setTextKnockoutDistance(v); });
     if (attributes.contains(PWTextKnockoutColourAttributeName))
         setTextKnockoutColour(attributeColour(attributes.value(PWTextKnockoutColourAttributeName)));
@@ -477,7 +475,8 @@ PWTextLayout PWTextAdornment::layoutForObject(const PWRenderable& object) const
     laidOut.layoutMode = layoutModeForObject(object);
     const QString text = textToDraw(object);
     // Runs belong to the object's own text; a sequence number put in changes where they fall.
-    if (const auto* textObject = dynamic_cast<const PWTextObject*>(&object); textObject && text == textObject->textContent())
+    if (const auto* textObject = dynamic_cast<const PWTextObject*>(&object);
+        textObject && text == textObject->textContent())
         laidOut.runs = textObject->textRuns();
     return pwtext::layoutForObject(text, laidOut, object);
 }
@@ -517,11 +516,11 @@ QString PWTextAdornment::displayName() const
 QStringList PWTextAdornment::observableKeyPaths() const
 {
     return PWRasterizer::observableKeyPaths()
-           << kFontKey << kFontSizeKey << kColourKey << kAlignmentKey << kVerticalAlignmentKey << kLayoutModeKey
-           << kUnderlinesKey << kStrikethroughsKey << kOutlineColourKey << kOutlineWidthKey
-           << kTextKnockoutDistanceKey << kTextKnockoutColourKey << kWrapsLinesKey << kCapitalizationKey
-           << kBaselineProportionKey << kBaselineKey << kShadowKey << kTextAttributesKey << kParagraphStyleKey
-           << kKerningKey << kSuperscriptKey << kStringKey << kIdentifierKey;
+        << kFontKey << kFontSizeKey << kColourKey << kAlignmentKey << kVerticalAlignmentKey << kLayoutModeKey
+        << kUnderlinesKey << kStrikethroughsKey << kOutlineColourKey << kOutlineWidthKey << kTextKnockoutDistanceKey
+        << kTextKnockoutColourKey << kWrapsLinesKey << kCapitalizationKey << kBaselineProportionKey << kBaselineKey
+        << kShadowKey << kTextAttributesKey << kParagraphStyleKey << kKerningKey << kSuperscriptKey << kStringKey
+        << kIdentifierKey;
 }
 
 void PWTextAdornment::registerActionNames() const
@@ -564,14 +563,14 @@ bool PWTextAdornment::isEqual(const pf::Reflective* other) const
     const auto* t = static_cast<const PWTextAdornment*>(other);
     const PWTextFormat& a = m_format;
     const PWTextFormat& o = t->m_format;
-    return a.font == o.font && t->m_colour == m_colour && a.alignment == o.alignment &&
-           a.verticalAlignment == o.verticalAlignment && a.layoutMode == o.layoutMode && a.wrapsLines == o.wrapsLines &&
-           a.underlines == o.underlines && a.strikethroughs == o.strikethroughs &&
-           a.capitalization == o.capitalization && t->m_outlineColour == m_outlineColour &&
-           a.outlineWidth == o.outlineWidth && a.knockoutDistance == o.knockoutDistance &&
-           t->m_knockoutColour == m_knockoutColour && a.baselineProportion == o.baselineProportion &&
-           a.baselineOffset == o.baselineOffset && a.kerning == o.kerning && a.superscript == o.superscript &&
-           sameValue(a.shadow, o.shadow) && t->m_string == m_string && t->m_identifier == m_identifier;
+    return a.font == o.font && t->m_colour == m_colour && a.alignment == o.alignment
+        && a.verticalAlignment == o.verticalAlignment && a.layoutMode == o.layoutMode && a.wrapsLines == o.wrapsLines
+        && a.underlines == o.underlines && a.strikethroughs == o.strikethroughs && a.capitalization == o.capitalization
+        && t->m_outlineColour == m_outlineColour && a.outlineWidth == o.outlineWidth
+        && a.knockoutDistance == o.knockoutDistance && t->m_knockoutColour == m_knockoutColour
+        && a.baselineProportion == o.baselineProportion && a.baselineOffset == o.baselineOffset
+        && a.kerning == o.kerning && a.superscript == o.superscript && sameValue(a.shadow, o.shadow)
+        && t->m_string == m_string && t->m_identifier == m_identifier;
 }
 
 // Archiving -----------------------------------------------------------------------------------------
@@ -635,11 +634,11 @@ void PWTextAdornment::initWithCoder(pf::KeyedUnarchiver& coder)
     if (!fontDescription.isEmpty() && !font.fromString(fontDescription))
         font = defaults.font;
     const double size = coder.containsValueForKey(kFontSizeArchiveKey) ? coder.decodeDouble(kFontSizeArchiveKey)
-                                                                        : defaults.font.pointSizeF();
+                                                                       : defaults.font.pointSizeF();
     font.setPointSizeF(clampedValue(size, kMinFontSize, kMaxFontSize, defaults.font.pointSizeF()));
     m_format.font = font;
-    m_colour = coder.containsValueForKey(kColourArchiveKey) ? decodeColour(coder, kColourArchiveKey)
-                                                            : pf::Color::black();
+    m_colour =
+        coder.containsValueForKey(kColourArchiveKey) ? decodeColour(coder, kColourArchiveKey) : pf::Color::black();
     m_format.alignment = decodeChoice(coder, kAlignmentArchiveKey, validAlignment, defaults.alignment);
     m_format.verticalAlignment =
         decodeChoice(coder, kVerticalAlignmentArchiveKey, validVerticalAlignment, defaults.verticalAlignment);

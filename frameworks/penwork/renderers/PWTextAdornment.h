@@ -59,13 +59,13 @@ public:
     // Accepted ranges: values beyond are clamped, NaN is refused.
     static constexpr double kMinFontSize = 1.0;
     static constexpr double kMaxFontSize = 5000.0;
-    static constexpr double kMaxOutlineWidth = 100.0;     // either sign, percent of the size
+    static constexpr double kMaxOutlineWidth = 100.0; // either sign, percent of the size
     static constexpr double kMaxKnockoutDistance = 1000.0;
     static constexpr double kMaxBaselineProportion = 1.0; // either sign
-    static constexpr double kMaxBaseline = 10000.0;       // either sign
-    static constexpr double kMaxKerning = 1000.0;         // either sign
+    static constexpr double kMaxBaseline = 10000.0; // either sign
+    static constexpr double kMaxKerning = 1000.0; // either sign
     static constexpr int kMaxLineStyle = 0xFFFF;
-    static constexpr int kMaxSuperscript = 3;             // either sign
+    static constexpr int kMaxSuperscript = 3; // either sign
 
     // Black 12-point sans serif, left and top aligned, in the box, wrapped, no label.
     PWTextAdornment();

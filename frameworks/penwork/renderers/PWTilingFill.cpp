@@ -27,10 +27,11 @@ PF_DEFINE_CLASS(PWTilingFill, PWFill)
     b.validator(PWTilingFill::kOpacityKey, [](PWTilingFill&, QVariant* value, pf::Error* error) {
         return pw::renderers::validateNumber(value, 0.0, 1.0, QStringLiteral("The opacity"), error);
     });
-    b.method("setImageData:", std::function<QVariant(PWTilingFill&, const QVariantList&)>(
-                                  [](PWTilingFill& fill, const QVariantList& arguments) {
-                                      return QVariant(fill.setImageData(arguments.value(0).toByteArray()));
-                                  }));
+    b.method("setImageData:",
+             std::function<QVariant(PWTilingFill&, const QVariantList&)>(
+                 [](PWTilingFill& fill, const QVariantList& arguments) {
+                     return QVariant(fill.setImageData(arguments.value(0).toByteArray()));
+                 }));
 }
 
 PWTilingFill::PWTilingFill() = default;
@@ -41,15 +42,17 @@ bool PWTilingFill::setImageData(const QByteArray& data, pf::Error* error)
     if (!data.isEmpty()) {
         image = QImage::fromData(data);
         if (image.isNull())
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("The tiling image could not be read."),
-                                                   QStringLiteral("The data is not an image in a known format.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("The tiling image could not be read."),
+                                            QStringLiteral("The data is not an image in a known format.")));
     }
     if (data == m_imageData)
         return true;
     if (!notifyWillChange(kImageKey))
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                               QStringLiteral("The tiling fill is locked.")));
+        return pf::fail(error,
+                        pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                        QStringLiteral("The tiling fill is locked.")));
     m_imageData = data;
     m_image = image;
     notifyDidChange(kImageKey);
@@ -139,6 +142,6 @@ void PWTilingFill::initWithCoder(pf::KeyedUnarchiver& coder)
     // Bytes that no longer read as an image are kept (saving again loses nothing); the fill
     // then draws nothing.
     m_opacity = coder.containsValueForKey(kOpacityArchiveKey)
-                    ? pw::renderers::clampedValue(coder.decodeDouble(kOpacityArchiveKey), 0.0, 1.0, 1.0)
-                    : 1.0;
+        ? pw::renderers::clampedValue(coder.decodeDouble(kOpacityArchiveKey), 0.0, 1.0, 1.0)
+        : 1.0;
 }

@@ -6,7 +6,9 @@ PF_DEFINE_CLASS(PWZigZagFill, PWFill)
     PWZigZagFill::addZigZagProperties(b);
 }
 
-PWZigZagFill::PWZigZagFill() : PWZigZagRenderer("pw_zigZagFill") {}
+PWZigZagFill::PWZigZagFill() : PWZigZagRenderer("pw_zigZagFill")
+{
+}
 
 QString PWZigZagFill::displayName() const
 {

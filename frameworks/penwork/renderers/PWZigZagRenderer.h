@@ -29,9 +29,10 @@ struct PWZigZagKeys {
 };
 
 template <class Base>
-class PWZigZagRenderer : public Base, public PWZigZagKeys {
+class PWZigZagRenderer
+    : public Base
+    , public PWZigZagKeys {
 public:
-
     // Accepted ranges; values beyond them are clamped, NaN is refused. The least wavelength
     // keeps the number of peaks bounded.
     static constexpr double kMaxAmplitude = 1000.0;
@@ -103,8 +104,8 @@ public:
         if (!Base::isEqual(other))
             return false;
         const auto* zigZag = static_cast<const PWZigZagRenderer*>(other);
-        return zigZag->m_amplitude == m_amplitude && zigZag->m_wavelength == m_wavelength &&
-               zigZag->m_spread == m_spread && zigZag->m_closed == m_closed;
+        return zigZag->m_amplitude == m_amplitude && zigZag->m_wavelength == m_wavelength
+            && zigZag->m_spread == m_spread && zigZag->m_closed == m_closed;
     }
 
     void encodeWithCoder(pf::KeyedArchiver& coder) const override
@@ -150,7 +151,7 @@ public:
 
 protected:
     // `archivePrefix` starts the archive keys ("pw_zigZagFill" gives "pw_zigZagFill_amplitude").
-    explicit PWZigZagRenderer(const char* archivePrefix) : m_archivePrefix(archivePrefix) {}
+    explicit PWZigZagRenderer(const char* archivePrefix) : m_archivePrefix(archivePrefix) { }
     PWZigZagRenderer(const PWZigZagRenderer& other) = default;
 
     void registerActionNames() const override
@@ -167,10 +168,7 @@ private:
     {
         return QStringLiteral("%1_%2").arg(QLatin1String(m_archivePrefix), QLatin1String(name));
     }
-    void refused(const char* what) const
-    {
-        PF_LOG("%s: %s NaN refused", qPrintable(this->className()), what);
-    }
+    void refused(const char* what) const { PF_LOG("%s: %s NaN refused", qPrintable(this->className()), what); }
 
     // The scale this thread draws at while render runs; 0 otherwise.
     static inline thread_local double t_drawingScale = 0.0;

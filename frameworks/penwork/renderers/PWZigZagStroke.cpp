@@ -6,7 +6,9 @@ PF_DEFINE_CLASS(PWZigZagStroke, PWStroke)
     PWZigZagStroke::addZigZagProperties(b);
 }
 
-PWZigZagStroke::PWZigZagStroke() : PWZigZagRenderer("pw_zigZagStroke") {}
+PWZigZagStroke::PWZigZagStroke() : PWZigZagRenderer("pw_zigZagStroke")
+{
+}
 
 QString PWZigZagStroke::displayName() const
 {

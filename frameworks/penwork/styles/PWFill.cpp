@@ -9,13 +9,12 @@
 PF_DEFINE_CLASS(PWFill, PWRasterizer)
 {
     b.protocol(pf::kCodingProtocol);
-    b.property(
-        PWFill::kColourKey,
-        std::function<QVariant(const PWFill&)>(
-            [](const PWFill& fill) { return pw::renderers::colourToVariant(fill.colour()); }),
-        std::function<void(PWFill&, const QVariant&)>([](PWFill& fill, const QVariant& value) {
-            fill.setColour(pw::renderers::colourFromVariant(value, QStringLiteral("-[PWFill setColour:]")));
-        }));
+    b.property(PWFill::kColourKey, std::function<QVariant(const PWFill&)>([](const PWFill& fill) {
+                   return pw::renderers::colourToVariant(fill.colour());
+               }),
+               std::function<void(PWFill&, const QVariant&)>([](PWFill& fill, const QVariant& value) {
+                   fill.setColour(pw::renderers::colourFromVariant(value, QStringLiteral("-[PWFill setColour:]")));
+               }));
     b.property(PWFill::kShadowKey, &PWFill::shadow, &PWFill::setShadow);
     b.property("hasShadow", &PWFill::hasShadow);
     b.keyPathsAffecting("hasShadow", {PWFill::kShadowKey});
@@ -30,11 +29,12 @@ const QString kShadowArchiveKey = QStringLiteral("pw_fill_shadow");
 
 PWFill::PWFill() = default;
 
-PWFill::PWFill(const pf::Color& colour) : m_colour(colour) {}
+PWFill::PWFill(const pf::Color& colour) : m_colour(colour)
+{
+}
 
 PWFill::PWFill(const PWFill& other)
-    : PWRasterizer(other),
-      m_colour(other.m_colour),
+    : PWRasterizer(other), m_colour(other.m_colour),
       m_shadow(other.m_shadow ? std::static_pointer_cast<pf::Shadow>(other.m_shadow->copy()) : nullptr)
 {
 }

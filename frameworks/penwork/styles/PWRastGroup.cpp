@@ -11,8 +11,7 @@ PF_DEFINE_CLASS(PWRastGroup, PWRasterizer)
 {
     b.protocol(pf::kCodingProtocol);
     b.property(
-        PWRastGroup::kRenderListKey,
-        std::function<QVariant(const PWRastGroup&)>([](const PWRastGroup& group) {
+        PWRastGroup::kRenderListKey, std::function<QVariant(const PWRastGroup&)>([](const PWRastGroup& group) {
             QVariantList list;
             for (const pf::Ref<PWRasterizer>& renderer : group.renderList())
                 list.append(pf::toVariant(renderer));

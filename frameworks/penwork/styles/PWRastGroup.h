@@ -10,7 +10,9 @@
 // key-value observers with their indexes, and the group's own observer as a change of
 // "renderList". The group observes its children and relays their changes to its observer,
 // so the style at the root hears of every change in its tree.
-class PWRastGroup : public PWRasterizer, public PWRasterizerObserver {
+class PWRastGroup
+    : public PWRasterizer
+    , public PWRasterizerObserver {
     PF_CLASS(PWRastGroup)
 public:
     static inline const QString kRenderListKey = QStringLiteral("renderList");

@@ -35,7 +35,9 @@ public:
 // rasterizerWillChange to its rastObserver (and key-value observers their will-change), stores
 // the value, and sends rasterizerDidChange. Subclasses write a setter as one call to
 // changeProperty.
-class PWRasterizer : public pf::Object, public pf::Coding {
+class PWRasterizer
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWRasterizer)
 public:
     static inline const QString kEnabledKey = QStringLiteral("enabled");

@@ -9,7 +9,7 @@
 namespace pf {
 class BezierPath;
 class GraphicsContext;
-}
+} // namespace pf
 
 // Pieces the framework's renderers share.
 namespace pw::renderers {

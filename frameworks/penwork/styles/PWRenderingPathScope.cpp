@@ -11,7 +11,10 @@ PWRenderingPathScope::PWRenderingPathScope(const PWRenderable& object) : m_objec
     t_innermost = this;
 }
 
-PWRenderingPathScope::~PWRenderingPathScope() { t_innermost = m_outer; }
+PWRenderingPathScope::~PWRenderingPathScope()
+{
+    t_innermost = m_outer;
+}
 
 pf::Ref<pf::BezierPath> PWRenderingPathScope::renderingPathOf(const PWRenderable& object)
 {

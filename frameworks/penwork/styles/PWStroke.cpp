@@ -13,7 +13,6 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StrokeOutliner.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -189,27 +188,28 @@ PF_DEFINE_CLASS(PWStroke, PWRasterizer)
     b.validator(PWStroke::kWidthKey, [](PWStroke&, QVariant* value, pf::Error* error) {
         const double width = value->toDouble();
         if (!pf::isNumber(*value) || !std::isfinite(width))
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("The stroke width must be a number.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("The stroke width must be a number.")));
         if (width < 0.0)
             *value = 0.0;
         return true;
     });
-    b.property(
-        PWStroke::kColourKey,
-        std::function<QVariant(const PWStroke&)>(
-            [](const PWStroke& stroke) { return pw::renderers::colourToVariant(stroke.colour()); }),
-        std::function<void(PWStroke&, const QVariant&)>([](PWStroke& stroke, const QVariant& value) {
-            stroke.setColour(pw::renderers::colourFromVariant(value, QStringLiteral("-[PWStroke setColour:]")));
-        }));
+    b.property(PWStroke::kColourKey, std::function<QVariant(const PWStroke&)>([](const PWStroke& stroke) {
+                   return pw::renderers::colourToVariant(stroke.colour());
+               }),
+               std::function<void(PWStroke&, const QVariant&)>([](PWStroke& stroke, const QVariant& value) {
+                   stroke.setColour(pw::renderers::colourFromVariant(value, QStringLiteral("-[PWStroke setColour:]")));
+               }));
     b.property(PWStroke::kLineCapStyleKey, &PWStroke::lineCapStyle, &PWStroke::setLineCapStyle);
     b.property(PWStroke::kLineJoinStyleKey, &PWStroke::lineJoinStyle, &PWStroke::setLineJoinStyle);
     b.property(PWStroke::kDashKey, &PWStroke::dash, &PWStroke::setDash);
     b.property(PWStroke::kLateralOffsetKey, &PWStroke::lateralOffset, &PWStroke::setLateralOffset);
     b.validator(PWStroke::kLateralOffsetKey, [](PWStroke&, QVariant* value, pf::Error* error) {
         if (!pf::isNumber(*value) || !std::isfinite(value->toDouble()))
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("The lateral offset must be a number.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("The lateral offset must be a number.")));
         return true;
     });
     b.property(PWStroke::kShadowKey, &PWStroke::shadow, &PWStroke::setShadow);
@@ -219,8 +219,9 @@ PF_DEFINE_CLASS(PWStroke, PWRasterizer)
     b.validator(PWStroke::kClippingKey, [](PWStroke&, QVariant* value, pf::Error* error) {
         const int clipping = value->toInt();
         if (!pf::isNumber(*value) || clipping < PWStroke::ClipNone || clipping > PWStroke::ClipInside)
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("Unknown clipping.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("Unknown clipping.")));
         return true;
     });
 }
@@ -259,10 +260,7 @@ PWStroke::PWStroke(double width, const pf::Color& colour) : m_colour(colour)
 }
 
 PWStroke::PWStroke(const PWStroke& other)
-    : PWRasterizer(other),
-      m_width(other.m_width),
-      m_colour(other.m_colour),
-      m_lineCap(other.m_lineCap),
+    : PWRasterizer(other), m_width(other.m_width), m_colour(other.m_colour), m_lineCap(other.m_lineCap),
       m_lineJoin(other.m_lineJoin),
       m_dash(other.m_dash ? std::static_pointer_cast<PWStrokeDash>(other.m_dash->copy()) : nullptr),
       m_lateralOffset(other.m_lateralOffset),
@@ -439,8 +437,8 @@ QRectF PWStroke::strokeBoundsForPath(const pf::BezierPath& path) const
         // No corner or cap reaches further from the path than this; a miter's tip stops at the
         // miter limit, in widths either way it is read.
         const double limit = std::isfinite(path.miterLimit()) && path.miterLimit() > 0.0
-                                 ? path.miterLimit()
-                                 : pf::BezierPath::defaultMiterLimit();
+            ? path.miterLimit()
+            : pf::BezierPath::defaultMiterLimit();
         const double reach = m_lineJoin == pf::BezierPath::LineJoin::Miter ? lineWidth * std::max(1.0, limit)
                                                                            : lineWidth / 2.0 * std::sqrt(2.0);
         return path.bounds().adjusted(-reach, -reach, reach, reach);
@@ -450,7 +448,8 @@ QRectF PWStroke::strokeBoundsForPath(const pf::BezierPath& path) const
     solid.setLineCapStyle(m_lineCap);
     solid.setLineJoinStyle(m_lineJoin);
     solid.setLineDash({}, 0.0);
-    const QRectF area = pf::StrokeOutliner::strokeBounds(solid.toQPainterPathForStroking(), solid.pen(QBrush(Qt::black)));
+    const QRectF area =
+        pf::StrokeOutliner::strokeBounds(solid.toQPainterPathForStroking(), solid.pen(QBrush(Qt::black)));
     // A lone point with butt caps strokes nothing, yet its place belongs to the bounds.
     return area.isNull() ? path.bounds() : area;
 }
@@ -463,15 +462,14 @@ QRectF PWStroke::boundsNeededForObject(const PWRenderable& object) const
     if (m_lateralOffset != 0.0 && path->elementCount() > kExactOffsetBoundsElements) {
         const double lineWidth = std::max(width(), 0.0);
         const double limit = std::isfinite(path->miterLimit()) && path->miterLimit() > 0.0
-                                 ? path->miterLimit()
-                                 : pf::BezierPath::defaultMiterLimit();
+            ? path->miterLimit()
+            : pf::BezierPath::defaultMiterLimit();
         // The line's own corners and caps on top, as for any long line.
-        const double lineReach = lineWidth <= 0.0 ? 1.0
-                                 : m_lineJoin == pf::BezierPath::LineJoin::Miter
-                                     ? lineWidth * std::max(1.0, limit)
-                                     : lineWidth / 2.0 * std::sqrt(2.0);
-        const QRectF line = parallelReach(*path, m_lateralOffset, limit)
-                                .adjusted(-lineReach, -lineReach, lineReach, lineReach);
+        const double lineReach = lineWidth <= 0.0           ? 1.0
+            : m_lineJoin == pf::BezierPath::LineJoin::Miter ? lineWidth * std::max(1.0, limit)
+                                                            : lineWidth / 2.0 * std::sqrt(2.0);
+        const QRectF line =
+            parallelReach(*path, m_lateralOffset, limit).adjusted(-lineReach, -lineReach, lineReach, lineReach);
         return pw::renderers::boundsWithShadow(line, m_shadow.get());
     }
     const QRectF line = strokeBoundsForPath(*offsetPath(*path));
@@ -512,10 +510,10 @@ bool PWStroke::isEqual(const pf::Reflective* other) const
     if (!PWRasterizer::isEqual(other))
         return false;
     const auto* stroke = static_cast<const PWStroke*>(other);
-    return stroke->width() == width() && stroke->m_colour == m_colour && stroke->m_lineCap == m_lineCap &&
-           stroke->m_lineJoin == m_lineJoin && sameValue(stroke->m_dash, m_dash) &&
-           stroke->m_lateralOffset == m_lateralOffset && sameValue(stroke->m_shadow, m_shadow) &&
-           stroke->m_clipping == m_clipping;
+    return stroke->width() == width() && stroke->m_colour == m_colour && stroke->m_lineCap == m_lineCap
+        && stroke->m_lineJoin == m_lineJoin && sameValue(stroke->m_dash, m_dash)
+        && stroke->m_lateralOffset == m_lateralOffset && sameValue(stroke->m_shadow, m_shadow)
+        && stroke->m_clipping == m_clipping;
 }
 
 void PWStroke::encodeWithCoder(pf::KeyedArchiver& coder) const

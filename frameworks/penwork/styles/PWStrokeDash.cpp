@@ -17,8 +17,7 @@ PF_DEFINE_CLASS(PWStrokeDash, pf::Object)
 {
     b.protocol(pf::kCodingProtocol);
     b.property(
-        "pattern",
-        std::function<QVariant(const PWStrokeDash&)>([](const PWStrokeDash& dash) {
+        "pattern", std::function<QVariant(const PWStrokeDash&)>([](const PWStrokeDash& dash) {
             QVariantList list;
             for (double length : dash.pattern())
                 list.append(length);
@@ -93,7 +92,9 @@ QList<double> numbersOf(const QVariant& value, bool* ok)
 
 } // namespace
 
-PWStrokeDash::PWStrokeDash() : m_pattern{5.0, 5.0} {}
+PWStrokeDash::PWStrokeDash() : m_pattern{5.0, 5.0}
+{
+}
 
 pf::Ref<PWStrokeDash> PWStrokeDash::dashWithPattern(const QList<double>& pattern, int count)
 {
@@ -193,8 +194,8 @@ bool PWStrokeDash::isValid() const
 
 bool PWStrokeDash::isEqualToDash(const PWStrokeDash* other) const
 {
-    return other && other->m_pattern == m_pattern && other->m_phase == m_phase &&
-           other->m_scalesToLineWidth == m_scalesToLineWidth;
+    return other && other->m_pattern == m_pattern && other->m_phase == m_phase
+        && other->m_scalesToLineWidth == m_scalesToLineWidth;
 }
 
 void PWStrokeDash::applyToPath(pf::BezierPath& path) const
@@ -265,7 +266,8 @@ void PWStrokeDash::removeAllRegisteredDashes()
 // may hold them) would make every later save of the dashes fail.
 static QString writableName(QString name)
 {
-    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r'; });
+    name.removeIf(
+        [](QChar c) { return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r'; });
     return name;
 }
 
@@ -278,9 +280,10 @@ bool PWStrokeDash::restoreRegisteredDashesFromFile(const QString& path, pf::Erro
     if (!readError.isNull())
         return pf::fail(error, readError);
     if (plist.typeId() != QMetaType::QVariantList)
-        return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileReadCorrupt,
-                                               QStringLiteral("The saved dashes file \"%1\" is damaged.").arg(path),
-                                               QStringLiteral("It does not hold a list of dashes.")));
+        return pf::fail(error,
+                        pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileReadCorrupt,
+                                        QStringLiteral("The saved dashes file \"%1\" is damaged.").arg(path),
+                                        QStringLiteral("It does not hold a list of dashes.")));
     std::vector<RegisteredDash> restored;
     for (const QVariant& item : plist.toList()) {
         if (item.typeId() != QMetaType::QVariantMap)
@@ -300,7 +303,8 @@ bool PWStrokeDash::restoreRegisteredDashesFromFile(const QString& path, pf::Erro
         if (scales.isValid())
             dash->setScalesToLineWidth(pf::variantToBool(scales));
         const QVariant name = entry.value(kFileNameKey);
-        restored.push_back({std::move(dash), name.typeId() == QMetaType::QString ? writableName(name.toString()) : QString()});
+        restored.push_back(
+            {std::move(dash), name.typeId() == QMetaType::QString ? writableName(name.toString()) : QString()});
     }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);

@@ -18,7 +18,9 @@ class BezierPath;
 //
 // Key-value coding: "pattern" (list of numbers), "count", "phase", "scalesToLineWidth",
 // "length", "isValid".
-class PWStrokeDash : public pf::Object, public pf::Coding {
+class PWStrokeDash
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(PWStrokeDash)
 public:
     static constexpr int kMaxCount = 8;

@@ -38,8 +38,9 @@ PF_DEFINE_CLASS(PWStyle, PWRastGroup)
     b.validator(PWStyle::kOpacityKey, [](PWStyle&, QVariant* value, pf::Error* error) {
         const double opacity = value->toDouble();
         if (!pf::isNumber(*value) || std::isnan(opacity))
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
-                                                   QStringLiteral("The opacity must be a number from 0 to 1.")));
+            return pf::fail(error,
+                            pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorCoderInvalidValue,
+                                            QStringLiteral("The opacity must be a number from 0 to 1.")));
         *value = std::clamp(opacity, 0.0, 1.0);
         return true;
     });
@@ -66,12 +67,12 @@ PF_DEFINE_CLASS(PWStyle, PWRastGroup)
         PWStyle::setDefaultTextStyle(pf::objectCast<PWStyle>(args.value(0)));
         return QVariant();
     });
-    b.method("setFillColour:", std::function<QVariant(PWStyle&, const QVariantList&)>(
-                                   [](PWStyle& style, const QVariantList& arguments) {
-                                       const pf::Ref<pf::Color> colour = pf::objectCast<pf::Color>(arguments.value(0));
-                                       style.setFillColour(colour ? *colour : pf::Color());
-                                       return QVariant();
-                                   }));
+    b.method("setFillColour:",
+             std::function<QVariant(PWStyle&, const QVariantList&)>([](PWStyle& style, const QVariantList& arguments) {
+                 const pf::Ref<pf::Color> colour = pf::objectCast<pf::Color>(arguments.value(0));
+                 style.setFillColour(colour ? *colour : pf::Color());
+                 return QVariant();
+             }));
 }
 
 namespace {
@@ -186,15 +187,9 @@ PWStyle::PWStyle()
 }
 
 PWStyle::PWStyle(const PWStyle& other)
-    : PWRastGroup(other),
-      m_name(other.m_name),
-      m_opacity(other.m_opacity),
-      m_styleSharable(other.m_styleSharable),
-      m_uniqueKey(newUniqueKey()),
-      m_userDescription(other.m_userDescription),
-      m_lastModification(now()),
-      m_string(other.m_string),
-      m_imageComponent(other.m_imageComponent)
+    : PWRastGroup(other), m_name(other.m_name), m_opacity(other.m_opacity), m_styleSharable(other.m_styleSharable),
+      m_uniqueKey(newUniqueKey()), m_userDescription(other.m_userDescription), m_lastModification(now()),
+      m_string(other.m_string), m_imageComponent(other.m_imageComponent)
 {
     if (PWStyleNameProvider* provider = nameProvider(); provider && isNameProviderEnabled())
         m_name = provider->nameForCopyOfStyle(other);
@@ -344,8 +339,7 @@ void PWStyle::enableNameProvider()
     // An enable without its disable must not leave the provider switched off for the next
     // disable/enable pair.
     int disabled = g_nameProviderDisabled.load();
-    while (disabled > 0 && !g_nameProviderDisabled.compare_exchange_weak(disabled, disabled - 1)) {
-    }
+    while (disabled > 0 && !g_nameProviderDisabled.compare_exchange_weak(disabled, disabled - 1)) { }
 }
 
 bool PWStyle::isNameProviderEnabled()
@@ -437,8 +431,8 @@ QImage PWStyle::image() const
 
 QImage PWStyle::imageToFitSize(const QSizeF& size, bool allowScaleUp) const
 {
-    if (!(size.width() >= 1.0 && size.height() >= 1.0 && size.width() <= kMaxSwatchSide &&
-          size.height() <= kMaxSwatchSide))
+    if (!(size.width() >= 1.0 && size.height() >= 1.0 && size.width() <= kMaxSwatchSide
+          && size.height() <= kMaxSwatchSide))
         return QImage();
     QImage image(int(std::ceil(size.width())), int(std::ceil(size.height())), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -477,7 +471,8 @@ void PWStyle::addClient(PWStyleClient* client)
     // token (a token costs every object a side table); other clients are watched for.
     const auto* reflective =
         dynamic_cast<const PWDrawableObject*>(client) ? nullptr : dynamic_cast<const pf::Reflective*>(client);
-    m_clients.push_back({client, reflective ? reflective->livenessToken() : std::weak_ptr<void>(), reflective != nullptr});
+    m_clients.push_back(
+        {client, reflective ? reflective->livenessToken() : std::weak_ptr<void>(), reflective != nullptr});
     if (m_clientsIndexed)
         m_clientSlots.emplace(client, m_clients.size() - 1);
     else if (m_clients.size() > kClientsFoundInOrder)
@@ -723,8 +718,8 @@ QString PWStyle::displayName() const
 
 QStringList PWStyle::observableKeyPaths() const
 {
-    return PWRastGroup::observableKeyPaths() << kNameKey << kOpacityKey << kLockedKey << kStyleSharableKey
-                                             << kIsStyleRegisteredKey;
+    return PWRastGroup::observableKeyPaths()
+        << kNameKey << kOpacityKey << kLockedKey << kStyleSharableKey << kIsStyleRegisteredKey;
 }
 
 void PWStyle::registerActionNames() const

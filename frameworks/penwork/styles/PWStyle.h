@@ -10,8 +10,8 @@
 #include <QFont>
 #include <QImage>
 #include <QSizeF>
-#include <QVariantMap>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 #include <unordered_map>

@@ -58,8 +58,8 @@ QString RVInfoFloater::formatValue(const QString& format, double value)
     const QString digits = match.captured(0);
     const qsizetype dot = digits.indexOf(QLatin1Char('.'));
     const int decimals = dot < 0 ? 0 : int(digits.size() - dot - 1);
-    return format.left(match.capturedStart(0)) + QString::number(value, 'f', decimals) +
-           format.mid(match.capturedEnd(0));
+    return format.left(match.capturedStart(0)) + QString::number(value, 'f', decimals)
+        + format.mid(match.capturedEnd(0));
 }
 
 void RVInfoFloater::setFormat(const QString& format)

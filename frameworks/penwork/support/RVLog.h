@@ -6,10 +6,10 @@
 // nothing else. Each line carries its kind, and kinds can be silenced with the environment
 // variable QUILLORY_LOG_SILENCE: a comma-separated list of kind names ("file,state") or "all".
 enum LogEventKind : unsigned {
-    kFileEvent = 0x01,     // files read and written
-    kInfoEvent = 0x02,     // information
-    kStateEvent = 0x04,    // state changes
-    kLifeEvent = 0x08,     // objects made and released
+    kFileEvent = 0x01, // files read and written
+    kInfoEvent = 0x02, // information
+    kStateEvent = 0x04, // state changes
+    kLifeEvent = 0x08, // objects made and released
     kReactiveEvent = 0x10, // reactions to notifications and observed changes
 };
 

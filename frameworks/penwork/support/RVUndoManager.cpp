@@ -8,6 +8,5 @@ PF_DEFINE_CLASS(RVUndoManager, pf::UndoManager)
 
 QString RVUndoManager::dumpOfUndoManagerState() const
 {
-    return QStringLiteral("%1 %2\n%3")
-        .arg(className(), QStringLiteral("0x%1").arg(quintptr(this), 0, 16), dumpState());
+    return QStringLiteral("%1 %2\n%3").arg(className(), QStringLiteral("0x%1").arg(quintptr(this), 0, 16), dumpState());
 }

@@ -55,8 +55,8 @@ std::optional<QPointF> shapePosition(const QList<QStringView>& words, const QRec
     for (QStringView word : rest) {
         const bool forX = !x;
         const double reference = forX ? box.width() : box.height();
-        std::optional<double> value = word == u"center" ? std::optional<double>(reference / 2.0)
-                                                        : shapeLength(word, reference);
+        std::optional<double> value =
+            word == u"center" ? std::optional<double>(reference / 2.0) : shapeLength(word, reference);
         if (!value || (!forX && y))
             return std::nullopt;
         (forX ? x : y) = (forX ? box.left() : box.top()) + *value;

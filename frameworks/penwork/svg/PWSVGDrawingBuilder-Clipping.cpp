@@ -19,7 +19,10 @@ using pwsvg::Style;
 
 namespace {
 
-QTransform boxTransform(const QRectF& box) { return QTransform(box.width(), 0, 0, box.height(), box.x(), box.y()); }
+QTransform boxTransform(const QRectF& box)
+{
+    return QTransform(box.width(), 0, 0, box.height(), box.x(), box.y());
+}
 
 bool usable(const QTransform& transform)
 {
@@ -120,8 +123,8 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
                                                                       : pf::BezierPath::WindingRule::NonZero);
             auto clipStyle = std::make_shared<PWStyle>();
             clipStyle->addRenderer(PWFill::fillWithColour(pf::Color(QColor(Qt::black))));
-            shown = {PWClippingGroup::clippingGroupWithObjects(shown, PWDrawableShape::drawableShapeWithPath(*path, clipStyle),
-                                                               PWClippingGroup::ClipCoverage)};
+            shown = {PWClippingGroup::clippingGroupWithObjects(
+                shown, PWDrawableShape::drawableShapeWithPath(*path, clipStyle), PWClippingGroup::ClipCoverage)};
         }
     }
     if (m_clipContent == 0)
@@ -175,9 +178,9 @@ pf::Ref<PWDrawableObject> PWSVGDrawingBuilder::clipObject(const PWSVGElement& cl
     if (clip && !clipStyle.clipId.isEmpty())
         if (const PWSVGElement* outer = referencedElement(clipStyle.clipId, "clipPath")) {
             pf::Ref<PWDrawableObject> outerClip = clipObject(*outer, bbox, ctm);
-            clip = outerClip ? PWClippingGroup::clippingGroupWithObjects({clip}, outerClip,
-                                                                         PWClippingGroup::ClipCoverage)
-                             : nullptr;
+            clip = outerClip
+                ? PWClippingGroup::clippingGroupWithObjects({clip}, outerClip, PWClippingGroup::ClipCoverage)
+                : nullptr;
         }
     m_referenceStack.removeLast();
     return clip;

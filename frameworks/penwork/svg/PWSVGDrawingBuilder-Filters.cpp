@@ -53,8 +53,8 @@ QString colourText(const QColor& colour)
 // A region attribute (x, y, width, height) in user units, or as a fraction of the bounding box
 // in objectBoundingBox units (where a percentage is a hundredth); nothing for what does not
 // read, so that the default applies.
-std::optional<QString> regionValue(const QString& text, bool boundingBoxUnits, LengthAxis axis,
-                                   const QSizeF& viewport, double fontSize)
+std::optional<QString> regionValue(const QString& text, bool boundingBoxUnits, LengthAxis axis, const QSizeF& viewport,
+                                   double fontSize)
 {
     const std::optional<pwsvg::Length> length = pwsvg::parseLength(QStringView(text).trimmed());
     if (!length)
@@ -216,8 +216,9 @@ Element PWSVGDrawingBuilder::filterElement(const PWSVGElement& filter, int first
         if (const auto text = attribute(QString::fromLatin1(key)))
             if (const auto resolved = regionValue(*text, filterInBox, axis, m_viewport, fontSize))
                 element.attributes.insert(QString::fromLatin1(key), *resolved);
-    element.attributes.insert(QStringLiteral("color-interpolation-filters"),
-                              interpolationOf(&filter, [this](const PWSVGElement& e) { return declaredProperties(e); }));
+    element.attributes.insert(
+        QStringLiteral("color-interpolation-filters"),
+        interpolationOf(&filter, [this](const PWSVGElement& e) { return declaredProperties(e); }));
 
     const bool primitivesInBox = primitiveUnits == u"objectBoundingBox";
     int index = firstIndex;
@@ -277,8 +278,8 @@ Element PWSVGDrawingBuilder::primitiveElement(const PWSVGElement& primitive, boo
         const QString name = QString::fromLatin1(key);
         if (!element.attributes.contains(name))
             continue;
-        if (const auto resolved = regionValue(element.attributes.value(name), boundingBoxUnits, axis, m_viewport,
-                                              fontSize))
+        if (const auto resolved =
+                regionValue(element.attributes.value(name), boundingBoxUnits, axis, m_viewport, fontSize))
             element.attributes.insert(name, *resolved);
         else
             element.attributes.remove(name);
@@ -287,10 +288,12 @@ Element PWSVGDrawingBuilder::primitiveElement(const PWSVGElement& primitive, boo
         for (const char* key : {"dx", "dy", "stdDeviation", "radius"}) {
             const QString name = QString::fromLatin1(key);
             if (element.attributes.contains(name))
-                element.attributes.insert(name, numbersInUserUnits(element.attributes.value(name), m_viewport, fontSize));
+                element.attributes.insert(name,
+                                          numbersInUserUnits(element.attributes.value(name), m_viewport, fontSize));
         }
-    element.attributes.insert(QStringLiteral("color-interpolation-filters"),
-                              interpolationOf(&primitive, [this](const PWSVGElement& e) { return declaredProperties(e); }));
+    element.attributes.insert(
+        QStringLiteral("color-interpolation-filters"),
+        interpolationOf(&primitive, [this](const PWSVGElement& e) { return declaredProperties(e); }));
     if (primitive.name == u"feImage")
         if (std::optional<PlacedImage> picture = feImagePicture(primitive))
             images.insert(index, std::move(*picture));
@@ -330,8 +333,8 @@ std::optional<PlacedImage> PWSVGDrawingBuilder::feImagePicture(const PWSVGElemen
     if (!(area.width() > 0.0) || !(area.height() > 0.0))
         return std::nullopt;
     const double scale = std::min(kPicturePixelsPerUnit, kMaxPictureSide / std::max(area.width(), area.height()));
-    QImage picture(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
-                   QImage::Format_ARGB32_Premultiplied);
+    QImage picture(std::max(1, int(std::ceil(area.width() * scale))),
+                   std::max(1, int(std::ceil(area.height() * scale))), QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return std::nullopt;
     picture.fill(Qt::transparent);

@@ -134,9 +134,9 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     const double y = length(element, QStringLiteral("y"), kY, fs);
     auto side = [&](const char* key) {
         const QString text = element.attribute(QLatin1String(key)).trimmed();
-        return text.isEmpty() || text == u"auto" ? -1.0
-                                                 : length(element, QString::fromLatin1(key),
-                                                          qstrcmp(key, "width") == 0 ? kX : kY, fs, -1.0);
+        return text.isEmpty() || text == u"auto"
+            ? -1.0
+            : length(element, QString::fromLatin1(key), qstrcmp(key, "width") == 0 ? kX : kY, fs, -1.0);
     };
     double w = side("width");
     double h = side("height");
@@ -163,7 +163,8 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     auto shape = PWImageShape::imageShapeWithImageData(data);
     shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.
-    const std::optional<QRectF> clip = pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
+    const std::optional<QRectF> clip =
+        pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
     // An image shape is a turned and scaled box: a picture skewed or mirrored on its way to the
     // drawing is painted as the one tile of a pattern filling the part of it that shows.
     const QPointF xAxis(ctm.m11(), ctm.m12());
@@ -194,9 +195,9 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     return appendFramed(picture, clip ? clip->intersected(viewport) : viewport, ctm, out);
 }
 
-bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QString& file,
-                                              const PWSVGElement& image, const QRectF& viewport,
-                                              const QTransform& ctm, double opacity, Objects& out)
+bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QString& file, const PWSVGElement& image,
+                                              const QRectF& viewport, const QTransform& ctm, double opacity,
+                                              Objects& out)
 {
     if (m_imageDepth >= kMaxImageNesting || m_pictures->documentsMade >= kMaxPictureDocuments)
         return true;
@@ -213,8 +214,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     nested.m_openPictures = m_openPictures;
     if (!file.isEmpty())
         nested.m_openPictures.append(file);
-    const qint64 allowed = std::min<qint64>(kMaxVisits - m_visits, kFreeSteps + qint64(kMaxStepsPerElement)
-                                                                                  * elementCount(nested.m_root));
+    const qint64 allowed =
+        std::min<qint64>(kMaxVisits - m_visits, kFreeSteps + qint64(kMaxStepsPerElement) * elementCount(nested.m_root));
     if (allowed <= 0 || nested.stepsToDraw() > allowed)
         return true;
     QSizeF size;
@@ -233,8 +234,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
         frame.setHeight(frame.width() * size.height() / size.width());
     if (!(frame.width() > 0.0) || !(frame.height() > 0.0))
         return true;
-    const QTransform placement = pwsvg::viewBoxTransform(QRectF(QPointF(), size), frame,
-                                                         image.attribute(QStringLiteral("preserveAspectRatio")));
+    const QTransform placement =
+        pwsvg::viewBoxTransform(QRectF(QPointF(), size), frame, image.attribute(QStringLiteral("preserveAspectRatio")));
     const QTransform transform = rootTransform * placement * ctm;
     if (!pwsvg::isFinite(transform) || !(std::abs(transform.determinant()) > 1e-18))
         return true;
@@ -243,9 +244,11 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     m_visits += nested.m_visits;
     m_objectCount += nested.m_objectCount;
     if (m_visits > kMaxVisits || m_objectCount > kMaxObjects)
-        return fail(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "The document makes more than "
-                                                                                        "%1 objects.")
-                                               .arg(kMaxObjects));
+        return fail(kPWSVGErrorTooComplex,
+                    QCoreApplication::translate("PWSVGImporter",
+                                                "The document makes more than "
+                                                "%1 objects.")
+                        .arg(kMaxObjects));
     if (nested.m_failed)
         return true;
     return appendFramed(objects, frame, ctm, out);

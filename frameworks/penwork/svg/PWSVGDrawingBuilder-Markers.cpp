@@ -28,7 +28,7 @@ namespace {
 
 struct Vertex {
     QPointF point;
-    std::optional<QPointF> in;  // the direction the path arrives in
+    std::optional<QPointF> in; // the direction the path arrives in
     std::optional<QPointF> out; // the direction it leaves in
 };
 
@@ -56,7 +56,10 @@ std::optional<QPointF> direction(const Geom::Curve& curve, double t)
     return QPointF(tangent[Geom::X], tangent[Geom::Y]);
 }
 
-QPointF qt(const Geom::Point& p) { return QPointF(p[Geom::X], p[Geom::Y]); }
+QPointF qt(const Geom::Point& p)
+{
+    return QPointF(p[Geom::X], p[Geom::Y]);
+}
 
 // Every vertex of the path: each subpath's start and the end of each of its segments, a
 // closing segment of no length included, with the directions in and out of it; a closed
@@ -75,7 +78,9 @@ QList<Vertex> verticesOf(const Geom::PathVector& paths)
             vertices.append({qt(path.initialPoint()), last, last});
             continue;
         }
-        auto segment = [&](size_t k) -> const Geom::Curve& { return k < path.size_open() ? path[k] : path.closingSegment(); };
+        auto segment = [&](size_t k) -> const Geom::Curve& {
+            return k < path.size_open() ? path[k] : path.closingSegment();
+        };
         QList<std::optional<QPointF>> starts(static_cast<qsizetype>(n));
         QList<std::optional<QPointF>> ends(static_cast<qsizetype>(n));
         for (size_t k = 0; k < n; ++k) {
@@ -269,13 +274,14 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
                                           marker.attribute(QStringLiteral("preserveAspectRatio")));
         contentBox = *box;
     }
-    const double refX = referenceCoordinate(marker.attribute(QStringLiteral("refX")), u"left", u"right",
-                                            LengthAxis::Horizontal, contentBox.left(), contentBox.width(), m_viewport, fs);
-    const double refY = referenceCoordinate(marker.attribute(QStringLiteral("refY")), u"top", u"bottom",
-                                            LengthAxis::Vertical, contentBox.top(), contentBox.height(), m_viewport, fs);
-    const double scale = marker.attribute(QStringLiteral("markerUnits")).trimmed() == u"userSpaceOnUse"
-                             ? 1.0
-                             : style.strokeWidth;
+    const double refX =
+        referenceCoordinate(marker.attribute(QStringLiteral("refX")), u"left", u"right", LengthAxis::Horizontal,
+                            contentBox.left(), contentBox.width(), m_viewport, fs);
+    const double refY =
+        referenceCoordinate(marker.attribute(QStringLiteral("refY")), u"top", u"bottom", LengthAxis::Vertical,
+                            contentBox.top(), contentBox.height(), m_viewport, fs);
+    const double scale =
+        marker.attribute(QStringLiteral("markerUnits")).trimmed() == u"userSpaceOnUse" ? 1.0 : style.strokeWidth;
     // The marker's viewport, (refX, refY) of its content on the vertex, turned and scaled.
     const QPointF reference = viewBox.map(QPointF(refX, refY));
     QTransform placement = QTransform::fromTranslate(-reference.x(), -reference.y());
@@ -326,8 +332,8 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
     }
     auto clipStyle = std::make_shared<PWStyle>();
     clipStyle->addRenderer(PWFill::fillWithColour(pf::Color(QColor(Qt::black))));
-    return addObject(PWClippingGroup::clippingGroupWithObjects(
-                         drawn.objects, PWDrawableShape::drawableShapeWithPath(*viewport, clipStyle),
-                         PWClippingGroup::ClipCoverage),
-                     out);
+    return addObject(
+        PWClippingGroup::clippingGroupWithObjects(
+            drawn.objects, PWDrawableShape::drawableShapeWithPath(*viewport, clipStyle), PWClippingGroup::ClipCoverage),
+        out);
 }

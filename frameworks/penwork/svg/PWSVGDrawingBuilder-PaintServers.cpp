@@ -20,8 +20,8 @@
 
 using pwsvg::Length;
 using pwsvg::LengthAxis;
-using pwsvg::Paint;
 using pwsvg::opacityValue;
+using pwsvg::Paint;
 using pwsvg::withAlpha;
 
 namespace {
@@ -45,8 +45,9 @@ constexpr int kOther = int(LengthAxis::Other);
 
 // The value `element` declares for a property that is not inherited: "inherit" takes the
 // parent's, as far up as it goes on saying so; with the element that gives it.
-std::pair<QString, const PWSVGElement*> explicitlyInherited(
-    const PWSVGElement& element, QStringView name, const std::function<PWSVGAttributes(const PWSVGElement&)>& declared)
+std::pair<QString, const PWSVGElement*>
+explicitlyInherited(const PWSVGElement& element, QStringView name,
+                    const std::function<PWSVGAttributes(const PWSVGElement&)>& declared)
 {
     const PWSVGElement* holder = &element;
     for (int depth = 0; holder && depth < 256; holder = holder->parent, ++depth) {
@@ -70,10 +71,10 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
     GradientSpec spec;
     spec.radial = element->name == u"radialGradient";
     // What a link of each kind lends: the attributes every gradient has, and its own kind's.
-    static const QStringList linearAttributes = {"gradientUnits", "gradientTransform", "spreadMethod",
-                                                 "x1", "y1", "x2", "y2"};
-    static const QStringList radialAttributes = {"gradientUnits", "gradientTransform", "spreadMethod",
-                                                 "cx", "cy", "r", "fx", "fy", "fr"};
+    static const QStringList linearAttributes = {
+        "gradientUnits", "gradientTransform", "spreadMethod", "x1", "y1", "x2", "y2"};
+    static const QStringList radialAttributes = {
+        "gradientUnits", "gradientTransform", "spreadMethod", "cx", "cy", "r", "fx", "fy", "fr"};
     bool haveStops = false;
     QSet<const PWSVGElement*> seen;
     for (const PWSVGElement* link = element; link && !seen.contains(link) && seen.size() < 64;
@@ -113,11 +114,11 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
     spec.userSpace = spec.attributes.value(QStringLiteral("gradientUnits")).trimmed() == u"userSpaceOnUse";
     const QString spread = spec.attributes.value(QStringLiteral("spreadMethod")).trimmed();
     spec.spread = spread == u"reflect" ? PWGradientFill::Reflect
-                  : spread == u"repeat" ? PWGradientFill::Repeat
-                                        : PWGradientFill::Pad;
+        : spread == u"repeat"          ? PWGradientFill::Repeat
+                                       : PWGradientFill::Pad;
     if (auto transform = pwsvg::parseTransform(spec.attributes.value(QStringLiteral("gradientTransform"))))
-        spec.transform = pwsvg::aboutOrigin(*transform, declared(*element).value(QStringView(u"transform-origin")),
-                                            viewport);
+        spec.transform =
+            pwsvg::aboutOrigin(*transform, declared(*element).value(QStringView(u"transform-origin")), viewport);
     return spec;
 }
 
@@ -185,10 +186,7 @@ public:
     PaintResolver(const QHash<QString, const PWSVGElement*>& ids,
                   std::function<PWSVGAttributes(const PWSVGElement&)> declared,
                   std::function<QColor(const PWSVGElement&)> currentColour, QSizeF viewport)
-        : m_ids(ids)
-        , m_declared(std::move(declared))
-        , m_currentColour(std::move(currentColour))
-        , m_viewport(viewport)
+        : m_ids(ids), m_declared(std::move(declared)), m_currentColour(std::move(currentColour)), m_viewport(viewport)
     {
     }
 
@@ -200,7 +198,8 @@ public:
             return withAlpha(paint.colour, opacity);
         if (paint.kind != Paint::Server)
             return {};
-        if (auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_currentColour, m_viewport); spec && !spec->stops.isEmpty())
+        if (auto spec = resolveGradient(paint.serverId, m_ids, m_declared, m_currentColour, m_viewport);
+            spec && !spec->stops.isEmpty())
             return withAlpha(pf::Gradient(spec->stops).interpolatedColorAtLocation(0.5).qColor(), opacity);
         if (paint.fallback)
             return withAlpha(*paint.fallback, opacity);
@@ -335,13 +334,13 @@ public:
             return std::abs(location.x()) <= 0.5 && std::abs(location.y()) <= 0.5;
         };
         const QPointF anchor = fits(within(endCentre, area.center())) && fits(within(focalCentre, area.center()))
-                                   ? area.center()
-                                   : (endCentre + focalCentre) / 2.0;
+            ? area.center()
+            : (endCentre + focalCentre) / 2.0;
         const QPointF moved = (anchor - area.center()) / side;
         const QTransform shaping(linear.m11(), linear.m12(), linear.m21(), linear.m22(), moved.x(), moved.y());
         const bool circular = std::abs(shaping.m11() - 1.0) < 1e-9 && std::abs(shaping.m22() - 1.0) < 1e-9
-                              && std::abs(shaping.m12()) < 1e-9 && std::abs(shaping.m21()) < 1e-9
-                              && std::abs(moved.x()) < 1e-9 && std::abs(moved.y()) < 1e-9;
+            && std::abs(shaping.m12()) < 1e-9 && std::abs(shaping.m21()) < 1e-9 && std::abs(moved.x()) < 1e-9
+            && std::abs(moved.y()) < 1e-9;
         auto relative = [&](const QPointF& p) { return within(toDrawing.map(p), anchor); };
         if (!(std::abs(moved.x()) <= PWGradientFill::kMaxRadialOffset)
             || !(std::abs(moved.y()) <= PWGradientFill::kMaxRadialOffset))

@@ -14,7 +14,10 @@
 
 namespace {
 
-bool isWithinReach(double v) { return std::isfinite(v) && std::abs(v) <= PWSVGDrawingBuilder::kMaxCoordinate; }
+bool isWithinReach(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= PWSVGDrawingBuilder::kMaxCoordinate;
+}
 
 bool isDigitAt(const QString& data, qsizetype i, qsizetype end)
 {
@@ -24,11 +27,27 @@ bool isDigitAt(const QString& data, qsizetype i, qsizetype end)
 bool isPathCommand(QChar c)
 {
     switch (c.unicode()) {
-    case u'M': case u'm': case u'Z': case u'z': case u'L': case u'l': case u'H': case u'h': case u'V': case u'v':
-    case u'C': case u'c': case u'S': case u's': case u'Q': case u'q': case u'T': case u't': case u'A': case u'a':
-        return true;
-    default:
-        return false;
+    case u'M':
+    case u'm':
+    case u'Z':
+    case u'z':
+    case u'L':
+    case u'l':
+    case u'H':
+    case u'h':
+    case u'V':
+    case u'v':
+    case u'C':
+    case u'c':
+    case u'S':
+    case u's':
+    case u'Q':
+    case u'q':
+    case u'T':
+    case u't':
+    case u'A':
+    case u'a': return true;
+    default: return false;
     }
 }
 
@@ -119,9 +138,13 @@ qsizetype wholeSegmentsEnd(const QString& data)
     auto numbersOf = [](QChar command) {
         switch (command.toLower().unicode()) {
         case u'z': return 0;
-        case u'h': case u'v': return 1;
-        case u'm': case u'l': case u't': return 2;
-        case u's': case u'q': return 4;
+        case u'h':
+        case u'v': return 1;
+        case u'm':
+        case u'l':
+        case u't': return 2;
+        case u's':
+        case u'q': return 4;
         case u'c': return 6;
         case u'a': return 7;
         default: return -1;
@@ -219,8 +242,7 @@ std::shared_ptr<pf::BezierPath> pwsvg::withoutRepeatedSubpaths(const pf::BezierP
     auto same = [&](int a, int b) {
         const int length = starts[a + 1] - starts[a];
         return length == starts[b + 1] - starts[b]
-               && std::equal(elements.begin() + starts[a], elements.begin() + starts[a + 1],
-                             elements.begin() + starts[b]);
+            && std::equal(elements.begin() + starts[a], elements.begin() + starts[a + 1], elements.begin() + starts[b]);
     };
     const int count = int(starts.size()) - 1;
     // For each subpath, the first one it repeats (itself where it repeats none), found through

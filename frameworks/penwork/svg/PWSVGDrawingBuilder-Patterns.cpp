@@ -25,12 +25,13 @@ struct PatternSpec {
 
 PatternSpec resolvePattern(const PWSVGElement& pattern, const QHash<QString, const PWSVGElement*>& ids)
 {
-    static const QStringList inherited = {"patternUnits", "patternContentUnits", "patternTransform", "x", "y",
-                                          "width", "height", "viewBox", "preserveAspectRatio"};
+    static const QStringList inherited = {
+        "patternUnits", "patternContentUnits", "patternTransform", "x", "y", "width", "height",
+        "viewBox",      "preserveAspectRatio"};
     PatternSpec spec;
     QSet<const PWSVGElement*> seen;
-    for (const PWSVGElement* link = &pattern; link && link->name == u"pattern" && !seen.contains(link)
-                                              && seen.size() < 64;
+    for (const PWSVGElement* link = &pattern;
+         link && link->name == u"pattern" && !seen.contains(link) && seen.size() < 64;
          link = ids.value(pwsvg::localHrefId(link->href()))) {
         seen.insert(link);
         for (const QString& key : inherited)
@@ -76,8 +77,8 @@ pf::Ref<PWFill> PWSVGDrawingBuilder::patternFill(const Paint& paint, double opac
         return nullptr;
     const PatternSpec spec = resolvePattern(*pattern, m_ids);
     const bool boxUnits = spec.attributes.value(QStringLiteral("patternUnits")).trimmed() != u"userSpaceOnUse";
-    const bool boxContent = spec.attributes.value(QStringLiteral("patternContentUnits")).trimmed()
-                            == u"objectBoundingBox";
+    const bool boxContent =
+        spec.attributes.value(QStringLiteral("patternContentUnits")).trimmed() == u"objectBoundingBox";
     const bool hasBox = bbox.width() > 0.0 && bbox.height() > 0.0;
     // A box without width or height cannot place the tiles: the fallback colour paints.
     if ((boxUnits || boxContent) && !hasBox)

@@ -27,7 +27,7 @@ bool pwsvg::keepsLineWidths(const QTransform& ctm)
 }
 
 pf::Ref<PWDrawableObject> pwsvg::strokeOutline(const pf::BezierPath& userPath, const Style& style,
-                                                const QTransform& ctm, const pf::Color& colour, double opacity)
+                                               const QTransform& ctm, const pf::Color& colour, double opacity)
 {
     pf::BezierPath line(userPath);
     line.setLineWidth(style.strokeWidth);
@@ -39,8 +39,8 @@ pf::Ref<PWDrawableObject> pwsvg::strokeOutline(const pf::BezierPath& userPath, c
         total += dash;
     line.setLineDash(total > 0.0 ? style.dashes : QList<double>(), style.dashOffset);
     // Kept as a shape: as fine as the stroke would be drawn at four times the document's scale.
-    const QPainterPath outline = pf::StrokeOutliner::outline(line.toQPainterPathForStroking(), line.pen(QBrush(Qt::black)),
-                                                             4.0 * pf::StrokeOutliner::scaleOf(ctm));
+    const QPainterPath outline = pf::StrokeOutliner::outline(
+        line.toQPainterPathForStroking(), line.pen(QBrush(Qt::black)), 4.0 * pf::StrokeOutliner::scaleOf(ctm));
     if (outline.isEmpty())
         return nullptr;
     auto path = pf::BezierPath::fromQPainterPath(outline)->transformed(ctm);

@@ -68,7 +68,6 @@ QFontMetricsF drawingFontMetrics(const QFont& font)
     return QFontMetricsF(font, &device);
 }
 
-
 struct TextRun {
     QString text;
     Style style;
@@ -93,7 +92,8 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
     auto takePosition = [&](const PWSVGElement& e, const Style& s) {
         auto first = [&](const char* key, int axis) -> std::optional<double> {
             const QString text = e.attribute(QLatin1String(key));
-            const QStringView item = QStringView(text).trimmed().split(QRegularExpression(QStringLiteral("[\\s,]+"))).value(0);
+            const QStringView item =
+                QStringView(text).trimmed().split(QRegularExpression(QStringLiteral("[\\s,]+"))).value(0);
             auto parsed = pwsvg::parseLength(item);
             if (!parsed)
                 return std::nullopt;
@@ -111,7 +111,7 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
     constexpr qsizetype kMaxReferencedChars = 1 << 20;
     qsizetype referencedChars = 0;
     std::function<void(const PWSVGElement&, const Style&, int)> gather = [&](const PWSVGElement& e, const Style& s,
-                                                                               int depth) {
+                                                                             int depth) {
         for (const auto& child : e.children) {
             if (child->isText()) {
                 TextRun run{child->text, s, pending.x, pending.y, pending.dx, pending.dy};
@@ -252,9 +252,8 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         // percent of its size wide (negative: filled too) in `stroke`.
         auto textShape = [&](const QColor& fill, double outline, const QColor& stroke) {
             auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 1, 1), piece.text, std::make_shared<PWStyle>());
-            QVariantMap attributes{{kPWTextFontAttribute, drawingFont},
-                                   {kPWTextFontSizeAttribute, size},
-                                   {kPWTextColourAttribute, fill}};
+            QVariantMap attributes{
+                {kPWTextFontAttribute, drawingFont}, {kPWTextFontSizeAttribute, size}, {kPWTextColourAttribute, fill}};
             if (outline != 0.0) {
                 attributes.insert(kPWTextStrokeWidthAttribute, outline);
                 attributes.insert(kPWTextStrokeColourAttribute, stroke);
@@ -266,12 +265,12 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         // Clip paths take the glyphs' shapes only, without their strokes.
         const double strokeWidth = s.strokeWidth * fontScale;
         const double outline = m_clipContent == 0 && std::isfinite(strokeWidth) && strokeWidth > 0.0
-                                   ? std::min(strokeWidth / size * 100.0, kMaxOutlinePercent)
-                                   : 0.0;
+            ? std::min(strokeWidth / size * 100.0, kMaxOutlinePercent)
+            : 0.0;
         // Where fill and stroke overlap, the text's opacity applies to the two as one picture;
         // else it goes into the one paint's colour.
-        const bool groupOpacity = opacity < 1.0 && outline != 0.0 && s.fill.kind != Paint::None
-                                  && s.stroke.kind != Paint::None;
+        const bool groupOpacity =
+            opacity < 1.0 && outline != 0.0 && s.fill.kind != Paint::None && s.stroke.kind != Paint::None;
         const double alpha = groupOpacity ? 1.0 : opacity;
         // A paint: one colour, or a gradient or pattern shown through the glyphs (or their
         // outline).
@@ -291,7 +290,8 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
                                                              : gradientFill(paint, paintOpacity, textBox, ctm, area);
                 if (!fill)
                     return std::nullopt;
-                if (std::dynamic_pointer_cast<PWGradientFill>(fill) || std::dynamic_pointer_cast<PWObjectPatternFill>(fill))
+                if (std::dynamic_pointer_cast<PWGradientFill>(fill)
+                    || std::dynamic_pointer_cast<PWObjectPatternFill>(fill))
                     return Layer{stroke, QColor(), fill};
                 return Layer{stroke, withAlpha(fill->colour().qColor(), alpha), nullptr};
             }

@@ -39,35 +39,60 @@
 #include <cmath>
 #include <functional>
 
-
+using pwsvg::kNormalBlend;
 using pwsvg::Length;
 using pwsvg::LengthAxis;
+using pwsvg::opacityValue;
 using pwsvg::Paint;
 using pwsvg::Style;
-using pwsvg::kNormalBlend;
-using pwsvg::opacityValue;
 using pwsvg::withAlpha;
 
 namespace {
 
 const QSet<QString>& propertyNames()
 {
-    static const QSet<QString> names = {
-        QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("fill-rule"),
-        QStringLiteral("stroke"), QStringLiteral("stroke-width"), QStringLiteral("stroke-opacity"),
-        QStringLiteral("stroke-linecap"), QStringLiteral("stroke-linejoin"), QStringLiteral("stroke-miterlimit"),
-        QStringLiteral("stroke-dasharray"), QStringLiteral("stroke-dashoffset"), QStringLiteral("opacity"),
-        QStringLiteral("color"), QStringLiteral("display"), QStringLiteral("visibility"),
-        QStringLiteral("font-family"), QStringLiteral("font-size"), QStringLiteral("font-weight"),
-        QStringLiteral("font-style"), QStringLiteral("text-anchor"), QStringLiteral("filter"),
-        QStringLiteral("stop-color"), QStringLiteral("stop-opacity"), QStringLiteral("clip-path"),
-        QStringLiteral("clip-rule"), QStringLiteral("mask"), QStringLiteral("mask-type"),
-        QStringLiteral("paint-order"), QStringLiteral("marker-start"), QStringLiteral("marker-mid"),
-        QStringLiteral("marker-end"), QStringLiteral("marker"), QStringLiteral("mix-blend-mode"),
-        QStringLiteral("isolation"), QStringLiteral("transform-origin"), QStringLiteral("overflow"),
-        QStringLiteral("clip"), QStringLiteral("image-rendering"), QStringLiteral("flood-color"),
-        QStringLiteral("flood-opacity"), QStringLiteral("lighting-color"),
-        QStringLiteral("color-interpolation-filters")};
+    static const QSet<QString> names = {QStringLiteral("fill"),
+                                        QStringLiteral("fill-opacity"),
+                                        QStringLiteral("fill-rule"),
+                                        QStringLiteral("stroke"),
+                                        QStringLiteral("stroke-width"),
+                                        QStringLiteral("stroke-opacity"),
+                                        QStringLiteral("stroke-linecap"),
+                                        QStringLiteral("stroke-linejoin"),
+                                        QStringLiteral("stroke-miterlimit"),
+                                        QStringLiteral("stroke-dasharray"),
+                                        QStringLiteral("stroke-dashoffset"),
+                                        QStringLiteral("opacity"),
+                                        QStringLiteral("color"),
+                                        QStringLiteral("display"),
+                                        QStringLiteral("visibility"),
+                                        QStringLiteral("font-family"),
+                                        QStringLiteral("font-size"),
+                                        QStringLiteral("font-weight"),
+                                        QStringLiteral("font-style"),
+                                        QStringLiteral("text-anchor"),
+                                        QStringLiteral("filter"),
+                                        QStringLiteral("stop-color"),
+                                        QStringLiteral("stop-opacity"),
+                                        QStringLiteral("clip-path"),
+                                        QStringLiteral("clip-rule"),
+                                        QStringLiteral("mask"),
+                                        QStringLiteral("mask-type"),
+                                        QStringLiteral("paint-order"),
+                                        QStringLiteral("marker-start"),
+                                        QStringLiteral("marker-mid"),
+                                        QStringLiteral("marker-end"),
+                                        QStringLiteral("marker"),
+                                        QStringLiteral("mix-blend-mode"),
+                                        QStringLiteral("isolation"),
+                                        QStringLiteral("transform-origin"),
+                                        QStringLiteral("overflow"),
+                                        QStringLiteral("clip"),
+                                        QStringLiteral("image-rendering"),
+                                        QStringLiteral("flood-color"),
+                                        QStringLiteral("flood-opacity"),
+                                        QStringLiteral("lighting-color"),
+                                        QStringLiteral("color-interpolation-filters")};
     return names;
 }
 
@@ -75,11 +100,11 @@ const QSet<QString>& propertyNames()
 // paths, metadata, scripts, foreign content) is not drawn where it stands.
 const QSet<QString>& renderedElements()
 {
-    static const QSet<QString> names = {
-        QStringLiteral("g"), QStringLiteral("a"), QStringLiteral("svg"), QStringLiteral("switch"),
-        QStringLiteral("use"), QStringLiteral("path"), QStringLiteral("rect"), QStringLiteral("circle"),
-        QStringLiteral("ellipse"), QStringLiteral("line"), QStringLiteral("polyline"), QStringLiteral("polygon"),
-        QStringLiteral("text"), QStringLiteral("image")};
+    static const QSet<QString> names = {QStringLiteral("g"),      QStringLiteral("a"),        QStringLiteral("svg"),
+                                        QStringLiteral("switch"), QStringLiteral("use"),      QStringLiteral("path"),
+                                        QStringLiteral("rect"),   QStringLiteral("circle"),   QStringLiteral("ellipse"),
+                                        QStringLiteral("line"),   QStringLiteral("polyline"), QStringLiteral("polygon"),
+                                        QStringLiteral("text"),   QStringLiteral("image")};
     return names;
 }
 
@@ -88,11 +113,11 @@ int blendModeValue(const QString& text)
 {
     using namespace pw::renderers;
     static const QHash<QString, int> modes = {
-        {"multiply", CompositeMultiply},     {"screen", CompositeScreen},         {"overlay", CompositeOverlay},
-        {"darken", CompositeDarken},         {"lighten", CompositeLighten},       {"color-dodge", CompositeColorDodge},
+        {"multiply", CompositeMultiply},     {"screen", CompositeScreen},        {"overlay", CompositeOverlay},
+        {"darken", CompositeDarken},         {"lighten", CompositeLighten},      {"color-dodge", CompositeColorDodge},
         {"color-burn", CompositeColorBurn},  {"hard-light", CompositeHardLight}, {"soft-light", CompositeSoftLight},
-        {"difference", CompositeDifference}, {"exclusion", CompositeExclusion}, {"hue", CompositeHue},
-        {"saturation", CompositeSaturation}, {"color", CompositeColour},          {"luminosity", CompositeLuminosity}};
+        {"difference", CompositeDifference}, {"exclusion", CompositeExclusion},  {"hue", CompositeHue},
+        {"saturation", CompositeSaturation}, {"color", CompositeColour},         {"luminosity", CompositeLuminosity}};
     return modes.value(text.trimmed(), kNormalBlend);
 }
 
@@ -113,7 +138,10 @@ QString paintOrderValue(const QString& text)
     return order;
 }
 
-bool isWithinReach(double v) { return std::isfinite(v) && std::abs(v) <= PWSVGDrawingBuilder::kMaxCoordinate; }
+bool isWithinReach(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= PWSVGDrawingBuilder::kMaxCoordinate;
+}
 
 // Whether every point is finite and within the reading bounds: geometry beyond them is left
 // out, as other damaged values are.
@@ -212,15 +240,13 @@ namespace {
 pf::Error svgError(int code, const QString& reason)
 {
     return pf::Error::make(kPWSVGErrorDomain, code,
-                           QCoreApplication::translate("PWSVGImporter", "The SVG document could not be read."),
-                           reason);
+                           QCoreApplication::translate("PWSVGImporter", "The SVG document could not be read."), reason);
 }
 
 } // namespace
 
 PWSVGDrawingBuilder::PWSVGDrawingBuilder(std::unique_ptr<PWSVGElement> root)
-    : m_document(std::move(root))
-    , m_root(*m_document)
+    : m_document(std::move(root)), m_root(*m_document)
 {
     collect(m_root);
 }
@@ -285,7 +311,8 @@ PWSVGAttributes PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& elem
     if (!m_sheet.isEmpty())
         insertAll(m_sheet.declarationsFor(element, &sheetImportant));
     QHash<QString, QString> inlineImportant;
-    if (const QString* styleAttribute = element.attributes.find(QStringView(u"style")); styleAttribute && !styleAttribute->isEmpty())
+    if (const QString* styleAttribute = element.attributes.find(QStringView(u"style"));
+        styleAttribute && !styleAttribute->isEmpty())
         insertAll(pwsvg::parseDeclarations(*styleAttribute, &inlineImportant));
     insertAll(sheetImportant);
     insertAll(inlineImportant);
@@ -363,9 +390,9 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         if (keywords.contains(text)) {
             style.fontSize = keywords.value(text);
         } else if (auto size = pwsvg::parseLength(text)) {
-            const double resolved = size->unit == Length::Percent ? parent.fontSize * size->value / 100.0
-                                                                   : pwsvg::resolveLength(*size, LengthAxis::Other,
-                                                                                          m_viewport, parent.fontSize);
+            const double resolved = size->unit == Length::Percent
+                ? parent.fontSize * size->value / 100.0
+                : pwsvg::resolveLength(*size, LengthAxis::Other, m_viewport, parent.fontSize);
             if (resolved > 0.0 && std::isfinite(resolved))
                 style.fontSize = resolved;
         }
@@ -379,9 +406,9 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     }
     if (has("stroke-linecap")) {
         const QString cap = value("stroke-linecap").trimmed();
-        style.cap = cap == u"round"    ? pf::BezierPath::LineCap::Round
-                    : cap == u"square" ? pf::BezierPath::LineCap::Square
-                                       : pf::BezierPath::LineCap::Butt;
+        style.cap = cap == u"round" ? pf::BezierPath::LineCap::Round
+            : cap == u"square"      ? pf::BezierPath::LineCap::Square
+                                    : pf::BezierPath::LineCap::Butt;
     }
     if (has("stroke-linejoin")) {
         // arcs and miter-clip are drawn as miters, as SVG asks where they are not drawn
@@ -405,9 +432,8 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
             for (QStringView item : QStringView(text).split(u',', Qt::SkipEmptyParts)) {
                 for (QStringView part : item.split(u' ', Qt::SkipEmptyParts)) {
                     auto length = pwsvg::parseLength(part);
-                    const double resolved = length ? pwsvg::resolveLength(*length, LengthAxis::Other, m_viewport,
-                                                                          style.fontSize)
-                                                   : -1.0;
+                    const double resolved =
+                        length ? pwsvg::resolveLength(*length, LengthAxis::Other, m_viewport, style.fontSize) : -1.0;
                     if (resolved < 0.0)
                         valid = false;
                     dashes.append(resolved);
@@ -526,8 +552,8 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
         // has no width or height leaves no size to show the document at.
         if (viewBox && (viewBox->width() < 0.0 || viewBox->height() < 0.0))
             viewBox.reset();
-        else if (!viewBox || !(viewBox->width() > 0.0) || !(viewBox->height() > 0.0)
-                 || !std::isfinite(viewBox->right()) || !std::isfinite(viewBox->bottom()))
+        else if (!viewBox || !(viewBox->width() > 0.0) || !(viewBox->height() > 0.0) || !std::isfinite(viewBox->right())
+                 || !std::isfinite(viewBox->bottom()))
             return badSize(QCoreApplication::translate("PWSVGImporter", "The viewBox \"%1\" is not usable.")
                                .arg(m_root.attribute(QStringLiteral("viewBox"))));
     }
@@ -561,8 +587,9 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
     std::optional<double> width;
     std::optional<double> height;
     if (!side(QStringLiteral("width"), &width) || !side(QStringLiteral("height"), &height))
-        return badSize(QCoreApplication::translate("PWSVGImporter", "The width \"%1\" or height \"%2\" is not a size "
-                                                                    "a drawing can have.")
+        return badSize(QCoreApplication::translate("PWSVGImporter",
+                                                   "The width \"%1\" or height \"%2\" is not a size "
+                                                   "a drawing can have.")
                            .arg(m_root.attribute(QStringLiteral("width")), m_root.attribute(QStringLiteral("height"))));
     *sizeFromContent = false;
     if (viewBox) {
@@ -583,8 +610,9 @@ bool PWSVGDrawingBuilder::rootGeometry(QSizeF* drawingSize, QTransform* rootTran
             height = *width;
     }
     if (!std::isfinite(*width) || !std::isfinite(*height) || *width > kMaxCoordinate || *height > kMaxCoordinate)
-        return badSize(QCoreApplication::translate("PWSVGImporter", "The drawing would be larger than %1 points a "
-                                                                    "side.")
+        return badSize(QCoreApplication::translate("PWSVGImporter",
+                                                   "The drawing would be larger than %1 points a "
+                                                   "side.")
                            .arg(kMaxCoordinate, 0, 'f', 0));
     *drawingSize = QSizeF(*width, *height);
     m_viewport = viewBox ? viewBox->size() : *drawingSize;
@@ -680,12 +708,16 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
 {
     // Uses multiply what they instance: a document that would take more steps than allowed is
     // refused before anything is made, not after a quarter of a million objects.
-    const qint64 allowed = std::min<qint64>(kMaxVisits, kFreeSteps + qint64(kMaxStepsPerElement) * elementCount(m_root));
+    const qint64 allowed =
+        std::min<qint64>(kMaxVisits, kFreeSteps + qint64(kMaxStepsPerElement) * elementCount(m_root));
     if (stepsToDraw() > allowed) {
-        pf::fail(error, svgError(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "The document "
-                                                                                                     "takes more than "
-                                                                                                     "%1 steps to draw.")
-                                                            .arg(allowed)));
+        pf::fail(error,
+                 svgError(kPWSVGErrorTooComplex,
+                          QCoreApplication::translate("PWSVGImporter",
+                                                      "The document "
+                                                      "takes more than "
+                                                      "%1 steps to draw.")
+                              .arg(allowed)));
         return nullptr;
     }
     QSizeF size;
@@ -769,9 +801,11 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
 bool PWSVGDrawingBuilder::addObject(const pf::Ref<PWDrawableObject>& object, Objects& out)
 {
     if (++m_objectCount > kMaxObjects)
-        return fail(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "The document makes more than "
-                                                                                        "%1 objects.")
-                                               .arg(kMaxObjects));
+        return fail(kPWSVGErrorTooComplex,
+                    QCoreApplication::translate("PWSVGImporter",
+                                                "The document makes more than "
+                                                "%1 objects.")
+                        .arg(kMaxObjects));
     out.append(object);
     return true;
 }
@@ -817,9 +851,11 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     if (m_failed)
         return false;
     if (++m_visits > kMaxVisits)
-        return fail(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "The document takes more than "
-                                                                                        "%1 steps to draw.")
-                                               .arg(kMaxVisits));
+        return fail(kPWSVGErrorTooComplex,
+                    QCoreApplication::translate("PWSVGImporter",
+                                                "The document takes more than "
+                                                "%1 steps to draw.")
+                        .arg(kMaxVisits));
     if (element.isText() || !renderedElements().contains(element.name) || !pwsvg::passesConditions(element))
         return true;
     Style style = computeStyle(element, parentStyle);
@@ -841,7 +877,7 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
     if (name == u"use")
         ctm = QTransform::fromTranslate(length(element, QStringLiteral("x"), kX, style.fontSize),
                                         length(element, QStringLiteral("y"), kY, style.fontSize))
-              * ctm;
+            * ctm;
     // A transform that flattens everything onto a line draws nothing.
     if (!pwsvg::isFinite(ctm) || !(std::abs(ctm.determinant()) > 1e-18))
         return true;
@@ -998,11 +1034,11 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
                 const bool isSymbol = target->name == u"symbol";
                 const double fs = style.fontSize;
                 const double w = use.hasAttribute(QStringLiteral("width")) || isSymbol
-                                     ? length(use, QStringLiteral("width"), kX, fs, m_viewport.width())
-                                     : length(*target, QStringLiteral("width"), kX, fs, m_viewport.width());
+                    ? length(use, QStringLiteral("width"), kX, fs, m_viewport.width())
+                    : length(*target, QStringLiteral("width"), kX, fs, m_viewport.width());
                 const double h = use.hasAttribute(QStringLiteral("height")) || isSymbol
-                                     ? length(use, QStringLiteral("height"), kY, fs, m_viewport.height())
-                                     : length(*target, QStringLiteral("height"), kY, fs, m_viewport.height());
+                    ? length(use, QStringLiteral("height"), kY, fs, m_viewport.height())
+                    : length(*target, QStringLiteral("height"), kY, fs, m_viewport.height());
                 const double x = isSymbol ? 0.0 : length(*target, QStringLiteral("x"), kX, fs);
                 const double y = isSymbol ? 0.0 : length(*target, QStringLiteral("y"), kY, fs);
                 ok = buildViewport(*target, targetStyle, placed, opacity * targetStyle.opacity, QRectF(x, y, w, h),
@@ -1044,8 +1080,8 @@ bool PWSVGDrawingBuilder::buildViewport(const PWSVGElement& element, const Style
     if (element.hasAttribute(QStringLiteral("viewBox"))) {
         auto viewBox = pwsvg::parseViewBox(element.attribute(QStringLiteral("viewBox")));
         if (viewBox && viewBox->width() > 0.0 && viewBox->height() > 0.0) {
-            content = pwsvg::viewBoxTransform(*viewBox, viewport,
-                                              element.attribute(QStringLiteral("preserveAspectRatio")))
+            content =
+                pwsvg::viewBoxTransform(*viewBox, viewport, element.attribute(QStringLiteral("preserveAspectRatio")))
                 * ctm;
             inner = viewBox->size();
         }
@@ -1135,8 +1171,10 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         isShape = true;
         markerPath = [=] { return pwsvg::ellipseMarkerPath(QPointF(cx, cy), rx, ry); };
     } else if (name == u"line") {
-        userPath->moveTo(QPointF(length(element, QStringLiteral("x1"), kX, fs), length(element, QStringLiteral("y1"), kY, fs)));
-        userPath->lineTo(QPointF(length(element, QStringLiteral("x2"), kX, fs), length(element, QStringLiteral("y2"), kY, fs)));
+        userPath->moveTo(
+            QPointF(length(element, QStringLiteral("x1"), kX, fs), length(element, QStringLiteral("y1"), kY, fs)));
+        userPath->lineTo(
+            QPointF(length(element, QStringLiteral("x2"), kX, fs), length(element, QStringLiteral("y2"), kY, fs)));
         isLine = true;
     } else if (name == u"polyline" || name == u"polygon") {
         const QList<QPointF> points = pwsvg::parsePointList(element.attribute(QStringLiteral("points")));
@@ -1146,9 +1184,11 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     } else if (name == u"path") {
         const QString data = element.attribute(QStringLiteral("d"));
         if (data.size() > kMaxPathDataChars)
-            return fail(kPWSVGErrorTooComplex, QCoreApplication::translate("PWSVGImporter", "A path holds more than %1 "
-                                                                                            "characters of data.")
-                                                   .arg(kMaxPathDataChars));
+            return fail(kPWSVGErrorTooComplex,
+                        QCoreApplication::translate("PWSVGImporter",
+                                                    "A path holds more than %1 "
+                                                    "characters of data.")
+                            .arg(kMaxPathDataChars));
         if (pf::Ref<pf::BezierPath> readAhead = m_pathsAhead.take(element)) {
             userPath = std::move(readAhead);
         } else {
@@ -1210,11 +1250,12 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         const double reach = width / 2.0 * std::max(joins, std::sqrt(2.0)) + 1.0;
         strokeReach = area.adjusted(-reach, -reach, reach, reach);
         strokePaint = isPatternPaint(style.stroke)
-                          ? patternFill(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach)
-                          : gradientFill(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach);
+            ? patternFill(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach)
+            : gradientFill(style.stroke, style.strokeOpacity, bbox, ctm, strokeReach);
     }
-    const bool paintedStroke = strokePaint && (std::dynamic_pointer_cast<PWGradientFill>(strokePaint)
-                                               || std::dynamic_pointer_cast<PWObjectPatternFill>(strokePaint));
+    const bool paintedStroke = strokePaint
+        && (std::dynamic_pointer_cast<PWGradientFill>(strokePaint)
+            || std::dynamic_pointer_cast<PWObjectPatternFill>(strokePaint));
     if (width > 0.0 && std::isfinite(width)) {
         QColor colour = colourForPaint(style.stroke, style.strokeOpacity);
         if (style.stroke.kind == Paint::Server && m_clipContent == 0)

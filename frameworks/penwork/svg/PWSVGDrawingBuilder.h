@@ -5,13 +5,13 @@
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
 
 #include "platform/foundation/Error.h"
-#include "platform/graphics/svgfilter/SvgFilter.h"
 #include "platform/foundation/Object.h"
+#include "platform/graphics/svgfilter/SvgFilter.h"
 
 #include <QColor>
 #include <QHash>
-#include <QRectF>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QTransform>
 
@@ -30,7 +30,7 @@ namespace pwsvg {
 struct Style;
 struct Paint;
 struct ContextSpace;
-}
+} // namespace pwsvg
 
 // Turns a parsed SVG document into a drawing of editable objects: shapes and paths with their
 // fills and strokes in drawing coordinates (every transform applied), groups, text shapes and
@@ -168,8 +168,8 @@ private:
 
     // Clip paths and masks (PWSVGDrawingBuilder-Clipping.cpp). `content` is what `element`
     // draws; it goes to `out` shown through the element's clip path and mask.
-    bool appendClipped(const PWSVGElement& element, const pwsvg::Style& style, const QTransform& ctm,
-                       Objects& content, Objects& out);
+    bool appendClipped(const PWSVGElement& element, const pwsvg::Style& style, const QTransform& ctm, Objects& content,
+                       Objects& out);
     // The object whose coverage a clipPath element lets through for an element of user-space
     // bounds `bbox` drawn through `ctm`; null when it lets nothing through.
     pf::Ref<PWDrawableObject> clipObject(const PWSVGElement& clipPath, const QRectF& bbox, const QTransform& ctm);
@@ -178,8 +178,8 @@ private:
                                          int* kind);
     // Markers (PWSVGDrawingBuilder-Markers.cpp): the marker objects at the vertices of
     // `paths` (user space of an element drawn through `ctm`) as `style` asks for them.
-    bool buildMarkers(const Geom::PathVector& paths, const pwsvg::Style& style, const QTransform& ctm,
-                      double opacity, Objects& out);
+    bool buildMarkers(const Geom::PathVector& paths, const pwsvg::Style& style, const QTransform& ctm, double opacity,
+                      Objects& out);
     // One marker's content placed at `vertex`, turned by `angle` (radians).
     bool buildMarker(const PWSVGElement& marker, const QPointF& vertex, double angle, const pwsvg::Style& style,
                      const QTransform& ctm, double opacity, Objects& out);

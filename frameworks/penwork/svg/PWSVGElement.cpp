@@ -3,8 +3,8 @@
 #include "frameworks/penwork/svg/PWSVGEntityExpander.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 #include <zlib.h>
@@ -17,8 +17,7 @@ const QString kXLinkNamespace = QStringLiteral("http://www.w3.org/1999/xlink");
 pf::Error svgError(int code, const QString& reason)
 {
     return pf::Error::make(kPWSVGErrorDomain, code,
-                           QCoreApplication::translate("PWSVGImporter", "The SVG document could not be read."),
-                           reason);
+                           QCoreApplication::translate("PWSVGImporter", "The SVG document could not be read."), reason);
 }
 
 // Elements whose character data matters; elsewhere text is layout white space.
@@ -97,9 +96,10 @@ QString PWSVGElement::href() const
 std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, pf::Error* error)
 {
     if (data.size() > kMaxDataBytes) {
-        pf::fail(error, svgError(kPWSVGErrorTooComplex,
-                                 QCoreApplication::translate("PWSVGImporter", "The file is larger than %1 MB.")
-                                     .arg(kMaxDataBytes / (1024 * 1024))));
+        pf::fail(error,
+                 svgError(kPWSVGErrorTooComplex,
+                          QCoreApplication::translate("PWSVGImporter", "The file is larger than %1 MB.")
+                              .arg(kMaxDataBytes / (1024 * 1024))));
         return nullptr;
     }
     std::optional<QByteArray> inflated;
@@ -107,24 +107,31 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
         bool tooLarge = false;
         inflated = gunzipped(data, kMaxDataBytes, &tooLarge);
         if (tooLarge) {
-            pf::fail(error, svgError(kPWSVGErrorTooComplex,
-                                     QCoreApplication::translate("PWSVGImporter", "The document is larger than %1 MB "
-                                                                                  "uncompressed.")
-                                         .arg(kMaxDataBytes / (1024 * 1024))));
+            pf::fail(error,
+                     svgError(kPWSVGErrorTooComplex,
+                              QCoreApplication::translate("PWSVGImporter",
+                                                          "The document is larger than %1 MB "
+                                                          "uncompressed.")
+                                  .arg(kMaxDataBytes / (1024 * 1024))));
             return nullptr;
         }
         if (!inflated) {
-            pf::fail(error, svgError(kPWSVGErrorMalformed, QCoreApplication::translate("PWSVGImporter", "The compressed "
-                                                                                                      "document is "
-                                                                                                      "damaged.")));
+            pf::fail(error,
+                     svgError(kPWSVGErrorMalformed,
+                              QCoreApplication::translate("PWSVGImporter",
+                                                          "The compressed "
+                                                          "document is "
+                                                          "damaged.")));
             return nullptr;
         }
     }
     const std::optional<QByteArray> expanded = PWSVGEntityExpander::expand(inflated ? *inflated : data);
     if (!expanded) {
-        pf::fail(error, svgError(kPWSVGErrorTooComplex,
-                                 QCoreApplication::translate("PWSVGImporter", "The document's entities refer to "
-                                                                              "themselves or expand too far.")));
+        pf::fail(error,
+                 svgError(kPWSVGErrorTooComplex,
+                          QCoreApplication::translate("PWSVGImporter",
+                                                      "The document's entities refer to "
+                                                      "themselves or expand too far.")));
         return nullptr;
     }
     // Read through a device, the reader decodes the text a block at a time; given the bytes
@@ -154,8 +161,9 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                 return tooComplex(QCoreApplication::translate("PWSVGImporter", "Elements are nested more than %1 deep.")
                                       .arg(kMaxDepth));
             if (++nodes > kMaxNodes)
-                return tooComplex(QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
-                                      .arg(kMaxNodes));
+                return tooComplex(
+                    QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
+                        .arg(kMaxNodes));
             auto element = std::make_unique<PWSVGElement>();
             const QStringView ns = reader.namespaceUri();
             // An element of another namespace is named so that no SVG name can match it, even
@@ -185,9 +193,11 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
             PWSVGElement* raw = element.get();
             if (!root) {
                 if (element->name != u"svg") {
-                    pf::fail(error, svgError(kPWSVGErrorNotSVG,
-                                             QCoreApplication::translate("PWSVGImporter", "The document is not an SVG "
-                                                                                          "image.")));
+                    pf::fail(error,
+                             svgError(kPWSVGErrorNotSVG,
+                                      QCoreApplication::translate("PWSVGImporter",
+                                                                  "The document is not an SVG "
+                                                                  "image.")));
                     return nullptr;
                 }
                 root = std::move(element);
@@ -205,8 +215,9 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                        // A link within text holds text too.
                        || (current->name == u"a" && current->parent && keepsText(current->parent->name)))) {
             if (++nodes > kMaxNodes)
-                return tooComplex(QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
-                                      .arg(kMaxNodes));
+                return tooComplex(
+                    QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
+                        .arg(kMaxNodes));
             auto text = std::make_unique<PWSVGElement>();
             text->text = reader.text().toString();
             text->parent = current;
@@ -214,17 +225,20 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
         }
     }
     if (reader.hasError()) {
-        pf::fail(error, svgError(kPWSVGErrorMalformed,
-                                 QCoreApplication::translate("PWSVGImporter", "The XML is damaged at line %1, column %2: "
-                                                                              "%3.")
-                                     .arg(reader.lineNumber())
-                                     .arg(reader.columnNumber())
-                                     .arg(reader.errorString())));
+        pf::fail(error,
+                 svgError(kPWSVGErrorMalformed,
+                          QCoreApplication::translate("PWSVGImporter",
+                                                      "The XML is damaged at line %1, column %2: "
+                                                      "%3.")
+                              .arg(reader.lineNumber())
+                              .arg(reader.columnNumber())
+                              .arg(reader.errorString())));
         return nullptr;
     }
     if (!root) {
-        pf::fail(error, svgError(kPWSVGErrorNotSVG,
-                                 QCoreApplication::translate("PWSVGImporter", "The document is not an SVG image.")));
+        pf::fail(error,
+                 svgError(kPWSVGErrorNotSVG,
+                          QCoreApplication::translate("PWSVGImporter", "The document is not an SVG image.")));
         return nullptr;
     }
     return root;

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool isNameChar(char c)
 {
@@ -17,7 +20,7 @@ bool isNameChar(char c)
 
 class Scanner {
 public:
-    explicit Scanner(QByteArrayView text) : m_text(text) {}
+    explicit Scanner(QByteArrayView text) : m_text(text) { }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
     qsizetype pos() const { return m_pos; }
@@ -98,7 +101,8 @@ void readInternalSubset(Scanner& scanner, Entities& entities)
                 const qsizetype start = scanner.pos();
                 scanner.skipPast(QByteArrayView(&quote, 1));
                 // Past the closing quote; an unclosed value is left to the XML reader to refuse.
-                const QByteArrayView value = scanner.text().sliced(start, std::max<qsizetype>(0, scanner.pos() - 1 - start));
+                const QByteArrayView value =
+                    scanner.text().sliced(start, std::max<qsizetype>(0, scanner.pos() - 1 - start));
                 if (value.contains('<'))
                     markup = value.toByteArray();
             }
@@ -117,7 +121,7 @@ void readInternalSubset(Scanner& scanner, Entities& entities)
 
 class Expansion {
 public:
-    Expansion(const Entities& entities, qsizetype budget) : m_entities(entities), m_budget(budget) {}
+    Expansion(const Entities& entities, qsizetype budget) : m_entities(entities), m_budget(budget) { }
 
     // Appends `content` to `out`, writing out the references to markup entities in its
     // character data (not in tags, comments, CDATA sections or processing instructions).

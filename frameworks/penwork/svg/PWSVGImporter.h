@@ -28,9 +28,9 @@ class PWDrawing;
 // Nothing outside the data is read but the pictures on this machine that a file links to (by a
 // relative or absolute path, or a file URL), bounded by the image reader's decode limit:
 // nothing is fetched from the network, and external entities and @import are ignored.
-// Gzip-compressed documents (.svgz) are read too, as are compressed SVG pictures. Malformed XML is refused whole (no partial drawing), and so are documents beyond
-// the reading bounds (nesting, elements, objects, path data, data size) and sizes that are
-// zero, negative, not finite or larger than a thousand million points.
+// Gzip-compressed documents (.svgz) are read too, as are compressed SVG pictures. Malformed XML is refused whole (no
+// partial drawing), and so are documents beyond the reading bounds (nesting, elements, objects, path data, data size)
+// and sizes that are zero, negative, not finite or larger than a thousand million points.
 class PWSVGImporter {
 public:
     // Null and an error (kPWSVGErrorDomain) for data that gives no drawing.

@@ -186,7 +186,10 @@ QString PWSVGPreview::svgThumbnailsCacheFolder()
     return folderSetting();
 }
 
-void PWSVGPreview::emptyCache() { removeCacheFiles(svgThumbnailsCacheFolder(), QString()); }
+void PWSVGPreview::emptyCache()
+{
+    removeCacheFiles(svgThumbnailsCacheFolder(), QString());
+}
 
 void PWSVGPreview::cancelAllPreviews()
 {
@@ -215,14 +218,16 @@ void PWSVGPreview::removeCachedSVGPreviewForURL(const QUrl& url)
 }
 
 PWSVGPreview::PWSVGPreview(const QUrl& url, PWSVGPreviewDelegate* delegate)
-    : m_url(url)
-    , m_delegate(delegate)
-    , m_delegateAlive(delegate ? delegate->svgPreviewDelegateLiveness() : std::weak_ptr<void>())
-    , m_cacheFolder(svgThumbnailsCacheFolder())
+    : m_url(url), m_delegate(delegate),
+      m_delegateAlive(delegate ? delegate->svgPreviewDelegateLiveness() : std::weak_ptr<void>()),
+      m_cacheFolder(svgThumbnailsCacheFolder())
 {
 }
 
-PWSVGPreview::~PWSVGPreview() { m_cancelled->store(true); }
+PWSVGPreview::~PWSVGPreview()
+{
+    m_cancelled->store(true);
+}
 
 PWSVGPreviewDelegate* PWSVGPreview::liveDelegate() const
 {

@@ -15,17 +15,17 @@ class PWSVGPreview;
 class PWSVGPreviewDelegate {
 public:
     PWSVGPreviewDelegate() = default;
-    PWSVGPreviewDelegate(const PWSVGPreviewDelegate&) : PWSVGPreviewDelegate() {}
+    PWSVGPreviewDelegate(const PWSVGPreviewDelegate&) : PWSVGPreviewDelegate() { }
     PWSVGPreviewDelegate& operator=(const PWSVGPreviewDelegate&) { return *this; }
     virtual ~PWSVGPreviewDelegate() = default;
 
     // Asked first; the preview is made only when this answers true.
     virtual bool svgPreviewShouldStart(PWSVGPreview& preview) { return true; }
-    virtual void svgPreviewDidStart(PWSVGPreview& preview) {}
+    virtual void svgPreviewDidStart(PWSVGPreview& preview) { }
     // After the image is available or the preview failed: the last message.
-    virtual void svgPreviewDidEnd(PWSVGPreview& preview) {}
-    virtual void svgPreviewImageAvailable(PWSVGPreview& preview) {}
-    virtual void svgPreviewFailed(PWSVGPreview& preview) {}
+    virtual void svgPreviewDidEnd(PWSVGPreview& preview) { }
+    virtual void svgPreviewImageAvailable(PWSVGPreview& preview) { }
+    virtual void svgPreviewFailed(PWSVGPreview& preview) { }
 
     std::weak_ptr<void> svgPreviewDelegateLiveness() const { return m_alive; }
 

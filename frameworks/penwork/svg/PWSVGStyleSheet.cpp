@@ -27,7 +27,10 @@ QString withoutComments(const QString& css)
     return out;
 }
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_'; }
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_';
+}
 
 } // namespace
 
@@ -289,7 +292,7 @@ bool PWSVGStyleSheet::matches(const Selector& selector, const PWSVGElement& elem
 }
 
 QHash<QString, QString> PWSVGStyleSheet::declarationsFor(const PWSVGElement& element,
-                                                          QHash<QString, QString>* important) const
+                                                         QHash<QString, QString>* important) const
 {
     if (m_rules.isEmpty() || element.isText())
         return {};

@@ -9,7 +9,10 @@ namespace pwsvg {
 
 namespace {
 
-bool isSeparator(QChar c) { return c.isSpace() || c == u','; }
+bool isSeparator(QChar c)
+{
+    return c.isSpace() || c == u',';
+}
 
 void skipSeparators(QStringView text, qsizetype& i)
 {
@@ -94,7 +97,10 @@ std::optional<double> scanNumber(QStringView text, qsizetype& i)
     return value;
 }
 
-double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
+double clampUnit(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 
 // The arguments of a colour function "name(a, b, c)" or "name(a b c / d)". A value that ends
 // before its closing bracket is closed there, as CSS closes what the text leaves open.
@@ -172,22 +178,14 @@ std::optional<Length> parseLength(QStringView text)
 double resolveLength(const Length& length, LengthAxis axis, const QSizeF& viewport, double fontSize)
 {
     switch (length.unit) {
-    case Length::User:
-        return length.value;
-    case Length::Em:
-        return length.value * fontSize;
-    case Length::Ex:
-        return length.value * fontSize / 2.0;
-    case Length::ViewportWidth:
-        return length.value / 100.0 * viewport.width();
-    case Length::ViewportHeight:
-        return length.value / 100.0 * viewport.height();
-    case Length::ViewportMin:
-        return length.value / 100.0 * std::min(viewport.width(), viewport.height());
-    case Length::ViewportMax:
-        return length.value / 100.0 * std::max(viewport.width(), viewport.height());
-    case Length::Percent:
-        break;
+    case Length::User: return length.value;
+    case Length::Em: return length.value * fontSize;
+    case Length::Ex: return length.value * fontSize / 2.0;
+    case Length::ViewportWidth: return length.value / 100.0 * viewport.width();
+    case Length::ViewportHeight: return length.value / 100.0 * viewport.height();
+    case Length::ViewportMin: return length.value / 100.0 * std::min(viewport.width(), viewport.height());
+    case Length::ViewportMax: return length.value / 100.0 * std::max(viewport.width(), viewport.height());
+    case Length::Percent: break;
     }
     double reference = 0.0;
     if (axis == LengthAxis::Horizontal)
@@ -597,6 +595,9 @@ bool isFinite(const QTransform& t)
         && std::isfinite(t.m33());
 }
 
-double lengthScale(const QTransform& transform) { return std::sqrt(std::abs(transform.determinant())); }
+double lengthScale(const QTransform& transform)
+{
+    return std::sqrt(std::abs(transform.determinant()));
+}
 
 } // namespace pwsvg

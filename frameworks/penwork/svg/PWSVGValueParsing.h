@@ -100,8 +100,8 @@ std::optional<QRectF> clipRect(QStringView text, const QRectF& viewport);
 
 // A CSS basic shape for clip-path ("circle(40% at 50% 50%) stroke-box", ellipse(), inset()
 // with rounded corners, polygon(), path()) as a path in user space. Lengths and percentages
-// refer to the reference box the value names: `fillBox` (fill-box), `strokeBox` (stroke-box and the default) or `viewBox`
-// (view-box). Nothing for a value that is no basic shape or cannot be read.
+// refer to the reference box the value names: `fillBox` (fill-box), `strokeBox` (stroke-box and the default) or
+// `viewBox` (view-box). Nothing for a value that is no basic shape or cannot be read.
 std::optional<QPainterPath> basicShapePath(QStringView text, const QRectF& fillBox, const QRectF& strokeBox,
                                            const QRectF& viewBox);
 

@@ -175,11 +175,8 @@ bool PWBezierPathTool::keyDown(int qtKey, const PWToolEvent&, PWLayer*)
     switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        finishPath();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Escape: finishPath(); return true;
+    default: return false;
     }
 }
 

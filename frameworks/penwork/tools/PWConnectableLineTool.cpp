@@ -11,7 +11,9 @@
 
 #include <QLineF>
 
-PF_DEFINE_CLASS(PWConnectableLineTool, PWObjectCreationTool) {}
+PF_DEFINE_CLASS(PWConnectableLineTool, PWObjectCreationTool)
+{
+}
 
 namespace {
 

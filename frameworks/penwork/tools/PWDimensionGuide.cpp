@@ -29,7 +29,10 @@ QList<pf::Weak<PWDimensionGuide>>& shownList()
     return guides;
 }
 
-bool finite(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finite(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 // What each guide draws: enough for a view to work out the area at its own scale, since
 // the label keeps its size on screen and so covers more of the drawing when zoomed out.
@@ -99,7 +102,7 @@ bool PWDimensionGuide::dimensionGuidesDisabledForClass(const pf::Class& cls)
 }
 
 PWDimensionGuide::GuideSet PWDimensionGuide::beginDimensionGuidesForObject(PWDimensionGuideDataSource* object,
-                                                                          int modes)
+                                                                           int modes)
 {
     GuideSet guides;
     if (!object || !dimensionGuidesEnabled())

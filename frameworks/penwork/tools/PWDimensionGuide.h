@@ -25,7 +25,8 @@ class PWDimensionGuideDataSource {
 public:
     virtual ~PWDimensionGuideDataSource() = default;
     // The end points of the dimension of `mode` along one axis, in drawing coordinates.
-    virtual QPair<QPointF, QPointF> dimensionPointsForMode(int mode, bool isVertical, const QVariant& context) const = 0;
+    virtual QPair<QPointF, QPointF> dimensionPointsForMode(int mode, bool isVertical,
+                                                           const QVariant& context) const = 0;
     virtual QString dimensionStringForLength(double length) const = 0;
     // The class whose guides setDimensionGuidesDisabled may turn off (null: none).
     virtual const pf::Class* dimensionGuideClass() const { return nullptr; }

@@ -108,7 +108,9 @@ int PWDrawingTool::mouseDownAtPoint(const QPointF&, PWDrawableObject*, PWLayer*,
     return 0;
 }
 
-void PWDrawingTool::mouseDraggedToPoint(const QPointF&, int, PWLayer*, const PWToolEvent&, PWToolUndoDelegate*) {}
+void PWDrawingTool::mouseDraggedToPoint(const QPointF&, int, PWLayer*, const PWToolEvent&, PWToolUndoDelegate*)
+{
+}
 
 bool PWDrawingTool::mouseUpAtPoint(const QPointF&, int, PWLayer*, const PWToolEvent&, PWToolUndoDelegate*)
 {
@@ -126,4 +128,6 @@ QVariantMap PWDrawingTool::toolSettings() const
     return {};
 }
 
-void PWDrawingTool::applyToolSettings(const QVariantMap&) {}
+void PWDrawingTool::applyToolSettings(const QVariantMap&)
+{
+}

@@ -44,8 +44,8 @@ struct PWToolEvent {
 class PWToolUndoDelegate {
 public:
     virtual ~PWToolUndoDelegate() = default;
-    virtual void toolWillPerformUndoableAction(PWDrawingTool& tool) {}
-    virtual void toolDidPerformUndoableAction(PWDrawingTool& tool) {}
+    virtual void toolWillPerformUndoableAction(PWDrawingTool& tool) { }
+    virtual void toolDidPerformUndoableAction(PWDrawingTool& tool) { }
 };
 
 // A tool of the drawing view: receives the mouse gestures the tool controller routes to it
@@ -112,12 +112,12 @@ public:
     // A key while the tool is current; true when the tool used it (Return and Escape end a
     // path under construction, for instance).
     virtual bool keyDown(int qtKey, const PWToolEvent& event, PWLayer* layer) { return false; }
-    virtual void flagsChanged(const PWToolEvent& event, PWLayer* layer) {}
+    virtual void flagsChanged(const PWToolEvent& event, PWLayer* layer) { }
     // The mouse moved with no button down (tools that build a shape click by click follow
     // the pointer with the next edge).
-    virtual void mouseMovedToPoint(const QPointF& point, PWLayer* layer, const PWToolEvent& event) {}
-    virtual void toolControllerDidSetTool(PWToolController& controller) {}
-    virtual void toolControllerWillUnsetTool(PWToolController& controller) {}
+    virtual void mouseMovedToPoint(const QPointF& point, PWLayer* layer, const PWToolEvent& event) { }
+    virtual void toolControllerDidSetTool(PWToolController& controller) { }
+    virtual void toolControllerWillUnsetTool(PWToolController& controller) { }
     // Whether the tool can work on `layer`: by default a visible, unlocked object drawing layer.
     virtual bool isValidTargetLayer(const PWLayer* layer) const;
     // True while a gesture spans several mouse downs (a path being clicked together).
@@ -126,7 +126,7 @@ public:
     virtual bool isSelectionTool() const { return false; }
     // Feedback drawn over the drawing (a marquee, a rubber band), in drawing coordinates;
     // `scale` converts screen units to drawing units by division.
-    virtual void drawToolFeedback(QPainter& painter, const QRectF& drawingRect, double scale) const {}
+    virtual void drawToolFeedback(QPainter& painter, const QRectF& drawingRect, double scale) const { }
 
     // Persistence ----------------------------------------------------------------------------------
 

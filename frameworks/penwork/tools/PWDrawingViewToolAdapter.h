@@ -7,7 +7,7 @@ class PWDrawingView;
 // The drawing view as the tools see it.
 class PWDrawingViewToolAdapter : public PWToolView {
 public:
-    explicit PWDrawingViewToolAdapter(PWDrawingView& view) : m_view(view) {}
+    explicit PWDrawingViewToolAdapter(PWDrawingView& view) : m_view(view) { }
 
     PWDrawingView& drawingView() const { return m_view; }
 

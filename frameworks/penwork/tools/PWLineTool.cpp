@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(PWLineTool, PWObjectCreationTool) {}
+PF_DEFINE_CLASS(PWLineTool, PWObjectCreationTool)
+{
+}
 
 PWLineTool::PWLineTool()
 {

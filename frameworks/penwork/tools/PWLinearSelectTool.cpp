@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-PF_DEFINE_CLASS(PWLinearSelectTool, PWDrawingTool) {}
+PF_DEFINE_CLASS(PWLinearSelectTool, PWDrawingTool)
+{
+}
 
 namespace {
 
@@ -28,8 +30,8 @@ double scaleOf(const PWToolEvent& event)
 } // namespace
 
 QList<pf::Ref<PWDrawableObject>> PWLinearSelectTool::objectsCrossedBy(const QLineF& line,
-                                                                       const QList<pf::Ref<PWDrawableObject>>& objects,
-                                                                       double spacing)
+                                                                      const QList<pf::Ref<PWDrawableObject>>& objects,
+                                                                      double spacing)
 {
     QList<pf::Ref<PWDrawableObject>> crossed;
     if (!(spacing > 0))

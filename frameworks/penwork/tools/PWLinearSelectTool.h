@@ -16,9 +16,8 @@ public:
 
     // The objects of `objects` that the segment passes over, in their order; `spacing` in
     // drawing units.
-    static QList<pf::Ref<PWDrawableObject>> objectsCrossedBy(const QLineF& line,
-                                                              const QList<pf::Ref<PWDrawableObject>>& objects,
-                                                              double spacing);
+    static QList<pf::Ref<PWDrawableObject>>
+    objectsCrossedBy(const QLineF& line, const QList<pf::Ref<PWDrawableObject>>& objects, double spacing);
 
     QString defaultActionName() const override { return QStringLiteral("Select"); }
     QCursor cursor() const override { return QCursor(Qt::CrossCursor); }

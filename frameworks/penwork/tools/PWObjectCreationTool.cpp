@@ -2,10 +2,10 @@
 
 #include "frameworks/penwork/drawables/PWCentredPath.h"
 #include "frameworks/penwork/drawables/PWRegularPolygonPath.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVInfoFloater.h"
-#include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/tools/PWToolView.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Error.h"
@@ -207,7 +207,9 @@ void PWObjectCreationTool::mouseDraggedToPoint(const QPointF& point, int, PWLaye
         const QSizeF size = m_creating->logicalBounds().size();
         PWDrawing* drawing = owner->drawing();
         auto length = [&](double points) {
-            return drawing ? QStringLiteral("%1 %2").arg(drawing->convertLength(points), 0, 'f', 2).arg(drawing->abbreviatedDrawingUnits())
+            return drawing ? QStringLiteral("%1 %2")
+                                 .arg(drawing->convertLength(points), 0, 'f', 2)
+                                 .arg(drawing->abbreviatedDrawingUnits())
                            : QString::number(points, 'f', 1);
         };
         RVInfoFloater* floater = RVInfoFloater::infoFloater();
@@ -327,8 +329,8 @@ void PWObjectCreationTool::shapeObject(PWDrawableObject& object, const QPointF& 
         const double side = std::max(std::abs(d.x()), std::abs(d.y()));
         d = QPointF(std::copysign(side, d.x()), std::copysign(side, d.y()));
     }
-    const QRectF box = event.optionKey() ? QRectF(anchor - d, anchor + d).normalized()
-                                         : QRectF(anchor, anchor + d).normalized();
+    const QRectF box =
+        event.optionKey() ? QRectF(anchor - d, anchor + d).normalized() : QRectF(anchor, anchor + d).normalized();
     if (centred) {
         centred->setLocation(box.center());
         const double radius = std::min(box.width(), box.height()) / 2.0;

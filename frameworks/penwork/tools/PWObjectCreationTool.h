@@ -77,7 +77,7 @@ protected:
     // a click from a drag. The base keeps a dragged object only.
     virtual bool finishObject(PWDrawableObject& object, bool dragged, const PWToolEvent& event);
     // After the object has been added and selected.
-    virtual void didCreateObject(PWDrawableObject& object, const PWToolEvent& event) {}
+    virtual void didCreateObject(PWDrawableObject& object, const PWToolEvent& event) { }
     // Whether the new object is typed into at once: then it is added without an undo step and
     // didCreateObject hands it to the view as a PWNewTextCreation.
     virtual bool typesIntoNewObject(const PWToolEvent& event) const { return false; }
@@ -102,7 +102,6 @@ protected:
     void pickUpStyle(PWDrawableObject& target);
 
 private:
-
     pf::Ref<PWDrawableObject> m_prototype;
     pf::Ref<PWStyle> m_style;
     bool m_stylePickupEnabled = true;

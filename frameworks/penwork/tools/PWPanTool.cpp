@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(PWPanTool, PWDrawingTool) {}
+PF_DEFINE_CLASS(PWPanTool, PWDrawingTool)
+{
+}
 
 PWPanTool::PWPanTool() = default;
 
@@ -46,8 +48,7 @@ void PWPanTool::scrollFor(const QPointF& point, const PWToolEvent& event)
     }
 }
 
-void PWPanTool::mouseDraggedToPoint(const QPointF& point, int, PWLayer*, const PWToolEvent& event,
-                                    PWToolUndoDelegate*)
+void PWPanTool::mouseDraggedToPoint(const QPointF& point, int, PWLayer*, const PWToolEvent& event, PWToolUndoDelegate*)
 {
     scrollFor(point, event);
 }

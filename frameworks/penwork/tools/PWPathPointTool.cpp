@@ -10,9 +10,13 @@
 #include <cmath>
 #include <limits>
 
-PF_DEFINE_CLASS(PWPathPointTool, PWDrawingTool) {}
+PF_DEFINE_CLASS(PWPathPointTool, PWDrawingTool)
+{
+}
 
-PWPathPointTool::PWPathPointTool(Mode mode) : m_mode(mode) {}
+PWPathPointTool::PWPathPointTool(Mode mode) : m_mode(mode)
+{
+}
 
 QString PWPathPointTool::defaultActionName() const
 {

@@ -179,14 +179,9 @@ bool PWPolygonTool::keyDown(int qtKey, const PWToolEvent&, PWLayer*)
         return false;
     switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        finishPolygon();
-        return true;
-    case Qt::Key_Escape:
-        cancelPolygon();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Enter: finishPolygon(); return true;
+    case Qt::Key_Escape: cancelPolygon(); return true;
+    default: return false;
     }
 }
 

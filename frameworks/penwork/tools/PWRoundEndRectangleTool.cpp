@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
-PF_DEFINE_CLASS(PWRoundEndRectangleTool, PWObjectCreationTool) {}
+PF_DEFINE_CLASS(PWRoundEndRectangleTool, PWObjectCreationTool)
+{
+}
 
 PWRoundEndRectangleTool::PWRoundEndRectangleTool()
 {

@@ -9,7 +9,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(PWRulerTool, PWDrawingTool) {}
+PF_DEFINE_CLASS(PWRulerTool, PWDrawingTool)
+{
+}
 
 namespace {
 
@@ -40,10 +42,9 @@ double PWRulerTool::angleInDegrees() const
 
 QString PWRulerTool::measurementText(const PWDrawing* drawing) const
 {
-    const QString length = drawing ? QStringLiteral("%1 %2")
-                                         .arg(lengthInDrawingUnits(drawing), 0, 'f', 2)
-                                         .arg(drawing->abbreviatedDrawingUnits())
-                                   : QStringLiteral("%1 pt").arg(lengthInPoints(), 0, 'f', 2);
+    const QString length = drawing
+        ? QStringLiteral("%1 %2").arg(lengthInDrawingUnits(drawing), 0, 'f', 2).arg(drawing->abbreviatedDrawingUnits())
+        : QStringLiteral("%1 pt").arg(lengthInPoints(), 0, 'f', 2);
     return QStringLiteral("%1, %2°").arg(length).arg(angleInDegrees(), 0, 'f', 1);
 }
 
@@ -86,7 +87,8 @@ bool PWRulerTool::mouseUpAtPoint(const QPointF& point, int partCode, PWLayer* la
 void PWRulerTool::toolControllerWillUnsetTool(PWToolController&)
 {
     if (m_view && !m_line.isNull())
-        m_view->setNeedsDisplayInDrawingRect(QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-200, -200, 200, 200));
+        m_view->setNeedsDisplayInDrawingRect(
+            QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-200, -200, 200, 200));
     m_line = QLineF();
     m_view = nullptr;
 }

@@ -36,7 +36,9 @@ QString lengthText(PWDrawing* drawing, double points)
 {
     if (!drawing)
         return QString::number(points, 'f', 1);
-    return QStringLiteral("%1 %2").arg(drawing->convertLength(points), 0, 'f', 2).arg(drawing->abbreviatedDrawingUnits());
+    return QStringLiteral("%1 %2")
+        .arg(drawing->convertLength(points), 0, 'f', 2)
+        .arg(drawing->abbreviatedDrawingUnits());
 }
 
 // The control flag that leaves a point unsnapped (it turns the drawing's snapping round): a
@@ -52,7 +54,8 @@ bool unsnappedFlag(const PWDrawableObject& object)
 // A dimension-guide data source over the rectangle being dragged.
 class PWSelectAndEditTool::RectSource : public PWDimensionGuideDataSource {
 public:
-    RectSource(PWDrawing* drawing, const QRectF& rect, const pf::Class* cls) : m_drawing(drawing), rect(rect), m_class(cls)
+    RectSource(PWDrawing* drawing, const QRectF& rect, const pf::Class* cls)
+        : m_drawing(drawing), rect(rect), m_class(cls)
     {
     }
 
@@ -290,7 +293,8 @@ void PWSelectAndEditTool::dragMove(PWObjectOwnerLayer& layer, const QPointF& poi
         PWDimensionGuide::updateDimensionGuides(m_dimensionGuides);
     }
     PWDrawing* drawing = layer.drawing();
-    showReadout(event, point, QStringLiteral("%1, %2").arg(lengthText(drawing, moved.left()), lengthText(drawing, moved.top())));
+    showReadout(event, point,
+                QStringLiteral("%1, %2").arg(lengthText(drawing, moved.left()), lengthText(drawing, moved.top())));
 }
 
 void PWSelectAndEditTool::dragHandle(const QPointF& point, const PWToolEvent& event)
@@ -323,10 +327,12 @@ void PWSelectAndEditTool::dragHandle(const QPointF& point, const PWToolEvent& ev
             degrees += 360.0;
         showReadout(event, point, RVInfoFloater::formatValue(QStringLiteral("0.0°"), degrees));
     } else if (dynamic_cast<PWDrawableShape*>(&object)) {
-        showReadout(event, point,
-                    QStringLiteral("%1 × %2").arg(lengthText(drawing, object.width()), lengthText(drawing, object.height())));
+        showReadout(
+            event, point,
+            QStringLiteral("%1 × %2").arg(lengthText(drawing, object.width()), lengthText(drawing, object.height())));
     } else {
-        showReadout(event, point, QStringLiteral("%1, %2").arg(lengthText(drawing, point.x()), lengthText(drawing, point.y())));
+        showReadout(event, point,
+                    QStringLiteral("%1, %2").arg(lengthText(drawing, point.x()), lengthText(drawing, point.y())));
     }
 }
 
@@ -434,7 +440,8 @@ QString PWSelectAndEditTool::nameForGesture() const
     case Drag::Guide: return QStringLiteral("Move Guide");
     case Drag::Handle:
         if (dynamic_cast<PWDrawableShape*>(m_handleObject.get()))
-            return m_handlePart == PWDrawableShape::kRotationHandle ? QStringLiteral("Rotate") : QStringLiteral("Resize");
+            return m_handlePart == PWDrawableShape::kRotationHandle ? QStringLiteral("Rotate")
+                                                                    : QStringLiteral("Resize");
         if (dynamic_cast<PWDrawablePath*>(m_handleObject.get()))
             return QStringLiteral("Edit Path");
         return defaultActionName();
@@ -484,7 +491,8 @@ bool PWSelectAndEditTool::keyDown(int qtKey, const PWToolEvent&, PWLayer*)
 
 // Entering groups --------------------------------------------------------------------------------
 
-void PWSelectAndEditTool::enterGroup(PWObjectOwnerLayer& layer, const pf::Ref<PWShapeGroup>& group, const QPointF& point)
+void PWSelectAndEditTool::enterGroup(PWObjectOwnerLayer& layer, const pf::Ref<PWShapeGroup>& group,
+                                     const QPointF& point)
 {
     redisplayGroupFeedback();
     m_enteredGroup = group;
@@ -522,7 +530,7 @@ int PWSelectAndEditTool::mouseDownInGroup(PWObjectOwnerLayer& layer, const QPoin
     // The group must still be in the layer (an undo may have taken it away), editable, and
     // the entered group still inside it.
     bool present = m_outerGroup && layer.indexOfObject(m_outerGroup.get()) != pf::kNotFound && !m_outerGroup->locked()
-                   && m_outerGroup->visible();
+        && m_outerGroup->visible();
     // Up from the entered group, group by group, to the one the entering began from.
     const PWDrawableObject* node = m_enteredGroup.get();
     while (present && node && node != m_outerGroup.get())
@@ -539,7 +547,8 @@ int PWSelectAndEditTool::mouseDownInGroup(PWObjectOwnerLayer& layer, const QPoin
         PWKnob* knobs = PWKnob::defaultKnobs();
         const QTransform toView = m_member->containerTransform();
         for (int part : m_member->knobParts()) {
-            if (!knobs->hitTestKnob(point, toView.map(m_member->knobPoint(part)), PWKnob::kControlKnobType, m_member->angle()))
+            if (!knobs->hitTestKnob(point, toView.map(m_member->knobPoint(part)), PWKnob::kControlKnobType,
+                                    m_member->angle()))
                 continue;
             m_drag = Drag::Handle;
             m_draggingMember = true;
@@ -596,7 +605,9 @@ void PWSelectAndEditTool::redisplayGroupFeedback()
 {
     // What was shown and what is shown now; the views grow the area by their handles' size.
     const QRectF now = groupFeedbackRect();
-    const QRectF area = m_shownGroupFeedback.isNull() ? now : now.isNull() ? m_shownGroupFeedback : m_shownGroupFeedback.united(now);
+    const QRectF area = m_shownGroupFeedback.isNull() ? now
+        : now.isNull()                                ? m_shownGroupFeedback
+                                                      : m_shownGroupFeedback.united(now);
     m_shownGroupFeedback = now;
     PWShapeGroup* group = m_enteredGroup ? m_enteredGroup.get() : m_outerGroup.get();
     if (PWLayer* layer = group ? group->layer() : nullptr; layer && !area.isNull())

@@ -13,8 +13,9 @@ const QString kMatchModeKey = QStringLiteral("matchMode");
 
 PF_DEFINE_CLASS(PWSmartSelectTool, PWDrawingTool)
 {
-    b.property("matchMode", std::function<QVariant(const PWSmartSelectTool&)>(
-                                [](const PWSmartSelectTool& tool) { return QVariant(int(tool.matchMode())); }),
+    b.property("matchMode", std::function<QVariant(const PWSmartSelectTool&)>([](const PWSmartSelectTool& tool) {
+                   return QVariant(int(tool.matchMode()));
+               }),
                std::function<void(PWSmartSelectTool&, const QVariant&)>(
                    [](PWSmartSelectTool& tool, const QVariant& value) { tool.setMatchMode(value.toInt()); }));
 }
@@ -37,12 +38,9 @@ bool PWSmartSelectTool::matches(const PWDrawableObject& model, const PWDrawableO
     };
     auto sameKind = [&] { return &model.objClass() == &candidate.objClass(); };
     switch (mode) {
-    case kMatchStyle:
-        return sameStyle();
-    case kMatchKind:
-        return sameKind();
-    case kMatchStyleAndKind:
-        return sameStyle() && sameKind();
+    case kMatchStyle: return sameStyle();
+    case kMatchKind: return sameKind();
+    case kMatchStyleAndKind: return sameStyle() && sameKind();
     }
     return false;
 }

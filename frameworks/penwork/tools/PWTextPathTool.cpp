@@ -18,7 +18,9 @@ pf::Ref<PWStyle> copyOfDefaultTextStyle()
 
 } // namespace
 
-PF_DEFINE_CLASS(PWTextPathTool, PWLineTool) {}
+PF_DEFINE_CLASS(PWTextPathTool, PWLineTool)
+{
+}
 
 PWTextPathTool::PWTextPathTool()
 {

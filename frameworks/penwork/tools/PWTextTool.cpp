@@ -6,7 +6,9 @@
 #include "frameworks/penwork/tools/PWToolView.h"
 #include "platform/foundation/ClassBuilder.h"
 
-PF_DEFINE_CLASS(PWTextTool, PWObjectCreationTool) {}
+PF_DEFINE_CLASS(PWTextTool, PWObjectCreationTool)
+{
+}
 
 PWTextTool::PWTextTool()
 {
@@ -27,7 +29,8 @@ bool PWTextTool::finishObject(PWDrawableObject& object, bool dragged, const PWTo
 {
     if (!dragged) {
         const QRectF box(anchor(), kDefaultBoxSize);
-        shapeObject(object, box.topLeft(), box.bottomRight(), PWToolEvent{box.bottomRight(), Qt::NoModifier, 1, event.view});
+        shapeObject(object, box.topLeft(), box.bottomRight(),
+                    PWToolEvent{box.bottomRight(), Qt::NoModifier, 1, event.view});
         // A click makes text that grows with what is typed; a dragged box keeps its width.
         if (auto* text = dynamic_cast<PWTextShape*>(&object))
             text->setGrowsWithText(true);

@@ -288,11 +288,11 @@ int PWToolController::mouseDown(PWToolView& view, QPointF point, Qt::KeyboardMod
     beginGestureUndo(view);
     m_tracking = true;
     try {
-        m_partCode = tool->mouseDownAtPoint(point, target.get(), layer, makeEvent(view, point, modifiers, clickCount),
-                                            this);
+        m_partCode =
+            tool->mouseDownAtPoint(point, target.get(), layer, makeEvent(view, point, modifiers, clickCount), this);
     } catch (const pf::Exception& exception) {
-        RVLog(kStateEvent, QStringLiteral("tool '%1' failed on mouse down: %2").arg(tool->registeredName(),
-                                                                                  exception.reason()));
+        RVLog(kStateEvent,
+              QStringLiteral("tool '%1' failed on mouse down: %2").arg(tool->registeredName(), exception.reason()));
         m_tracking = false;
         endGestureUndo();
         return 0;
@@ -368,10 +368,11 @@ void PWToolController::mouseDragged(PWToolView& view, QPointF point, Qt::Keyboar
     }
     const pf::Ref<PWDrawingTool> tool = currentTool();
     try {
-        tool->mouseDraggedToPoint(point, m_partCode, layer.get(), makeEvent(view, point, modifiers, m_clickCount), this);
+        tool->mouseDraggedToPoint(point, m_partCode, layer.get(), makeEvent(view, point, modifiers, m_clickCount),
+                                  this);
     } catch (const pf::Exception& exception) {
-        RVLog(kStateEvent, QStringLiteral("tool '%1' failed on mouse drag: %2").arg(tool->registeredName(),
-                                                                                  exception.reason()));
+        RVLog(kStateEvent,
+              QStringLiteral("tool '%1' failed on mouse drag: %2").arg(tool->registeredName(), exception.reason()));
     }
 }
 
@@ -408,11 +409,11 @@ void PWToolController::finishGesture(const QPointF& point, Qt::KeyboardModifiers
     const pf::Ref<PWDrawingTool> tool = currentTool();
     bool didItsJob = false;
     try {
-        didItsJob = tool->mouseUpAtPoint(point, m_partCode, layer.get(), makeEvent(view, point, modifiers, m_clickCount),
-                                         this);
+        didItsJob =
+            tool->mouseUpAtPoint(point, m_partCode, layer.get(), makeEvent(view, point, modifiers, m_clickCount), this);
     } catch (const pf::Exception& exception) {
-        RVLog(kStateEvent, QStringLiteral("tool '%1' failed on mouse up: %2").arg(tool->registeredName(),
-                                                                                exception.reason()));
+        RVLog(kStateEvent,
+              QStringLiteral("tool '%1' failed on mouse up: %2").arg(tool->registeredName(), exception.reason()));
     }
     m_partCode = 0;
     endGestureUndo();
@@ -455,7 +456,8 @@ bool PWToolController::keyDown(PWToolView& view, int qtKey, Qt::KeyboardModifier
         if (!used)
             used = nudgeSelection(view, qtKey, modifiers);
     } catch (const pf::Exception& exception) {
-        RVLog(kStateEvent, QStringLiteral("tool '%1' failed on a key: %2").arg(tool->registeredName(), exception.reason()));
+        RVLog(kStateEvent,
+              QStringLiteral("tool '%1' failed on a key: %2").arg(tool->registeredName(), exception.reason()));
     }
     endGestureUndo();
     // A key that ended a multi-click gesture counts as the tool's one use.
@@ -504,7 +506,8 @@ QCursor PWToolController::cursorForModifiers(Qt::KeyboardModifiers modifiers) co
     if (layer && layer->implementsOwnTools())
         return layer->cursor();
     const pf::Ref<PWDrawingTool> tool = currentTool();
-    if (!tool->isValidTargetLayer(layer) && !(toolsAutoActivateValidLayer() && PWViewController::layerAutoActivationDefault()))
+    if (!tool->isValidTargetLayer(layer)
+        && !(toolsAutoActivateValidLayer() && PWViewController::layerAutoActivationDefault()))
         return QCursor(Qt::ForbiddenCursor);
     return tool->cursorForModifiers(modifiers);
 }
@@ -520,7 +523,9 @@ void PWToolController::drawToolFeedback(QPainter& painter, const QRectF& drawing
     PWDimensionGuide::drawShownGuides(painter, scale);
 }
 
-void PWToolController::toolWillPerformUndoableAction(PWDrawingTool&) {}
+void PWToolController::toolWillPerformUndoableAction(PWDrawingTool&)
+{
+}
 
 void PWToolController::toolDidPerformUndoableAction(PWDrawingTool& tool)
 {

@@ -31,7 +31,9 @@ inline const QString kPWDidChangeToolAutoRevertStateNotification =
 // The tool's edits during a gesture form one undo step named with the tool's actionName.
 // With automatic revert on, a tool other than the selection tool gives way to the selection
 // tool after a gesture that did its job.
-class PWToolController : public pf::Object, public PWToolUndoDelegate {
+class PWToolController
+    : public pf::Object
+    , public PWToolUndoDelegate {
     PF_CLASS(PWToolController)
 public:
     // The view the controller works for; the view outlives it (it owns it).
@@ -42,7 +44,8 @@ public:
 
     // Class settings: tools activate a valid layer under the mouse automatically.
     // Kept in the user defaults under this key.
-    static inline const QString kAutoActivateValidLayerDefaultsKey = QStringLiteral("PWToolControllerAutoActivateValidLayer");
+    static inline const QString kAutoActivateValidLayerDefaultsKey =
+        QStringLiteral("PWToolControllerAutoActivateValidLayer");
     static bool toolsAutoActivateValidLayer();
     static void setToolsAutoActivateValidLayer(bool autoActivate);
 

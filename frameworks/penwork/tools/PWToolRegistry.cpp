@@ -8,17 +8,17 @@
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/tools/PWBezierPathTool.h"
 #include "frameworks/penwork/tools/PWConnectableLineTool.h"
-#include "frameworks/penwork/tools/PWLinearSelectTool.h"
-#include "frameworks/penwork/tools/PWRulerTool.h"
-#include "frameworks/penwork/tools/PWSmartSelectTool.h"
 #include "frameworks/penwork/tools/PWFreehandTool.h"
 #include "frameworks/penwork/tools/PWLineTool.h"
+#include "frameworks/penwork/tools/PWLinearSelectTool.h"
 #include "frameworks/penwork/tools/PWObjectCreationTool.h"
 #include "frameworks/penwork/tools/PWPanTool.h"
 #include "frameworks/penwork/tools/PWPathPointTool.h"
 #include "frameworks/penwork/tools/PWPolygonTool.h"
 #include "frameworks/penwork/tools/PWRoundEndRectangleTool.h"
+#include "frameworks/penwork/tools/PWRulerTool.h"
 #include "frameworks/penwork/tools/PWSelectAndEditTool.h"
+#include "frameworks/penwork/tools/PWSmartSelectTool.h"
 #include "frameworks/penwork/tools/PWTextPathTool.h"
 #include "frameworks/penwork/tools/PWTextTool.h"
 #include "frameworks/penwork/tools/PWZoomTool.h"
@@ -77,9 +77,9 @@ void PWToolRegistry::registerStandardTools()
     registerTool(std::make_shared<PWTextPathTool>(), kPWTextPathToolName);
     registerTool(std::make_shared<PWPolygonTool>(), kPWPolygonToolName);
     registerTool(std::make_shared<PWRoundEndRectangleTool>(), kPWRoundEndRectangleToolName);
-    registerTool(creation(PWArcPath::arcPathWithCentre({}, 1.0, 0.0, 90.0, PWArcPath::kPieWedge),
-                          Mode::kCentreCreation),
-                 kPWWedgeToolName);
+    registerTool(
+        creation(PWArcPath::arcPathWithCentre({}, 1.0, 0.0, 90.0, PWArcPath::kPieWedge), Mode::kCentreCreation),
+        kPWWedgeToolName);
     registerTool(std::make_shared<PWLinearSelectTool>(), kPWLinearSelectToolName);
     registerTool(std::make_shared<PWRulerTool>(), kPWRulerToolName);
     registerTool(std::make_shared<PWSmartSelectTool>(), kPWSmartSelectToolName);
@@ -126,7 +126,8 @@ bool PWToolRegistry::containsToolNamed(const QString& name) const
 
 bool PWToolRegistry::containsTool(const PWDrawingTool* tool) const
 {
-    return tool && std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.tool.get() == tool; });
+    return tool
+        && std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.tool.get() == tool; });
 }
 
 QStringList PWToolRegistry::toolNames() const
@@ -163,7 +164,8 @@ void PWToolRegistry::saveDefaults() const
 
 void PWToolRegistry::loadSettings(PWDrawingTool& tool, const QString& name) const
 {
-    const QVariant stored = pf::UserDefaults::standard().dictionaryForKey(kPWDrawingToolSettingsDefaultsKey).value(name);
+    const QVariant stored =
+        pf::UserDefaults::standard().dictionaryForKey(kPWDrawingToolSettingsDefaultsKey).value(name);
     if (stored.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap settings = stored.toMap();
@@ -174,6 +176,7 @@ void PWToolRegistry::loadSettings(PWDrawingTool& tool, const QString& name) cons
         if (data.typeId() == QMetaType::QByteArray && !tool.shouldLoadPersistentData(data.toByteArray()))
             RVLog(kInfoEvent, QStringLiteral("Tool '%1' did not take its stored data").arg(name));
     } catch (const pf::Exception& exception) {
-        RVLog(kInfoEvent, QStringLiteral("Tool '%1' was unable to load its settings: %2").arg(name, exception.reason()));
+        RVLog(kInfoEvent,
+              QStringLiteral("Tool '%1' was unable to load its settings: %2").arg(name, exception.reason()));
     }
 }

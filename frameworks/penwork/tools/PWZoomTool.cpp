@@ -57,8 +57,7 @@ int PWZoomTool::mouseDownAtPoint(const QPointF& point, PWDrawableObject*, PWLaye
     return 0;
 }
 
-void PWZoomTool::mouseDraggedToPoint(const QPointF& point, int, PWLayer*, const PWToolEvent& event,
-                                     PWToolUndoDelegate*)
+void PWZoomTool::mouseDraggedToPoint(const QPointF& point, int, PWLayer*, const PWToolEvent& event, PWToolUndoDelegate*)
 {
     const QRectF old = m_rect;
     m_rect = pw::NSRectFromTwoPoints(m_start, point);

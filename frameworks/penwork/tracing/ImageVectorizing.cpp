@@ -48,7 +48,7 @@ public:
     }
 
     // Sets the pixels of image row `row` whose keys `inLayer` accepts, a word at a time.
-    template<typename Key, typename Accept>
+    template <typename Key, typename Accept>
     void setRow(int row, const Key* keys, Accept inLayer)
     {
         potrace_word* words = m_words.data() + size_t(m_height - 1 - row) * size_t(m_wordsPerLine);
@@ -83,8 +83,7 @@ int intParameter(const QVariantMap& parameters, const QString& key, int fallback
     return int(std::clamp(std::round(number), double(minimum), double(maximum)));
 }
 
-double realParameter(const QVariantMap& parameters, const QString& key, double fallback, double minimum,
-                     double maximum)
+double realParameter(const QVariantMap& parameters, const QString& key, double fallback, double minimum, double maximum)
 {
     const QVariant value = parameters.value(key);
     if (!pf::isNumber(value))
@@ -116,12 +115,9 @@ ParamPtr makeParameters(const QVariantMap& parameters)
 QVariantMap usedParameters(const potrace_param_t& param, int colourMode, int levels)
 {
     return QVariantMap{
-        {kPWTracingParam_colourmode, colourMode},
-        {kPWTracingParam_levels, levels},
-        {kPWTracingParam_turdsize, param.turdsize},
-        {kPWTracingParam_alphamax, param.alphamax},
-        {kPWTracingParam_turnpolicy, param.turnpolicy},
-        {kPWTracingParam_opticurve, param.opticurve != 0},
+        {kPWTracingParam_colourmode, colourMode},           {kPWTracingParam_levels, levels},
+        {kPWTracingParam_turdsize, param.turdsize},         {kPWTracingParam_alphamax, param.alphamax},
+        {kPWTracingParam_turnpolicy, param.turnpolicy},     {kPWTracingParam_opticurve, param.opticurve != 0},
         {kPWTracingParam_opttolerance, param.opttolerance},
     };
 }
@@ -157,9 +153,8 @@ std::optional<pf::Ref<pf::BezierPath>> tracePath(const potrace_param_t& param, T
     const potrace_bitmap_t raw = bitmap.bitmap();
     const StatePtr state(potrace_trace(&param, &raw));
     if (!state || state->status != POTRACE_STATUS_OK) {
-        pf::logWarning(QStringLiteral("Image tracing failed: the tracer could not trace a %1 x %2 bitmap")
-                    .arg(raw.w)
-                    .arg(raw.h));
+        pf::logWarning(
+            QStringLiteral("Image tracing failed: the tracer could not trace a %1 x %2 bitmap").arg(raw.w).arg(raw.h));
         return std::nullopt;
     }
     pf::Ref<pf::BezierPath> path = pf::BezierPath::path();
@@ -192,7 +187,7 @@ QRgb flattenedOverWhite(QRgb pixel)
 
 // Every pixel's key, row by row: what decides the layers it belongs to (its grey band, or its
 // colour), worked out once however many layers there are. Grey bands fit a byte.
-template<typename Key>
+template <typename Key>
 struct Keys {
     int width = 0;
     int height = 0;
@@ -200,7 +195,7 @@ struct Keys {
     const Key* row(int y) const { return keys.data() + size_t(y) * size_t(width); }
 };
 
-template<typename Key, typename KeyOf>
+template <typename Key, typename KeyOf>
 Keys<Key> keysOf(const QImage& argb, KeyOf keyOf)
 {
     const int width = argb.width();
@@ -225,7 +220,7 @@ struct Layer {
 
 // Traces the layers in order into objects; the first failure of the tracer answers nothing.
 // Layers that trace to no curve (all their regions dropped as speckles) make no object.
-template<typename Key>
+template <typename Key>
 Objects traceLayers(const Keys<Key>& keys, const QList<Layer>& layers, const QVariantMap& parameters, int colourMode,
                     int levels)
 {
@@ -263,7 +258,10 @@ class MedianCut {
 public:
     static constexpr int kSide = 32;
 
-    static int binOf(QRgb colour) { return (qRed(colour) >> 3) << 10 | (qGreen(colour) >> 3) << 5 | (qBlue(colour) >> 3); }
+    static int binOf(QRgb colour)
+    {
+        return (qRed(colour) >> 3) << 10 | (qGreen(colour) >> 3) << 5 | (qBlue(colour) >> 3);
+    }
 
     void add(QRgb colour)
     {
@@ -292,7 +290,8 @@ public:
             // The most crowded box that still spans more than one bin.
             int chosen = -1;
             for (int i = 0; i < int(boxes.size()); ++i) {
-                if (boxes[size_t(i)].canSplit() && (chosen < 0 || boxes[size_t(i)].pixels > boxes[size_t(chosen)].pixels))
+                if (boxes[size_t(i)].canSplit()
+                    && (chosen < 0 || boxes[size_t(i)].pixels > boxes[size_t(chosen)].pixels))
                     chosen = i;
             }
             if (chosen < 0)
@@ -465,9 +464,8 @@ QList<pf::Ref<PWTracedVectorObject>> vectorizeToGrayscaleWithPrecision(const QIm
     return traceLayers(keys, layers, parameters, 1, levels);
 }
 
-QList<pf::Ref<PWTracedVectorObject>> vectorizeToColourWithPrecision(const QImage& image, int levels,
-                                                                    int quantizationMethod,
-                                                                    const QVariantMap& parameters)
+QList<pf::Ref<PWTracedVectorObject>>
+vectorizeToColourWithPrecision(const QImage& image, int levels, int quantizationMethod, const QVariantMap& parameters)
 {
     Q_UNUSED(quantizationMethod); // median cut whatever the method, see the header
     if (!isTraceable(image))
@@ -493,8 +491,8 @@ QList<pf::Ref<PWTracedVectorObject>> vectorizeToColourWithPrecision(const QImage
     QList<Layer> layers;
     for (int index = 0; index < colours.size(); ++index) {
         const QRgb rgb = colours[index].rgb;
-        layers.append(Layer{pf::Color(qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0),
-                            quint16(index + 1), false});
+        layers.append(
+            Layer{pf::Color(qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0), quint16(index + 1), false});
     }
     return traceLayers(keys, layers, parameters, 0, levels);
 }

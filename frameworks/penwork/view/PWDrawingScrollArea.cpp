@@ -5,7 +5,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
-PF_DEFINE_CLASS(PWDrawingScrollArea, pf::ScrollView) {}
+PF_DEFINE_CLASS(PWDrawingScrollArea, pf::ScrollView)
+{
+}
 
 PWDrawingScrollArea::PWDrawingScrollArea(PWDrawingView* view, QWidget* parent) : pf::ScrollView(parent)
 {

@@ -38,11 +38,20 @@ bool s_createsAutomaticDrawing = true;
 const QStringList& layerEditActions()
 {
     static const QStringList actions{
-        QStringLiteral("cut:"),           QStringLiteral("copy:"),           QStringLiteral("paste:"),
-        QStringLiteral("delete:"),        QStringLiteral("selectAll:"),      QStringLiteral("duplicate:"),
-        QStringLiteral("group:"),         QStringLiteral("ungroup:"),        QStringLiteral("toggleHorizontalFlip:"),
-        QStringLiteral("toggleVerticalFlip:"), QStringLiteral("convertToPath:"), QStringLiteral("convertToShape:"),
-        QStringLiteral("convertToShapeGroup:"), QStringLiteral("convertToTextShape:"),
+        QStringLiteral("cut:"),
+        QStringLiteral("copy:"),
+        QStringLiteral("paste:"),
+        QStringLiteral("delete:"),
+        QStringLiteral("selectAll:"),
+        QStringLiteral("duplicate:"),
+        QStringLiteral("group:"),
+        QStringLiteral("ungroup:"),
+        QStringLiteral("toggleHorizontalFlip:"),
+        QStringLiteral("toggleVerticalFlip:"),
+        QStringLiteral("convertToPath:"),
+        QStringLiteral("convertToShape:"),
+        QStringLiteral("convertToShapeGroup:"),
+        QStringLiteral("convertToTextShape:"),
         QStringLiteral("convertToTextPath:"),
     };
     return actions;
@@ -51,9 +60,9 @@ const QStringList& layerEditActions()
 // The types a drawing view takes dropped.
 QStringList droppableTypes()
 {
-    return {kPWDrawableObjectPasteboardType, kPWStylePasteboardType, kPWStyleKeyPasteboardType,
-            pf::NSPasteboardTypeColor,      pf::NSPasteboardTypeFileURL, pf::NSFilenamesPboardType,
-            pf::NSPasteboardTypePNG,        pf::NSPasteboardTypeTIFF};
+    return {kPWDrawableObjectPasteboardType, kPWStylePasteboardType,      kPWStyleKeyPasteboardType,
+            pf::NSPasteboardTypeColor,       pf::NSPasteboardTypeFileURL, pf::NSFilenamesPboardType,
+            pf::NSPasteboardTypePNG,         pf::NSPasteboardTypeTIFF};
 }
 
 // Crop mark geometry in points: the gap between a mark and the page content, and its length.
@@ -113,7 +122,8 @@ void PWDrawingView::init()
         this,
         [this](const pf::Notification& note) {
             // The labels keep their size on screen: measure them at this view's scale.
-            QRectF rect = PWDimensionGuide::displayRectOfStates(note.userInfo.value(QStringLiteral("guides")).toList(), scale());
+            QRectF rect =
+                PWDimensionGuide::displayRectOfStates(note.userInfo.value(QStringLiteral("guides")).toList(), scale());
             if (rect.isNull())
                 rect = note.userInfo.value(QStringLiteral("rect")).toRectF();
             if (m_drawing && rect.isValid())
@@ -197,10 +207,12 @@ void PWDrawingView::observeDrawing(bool observe)
         centre.removeObserver(this, {}, m_drawing.get());
         return;
     }
-    centre.addObserver(this, [this](const pf::Notification&) { invalidateCursors(); }, kPWDrawingActiveLayerDidChange,
-                       m_drawing.get());
-    centre.addObserver(this, [this](const pf::Notification&) { updateRulers(); }, kPWDrawingUnitsDidChangeNotification,
-                       m_drawing.get());
+    centre.addObserver(
+        this, [this](const pf::Notification&) { invalidateCursors(); }, kPWDrawingActiveLayerDidChange,
+        m_drawing.get());
+    centre.addObserver(
+        this, [this](const pf::Notification&) { updateRulers(); }, kPWDrawingUnitsDidChangeNotification,
+        m_drawing.get());
 }
 
 void PWDrawingView::updateContentSize()
@@ -266,7 +278,8 @@ void PWDrawingView::setNeedsDisplayInDrawingRect(const QRectF& rect)
 void PWDrawingView::zoomViewToRect(const QRectF& rect)
 {
     const QRectF target = rect.normalized();
-    if (target.width() <= 0 || target.height() <= 0 || !std::isfinite(target.width()) || !std::isfinite(target.height()))
+    if (target.width() <= 0 || target.height() <= 0 || !std::isfinite(target.width())
+        || !std::isfinite(target.height()))
         return;
     const QSizeF available = availableViewSize();
     if (available.isEmpty())
@@ -402,7 +415,8 @@ void PWDrawingView::drawPageBorderWithSize(const QSizeF& borderSize)
     const double g = kCropMarkGap, l = kCropMarkLength;
     if (m_cropMarkKind == 1) {
         // Corners: each corner's two edges continued outwards, clear of the content.
-        for (const QPointF corner : {content.topLeft(), content.topRight(), content.bottomLeft(), content.bottomRight()}) {
+        for (const QPointF corner :
+             {content.topLeft(), content.topRight(), content.bottomLeft(), content.bottomRight()}) {
             const double sx = corner.x() == content.left() ? -1 : 1;
             const double sy = corner.y() == content.top() ? -1 : 1;
             painter.drawLine(QPointF(corner.x() + sx * g, corner.y()), QPointF(corner.x() + sx * (g + l), corner.y()));
@@ -415,10 +429,12 @@ void PWDrawingView::drawPageBorderWithSize(const QSizeF& borderSize)
         painter.drawLine(QPointF(c.x(), content.bottom() + g), QPointF(c.x(), content.bottom() + g + l));
         painter.drawLine(QPointF(content.left() - g, c.y()), QPointF(content.left() - g - l, c.y()));
         painter.drawLine(QPointF(content.right() + g, c.y()), QPointF(content.right() + g + l, c.y()));
-        painter.drawLine(QPointF(c.x() - l / 2, content.top() - g - l / 2), QPointF(c.x() + l / 2, content.top() - g - l / 2));
+        painter.drawLine(QPointF(c.x() - l / 2, content.top() - g - l / 2),
+                         QPointF(c.x() + l / 2, content.top() - g - l / 2));
         painter.drawLine(QPointF(c.x() - l / 2, content.bottom() + g + l / 2),
                          QPointF(c.x() + l / 2, content.bottom() + g + l / 2));
-        painter.drawLine(QPointF(content.left() - g - l / 2, c.y() - l / 2), QPointF(content.left() - g - l / 2, c.y() + l / 2));
+        painter.drawLine(QPointF(content.left() - g - l / 2, c.y() - l / 2),
+                         QPointF(content.left() - g - l / 2, c.y() + l / 2));
         painter.drawLine(QPointF(content.right() + g + l / 2, c.y() - l / 2),
                          QPointF(content.right() + g + l / 2, c.y() + l / 2));
     }
@@ -611,8 +627,9 @@ bool PWDrawingView::beginTextEditing(PWDrawableObject* object)
     centre.post(kPWDrawingViewWillBeginTextEditing, this);
     m_textEditor = new PWTextEditor(*this, ref);
     // Queued: the editor asks from inside its own key handling.
-    connect(m_textEditor.data(), &PWTextEditor::finishRequested, this, [this] { finishTextEditing(true); },
-            Qt::QueuedConnection);
+    connect(
+        m_textEditor.data(), &PWTextEditor::finishRequested, this, [this] { finishTextEditing(true); },
+        Qt::QueuedConnection);
     m_textEditor->show();
     m_textEditor->setFocus(Qt::OtherFocusReason);
     centre.post(kPWDrawingViewDidBeginTextEditing, this);
@@ -687,7 +704,8 @@ QString PWDrawingView::titleOfSender(const QVariant& sender)
     }
     if (sender.canConvert<QObject*>()) {
         if (QObject* object = sender.value<QObject*>()) {
-            if (auto* reflective = dynamic_cast<pf::Reflective*>(object); reflective && reflective->respondsTo(QStringLiteral("title")))
+            if (auto* reflective = dynamic_cast<pf::Reflective*>(object);
+                reflective && reflective->respondsTo(QStringLiteral("title")))
                 return reflective->valueForKey(QStringLiteral("title")).toString();
             const QVariant title = object->property("title");
             if (title.isValid())
@@ -753,16 +771,46 @@ void PWDrawingView::selectAll(const QVariant& sender)
     performEditAction(QStringLiteral("selectAll:"), sender);
 }
 
-void PWDrawingView::duplicate(const QVariant& sender) { performEditAction(QStringLiteral("duplicate:"), sender); }
-void PWDrawingView::group(const QVariant& sender) { performEditAction(QStringLiteral("group:"), sender); }
-void PWDrawingView::ungroup(const QVariant& sender) { performEditAction(QStringLiteral("ungroup:"), sender); }
-void PWDrawingView::toggleHorizontalFlip(const QVariant& sender) { performEditAction(QStringLiteral("toggleHorizontalFlip:"), sender); }
-void PWDrawingView::toggleVerticalFlip(const QVariant& sender) { performEditAction(QStringLiteral("toggleVerticalFlip:"), sender); }
-void PWDrawingView::convertToPath(const QVariant& sender) { performEditAction(QStringLiteral("convertToPath:"), sender); }
-void PWDrawingView::convertToShape(const QVariant& sender) { performEditAction(QStringLiteral("convertToShape:"), sender); }
-void PWDrawingView::convertToShapeGroup(const QVariant& sender) { performEditAction(QStringLiteral("convertToShapeGroup:"), sender); }
-void PWDrawingView::convertToTextShape(const QVariant& sender) { performEditAction(QStringLiteral("convertToTextShape:"), sender); }
-void PWDrawingView::convertToTextPath(const QVariant& sender) { performEditAction(QStringLiteral("convertToTextPath:"), sender); }
+void PWDrawingView::duplicate(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("duplicate:"), sender);
+}
+void PWDrawingView::group(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("group:"), sender);
+}
+void PWDrawingView::ungroup(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("ungroup:"), sender);
+}
+void PWDrawingView::toggleHorizontalFlip(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("toggleHorizontalFlip:"), sender);
+}
+void PWDrawingView::toggleVerticalFlip(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("toggleVerticalFlip:"), sender);
+}
+void PWDrawingView::convertToPath(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("convertToPath:"), sender);
+}
+void PWDrawingView::convertToShape(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("convertToShape:"), sender);
+}
+void PWDrawingView::convertToShapeGroup(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("convertToShapeGroup:"), sender);
+}
+void PWDrawingView::convertToTextShape(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("convertToTextShape:"), sender);
+}
+void PWDrawingView::convertToTextPath(const QVariant& sender)
+{
+    performEditAction(QStringLiteral("convertToTextPath:"), sender);
+}
 
 bool PWDrawingView::validateMenuItem(pf::MenuItem& item)
 {
@@ -852,12 +900,11 @@ unsigned PWDrawingView::draggingUpdated(const pf::DraggingInfo& info)
         return pf::DragOperationCopy;
     switch (dropKindOf(*pasteboard)) {
     case DropKind::Style:
-    case DropKind::Colour:
-        return pf::DragOperationNone;
+    case DropKind::Colour: return pf::DragOperationNone;
     case DropKind::Drawables:
     case DropKind::Files:
         return std::dynamic_pointer_cast<PWObjectDrawingLayer>(activeLayer()) ? pf::DragOperationCopy
-                                                                               : pf::DragOperationNone;
+                                                                              : pf::DragOperationNone;
     case DropKind::None: break;
     }
     return pf::DragOperationNone;

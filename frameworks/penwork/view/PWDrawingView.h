@@ -26,7 +26,7 @@ namespace pf {
 class GraphicsContext;
 class MenuItem;
 class PrintInfo;
-}
+} // namespace pf
 
 // Notifications posted by a drawing view (object: the view).
 inline const QString kPWDrawingViewDidChangeScale = QStringLiteral("kPWDrawingViewDidChangeScale");
@@ -39,10 +39,12 @@ inline const QString kPWDrawingViewDidEndTextEditing = QStringLiteral("kPWDrawin
 inline const QString kPWDrawingMouseMovedLocation = QStringLiteral("kPWDrawingMouseMovedLocation");
 inline const QString kPWDrawingMouseDraggedLocation = QStringLiteral("kPWDrawingMouseDraggedLocation");
 inline const QString kPWDrawingMouseLocationInDrawingUnits = QStringLiteral("kPWDrawingMouseLocationInDrawingUnits");
-inline const QString kPWDrawingMouseLocationAbbreviatedUnits = QStringLiteral("kPWDrawingMouseLocationAbbreviatedUnits");
+inline const QString kPWDrawingMouseLocationAbbreviatedUnits =
+    QStringLiteral("kPWDrawingMouseLocationAbbreviatedUnits");
 
 // User-defaults keys (booleans).
-inline const QString kPWDrawingDisableScrollwheelZoomPrefsKey = QStringLiteral("kPWDrawingDisableScrollwheelZoomPrefsKey");
+inline const QString kPWDrawingDisableScrollwheelZoomPrefsKey =
+    QStringLiteral("kPWDrawingDisableScrollwheelZoomPrefsKey");
 inline const QString kPWDrawingScrollwheelSensePrefsKey = QStringLiteral("kPWDrawingScrollwheelSensePrefsKey");
 
 // Shows a PWDrawing at a scale: paper, margins, the layers (grid and guides draw themselves),
@@ -52,7 +54,9 @@ inline const QString kPWDrawingScrollwheelSensePrefsKey = QStringLiteral("kPWDra
 // drawing reports, hands mouse and key events to its tool controller and edits text in place.
 // Its edit actions ("cut:", "copy:", ... taking a sender whose title names the undo action)
 // work on the active layer.
-class PWDrawingView : public RVZoomView, public pf::PrintingView {
+class PWDrawingView
+    : public RVZoomView
+    , public pf::PrintingView {
     Q_OBJECT
     PF_CLASS(PWDrawingView)
 public:

@@ -15,7 +15,9 @@
 
 #include <cmath>
 
-PF_DEFINE_CLASS(PWRulerView, pf::RulerView) {}
+PF_DEFINE_CLASS(PWRulerView, pf::RulerView)
+{
+}
 
 PWRulerView::PWRulerView(Qt::Orientation orientation, QWidget* parent) : pf::RulerView(orientation, parent)
 {
@@ -269,8 +271,8 @@ void PWRulerView::mouseDown(const pf::Event& event)
     if (!view || !view->drawing() || !view->toolController())
         return pf::RulerView::mouseDown(event);
     const QPointF point = convertPointFromView(event.locationInWindow, nullptr);
-    m_draggingGuide = view->toolController()->beginGuideDragFromRuler(*view, orientation() == Qt::Horizontal,
-                                                                       drawingPoint(point));
+    m_draggingGuide =
+        view->toolController()->beginGuideDragFromRuler(*view, orientation() == Qt::Horizontal, drawingPoint(point));
 }
 
 void PWRulerView::mouseDragged(const pf::Event& event)

@@ -275,7 +275,8 @@ QList<QFont> PWTextEditor::selectedFonts() const
     }
     const int from = cursor.selectionStart();
     const int to = cursor.selectionEnd();
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid() || fragment.position() + fragment.length() <= from || fragment.position() >= to)
@@ -329,7 +330,8 @@ void PWTextEditor::changeSelectedFormats(const std::function<void(QTextCharForma
     const int from = cursor.selectionStart();
     const int to = cursor.selectionEnd();
     QList<std::pair<std::pair<int, int>, QTextCharFormat>> stretches;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -391,7 +393,8 @@ void PWTextEditor::changeAttributes(const QVariant& sender)
         return;
     QVariantMap changed;
     for (auto it = converted.constBegin(); it != converted.constEnd(); ++it) {
-        if (it.key() == kPWTextColourAttribute || it.key() == kPWTextFontAttribute || it.key() == kPWTextFontSizeAttribute)
+        if (it.key() == kPWTextColourAttribute || it.key() == kPWTextFontAttribute
+            || it.key() == kPWTextFontSizeAttribute)
             continue;
         if (!current.contains(it.key()) || current.value(it.key()) != it.value())
             changed.insert(it.key(), it.value());

@@ -21,7 +21,10 @@ class PWDrawingView;
 // and change-attributes actions by asking the manager to convert them. Fonts and colours go on
 // the selected text (or on what is typed next); attributes a run cannot hold (underlines,
 // alignment, outline, knockout, shadow ...) go on the object's text adornment at once.
-class PWTextEditor : public QTextEdit, public pf::Reflective, public pf::Responder {
+class PWTextEditor
+    : public QTextEdit
+    , public pf::Reflective
+    , public pf::Responder {
     Q_OBJECT
     PF_CLASS(PWTextEditor)
 public:

@@ -16,7 +16,9 @@ PF_DEFINE_CLASS(PWViewController, pf::Object)
     b.method("toggleSnapToGuides:", &PWViewController::toggleSnapToGuides);
 }
 
-PWViewController::PWViewController(PWDrawingView* view) : m_view(view) {}
+PWViewController::PWViewController(PWDrawingView* view) : m_view(view)
+{
+}
 
 PWViewController::~PWViewController() = default;
 

@@ -12,7 +12,9 @@ class PWDrawingView;
 // The controller a drawing view registers with its drawing: answers the key "view" (the view,
 // as a QWidget*) and passes the drawing's redisplay, ruler and cursor requests to the view.
 // It also carries the snapping actions of the view's menus.
-class PWViewController : public pf::Object, public PWDrawingViewTarget {
+class PWViewController
+    : public pf::Object
+    , public PWDrawingViewTarget {
     PF_CLASS(PWViewController)
 public:
     explicit PWViewController(PWDrawingView* view = nullptr);

@@ -22,7 +22,9 @@ PF_DEFINE_CLASS(RVZoomView, pf::View)
     b.method("zoomToActualSize:", &RVZoomView::zoomToActualSize);
 }
 
-RVZoomView::RVZoomView(QWidget* parent) : pf::View(parent) {}
+RVZoomView::RVZoomView(QWidget* parent) : pf::View(parent)
+{
+}
 
 RVZoomView::RVZoomView(const QRectF& frame, QWidget* parent) : pf::View(frame, parent)
 {
@@ -47,9 +49,9 @@ void RVZoomView::setTrackpadGesturesEnabled(bool enabled)
 
 const QList<double>& RVZoomView::zoomSteps()
 {
-    static const QList<double> steps{0.01, 0.02, 0.05, 0.0625, 0.1, 0.125, 0.25, 0.333, 0.5, 0.667, 0.75,
-                                     1.0,  1.25, 1.5,  2.0,    3.0, 4.0,   6.0,  8.0,   12.0, 16.0, 24.0,
-                                     32.0, 48.0, 64.0, 128.0,  256.0};
+    static const QList<double> steps{0.01,  0.02, 0.05, 0.0625, 0.1,  0.125, 0.25, 0.333, 0.5,
+                                     0.667, 0.75, 1.0,  1.25,   1.5,  2.0,   3.0,  4.0,   6.0,
+                                     8.0,   12.0, 16.0, 24.0,   32.0, 48.0,  64.0, 128.0, 256.0};
     return steps;
 }
 
@@ -112,7 +114,8 @@ void RVZoomView::applyFrameSize()
     }
     setFrame(frame);
     setBoundsSize(shown);
-    setBoundsOrigin(QPointF(-(shown.width() - m_contentSize.width()) / 2.0, -(shown.height() - m_contentSize.height()) / 2.0));
+    setBoundsOrigin(
+        QPointF(-(shown.width() - m_contentSize.width()) / 2.0, -(shown.height() - m_contentSize.height()) / 2.0));
 }
 
 void RVZoomView::applyScale(double scale, std::optional<QPointF> anchor)
@@ -202,7 +205,7 @@ void RVZoomView::scrollToContentRect(const QRectF& rect)
     const QRectF canvas = visibleCanvasRect();
     const double shift = canvas.center().x() - clip->bounds().center().x();
     const double x = target.width() <= canvas.width() ? target.center().x() - visible.width() / 2 - shift
-                                                       : target.left() - (canvas.left() - clip->bounds().left());
+                                                      : target.left() - (canvas.left() - clip->bounds().left());
     double y;
     if (target.height() <= visible.height())
         y = target.center().y() - visible.height() / 2;

@@ -69,7 +69,7 @@ public:
 
 protected:
     // Called after every real scale change.
-    virtual void scaleDidChange(double oldScale) {}
+    virtual void scaleDidChange(double oldScale) { }
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -34,9 +34,18 @@ inline __m128i channels(quint32 p)
     const __m128i zero = _mm_setzero_si128();
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero), zero);
 }
-inline IntSum intZero() { return {_mm_setzero_si128()}; }
-inline void add(IntSum& sum, quint32 p) { sum.v = _mm_add_epi32(sum.v, channels(p)); }
-inline void subtract(IntSum& sum, quint32 p) { sum.v = _mm_sub_epi32(sum.v, channels(p)); }
+inline IntSum intZero()
+{
+    return {_mm_setzero_si128()};
+}
+inline void add(IntSum& sum, quint32 p)
+{
+    sum.v = _mm_add_epi32(sum.v, channels(p));
+}
+inline void subtract(IntSum& sum, quint32 p)
+{
+    sum.v = _mm_sub_epi32(sum.v, channels(p));
+}
 inline quint32 packRounded(__m128 v)
 {
     __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
@@ -47,17 +56,26 @@ inline quint32 scaled(const IntSum& sum, float factor)
 {
     return packRounded(_mm_mul_ps(_mm_cvtepi32_ps(sum.v), _mm_set1_ps(factor)));
 }
-inline FloatSum floatZero() { return {_mm_setzero_ps()}; }
+inline FloatSum floatZero()
+{
+    return {_mm_setzero_ps()};
+}
 inline void addWeighted(FloatSum& sum, quint32 p, float w)
 {
     sum.v = _mm_add_ps(sum.v, _mm_mul_ps(_mm_cvtepi32_ps(channels(p)), _mm_set1_ps(w)));
 }
-inline quint32 packed(const FloatSum& sum) { return packRounded(_mm_max_ps(sum.v, _mm_setzero_ps())); }
+inline quint32 packed(const FloatSum& sum)
+{
+    return packRounded(_mm_max_ps(sum.v, _mm_setzero_ps()));
+}
 #else
 using IntSum = std::array<int, 4>;
 using FloatSum = std::array<float, 4>;
 
-inline IntSum intZero() { return {0, 0, 0, 0}; }
+inline IntSum intZero()
+{
+    return {0, 0, 0, 0};
+}
 inline void add(IntSum& sum, quint32 p)
 {
     for (int c = 0; c < 4; ++c)
@@ -75,7 +93,10 @@ inline quint32 scaled(const IntSum& sum, float factor)
         out |= quint32(std::clamp(int(float(sum[size_t(c)]) * factor + 0.5f), 0, 255)) << (8 * c);
     return out;
 }
-inline FloatSum floatZero() { return {0, 0, 0, 0}; }
+inline FloatSum floatZero()
+{
+    return {0, 0, 0, 0};
+}
 inline void addWeighted(FloatSum& sum, quint32 p, float w)
 {
     for (int c = 0; c < 4; ++c)
@@ -345,8 +366,8 @@ QImage BlurFilter::dropShadow(const Element& primitive, const QImage& input, con
             const uint a = qAlpha(from[x]);
             if (a == 0)
                 continue;
-            to[x] = qRgba(qRed(shade) * a / 255, qGreen(shade) * a / 255, qBlue(shade) * a / 255,
-                          qAlpha(shade) * a / 255);
+            to[x] =
+                qRgba(qRed(shade) * a / 255, qGreen(shade) * a / 255, qBlue(shade) * a / 255, qAlpha(shade) * a / 255);
         }
     }
     blur(shadow, deviation.first, deviation.second, context.filterRegion);

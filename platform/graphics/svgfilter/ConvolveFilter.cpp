@@ -81,35 +81,35 @@ QImage ConvolveFilter::convolveMatrix(const Element& primitive, const QImage& in
         pixel = reinterpret_cast<const QRgb*>(input.constScanLine(y))[x];
     };
     parallelRows(rect.height(), 4LL * rect.width() * orderX * orderY, [&](int first, int last) {
-    for (int y = rect.top() + first; y < rect.top() + last; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            double sum[4] = {0, 0, 0, 0};
-            for (int i = 0; i < orderY; ++i) {
-                for (int j = 0; j < orderX; ++j) {
-                    QRgb p;
-                    sample(x - targetX + j, y - targetY + i, p);
-                    if (preserveAlpha)
-                        p = qUnpremultiply(p);
-                    const double k = kernel->at((orderY - i - 1) * orderX + (orderX - j - 1));
-                    sum[0] += k * qRed(p);
-                    sum[1] += k * qGreen(p);
-                    sum[2] += k * qBlue(p);
-                    sum[3] += k * qAlpha(p);
+        for (int y = rect.top() + first; y < rect.top() + last; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                double sum[4] = {0, 0, 0, 0};
+                for (int i = 0; i < orderY; ++i) {
+                    for (int j = 0; j < orderX; ++j) {
+                        QRgb p;
+                        sample(x - targetX + j, y - targetY + i, p);
+                        if (preserveAlpha)
+                            p = qUnpremultiply(p);
+                        const double k = kernel->at((orderY - i - 1) * orderX + (orderX - j - 1));
+                        sum[0] += k * qRed(p);
+                        sum[1] += k * qGreen(p);
+                        sum[2] += k * qBlue(p);
+                        sum[3] += k * qAlpha(p);
+                    }
+                }
+                if (preserveAlpha) {
+                    QRgb self = reinterpret_cast<const QRgb*>(input.constScanLine(y))[x];
+                    auto c = [&](double s) { return std::clamp(int(std::lround(s / divisor + bias * 255)), 0, 255); };
+                    out[x] = qPremultiply(qRgba(c(sum[0]), c(sum[1]), c(sum[2]), qAlpha(self)));
+                } else {
+                    const double a = std::clamp(sum[3] / divisor / 255.0 + bias, 0.0, 1.0);
+                    auto c = [&](double s) { return std::clamp(s / divisor / 255.0 + bias * a, 0.0, a); };
+                    out[x] = qRgba(int(std::lround(c(sum[0]) * 255)), int(std::lround(c(sum[1]) * 255)),
+                                   int(std::lround(c(sum[2]) * 255)), int(std::lround(a * 255)));
                 }
             }
-            if (preserveAlpha) {
-                QRgb self = reinterpret_cast<const QRgb*>(input.constScanLine(y))[x];
-                auto c = [&](double s) { return std::clamp(int(std::lround(s / divisor + bias * 255)), 0, 255); };
-                out[x] = qPremultiply(qRgba(c(sum[0]), c(sum[1]), c(sum[2]), qAlpha(self)));
-            } else {
-                const double a = std::clamp(sum[3] / divisor / 255.0 + bias, 0.0, 1.0);
-                auto c = [&](double s) { return std::clamp(s / divisor / 255.0 + bias * a, 0.0, a); };
-                out[x] = qRgba(int(std::lround(c(sum[0]) * 255)), int(std::lround(c(sum[1]) * 255)),
-                               int(std::lround(c(sum[2]) * 255)), int(std::lround(a * 255)));
-            }
         }
-    }
     });
     return result;
 }

@@ -75,8 +75,7 @@ std::optional<QColor> FilterAttributes::parseColor(QStringView text)
     const QString value = text.trimmed().toString().toLower();
     if (value == u"transparent" || value == u"none")
         return QColor(0, 0, 0, 0);
-    static const QRegularExpression functional(
-        QStringLiteral("^(rgba?|hsla?)\\(([^)]*)\\)$"));
+    static const QRegularExpression functional(QStringLiteral("^(rgba?|hsla?)\\(([^)]*)\\)$"));
     auto match = functional.match(value);
     if (match.hasMatch()) {
         static const QRegularExpression separators(QStringLiteral("[\\s,/]+"));
@@ -122,8 +121,7 @@ std::optional<QColor> FilterAttributes::parseColor(QStringView text)
     return color;
 }
 
-QColor FilterAttributes::color(const QString& colorName, const QString& opacityName,
-                               const QColor& fallback) const
+QColor FilterAttributes::color(const QString& colorName, const QString& opacityName, const QColor& fallback) const
 {
     QColor color = has(colorName) ? parseColor(text(colorName)).value_or(fallback) : fallback;
     if (has(opacityName)) {

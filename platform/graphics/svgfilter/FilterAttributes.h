@@ -13,7 +13,7 @@ namespace pf::svgfilter {
 // parse answers nullopt (or the default given), never a non-finite number.
 class FilterAttributes {
 public:
-    explicit FilterAttributes(const Element& element) : element_(element) {}
+    explicit FilterAttributes(const Element& element) : element_(element) { }
 
     bool has(const QString& name) const { return element_.attributes.contains(name); }
     QString text(const QString& name, const QString& fallback = {}) const;

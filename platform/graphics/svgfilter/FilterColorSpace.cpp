@@ -112,8 +112,8 @@ quint8 FilterColorSpace::srgbFromLinear(quint8 value)
 QColor FilterColorSpace::linearColor(const QColor& srgb)
 {
     QColor c = srgb.toRgb();
-    return QColor(linearFromSrgb(quint8(c.red())), linearFromSrgb(quint8(c.green())),
-                  linearFromSrgb(quint8(c.blue())), c.alpha());
+    return QColor(linearFromSrgb(quint8(c.red())), linearFromSrgb(quint8(c.green())), linearFromSrgb(quint8(c.blue())),
+                  c.alpha());
 }
 
 } // namespace pf::svgfilter

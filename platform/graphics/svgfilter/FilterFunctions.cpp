@@ -30,8 +30,9 @@ Element functionFilter(const QString& function, const QList<Element>& primitives
 {
     Element filter{QStringLiteral("filter"), {}, primitives};
     filter.attributes.insert(QStringLiteral("function"), function);
-    filter.attributes.insert(QStringLiteral("outset"), QStringLiteral("%1 %2 %3 %4")
-                                                           .arg(number(left), number(top), number(right), number(bottom)));
+    filter.attributes.insert(
+        QStringLiteral("outset"),
+        QStringLiteral("%1 %2 %3 %4").arg(number(left), number(top), number(right), number(bottom)));
     return filter;
 }
 
@@ -40,9 +41,10 @@ Element colorMatrix(const QString& function, const QList<double>& values)
     QStringList texts;
     for (double v : values)
         texts.append(number(v));
-    return functionFilter(function, {primitive(QStringLiteral("feColorMatrix"),
-                                               {{QStringLiteral("type"), QStringLiteral("matrix")},
-                                                {QStringLiteral("values"), texts.join(u' ')}})});
+    return functionFilter(function,
+                          {primitive(QStringLiteral("feColorMatrix"),
+                                     {{QStringLiteral("type"), QStringLiteral("matrix")},
+                                      {QStringLiteral("values"), texts.join(u' ')}})});
 }
 
 Element transfer(const QString& function, const QList<Element>& functions)
@@ -133,9 +135,9 @@ std::optional<Element> function(const QString& name, const QString& argument, co
         if (!radius || *radius < 0)
             return std::nullopt;
         const double reach = 3 * *radius;
-        return functionFilter(name, {primitive(QStringLiteral("feGaussianBlur"),
-                                               {{QStringLiteral("stdDeviation"), number(*radius)}})},
-                              reach, reach, reach, reach);
+        return functionFilter(
+            name, {primitive(QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), number(*radius)}})},
+            reach, reach, reach, reach);
     }
     if (name == u"drop-shadow") {
         QStringList parts = words(arg);
@@ -184,9 +186,10 @@ std::optional<Element> function(const QString& name, const QString& argument, co
         auto degrees = angleInDegrees(arg);
         if (!degrees)
             return std::nullopt;
-        return functionFilter(name, {primitive(QStringLiteral("feColorMatrix"),
-                                               {{QStringLiteral("type"), QStringLiteral("hueRotate")},
-                                                {QStringLiteral("values"), number(*degrees)}})});
+        return functionFilter(name,
+                              {primitive(QStringLiteral("feColorMatrix"),
+                                         {{QStringLiteral("type"), QStringLiteral("hueRotate")},
+                                          {QStringLiteral("values"), number(*degrees)}})});
     }
     auto a = amount(arg);
     if (!a)
@@ -194,17 +197,51 @@ std::optional<Element> function(const QString& name, const QString& argument, co
     double v = *a;
     if (name == u"grayscale") {
         const double g = 1 - std::min(v, 1.0);
-        return colorMatrix(name, {0.2126 + 0.7874 * g, 0.7152 - 0.7152 * g, 0.0722 - 0.0722 * g, 0, 0,
-                                  0.2126 - 0.2126 * g, 0.7152 + 0.2848 * g, 0.0722 - 0.0722 * g, 0, 0,
-                                  0.2126 - 0.2126 * g, 0.7152 - 0.7152 * g, 0.0722 + 0.9278 * g, 0, 0,
-                                  0, 0, 0, 1, 0});
+        return colorMatrix(name,
+                           {0.2126 + 0.7874 * g,
+                            0.7152 - 0.7152 * g,
+                            0.0722 - 0.0722 * g,
+                            0,
+                            0,
+                            0.2126 - 0.2126 * g,
+                            0.7152 + 0.2848 * g,
+                            0.0722 - 0.0722 * g,
+                            0,
+                            0,
+                            0.2126 - 0.2126 * g,
+                            0.7152 - 0.7152 * g,
+                            0.0722 + 0.9278 * g,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            1,
+                            0});
     }
     if (name == u"sepia") {
         const double s = 1 - std::min(v, 1.0);
-        return colorMatrix(name, {0.393 + 0.607 * s, 0.769 - 0.769 * s, 0.189 - 0.189 * s, 0, 0,
-                                  0.349 - 0.349 * s, 0.686 + 0.314 * s, 0.168 - 0.168 * s, 0, 0,
-                                  0.272 - 0.272 * s, 0.534 - 0.534 * s, 0.131 + 0.869 * s, 0, 0,
-                                  0, 0, 0, 1, 0});
+        return colorMatrix(name,
+                           {0.393 + 0.607 * s,
+                            0.769 - 0.769 * s,
+                            0.189 - 0.189 * s,
+                            0,
+                            0,
+                            0.349 - 0.349 * s,
+                            0.686 + 0.314 * s,
+                            0.168 - 0.168 * s,
+                            0,
+                            0,
+                            0.272 - 0.272 * s,
+                            0.534 - 0.534 * s,
+                            0.131 + 0.869 * s,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            1,
+                            0});
     }
     if (name == u"saturate") {
         const ColorFilters::Matrix m = ColorFilters::saturateMatrix(v);
@@ -215,23 +252,26 @@ std::optional<Element> function(const QString& name, const QString& argument, co
         const QString table = number(v) + u' ' + number(1 - v);
         QList<Element> channels;
         for (const char* c : {"R", "G", "B"})
-            channels.append(channelFunctions(QString::fromLatin1(c), {{QStringLiteral("type"), QStringLiteral("table")},
-                                                                      {QStringLiteral("tableValues"), table}}));
+            channels.append(channelFunctions(
+                QString::fromLatin1(c),
+                {{QStringLiteral("type"), QStringLiteral("table")}, {QStringLiteral("tableValues"), table}}));
         return transfer(name, channels);
     }
     if (name == u"opacity") {
         v = std::min(v, 1.0);
-        return transfer(name, {channelFunctions(QStringLiteral("A"), {{QStringLiteral("type"), QStringLiteral("table")},
-                                                                      {QStringLiteral("tableValues"),
-                                                                       QStringLiteral("0 ") + number(v)}})});
+        return transfer(name,
+                        {channelFunctions(QStringLiteral("A"),
+                                          {{QStringLiteral("type"), QStringLiteral("table")},
+                                           {QStringLiteral("tableValues"), QStringLiteral("0 ") + number(v)}})});
     }
     if (name == u"brightness" || name == u"contrast") {
         const QString intercept = number(name == u"contrast" ? 0.5 - 0.5 * v : 0);
         QList<Element> channels;
         for (const char* c : {"R", "G", "B"})
-            channels.append(channelFunctions(QString::fromLatin1(c), {{QStringLiteral("type"), QStringLiteral("linear")},
-                                                                      {QStringLiteral("slope"), number(v)},
-                                                                      {QStringLiteral("intercept"), intercept}}));
+            channels.append(channelFunctions(QString::fromLatin1(c),
+                                             {{QStringLiteral("type"), QStringLiteral("linear")},
+                                              {QStringLiteral("slope"), number(v)},
+                                              {QStringLiteral("intercept"), intercept}}));
         return transfer(name, channels);
     }
     return std::nullopt;
@@ -244,10 +284,9 @@ std::optional<double> FilterFunctions::parseLength(QStringView text, double font
     if (!std::isfinite(fontSize) || fontSize <= 0)
         fontSize = 16.0;
     const QList<std::pair<QString, double>> units = {
-        {QStringLiteral("em"), fontSize},     {QStringLiteral("ex"), fontSize / 2},
-        {QStringLiteral("px"), 1.0},          {QStringLiteral("mm"), 96.0 / 25.4}, {QStringLiteral("cm"), 96.0 / 2.54},
-        {QStringLiteral("in"), 96.0},         {QStringLiteral("pt"), 96.0 / 72.0}, {QStringLiteral("pc"), 16.0},
-        {QStringLiteral("Q"), 96.0 / 101.6}};
+        {QStringLiteral("em"), fontSize},    {QStringLiteral("ex"), fontSize / 2}, {QStringLiteral("px"), 1.0},
+        {QStringLiteral("mm"), 96.0 / 25.4}, {QStringLiteral("cm"), 96.0 / 2.54},  {QStringLiteral("in"), 96.0},
+        {QStringLiteral("pt"), 96.0 / 72.0}, {QStringLiteral("pc"), 16.0},         {QStringLiteral("Q"), 96.0 / 101.6}};
     for (const auto& [unit, factor] : units) {
         if (text.endsWith(unit)) {
             auto v = FilterAttributes::parseNumber(text.chopped(unit.size()));

@@ -59,13 +59,23 @@ QImage alphaOnly(const QImage& image)
 
 bool isPrimitive(const Element& element)
 {
-    static const QStringList names = {
-        QStringLiteral("feBlend"), QStringLiteral("feColorMatrix"), QStringLiteral("feComponentTransfer"),
-        QStringLiteral("feComposite"), QStringLiteral("feConvolveMatrix"), QStringLiteral("feDiffuseLighting"),
-        QStringLiteral("feDisplacementMap"), QStringLiteral("feDropShadow"), QStringLiteral("feFlood"),
-        QStringLiteral("feGaussianBlur"), QStringLiteral("feImage"), QStringLiteral("feMerge"),
-        QStringLiteral("feMorphology"), QStringLiteral("feOffset"), QStringLiteral("feSpecularLighting"),
-        QStringLiteral("feTile"), QStringLiteral("feTurbulence")};
+    static const QStringList names = {QStringLiteral("feBlend"),
+                                      QStringLiteral("feColorMatrix"),
+                                      QStringLiteral("feComponentTransfer"),
+                                      QStringLiteral("feComposite"),
+                                      QStringLiteral("feConvolveMatrix"),
+                                      QStringLiteral("feDiffuseLighting"),
+                                      QStringLiteral("feDisplacementMap"),
+                                      QStringLiteral("feDropShadow"),
+                                      QStringLiteral("feFlood"),
+                                      QStringLiteral("feGaussianBlur"),
+                                      QStringLiteral("feImage"),
+                                      QStringLiteral("feMerge"),
+                                      QStringLiteral("feMorphology"),
+                                      QStringLiteral("feOffset"),
+                                      QStringLiteral("feSpecularLighting"),
+                                      QStringLiteral("feTile"),
+                                      QStringLiteral("feTurbulence")};
     return names.contains(element.name);
 }
 
@@ -142,8 +152,8 @@ public:
 
         QRectF defaultRegion = region_;
         Result in1;
-        const bool takesInput = kind != u"feFlood" && kind != u"feImage" && kind != u"feTurbulence"
-            && kind != u"feMerge";
+        const bool takesInput =
+            kind != u"feFlood" && kind != u"feImage" && kind != u"feTurbulence" && kind != u"feMerge";
         if (takesInput)
             in1 = input(primitive, QStringLiteral("in"));
 
@@ -157,8 +167,8 @@ public:
         context.objectBoundingBoxUnits = objectBoundingBoxUnits_;
         context.linearRgb = linear;
 
-        auto subregion = FilterRegion::primitiveSubregion(primitive, objectBoundingBoxUnits_,
-                                                          source_.boundingBox, defaultRegion);
+        auto subregion =
+            FilterRegion::primitiveSubregion(primitive, objectBoundingBoxUnits_, source_.boundingBox, defaultRegion);
         Result result;
         result.linear = linear;
         if (subregion) {

@@ -46,8 +46,7 @@ bool hasArea(const QRectF& rect)
 std::optional<QRectF> FilterRegion::filterRegion(const Element& filter, const QRectF& boundingBox)
 {
     FilterAttributes attributes(filter);
-    const bool objectBoundingBox =
-        usesObjectBoundingBox(attributes, QStringLiteral("filterUnits"), true);
+    const bool objectBoundingBox = usesObjectBoundingBox(attributes, QStringLiteral("filterUnits"), true);
     QRectF region;
     if (objectBoundingBox) {
         if (!hasArea(boundingBox))
@@ -61,14 +60,14 @@ std::optional<QRectF> FilterRegion::filterRegion(const Element& filter, const QR
     } else {
         const QRectF fallback = boundingBox.adjusted(-0.1 * boundingBox.width(), -0.1 * boundingBox.height(),
                                                      0.1 * boundingBox.width(), 0.1 * boundingBox.height());
-        const double x = userLength(attributes, QStringLiteral("x"), boundingBox.x(), boundingBox.width())
-                             .value_or(fallback.x());
-        const double y = userLength(attributes, QStringLiteral("y"), boundingBox.y(), boundingBox.height())
-                             .value_or(fallback.y());
-        const double w = userLength(attributes, QStringLiteral("width"), 0, boundingBox.width())
-                             .value_or(fallback.width());
-        const double h = userLength(attributes, QStringLiteral("height"), 0, boundingBox.height())
-                             .value_or(fallback.height());
+        const double x =
+            userLength(attributes, QStringLiteral("x"), boundingBox.x(), boundingBox.width()).value_or(fallback.x());
+        const double y =
+            userLength(attributes, QStringLiteral("y"), boundingBox.y(), boundingBox.height()).value_or(fallback.y());
+        const double w =
+            userLength(attributes, QStringLiteral("width"), 0, boundingBox.width()).value_or(fallback.width());
+        const double h =
+            userLength(attributes, QStringLiteral("height"), 0, boundingBox.height()).value_or(fallback.height());
         region = QRectF(x, y, w, h);
     }
     if (!hasArea(region))
@@ -111,8 +110,7 @@ std::optional<QRectF> FilterRegion::primitiveSubregion(const Element& primitive,
     return region;
 }
 
-QRect FilterRegion::toPixels(const QRectF& user, const QPointF& origin, double scaleX, double scaleY,
-                             const QSize& size)
+QRect FilterRegion::toPixels(const QRectF& user, const QPointF& origin, double scaleX, double scaleY, const QSize& size)
 {
     const double left = (user.left() - origin.x()) * scaleX;
     const double top = (user.top() - origin.y()) * scaleY;

@@ -24,8 +24,7 @@ public:
 
     // The pixels of a user-space rectangle in a picture whose pixel (0, 0) starts at
     // `origin` with `scaleX`/`scaleY` pixels per user unit, cut to the picture's `size`.
-    static QRect toPixels(const QRectF& user, const QPointF& origin, double scaleX, double scaleY,
-                          const QSize& size);
+    static QRect toPixels(const QRectF& user, const QPointF& origin, double scaleX, double scaleY, const QSize& size);
 };
 
 } // namespace pf::svgfilter

@@ -87,7 +87,9 @@ QImage LightingFilter::lighting(const Element& primitive, const QImage& input, c
     const Vector lightColor{color.redF(), color.greenF(), color.blueF()};
 
     FilterAttributes lightAttributes(*light);
-    auto n = [&](const char* name, double fallback) { return lightAttributes.number(QString::fromLatin1(name), fallback); };
+    auto n = [&](const char* name, double fallback) {
+        return lightAttributes.number(QString::fromLatin1(name), fallback);
+    };
     const bool distant = light->name == u"feDistantLight";
     const bool spot = light->name == u"feSpotLight";
     Vector distantVector{0, 0, 0};

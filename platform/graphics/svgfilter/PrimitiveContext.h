@@ -12,15 +12,15 @@ namespace pf::svgfilter {
 // What a primitive needs to know of the picture it works on: where its result may draw, and
 // how the filter's user space maps to the picture's pixels (filter space).
 struct PrimitiveContext {
-    QSize canvas;                  // every input and result has this size
-    QRect subregion;               // pixels this primitive's result covers
-    QRectF userSubregion;          // the subregion in user space, before cutting to the filter region
-    QRect filterRegion;            // pixels of the filter region
-    QPointF origin;                // the user-space point at pixel (0, 0)
+    QSize canvas; // every input and result has this size
+    QRect subregion; // pixels this primitive's result covers
+    QRectF userSubregion; // the subregion in user space, before cutting to the filter region
+    QRect filterRegion; // pixels of the filter region
+    QPointF origin; // the user-space point at pixel (0, 0)
     double scaleX = 1, scaleY = 1; // pixels per user unit
-    QRectF boundingBox;            // the element's bounding box, user space
+    QRectF boundingBox; // the element's bounding box, user space
     bool objectBoundingBoxUnits = false; // primitiveUnits="objectBoundingBox"
-    bool linearRgb = true;         // the primitive works in linearRGB
+    bool linearRgb = true; // the primitive works in linearRGB
 
     // A primitive's length (stdDeviation, dx, radius...) along x or y, in pixels.
     double pixelsX(double length) const

@@ -31,7 +31,8 @@ void extremeRows(std::vector<quint32>& pixels, int width, int height, int radius
         const int padded = width + window - 1;
         const int blocks = (padded + window - 1) / window;
         const int length = blocks * window;
-        std::vector<quint8> line(static_cast<size_t>(length)), prefix(static_cast<size_t>(length)), suffix(static_cast<size_t>(length));
+        std::vector<quint8> line(static_cast<size_t>(length)), prefix(static_cast<size_t>(length)),
+            suffix(static_cast<size_t>(length));
         const quint8 outside = 0;
         for (int y = first; y < last; ++y) {
             quint32* row = pixels.data() + size_t(y) * size_t(width);
@@ -76,8 +77,8 @@ void transposeInto(const std::vector<quint32>& from, std::vector<quint32>& to, i
 
 QImage SpatialFilters::flood(const Element& primitive, const PrimitiveContext& context)
 {
-    const QColor color = FilterAttributes(primitive).color(QStringLiteral("flood-color"),
-                                                           QStringLiteral("flood-opacity"), Qt::black);
+    const QColor color =
+        FilterAttributes(primitive).color(QStringLiteral("flood-color"), QStringLiteral("flood-opacity"), Qt::black);
     QImage result = context.blank();
     const QRgb pixel = qPremultiply(color.rgba());
     const QRect rect = context.subregion.intersected(result.rect());

@@ -29,8 +29,7 @@ QImage runChain(const Chain& chain, const Source& source)
     QImage picture = source.graphic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return picture;
-    if (!(source.scaleX > 0) || !(source.scaleY > 0) || !std::isfinite(source.scaleX)
-        || !std::isfinite(source.scaleY))
+    if (!(source.scaleX > 0) || !(source.scaleY > 0) || !std::isfinite(source.scaleX) || !std::isfinite(source.scaleY))
         return picture;
     int primitiveIndex = 0;
     for (const Element& filter : chain) {

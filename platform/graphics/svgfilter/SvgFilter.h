@@ -37,9 +37,9 @@ struct PlacedImage {
 
 // What the runner is given.
 struct Source {
-    QImage graphic;                // Format_ARGB32_Premultiplied, filter-space pixels
-    QRectF userRect;               // the user-space rectangle `graphic` covers
-    QRectF boundingBox;            // the element's bounding box in user space (objectBoundingBox units)
+    QImage graphic; // Format_ARGB32_Premultiplied, filter-space pixels
+    QRectF userRect; // the user-space rectangle `graphic` covers
+    QRectF boundingBox; // the element's bounding box in user space (objectBoundingBox units)
     double scaleX = 1, scaleY = 1; // pixels per user unit (graphic.width() / userRect.width())
     QColor fillPaint, strokePaint; // FillPaint / StrokePaint as flat colours (transparent if none)
     QMap<int, PlacedImage> images; // feImage pictures by primitive index

@@ -63,7 +63,8 @@ TurbulenceFilter::Noise::Noise(double seedValue)
                 seed = nextRandom(seed);
                 gradient_[k][i][j] = double((seed % (kSize + kSize)) - kSize) / kSize;
             }
-            const double s = std::sqrt(gradient_[k][i][0] * gradient_[k][i][0] + gradient_[k][i][1] * gradient_[k][i][1]);
+            const double s =
+                std::sqrt(gradient_[k][i][0] * gradient_[k][i][0] + gradient_[k][i][1] * gradient_[k][i][1]);
             gradient_[k][i][0] /= s;
             gradient_[k][i][1] /= s;
         }

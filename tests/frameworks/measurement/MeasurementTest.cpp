@@ -198,9 +198,10 @@ TEST(MeasureScaler, ConvertsBothWays)
     const Ref<RVMeasurement> paper = s->measurementFromRepresentativeScale(length(500, U::meters()));
     EXPECT_EQ(paper->unit(), U::centimeters());
     expectClose(2, paper->doubleValue());
-    expectClose(1, s->measurementFromRepresentativeScale(length(0.635, U::kilometers()))
-                       ->measurementByConvertingToUnit(U::inches())
-                       ->doubleValue());
+    expectClose(1,
+                s->measurementFromRepresentativeScale(length(0.635, U::kilometers()))
+                    ->measurementByConvertingToUnit(U::inches())
+                    ->doubleValue());
 
     EXPECT_THROW(s->measurementWithRepresentativeScale(nullptr), pf::InvalidArgumentException);
     EXPECT_THROW(s->measurementFromRepresentativeScale(nullptr), pf::InvalidArgumentException);
@@ -229,14 +230,10 @@ TEST(MeasureScaler, UnusableLengthsGiveFullSizeNeverNaNOrInfinity)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Ref<RVMeasurementScaler> scalers[] = {
-        scaler(0, U::centimeters(), 1, U::kilometers()),
-        scaler(-0.0, U::centimeters(), 1, U::kilometers()),
-        scaler(4, U::centimeters(), 0, U::kilometers()),
-        scaler(nan, U::centimeters(), 1, U::kilometers()),
-        scaler(inf, U::centimeters(), 1, U::kilometers()),
-        scaler(4, U::centimeters(), inf, U::kilometers()),
-        scaler(-4, U::centimeters(), 1, U::kilometers()),
-        scaler(1e-320, U::centimeters(), 1e300, U::kilometers()),
+        scaler(0, U::centimeters(), 1, U::kilometers()),   scaler(-0.0, U::centimeters(), 1, U::kilometers()),
+        scaler(4, U::centimeters(), 0, U::kilometers()),   scaler(nan, U::centimeters(), 1, U::kilometers()),
+        scaler(inf, U::centimeters(), 1, U::kilometers()), scaler(4, U::centimeters(), inf, U::kilometers()),
+        scaler(-4, U::centimeters(), 1, U::kilometers()),  scaler(1e-320, U::centimeters(), 1e300, U::kilometers()),
     };
     const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const auto& s : scalers) {
@@ -311,8 +308,8 @@ TEST(MeasureArchive, MeasurementsAndScalersRoundTrip)
     EXPECT_EQ(decodedScaler->representative()->unit(), U::nauticalMiles());
 
     // Decoding by class refuses an archive of something else.
-    EXPECT_FALSE(pf::KeyedUnarchiver::unarchiveObjectOfClass<RVMeasurementScaler>(
-        pf::KeyedArchiver::archivedData(m), &error));
+    EXPECT_FALSE(
+        pf::KeyedUnarchiver::unarchiveObjectOfClass<RVMeasurementScaler>(pf::KeyedArchiver::archivedData(m), &error));
     EXPECT_FALSE(error.isNull());
 }
 
@@ -320,7 +317,8 @@ TEST(MeasureArchive, DamagedArchivesDecodeAsNil)
 {
     // A unit symbol no unit has makes the unit nil, and with it the lengths and scalers that
     // need it; the shared units are untouched.
-    const QByteArray unknownUnit = archiveWithStringReplaced(U::centimeters(), QStringLiteral("cm"), QStringLiteral("zz"));
+    const QByteArray unknownUnit =
+        archiveWithStringReplaced(U::centimeters(), QStringLiteral("cm"), QStringLiteral("zz"));
     EXPECT_FALSE(pf::KeyedUnarchiver::unarchiveObjectOfClass<U>(unknownUnit));
     EXPECT_EQ(U::centimeters()->symbol(), QStringLiteral("cm"));
 
@@ -338,6 +336,7 @@ TEST(MeasureArchive, DamagedArchivesDecodeAsNil)
     EXPECT_FALSE(pf::KeyedUnarchiver::unarchiveObjectOfClass<RVMeasurement>(wrongClass));
 
     pf::Error error;
-    EXPECT_FALSE(pf::KeyedUnarchiver::unarchiveObjectOfClass<RVMeasurementScaler>(QByteArray("not an archive"), &error));
+    EXPECT_FALSE(
+        pf::KeyedUnarchiver::unarchiveObjectOfClass<RVMeasurementScaler>(QByteArray("not an archive"), &error));
     EXPECT_FALSE(error.isNull());
 }

@@ -15,7 +15,11 @@ QImage solid(int width, int height, QColor colour)
 
 TEST(ImageAdditions, FitToSizeKeepsPixelsAndProportions)
 {
-    struct Case { int width, height; double side; QSizeF expected; };
+    struct Case {
+        int width, height;
+        double side;
+        QSizeF expected;
+    };
     const Case cases[] = {
         {200, 100, 50, QSizeF(50, 25)},
         {100, 400, 16, QSizeF(4, 16)},
@@ -47,7 +51,7 @@ TEST(ImageAdditions, FilledPathImageCoversItsBounds)
     auto triangle = pf::BezierPath::pathWithPolygon({QPointF(10, 10), QPointF(30, 10), QPointF(10, 30)}, true);
     const QImage image = pw::imageWithFillColour(*triangle, pf::Color::red(), 2.0);
     ASSERT_EQ(image.size(), QSize(40, 40));
-    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));       // inside, near the right angle
-    EXPECT_EQ(image.pixelColor(36, 36).alpha(), 0);           // beyond the hypotenuse
+    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red)); // inside, near the right angle
+    EXPECT_EQ(image.pixelColor(36, 36).alpha(), 0); // beyond the hypotenuse
     EXPECT_TRUE(pw::imageWithFillColour(pf::BezierPath(), pf::Color::red()).isNull());
 }

@@ -81,7 +81,9 @@ TEST(BinaryStructureCheck, LargeSoundListsAreProvedWithoutTheWalk)
 // top included.
 TEST(BinaryStructureCheck, LargeListsTheProofRefusesGetTheWalksAnswer)
 {
-    auto dictionary = [](quint64 key, quint64 value) { return QByteArray("\xd1", 1) + bigEndian(key, 4) + bigEndian(value, 4); };
+    auto dictionary = [](quint64 key, quint64 value) {
+        return QByteArray("\xd1", 1) + bigEndian(key, 4) + bigEndian(value, 4);
+    };
     QList<QByteArray> chain;
     for (int i = 0; i < 600; ++i)
         chain << arrayObject({quint64(i + 1)});
@@ -104,8 +106,15 @@ TEST(BinaryStructureCheck, LargeListsTheProofRefusesGetTheWalksAnswer)
         bool plain;
     } cases[] = {
         {"arrays containing each other", large({arrayObject({1}), arrayObject({0})}), "contains itself", false},
-        {"a dictionary key that is a number", large({dictionary(1, 1), QByteArray("\x10\x01", 2)}), "not a string", false},
-        {"a key with a NUL", large({dictionary(1, 2), QByteArray("\x53" "a\0b", 4), QByteArray("\x09")}), "NUL", false},
+        {"a dictionary key that is a number", large({dictionary(1, 1), QByteArray("\x10\x01", 2)}), "not a string",
+         false},
+        {"a key with a NUL",
+         large({dictionary(1, 2),
+                QByteArray("\x53"
+                           "a\0b",
+                           4),
+                QByteArray("\x09")}),
+         "NUL", false},
         {"a reference out of range", large({arrayObject({1u << 30})}), "out of range", false},
         {"an object of unknown type", large({arrayObject({1}), QByteArray("\x70", 1)}), "unknown type", false},
         {"nesting 600 deep", large(chain), "nests deeper", false},
@@ -115,7 +124,12 @@ TEST(BinaryStructureCheck, LargeListsTheProofRefusesGetTheWalksAnswer)
         {"a set", large({QByteArray("\xc1\x00\x00\x00\x01", 5), QByteArray("\x09")}), "", false},
         {"an unreachable set", large({arrayObject({1}), QByteArray("\x09"), QByteArray("\xc0")}), "", true},
         {"an unreachable cycle", large({arrayObject({}), arrayObject({2}), arrayObject({1})}), "", true},
-        {"an unreachable string with a NUL", large({arrayObject({}), QByteArray("\x53" "a\0b", 4)}), "", true},
+        {"an unreachable string with a NUL",
+         large({arrayObject({}),
+                QByteArray("\x53"
+                           "a\0b",
+                           4)}),
+         "", true},
         {"an unreachable object of unknown type", large({arrayObject({}), QByteArray("\x70", 1)}), "", true},
     };
     for (const auto& c : cases) {

@@ -113,8 +113,7 @@ TEST_F(BookmarkTest, GoneFileIsNotFound)
         {"deleted", [](const QString& path) { QFile::remove(path); }},
         {"moved to another folder",
          [this](const QString& path) { QFile::rename(path, m_dir.filePath(QStringLiteral("elsewhere/moved.qly"))); }},
-        {"folder deleted",
-         [](const QString& path) { QDir(QFileInfo(path).absolutePath()).removeRecursively(); }},
+        {"folder deleted", [](const QString& path) { QDir(QFileInfo(path).absolutePath()).removeRecursively(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

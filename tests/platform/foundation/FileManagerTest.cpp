@@ -70,9 +70,9 @@ protected:
     QTemporaryDir m_folder;
 };
 
-class FileManagerFolders : public FileManagerTest {};
-class FileManagerItems : public FileManagerTest {};
-class FileManagerListing : public FileManagerTest {};
+class FileManagerFolders : public FileManagerTest { };
+class FileManagerItems : public FileManagerTest { };
+class FileManagerListing : public FileManagerTest { };
 
 } // namespace
 
@@ -96,7 +96,8 @@ TEST(FileManagerStandardFolders, ComeFromTheUsersFoldersAndAreCreatedOnRequest)
         pf::Error error;
         EXPECT_EQ(manager().URLForDirectory(c.searchPath, {}, false, &error), expected);
         EXPECT_FALSE(QFileInfo::exists(expected));
-        EXPECT_EQ(manager().URLForDirectory(c.searchPath, QStringLiteral("/some/document.qlry"), true, &error), expected);
+        EXPECT_EQ(manager().URLForDirectory(c.searchPath, QStringLiteral("/some/document.qlry"), true, &error),
+                  expected);
         EXPECT_TRUE(QFileInfo(expected).isDir());
     }
     EXPECT_EQ(manager().temporaryDirectory(), QDir::tempPath());
@@ -223,7 +224,7 @@ TEST_F(FileManagerItems, FileExistsFollowsLinks)
         bool exists;
         bool isDirectory;
     } cases[] = {
-        {"a.txt", true, false}, {"sub", true, true},      {"link", true, false},
+        {"a.txt", true, false},      {"sub", true, true},      {"link", true, false},
         {"folder link", true, true}, {"broken", false, false}, {"missing", false, false},
     };
     for (const auto& c : cases) {
@@ -262,11 +263,13 @@ TEST_F(FileManagerItems, ContentsEqualComparesFilesLinksAndWholeTrees)
         {"a nested byte", [&] { writeFile(copy + QStringLiteral("/sub/b.txt"), "c"); }},
         {"an extra hidden file", [&] { writeFile(copy + QStringLiteral("/.extra"), ""); }},
         {"a missing empty folder", [&] { QDir(copy + QStringLiteral("/empty")).removeRecursively(); }},
-        {"a link's destination", [&] {
+        {"a link's destination",
+         [&] {
              QFile::remove(copy + QStringLiteral("/link"));
              makeLink(QStringLiteral("a.txt"), copy + QStringLiteral("/link"));
          }},
-        {"a file in place of a folder", [&] {
+        {"a file in place of a folder",
+         [&] {
              QDir(copy + QStringLiteral("/empty")).removeRecursively();
              writeFile(copy + QStringLiteral("/empty"), "");
          }},
@@ -302,7 +305,8 @@ TEST_F(FileManagerItems, AttributesDescribeTheItemItself)
     }
     const QVariantMap file = manager().attributesOfItem(tree + QStringLiteral("/ten.bin"));
     EXPECT_EQ(file.value(pf::NSFileSize).toLongLong(), 10);
-    EXPECT_EQ(file.value(pf::NSFileModificationDate).toDateTime(), QFileInfo(tree + QStringLiteral("/ten.bin")).lastModified());
+    EXPECT_EQ(file.value(pf::NSFileModificationDate).toDateTime(),
+              QFileInfo(tree + QStringLiteral("/ten.bin")).lastModified());
     // A link's own size is its destination's length, not its target's size.
     EXPECT_EQ(manager().attributesOfItem(tree + QStringLiteral("/link")).value(pf::NSFileSize).toLongLong(),
               qlonglong(QByteArray("sub/b.txt").size()));
@@ -360,16 +364,18 @@ TEST_F(FileManagerListing, EnumeratorWalksDepthFirstAndSkipsOnRequest)
         EXPECT_TRUE(enumerator.error().isNull());
         return seen;
     };
-    EXPECT_EQ(walk(false, {}), (QStringList{QStringLiteral("a.txt"), QStringLiteral("empty/"), QStringLiteral("link"),
-                                            QStringLiteral("sub/"), QStringLiteral("sub/b.txt"), QStringLiteral("sub/deeper/"),
-                                            QStringLiteral("sub/deeper/c.txt"), QStringLiteral("sub link")}));
+    EXPECT_EQ(walk(false, {}),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("empty/"), QStringLiteral("link"),
+                           QStringLiteral("sub/"), QStringLiteral("sub/b.txt"), QStringLiteral("sub/deeper/"),
+                           QStringLiteral("sub/deeper/c.txt"), QStringLiteral("sub link")}));
     EXPECT_EQ(walk(false, QStringLiteral("sub")),
-              (QStringList{QStringLiteral("a.txt"), QStringLiteral("empty/"), QStringLiteral("link"), QStringLiteral("sub/"),
-                           QStringLiteral("sub link")}));
-    EXPECT_EQ(walk(true, QStringLiteral("sub/deeper")),
-              (QStringList{QStringLiteral(".git/"), QStringLiteral(".git/config"), QStringLiteral(".hidden"),
-                           QStringLiteral("a.txt"), QStringLiteral("empty/"), QStringLiteral("link"), QStringLiteral("sub/"),
-                           QStringLiteral("sub/b.txt"), QStringLiteral("sub/deeper/"), QStringLiteral("sub link")}));
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("empty/"), QStringLiteral("link"),
+                           QStringLiteral("sub/"), QStringLiteral("sub link")}));
+    EXPECT_EQ(
+        walk(true, QStringLiteral("sub/deeper")),
+        (QStringList{QStringLiteral(".git/"), QStringLiteral(".git/config"), QStringLiteral(".hidden"),
+                     QStringLiteral("a.txt"), QStringLiteral("empty/"), QStringLiteral("link"), QStringLiteral("sub/"),
+                     QStringLiteral("sub/b.txt"), QStringLiteral("sub/deeper/"), QStringLiteral("sub link")}));
 
     pf::DirectoryEnumerator missing(path(QStringLiteral("missing")));
     EXPECT_TRUE(missing.next().isEmpty());

@@ -47,12 +47,13 @@ QStringList describeTree(const QString& root)
     for (const auto& entry : fs::recursive_directory_iterator(base)) {
         const QString relative = QString::fromStdString(entry.path().lexically_relative(base).string());
         if (entry.is_symlink())
-            lines << relative + QStringLiteral(" -> ") + QString::fromStdString(fs::read_symlink(entry.path()).string());
+            lines << relative + QStringLiteral(" -> ")
+                    + QString::fromStdString(fs::read_symlink(entry.path()).string());
         else if (entry.is_directory())
             lines << relative + u'/';
         else
             lines << relative + QStringLiteral(" = ")
-                         + QString::fromLatin1(readFile(QString::fromStdString(entry.path().string())).toPercentEncoding());
+                    + QString::fromLatin1(readFile(QString::fromStdString(entry.path().string())).toPercentEncoding());
     }
     lines.sort();
     return lines;
@@ -137,9 +138,9 @@ protected:
     QTemporaryDir m_folder;
 };
 
-class FileWrapperWrite : public TemporaryFolderTest {};
-class FileWrapperRead : public TemporaryFolderTest {};
-class AtomicWrite : public TemporaryFolderTest {};
+class FileWrapperWrite : public TemporaryFolderTest { };
+class FileWrapperRead : public TemporaryFolderTest { };
+class AtomicWrite : public TemporaryFolderTest { };
 
 } // namespace
 
@@ -157,7 +158,8 @@ TEST_F(FileWrapperWrite, NestedPackageRoundTripsWithEmptyFolderAndLink)
     EXPECT_EQ(describeTree(target), kSamplePackageTree);
     EXPECT_EQ(entriesOf(folder()), QStringList{QStringLiteral("doc.qlry")});
     // The tree was built in one temporary folder beside the target.
-    const QRegularExpression temporary(u'^' + QRegularExpression::escape(target) + QStringLiteral("\\.tmp-[A-Za-z0-9]{6}/"));
+    const QRegularExpression temporary(u'^' + QRegularExpression::escape(target)
+                                       + QStringLiteral("\\.tmp-[A-Za-z0-9]{6}/"));
     written.removeAll(target);
     ASSERT_EQ(written.size(), 6);
     for (const QString& item : written)
@@ -245,7 +247,9 @@ TEST_F(FileWrapperWrite, ReadOnlyParentFolderFailsAndChangesNothing)
     makeOldPackage(package);
     writeFile(file, "old notes");
     ASSERT_TRUE(QFile::setPermissions(parent, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    auto unlock = qScopeGuard([&] { QFile::setPermissions(parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
 
     bool enforced = false;
     pf::Error packageError;
@@ -277,16 +281,20 @@ TEST_F(FileWrapperWrite, TreeHoldingAHostileNameIsNotWritten)
 {
     const QString target = path(QStringLiteral("doc.qlry"));
     makeOldPackage(target);
-    const QString hostile[] = {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../escape"),
-                               QStringLiteral("a/b"), QString::fromUtf16(u"nul\0name", 8)};
+    const QString hostile[] = {QString(),
+                               QStringLiteral("."),
+                               QStringLiteral(".."),
+                               QStringLiteral("../escape"),
+                               QStringLiteral("a/b"),
+                               QString::fromUtf16(u"nul\0name", 8)};
     for (const QString& name : hostile) {
         SCOPED_TRACE(qPrintable(name));
         // Deep inside the tree, beside good names, so that a writer that checks as it goes would
         // already have written something.
         auto inner = pf::FileWrapper::directory({{QStringLiteral("good.txt"), pf::FileWrapper::regularFile("x")},
                                                  {name, pf::FileWrapper::regularFile("escaped")}});
-        auto root = pf::FileWrapper::directory({{QStringLiteral("a.txt"), pf::FileWrapper::regularFile("a")},
-                                                {QStringLiteral("sub"), inner}});
+        auto root = pf::FileWrapper::directory(
+            {{QStringLiteral("a.txt"), pf::FileWrapper::regularFile("a")}, {QStringLiteral("sub"), inner}});
         pf::Error error;
         EXPECT_FALSE(root->writeToPath(target, 0, &error));
         EXPECT_EQ(error.code(), pf::kErrorFileWriteInvalidFileName);
@@ -329,7 +337,8 @@ TEST_F(FileWrapperWrite, RegularFileAndLinkWrappersReplaceTheirTargets)
 {
     const QString file = path(QStringLiteral("image.png"));
     writeFile(file, "old");
-    ASSERT_TRUE(pf::FileWrapper::regularFile("new")->writeToPath(file, pf::kFileWrapperWritingWithNameUpdating, nullptr));
+    ASSERT_TRUE(
+        pf::FileWrapper::regularFile("new")->writeToPath(file, pf::kFileWrapperWritingWithNameUpdating, nullptr));
     EXPECT_EQ(readFile(file), QByteArray("new"));
 
     pf::FileWrapper::setFailureInjectionForTesting([file](const QString& p) { return p == file; });
@@ -352,8 +361,13 @@ TEST_F(FileWrapperWrite, RegularFileAndLinkWrappersReplaceTheirTargets)
 TEST(FileWrapperNames, HostileNamesAreNotAdded)
 {
     auto root = pf::FileWrapper::directory();
-    const QString hostile[] = {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
-                               QStringLiteral("a/b"), QStringLiteral("/etc"), QString::fromUtf16(u"a\0b", 3)};
+    const QString hostile[] = {QString(),
+                               QStringLiteral("."),
+                               QStringLiteral(".."),
+                               QStringLiteral("../x"),
+                               QStringLiteral("a/b"),
+                               QStringLiteral("/etc"),
+                               QString::fromUtf16(u"a\0b", 3)};
     for (const QString& name : hostile) {
         SCOPED_TRACE(qPrintable(name));
         EXPECT_FALSE(pf::FileWrapper::isValidFilename(name));
@@ -372,10 +386,13 @@ TEST(FileWrapperNames, TakenNamesAreNumberedKeepingTheExtension)
         QString preferred;
         QStringList names;
     } cases[] = {
-        {QStringLiteral("image.png"), {QStringLiteral("image.png"), QStringLiteral("image 2.png"), QStringLiteral("image 3.png")}},
+        {QStringLiteral("image.png"),
+         {QStringLiteral("image.png"), QStringLiteral("image 2.png"), QStringLiteral("image 3.png")}},
         {QStringLiteral("README"), {QStringLiteral("README"), QStringLiteral("README 2"), QStringLiteral("README 3")}},
-        {QStringLiteral(".hidden"), {QStringLiteral(".hidden"), QStringLiteral(".hidden 2"), QStringLiteral(".hidden 3")}},
-        {QStringLiteral("archive.tar.gz"), {QStringLiteral("archive.tar.gz"), QStringLiteral("archive.tar 2.gz"), QStringLiteral("archive.tar 3.gz")}},
+        {QStringLiteral(".hidden"),
+         {QStringLiteral(".hidden"), QStringLiteral(".hidden 2"), QStringLiteral(".hidden 3")}},
+        {QStringLiteral("archive.tar.gz"),
+         {QStringLiteral("archive.tar.gz"), QStringLiteral("archive.tar 2.gz"), QStringLiteral("archive.tar 3.gz")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.preferred));
@@ -434,14 +451,16 @@ TEST_F(FileWrapperRead, LinksAreReadAsLinksAndNeverFollowed)
         const char* name;
         const char* destination;
     } links[] = {
-        {"escape", "../outside"},          // out of the package
-        {"absolute", "/"},                 // to the root
-        {"self", "."},                     // a cycle through the package itself
-        {"ping", "pong"}, {"pong", "ping"}, // a cycle of links
+        {"escape", "../outside"}, // out of the package
+        {"absolute", "/"}, // to the root
+        {"self", "."}, // a cycle through the package itself
+        {"ping", "pong"},
+        {"pong", "ping"}, // a cycle of links
         {"dangling", "nowhere"},
     };
     for (const auto& link : links)
-        ASSERT_EQ(::symlink(link.destination, QFile::encodeName(package + u'/' + QLatin1String(link.name)).constData()), 0);
+        ASSERT_EQ(::symlink(link.destination, QFile::encodeName(package + u'/' + QLatin1String(link.name)).constData()),
+                  0);
 
     pf::Error error;
     const pf::FileWrapperRef read = pf::FileWrapper::readFromPath(package, &error);

@@ -13,8 +13,8 @@ TEST(TestHarness, UserFoldersLieInsideTheTemporaryHome)
     EXPECT_EQ(QDir::homePath(), home);
     EXPECT_TRUE(home.startsWith(QDir::tempPath()));
     EXPECT_TRUE(QStandardPaths::isTestModeEnabled());
-    for (auto location : {QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation,
-                          QStandardPaths::GenericConfigLocation}) {
+    for (auto location :
+         {QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation, QStandardPaths::GenericConfigLocation}) {
         EXPECT_TRUE(QStandardPaths::writableLocation(location).startsWith(home))
             << qPrintable(QStandardPaths::writableLocation(location));
     }

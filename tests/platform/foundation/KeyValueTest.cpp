@@ -76,8 +76,14 @@ public:
         if (onChange)
             onChange(seen.back());
     }
-    QVariant lastNew() const { return seen.empty() ? QVariant() : seen.back().change.value(pf::NSKeyValueChangeNewKey); }
-    QVariant lastOld() const { return seen.empty() ? QVariant() : seen.back().change.value(pf::NSKeyValueChangeOldKey); }
+    QVariant lastNew() const
+    {
+        return seen.empty() ? QVariant() : seen.back().change.value(pf::NSKeyValueChangeNewKey);
+    }
+    QVariant lastOld() const
+    {
+        return seen.empty() ? QVariant() : seen.back().change.value(pf::NSKeyValueChangeOldKey);
+    }
 };
 
 int contextA = 0;
@@ -100,14 +106,18 @@ PF_DEFINE_CLASS(Person, pf::Object)
         .keyPathsAffecting(QStringLiteral("summary"), {QStringLiteral("name"), QStringLiteral("age")})
         .validator(QStringLiteral("age"), [](Person&, QVariant* value, pf::Error* error) {
             if (value->toInt() < 0)
-                return pf::fail(error, pf::Error::make(QStringLiteral("Cartavel Error"), 55, QStringLiteral("Age cannot be negative")));
+                return pf::fail(
+                    error,
+                    pf::Error::make(QStringLiteral("Cartavel Error"), 55, QStringLiteral("Age cannot be negative")));
             if (value->toInt() > 150)
                 *value = 150;
             return true;
         });
 }
 
-PF_DEFINE_CLASS(Recorder, pf::Object) {}
+PF_DEFINE_CLASS(Recorder, pf::Object)
+{
+}
 
 namespace {
 
@@ -197,7 +207,11 @@ TEST(KeyValueCoding, ValidationMayReplaceOrRefuse)
 
 TEST(KeyValueObserving, OptionsShapeTheChange)
 {
-    struct Case { pf::ObservingOptions options; bool hasNew, hasOld; size_t initialCount; };
+    struct Case {
+        pf::ObservingOptions options;
+        bool hasNew, hasOld;
+        size_t initialCount;
+    };
     const Case cases[] = {
         {0, false, false, 0},
         {pf::ObservingNew, true, false, 0},
@@ -375,7 +389,8 @@ TEST(KeyValueObserving, DependenciesAddedLaterAreSeenByEarlierAskedClasses)
     gauge->addObserver(&r, QStringLiteral("label"), pf::ObservingNew);
     gauge->setReading(1);
     EXPECT_TRUE(r.seen.empty());
-    pf::Class::named(QStringLiteral("Gauge"))->setKeyPathsForValuesAffecting(QStringLiteral("label"), {QStringLiteral("reading")});
+    pf::Class::named(QStringLiteral("Gauge"))
+        ->setKeyPathsForValuesAffecting(QStringLiteral("label"), {QStringLiteral("reading")});
     gauge->setReading(2);
     ASSERT_EQ(r.seen.size(), 1u);
     EXPECT_EQ(r.lastNew().toString(), QStringLiteral("2"));

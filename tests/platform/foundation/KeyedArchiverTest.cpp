@@ -23,7 +23,9 @@ using pf::Ref;
 namespace {
 
 // Every typed key, a child object, a conditional object and a property-list value.
-class Item : public pf::Object, public pf::Coding {
+class Item
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Item)
 public:
     static inline std::atomic<int> made{0};
@@ -88,7 +90,9 @@ class OtherItem : public Item {
 };
 
 // Registered as one shared instance: decoding answers it in place of the new one.
-class Registered : public pf::Object, public pf::Coding {
+class Registered
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Registered)
 public:
     static Ref<Registered> canonical()
@@ -103,28 +107,34 @@ public:
 };
 
 // Never archived: its references become nil.
-class Transient : public pf::Object, public pf::Coding {
+class Transient
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Transient)
 public:
     void encodeWithCoder(KeyedArchiver&) const override { ADD_FAILURE() << "a transient object was encoded"; }
-    void initWithCoder(KeyedUnarchiver&) override {}
+    void initWithCoder(KeyedUnarchiver&) override { }
     Ref<pf::Object> replacementObjectForCoder(KeyedArchiver&) override { return nullptr; }
 };
 
 // Archived as a stand-in object.
-class Proxy : public pf::Object, public pf::Coding {
+class Proxy
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Proxy)
 public:
     Ref<Item> standIn = std::make_shared<Item>();
     void encodeWithCoder(KeyedArchiver&) const override { ADD_FAILURE() << "a proxy was encoded"; }
-    void initWithCoder(KeyedUnarchiver&) override {}
+    void initWithCoder(KeyedUnarchiver&) override { }
     Ref<pf::Object> replacementObjectForCoder(KeyedArchiver&) override { return standIn; }
 };
 
-class Thrower : public pf::Object, public pf::Coding {
+class Thrower
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Thrower)
 public:
-    void encodeWithCoder(KeyedArchiver&) const override {}
+    void encodeWithCoder(KeyedArchiver&) const override { }
     void initWithCoder(KeyedUnarchiver&) override
     {
         throw pf::InternalInconsistencyException(QStringLiteral("the thrower refuses"));
@@ -132,12 +142,14 @@ public:
 };
 
 // Holds a worker's decode until the test lets it go on.
-class Gate : public pf::Object, public pf::Coding {
+class Gate
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Gate)
 public:
     static inline std::binary_semaphore reached{0};
     static inline std::binary_semaphore proceed{0};
-    void encodeWithCoder(KeyedArchiver&) const override {}
+    void encodeWithCoder(KeyedArchiver&) const override { }
     void initWithCoder(KeyedUnarchiver&) override
     {
         reached.release();
@@ -146,11 +158,13 @@ public:
 };
 
 // Adopts Coding but is not marked archivable.
-class Unmarked : public pf::Object, public pf::Coding {
+class Unmarked
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Unmarked)
 public:
-    void encodeWithCoder(KeyedArchiver&) const override {}
-    void initWithCoder(KeyedUnarchiver&) override {}
+    void encodeWithCoder(KeyedArchiver&) const override { }
+    void initWithCoder(KeyedUnarchiver&) override { }
 };
 
 // Marked archivable but does not adopt Coding.
@@ -163,7 +177,9 @@ class NotCoding : public pf::Object {
 };
 
 // Encodes `width` keys, then the key `repeated` a second time when it is set.
-class Wide : public pf::Object, public pf::Coding {
+class Wide
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(Wide)
 public:
     int width = 0;
@@ -182,17 +198,47 @@ public:
     void initWithCoder(KeyedUnarchiver& coder) override { width = coder.decodeInt32(QStringLiteral("k1")) + 1; }
 };
 
-PF_DEFINE_CLASS_NAMED(Item, pf::Object, "KeyedArchiverTest.Item") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(OtherItem, Item, "KeyedArchiverTest.OtherItem") {}
-PF_DEFINE_CLASS_NAMED(Registered, pf::Object, "KeyedArchiverTest.Registered") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(Transient, pf::Object, "KeyedArchiverTest.Transient") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(Proxy, pf::Object, "KeyedArchiverTest.Proxy") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(Thrower, pf::Object, "KeyedArchiverTest.Thrower") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(Gate, pf::Object, "KeyedArchiverTest.Gate") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(Unmarked, pf::Object, "KeyedArchiverTest.Unmarked") {}
-PF_DEFINE_CLASS_NAMED(MarkedOnly, pf::Object, "KeyedArchiverTest.MarkedOnly") { b.protocol(pf::kCodingProtocol); }
-PF_DEFINE_CLASS_NAMED(NotCoding, pf::Object, "KeyedArchiverTest.NotCoding") {}
-PF_DEFINE_CLASS_NAMED(Wide, pf::Object, "KeyedArchiverTest.Wide") { b.protocol(pf::kCodingProtocol); }
+PF_DEFINE_CLASS_NAMED(Item, pf::Object, "KeyedArchiverTest.Item")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(OtherItem, Item, "KeyedArchiverTest.OtherItem")
+{
+}
+PF_DEFINE_CLASS_NAMED(Registered, pf::Object, "KeyedArchiverTest.Registered")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(Transient, pf::Object, "KeyedArchiverTest.Transient")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(Proxy, pf::Object, "KeyedArchiverTest.Proxy")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(Thrower, pf::Object, "KeyedArchiverTest.Thrower")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(Gate, pf::Object, "KeyedArchiverTest.Gate")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(Unmarked, pf::Object, "KeyedArchiverTest.Unmarked")
+{
+}
+PF_DEFINE_CLASS_NAMED(MarkedOnly, pf::Object, "KeyedArchiverTest.MarkedOnly")
+{
+    b.protocol(pf::kCodingProtocol);
+}
+PF_DEFINE_CLASS_NAMED(NotCoding, pf::Object, "KeyedArchiverTest.NotCoding")
+{
+}
+PF_DEFINE_CLASS_NAMED(Wide, pf::Object, "KeyedArchiverTest.Wide")
+{
+    b.protocol(pf::kCodingProtocol);
+}
 
 const QString kItemName = QStringLiteral("KeyedArchiverTest.Item");
 
@@ -272,7 +318,8 @@ QByteArray handMade(const QVariantList& objects, const QVariantMap& top = {{QStr
 
 QVariantMap classEntry(const QString& name)
 {
-    return {{QStringLiteral("$classname"), name}, {QStringLiteral("$classes"), QVariantList{name, QStringLiteral("pf::Object")}}};
+    return {{QStringLiteral("$classname"), name},
+            {QStringLiteral("$classes"), QVariantList{name, QStringLiteral("pf::Object")}}};
 }
 
 // An object of class entry `classUid` with the given fields.
@@ -289,7 +336,7 @@ void expectCoderError(const pf::Error& error, int code)
     EXPECT_FALSE(error.localizedDescription().isEmpty());
 }
 
-class ArchivingFormat : public testing::TestWithParam<PropertyListFormat> {};
+class ArchivingFormat : public testing::TestWithParam<PropertyListFormat> { };
 
 } // namespace
 
@@ -312,10 +359,12 @@ TEST_P(ArchivingFormat, EveryTypedKeyRoundTrips)
     root->size = QSizeF(1e300, 0.5);
     root->rect = QRectF(-0.1, 0.7, 3.25, 1.0 / 7.0);
     // Keys that look like the archive's own must not be taken for them.
-    root->extra = QVariantMap{{QStringLiteral("list"), QVariantList{1, 2.5, QStringLiteral("s"), QByteArray("d"), true, date, asValue(shared), QVariant()}},
-                              {QStringLiteral("$class"), QStringLiteral("not a class")},
-                              {QStringLiteral("CF$UID"), 3},
-                              {QStringLiteral("nested"), QVariantMap{{QStringLiteral("object"), asValue(shared)}}}};
+    root->extra = QVariantMap{
+        {QStringLiteral("list"),
+         QVariantList{1, 2.5, QStringLiteral("s"), QByteArray("d"), true, date, asValue(shared), QVariant()}},
+        {QStringLiteral("$class"), QStringLiteral("not a class")},
+        {QStringLiteral("CF$UID"), 3},
+        {QStringLiteral("nested"), QVariantMap{{QStringLiteral("object"), asValue(shared)}}}};
 
     const Ref<Item> decoded = roundTrip(root, GetParam());
     ASSERT_TRUE(decoded);
@@ -372,11 +421,13 @@ TEST(KeyedArchiver, WritesTheDocumentedLayout)
     const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
     ASSERT_EQ(objects.size(), 3); // "$null", the item and its class
     EXPECT_EQ(objects[0].toString(), QStringLiteral("$null"));
-    const auto rootUid = archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")).value<pf::PlistUID>();
+    const auto rootUid =
+        archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")).value<pf::PlistUID>();
     const QVariantMap fields = objects.value(qsizetype(rootUid.value)).toMap();
     EXPECT_EQ(fields.value(QStringLiteral("small")).toLongLong(), 7);
     EXPECT_EQ(fields.value(QStringLiteral("child")).value<pf::PlistUID>().value, 0u) << "nil is $null";
-    const QVariantMap cls = objects.value(qsizetype(fields.value(QStringLiteral("$class")).value<pf::PlistUID>().value)).toMap();
+    const QVariantMap cls =
+        objects.value(qsizetype(fields.value(QStringLiteral("$class")).value<pf::PlistUID>().value)).toMap();
     EXPECT_EQ(cls.value(QStringLiteral("$classname")).toString(), kItemName);
     EXPECT_EQ(cls.value(QStringLiteral("$classes")).toStringList(),
               (QStringList{kItemName, QStringLiteral("pf::Object"), QStringLiteral("pf::Reflective")}));
@@ -498,14 +549,17 @@ TEST(KeyedArchiver, ProgrammingErrorsRaise)
               pf::NSInvalidArgumentException);
     EXPECT_EQ(raisedName([](KeyedArchiver& a) { a.encodeObject(std::make_shared<Unmarked>(), QStringLiteral("k")); }),
               pf::NSInvalidArgumentException);
-    EXPECT_EQ(raisedName([](KeyedArchiver& a) { a.encodeConditionalObject(std::make_shared<NotCoding>(), QStringLiteral("k")); }),
+    EXPECT_EQ(raisedName([](KeyedArchiver& a) {
+                  a.encodeConditionalObject(std::make_shared<NotCoding>(), QStringLiteral("k"));
+              }),
               pf::NSInvalidArgumentException);
     EXPECT_EQ(raisedName([](KeyedArchiver& a) {
                   a.encodePropertyListValue(QVariantList{asValue(std::make_shared<NotCoding>())}, QStringLiteral("k"));
               }),
               pf::NSInvalidArgumentException);
-    EXPECT_EQ(raisedName([](KeyedArchiver& a) { a.encodePropertyListValue(QVariant(QPoint(1, 2)), QStringLiteral("k")); }),
-              pf::NSInvalidArgumentException);
+    EXPECT_EQ(
+        raisedName([](KeyedArchiver& a) { a.encodePropertyListValue(QVariant(QPoint(1, 2)), QStringLiteral("k")); }),
+        pf::NSInvalidArgumentException);
     EXPECT_EQ(raisedName([](KeyedArchiver& a) {
                   a.finishEncoding();
                   a.encodeBool(true, QStringLiteral("late"));
@@ -633,8 +687,8 @@ TEST(KeyedArchiver, EachObjectAnswersForItsOwnKeys)
         second->extra = QVariant(qlonglong(7));
         auto third = std::make_shared<Item>();
         KeyedArchiver archiver(format);
-        archiver.encodePropertyListValue(QVariantList{pf::toVariant(first), pf::toVariant(second), pf::toVariant(third)},
-                                         QStringLiteral("items"));
+        archiver.encodePropertyListValue(
+            QVariantList{pf::toVariant(first), pf::toVariant(second), pf::toVariant(third)}, QStringLiteral("items"));
         const QByteArray data = archiver.encodedData();
         KeyedUnarchiver unarchiver(data);
         const QVariantList items = unarchiver.decodePropertyListValue(QStringLiteral("items")).toList();
@@ -727,9 +781,11 @@ TEST(KeyedArchiver, KeysLikeTheArchivesOwnAreEscapedInObjectsAndAtTheTop)
         EXPECT_EQ(top.value(QStringLiteral("$$class")).toLongLong(), 5);
         EXPECT_EQ(top.value(QStringLiteral("$CF$UID")).toLongLong(), 6);
         const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
-        const QVariantMap fields = objects.value(qsizetype(top.value(QStringLiteral("root")).value<pf::PlistUID>().value)).toMap();
+        const QVariantMap fields =
+            objects.value(qsizetype(top.value(QStringLiteral("root")).value<pf::PlistUID>().value)).toMap();
         EXPECT_EQ(fields.value(QStringLiteral("$$k1")).toLongLong(), 1);
-        EXPECT_TRUE(fields.value(QStringLiteral("$class")).canConvert<pf::PlistUID>()) << "the class reference is intact";
+        EXPECT_TRUE(fields.value(QStringLiteral("$class")).canConvert<pf::PlistUID>())
+            << "the class reference is intact";
 
         KeyedUnarchiver unarchiver(data);
         EXPECT_EQ(unarchiver.decodeInt32(QStringLiteral("$class")), 5);
@@ -771,9 +827,10 @@ TEST(KeyedArchiver, BinaryArchivesMatchTheGenericPropertyListPath)
             member->extra = asValue(wide);
         }
         if (i % 50 == 0)
-            member->extra = QVariantMap{{QStringLiteral("$class"), QStringLiteral("escaped")},
-                                        {QStringLiteral("when"), date},
-                                        {QStringLiteral("list"), QVariantList{asValue(proxy), i, QStringList{QStringLiteral("a")}}}};
+            member->extra = QVariantMap{
+                {QStringLiteral("$class"), QStringLiteral("escaped")},
+                {QStringLiteral("when"), date},
+                {QStringLiteral("list"), QVariantList{asValue(proxy), i, QStringList{QStringLiteral("a")}}}};
         members.append(asValue(member));
     }
     root->extra = members;
@@ -951,7 +1008,8 @@ TEST(KeyedArchiver, ClassNamesMappedWhileEncodingApplyFromTheNextObject)
     const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
     const QVariantMap top = archive.value(QStringLiteral("$top")).toMap();
     auto classNameOf = [&](const char* key) {
-        const QVariantMap object = objects.value(int(top.value(QString::fromLatin1(key)).value<pf::PlistUID>().value)).toMap();
+        const QVariantMap object =
+            objects.value(int(top.value(QString::fromLatin1(key)).value<pf::PlistUID>().value)).toMap();
         const quint64 cls = object.value(QStringLiteral("$class")).value<pf::PlistUID>().value;
         return objects.value(int(cls)).toMap().value(QStringLiteral("$classname")).toString();
     };
@@ -1009,10 +1067,12 @@ TEST(KeyedArchiver, DelegateHooksSubstituteAndReplace)
     unarchiver.finishDecoding();
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(unarchiver.error().isNull()) << qPrintable(unarchiver.error().description());
-    EXPECT_EQ(delegate.calls, (QStringList{QStringLiteral("start"), QStringLiteral("cannot ") + unknown,
-                                           QStringLiteral("decoded ") + kItemName, QStringLiteral("decoded ") + kItemName,
-                                           QStringLiteral("finish")}));
-    EXPECT_EQ(delegate.classNames, (QStringList{unknown, QStringLiteral("pf::Object"), QStringLiteral("pf::Reflective")}));
+    EXPECT_EQ(delegate.calls,
+              (QStringList{QStringLiteral("start"), QStringLiteral("cannot ") + unknown,
+                           QStringLiteral("decoded ") + kItemName, QStringLiteral("decoded ") + kItemName,
+                           QStringLiteral("finish")}));
+    EXPECT_EQ(delegate.classNames,
+              (QStringList{unknown, QStringLiteral("pf::Object"), QStringLiteral("pf::Reflective")}));
     ASSERT_TRUE(decoded->child);
     EXPECT_TRUE(std::dynamic_pointer_cast<Item>(decoded->child)->text.isEmpty()) << "the delegate's replacement";
     EXPECT_EQ(asItem(decoded->extra.toList().value(0)), decoded->child);
@@ -1090,7 +1150,8 @@ TEST(KeyedArchiver, MissingAndMistypedValuesReadAsZero)
     EXPECT_FALSE(unarchiver.decodeObjectOfClass<Registered>(QStringLiteral("object")));
     EXPECT_EQ(Item::made, before);
     EXPECT_TRUE(unarchiver.decodeObjectOfClass<Item>(QStringLiteral("object")));
-    EXPECT_FALSE(unarchiver.decodeObjectOfClass<OtherItem>(QStringLiteral("object"))) << "already decoded, still checked";
+    EXPECT_FALSE(unarchiver.decodeObjectOfClass<OtherItem>(QStringLiteral("object")))
+        << "already decoded, still checked";
     EXPECT_TRUE(unarchiver.error().isNull()) << "mistyped values are not errors";
 }
 
@@ -1191,14 +1252,22 @@ TEST(KeyedArchiver, HostileArchivesGiveErrors)
         {"classes point at each other", handMade({objectEntry(2), objectEntry(3), objectEntry(2)})},
         {"class entry is a string", handMade({item, kItemName})},
         {"class name missing", handMade({item, QVariantMap{{QStringLiteral("$classes"), QVariantList{kItemName}}}})},
-        {"class name not text", handMade({item, QVariantMap{{QStringLiteral("$classname"), 7}, {QStringLiteral("$classes"), QVariantList{}}}})},
+        {"class name not text",
+         handMade(
+             {item, QVariantMap{{QStringLiteral("$classname"), 7}, {QStringLiteral("$classes"), QVariantList{}}}})},
         {"class name empty", handMade({item, classEntry(QString(""))})},
         {"classes missing", handMade({item, QVariantMap{{QStringLiteral("$classname"), kItemName}}})},
-        {"classes hold a reference", handMade({item, QVariantMap{{QStringLiteral("$classname"), kItemName}, {QStringLiteral("$classes"), QVariantList{uid(2)}}}})},
+        {"classes hold a reference",
+         handMade({item,
+                   QVariantMap{{QStringLiteral("$classname"), kItemName},
+                               {QStringLiteral("$classes"), QVariantList{uid(2)}}}})},
         {"child beyond the objects", handMade({objectEntry(2, {{QStringLiteral("child"), uid(77)}}), itemClass})},
-        {"child is a string", handMade({objectEntry(2, {{QStringLiteral("child"), uid(3)}}), itemClass, QStringLiteral("x")})},
+        {"child is a string",
+         handMade({objectEntry(2, {{QStringLiteral("child"), uid(3)}}), itemClass, QStringLiteral("x")})},
         {"object inside a value beyond the objects",
-         handMade({objectEntry(2, {{QStringLiteral("extra"), QVariantList{QVariantMap{{QStringLiteral("k"), uid(50)}}}}}), itemClass})},
+         handMade(
+             {objectEntry(2, {{QStringLiteral("extra"), QVariantList{QVariantMap{{QStringLiteral("k"), uid(50)}}}}}),
+              itemClass})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1244,7 +1313,11 @@ TEST(KeyedArchiver, DamagedArchivesNeverCrash)
                     EXPECT_EQ(error.domain(), pf::kPFFoundationErrorDomain);
                 } else if (!decoded) {
                     // Only a root turned into $null decodes to nil without an error.
-                    const QVariant root = pf::PropertyList::value(damaged).toMap().value(QStringLiteral("$top")).toMap().value(QStringLiteral("root"));
+                    const QVariant root = pf::PropertyList::value(damaged)
+                                              .toMap()
+                                              .value(QStringLiteral("$top"))
+                                              .toMap()
+                                              .value(QStringLiteral("root"));
                     EXPECT_EQ(root.value<pf::PlistUID>().value, 0u) << "byte " << at;
                 }
             }
@@ -1317,9 +1390,12 @@ TEST(KeyedArchiver, NestingIsBoundedByDepthAndStack)
     } cases[] = {
         // What a level takes depends on the compiler and grows several times under the
         // sanitizers: the chains that must decode leave room for some 12 KB a level.
-        {256u << 20, bound, true}, {256u << 20, bound + 1, false}, // the depth bound
-        {0, 500, true},            {0, bound + 1, false},          // the main thread's stack
-        {512u << 10, 20, true},    {512u << 10, 2000, false},      // a small worker stack
+        {256u << 20, bound, true},
+        {256u << 20, bound + 1, false}, // the depth bound
+        {0, 500, true},
+        {0, bound + 1, false}, // the main thread's stack
+        {512u << 10, 20, true},
+        {512u << 10, 2000, false}, // a small worker stack
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stack " << c.stackSize << ", length " << c.length);

@@ -12,8 +12,9 @@ TEST(LogLevel, TheTerminalLevelsKeepWarningsAndQuietTheDiagnostics)
         quillory::test::LogCapture capture;
         pf::log(QStringLiteral("undo stack: 3 groups"));
         pf::logWarning(QStringLiteral("the drawing could not be saved"));
-        EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("undo stack: 3 groups"),
-                                                QStringLiteral("the drawing could not be saved")}));
+        EXPECT_EQ(
+            capture.lines(),
+            (QStringList{QStringLiteral("undo stack: 3 groups"), QStringLiteral("the drawing could not be saved")}));
     }
     pf::useTerminalLogLevels();
     {

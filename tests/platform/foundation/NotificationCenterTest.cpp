@@ -29,7 +29,7 @@ PF_DEFINE_CLASS(NotificationTestObserver, pf::Object)
     b.method("noticed:", &NotificationTestObserver::noticed);
 }
 
-class NotificationTestSender : public pf::Object {};
+class NotificationTestSender : public pf::Object { };
 
 QStringList namesOf(const std::vector<Notification>& notifications)
 {
@@ -87,9 +87,9 @@ TEST(NotificationCenter, MatchingObserversAreCalledInRegistrationOrderWhateverTh
         const pf::Reflective* sender;
     };
     const std::vector<Observation> made = {
-        {"name+sender", "A", &sender}, {"any", "", nullptr},      {"name", "A", nullptr},
+        {"name+sender", "A", &sender}, {"any", "", nullptr},         {"name", "A", nullptr},
         {"sender", "", &sender},       {"other name", "B", nullptr}, {"name+sender 2", "A", &sender},
-        {"other sender", "A", &other}, {"any 2", "", nullptr},    {"name 2", "A", nullptr},
+        {"other sender", "A", &other}, {"any 2", "", nullptr},       {"name 2", "A", nullptr},
     };
     for (const Observation& observation : made)
         center.addObserver(observation.name, observation.sender,
@@ -119,15 +119,21 @@ TEST(NotificationCenter, RemovingDuringDeliveryIsSafeAndTakesEffectAtOnce)
     NotificationCenter center;
     NotificationTestObserver first, second, third, late;
     QStringList calls;
-    center.addObserver(&first, [&](const Notification&) {
-        calls << "first";
-        center.removeObserver(&second);
-        center.removeObserver(&first);
-        // Added during delivery: not called for this post.
-        center.addObserver(&late, [&](const Notification&) { calls << "late"; }, "N", nullptr);
-    }, "N", nullptr);
-    center.addObserver(&second, [&](const Notification&) { calls << "second"; }, "N", nullptr);
-    center.addObserver(&third, [&](const Notification&) { calls << "third"; }, "N", nullptr);
+    center.addObserver(
+        &first,
+        [&](const Notification&) {
+            calls << "first";
+            center.removeObserver(&second);
+            center.removeObserver(&first);
+            // Added during delivery: not called for this post.
+            center.addObserver(
+                &late, [&](const Notification&) { calls << "late"; }, "N", nullptr);
+        },
+        "N", nullptr);
+    center.addObserver(
+        &second, [&](const Notification&) { calls << "second"; }, "N", nullptr);
+    center.addObserver(
+        &third, [&](const Notification&) { calls << "third"; }, "N", nullptr);
 
     center.post("N");
     EXPECT_EQ(calls, QStringList({"first", "third"}));
@@ -184,7 +190,8 @@ TEST(NotificationCenter, DestroyedObserversAndSendersAreSkippedAndDropped)
     auto observer = std::make_unique<NotificationTestObserver>();
     auto sender = std::make_unique<NotificationTestSender>();
     center.addObserver(observer.get(), "noticed:", "N", nullptr);
-    center.addObserver(observer.get(), [captured, &calls](const Notification&) { ++calls; }, "N", nullptr);
+    center.addObserver(
+        observer.get(), [captured, &calls](const Notification&) { ++calls; }, "N", nullptr);
     center.addObserver("N", sender.get(), [captured, &calls](const Notification&) { ++calls; });
     EXPECT_EQ(captured.use_count(), 3);
     // Destroyed without removing their observations.
@@ -205,11 +212,13 @@ TEST(NotificationCenter, ALargeCentreDropsItsDeadObservationsAsItIsUsed)
     std::vector<std::unique_ptr<NotificationTestObserver>> observers;
     for (int i = 0; i < 500; ++i) {
         observers.push_back(std::make_unique<NotificationTestObserver>());
-        center.addObserver(observers.back().get(), [captured](const Notification&) {}, "N", nullptr);
+        center.addObserver(
+            observers.back().get(), [captured](const Notification&) {}, "N", nullptr);
     }
     NotificationTestObserver survivor;
     int calls = 0;
-    center.addObserver(&survivor, [&calls](const Notification&) { ++calls; }, "Other", nullptr);
+    center.addObserver(
+        &survivor, [&calls](const Notification&) { ++calls; }, "Other", nullptr);
     observers.clear();
     EXPECT_EQ(captured.use_count(), 501);
     for (int i = 0; i < 1500; ++i)
@@ -230,7 +239,8 @@ TEST(NotificationCenter, HandlerThatReleasesItsOwnerDuringRemovalDoesNotDeadlock
     observer->center = &center;
     SelfRemoving* raw = observer.get();
     const quint64 token = center.addObserver("N", nullptr, [observer](const Notification&) {});
-    center.addObserver(raw, [](const Notification&) {}, "M", nullptr);
+    center.addObserver(
+        raw, [](const Notification&) {}, "M", nullptr);
     observer.reset();
     center.removeObserver(token); // destroys the observer: its destructor calls back in
     int calls = 0;

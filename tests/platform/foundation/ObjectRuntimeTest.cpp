@@ -45,8 +45,12 @@ PF_DEFINE_CLASS(Shape, pf::Object)
         .initializer([] { ++initializerRuns; });
 }
 
-PF_DEFINE_CLASS(Circle, Shape) {}
-PF_DEFINE_CLASS(Abstract, pf::Object) {}
+PF_DEFINE_CLASS(Circle, Shape)
+{
+}
+PF_DEFINE_CLASS(Abstract, pf::Object)
+{
+}
 
 TEST(ObjectRuntime, ClassesAreFoundByNameWithTheirSuperclassChain)
 {
@@ -89,16 +93,20 @@ TEST(ObjectRuntime, ProtocolConformanceIsInherited)
 TEST(ObjectRuntime, RespondsToAndPerformBySelector)
 {
     auto shape = std::make_shared<Circle>();
-    struct Case { const char* selector; bool responds; };
-    for (const Case& c : {Case{"area:", true}, Case{"greet:times:", true}, Case{"name", true},
-                          Case{"setName:", true}, Case{"setWidth:", true}, Case{"setArea:", false},
-                          Case{"draw", false}, Case{"setNothing:", false}}) {
+    struct Case {
+        const char* selector;
+        bool responds;
+    };
+    for (const Case& c :
+         {Case{"area:", true}, Case{"greet:times:", true}, Case{"name", true}, Case{"setName:", true},
+          Case{"setWidth:", true}, Case{"setArea:", false}, Case{"draw", false}, Case{"setNothing:", false}}) {
         EXPECT_EQ(shape->respondsTo(QString::fromLatin1(c.selector)), c.responds) << c.selector;
     }
     shape->perform(QStringLiteral("setWidth:"), {QVariant(3.0)});
     EXPECT_EQ(shape->width(), 3.0);
     EXPECT_EQ(shape->perform(QStringLiteral("area:"), {QVariant(4)}).toInt(), 12);
-    EXPECT_EQ(shape->perform(QStringLiteral("greet:times:"), {QStringLiteral("ab"), 2}).toString(), QStringLiteral("abab"));
+    EXPECT_EQ(shape->perform(QStringLiteral("greet:times:"), {QStringLiteral("ab"), 2}).toString(),
+              QStringLiteral("abab"));
     EXPECT_THROW(shape->perform(QStringLiteral("draw")), pf::InvalidArgumentException);
 }
 
@@ -150,8 +158,8 @@ TEST(ObjectRuntime, LivenessTokenExpiresWithTheObject)
 
 TEST(Values, MarkersAreDistinctAndEqualToThemselves)
 {
-    const QList<QVariant> markers{pf::multipleValuesMarker(), pf::notApplicableMarker(),
-                                  pf::noSelectionMarker(), pf::null()};
+    const QList<QVariant> markers{pf::multipleValuesMarker(), pf::notApplicableMarker(), pf::noSelectionMarker(),
+                                  pf::null()};
     for (qsizetype i = 0; i < markers.size(); ++i) {
         EXPECT_TRUE(pf::isMarker(markers[i]));
         for (qsizetype j = 0; j < markers.size(); ++j)
@@ -164,7 +172,10 @@ TEST(Values, MarkersAreDistinctAndEqualToThemselves)
 
 TEST(Values, NumbersCompareByValueAcrossWidths)
 {
-    struct Case { QVariant a, b; bool equal; };
+    struct Case {
+        QVariant a, b;
+        bool equal;
+    };
     const Case cases[] = {
         {QVariant(1), QVariant(qlonglong(1)), true},
         {QVariant(1), QVariant(1.0), true},
@@ -178,18 +189,21 @@ TEST(Values, NumbersCompareByValueAcrossWidths)
         {QVariant(), pf::null(), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pf::isEqual(c.a, c.b), c.equal) << qPrintable(pf::describe(c.a)) << " vs " << qPrintable(pf::describe(c.b));
+        EXPECT_EQ(pf::isEqual(c.a, c.b), c.equal)
+            << qPrintable(pf::describe(c.a)) << " vs " << qPrintable(pf::describe(c.b));
 }
 
 TEST(Values, BooleansReadFromStoredTexts)
 {
-    struct Case { QVariant value; bool expected; };
-    for (const Case& c : {Case{QStringLiteral("YES"), true}, Case{QStringLiteral("yes"), true},
-                          Case{QStringLiteral("true"), true}, Case{QStringLiteral("1"), true},
-                          Case{QStringLiteral("NO"), false}, Case{QStringLiteral("0"), false},
-                          Case{QString(), false}, Case{QVariant(2), true}, Case{QVariant(0.1), true},
-                          Case{QVariant(0.0), false}, Case{QVariant(), false},
-                          Case{pf::null(), false}}) {
+    struct Case {
+        QVariant value;
+        bool expected;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("YES"), true}, Case{QStringLiteral("yes"), true}, Case{QStringLiteral("true"), true},
+          Case{QStringLiteral("1"), true}, Case{QStringLiteral("NO"), false}, Case{QStringLiteral("0"), false},
+          Case{QString(), false}, Case{QVariant(2), true}, Case{QVariant(0.1), true}, Case{QVariant(0.0), false},
+          Case{QVariant(), false}, Case{pf::null(), false}}) {
         EXPECT_EQ(pf::variantToBool(c.value), c.expected) << qPrintable(pf::describe(c.value));
     }
 }
@@ -197,10 +211,10 @@ TEST(Values, BooleansReadFromStoredTexts)
 TEST(Values, IndexSetsMergeAndSplitRanges)
 {
     pf::IndexSet set;
-    set.addRange(5, 3);   // 5 6 7
-    set.addRange(1, 2);   // 1 2
-    set.add(3);           // joins 1..3
-    set.add(4);           // joins everything 1..7
+    set.addRange(5, 3); // 5 6 7
+    set.addRange(1, 2); // 1 2
+    set.add(3); // joins 1..3
+    set.add(4); // joins everything 1..7
     EXPECT_EQ(set.ranges().size(), 1);
     EXPECT_EQ(set.count(), 7);
     set.remove(4);

@@ -22,7 +22,7 @@ using quillory::test::waitUntil;
 namespace {
 
 struct Tracked : pf::Object {
-    explicit Tracked(std::atomic<bool>* destroyed) : destroyed(destroyed) {}
+    explicit Tracked(std::atomic<bool>* destroyed) : destroyed(destroyed) { }
     ~Tracked() override { *destroyed = true; }
     std::atomic<bool>* destroyed;
 };
@@ -118,9 +118,11 @@ TEST(OperationQueue, AnEscapingExceptionIsLoggedAndTheQueueGoesOn)
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(after);
     const QStringList lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("operation failed"); }))
-        << qPrintable(lines.join('\n'));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("unknown exception"); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.contains("operation failed");
+    })) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("unknown exception"); }));
 }
 
 TEST(OperationQueue, EachOperationRunsInsideAnAutoreleasePool)

@@ -23,12 +23,12 @@
 #include <cmath>
 #include <limits>
 
-using pf::PlistUID;
-using pf::PropertyList;
-using pf::PropertyListFormat;
 using fixtures::arrayObject;
 using fixtures::bigEndian;
 using fixtures::binaryPlist;
+using pf::PlistUID;
+using pf::PropertyList;
+using pf::PropertyListFormat;
 
 namespace {
 
@@ -62,12 +62,9 @@ QString spelling(const QVariant& value)
             items << spelling(item);
         return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
     }
-    case QMetaType::Double:
-        return QStringLiteral("double:") + QString::number(value.toDouble(), 'g', 17);
-    case QMetaType::QByteArray:
-        return QStringLiteral("data:") + QString::fromLatin1(value.toByteArray().toHex());
-    case QMetaType::QDateTime:
-        return QStringLiteral("date:") + value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+    case QMetaType::Double: return QStringLiteral("double:") + QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::QByteArray: return QStringLiteral("data:") + QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::QDateTime: return QStringLiteral("date:") + value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
     default:
         if (value.metaType() == QMetaType::fromType<PlistUID>())
             return QStringLiteral("uid:%1").arg(value.value<PlistUID>().value);
@@ -110,7 +107,8 @@ void expectReadError(const QByteArray& data, const char* fragment = "")
     EXPECT_EQ(error.code(), pf::kErrorPropertyListRead);
     EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("The property list couldn't be read: ")))
         << qPrintable(error.localizedDescription());
-    EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(fragment))) << qPrintable(error.localizedDescription());
+    EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(fragment)))
+        << qPrintable(error.localizedDescription());
 }
 
 // A small value with one object of every kind, built anew at every call.
@@ -144,8 +142,8 @@ bool useDecimalCommaLocale(const QString& folder)
     if (QStandardPaths::findExecutable(QStringLiteral("localedef")).isEmpty())
         return false;
     QProcess::execute(QStringLiteral("localedef"),
-                      {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("ISO-8859-1"),
-                       folder + QStringLiteral("/de_DE.ISO-8859-1")});
+                      {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                       QStringLiteral("ISO-8859-1"), folder + QStringLiteral("/de_DE.ISO-8859-1")});
     qputenv("LOCPATH", QFile::encodeName(folder));
     return std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1") && usesComma();
 }
@@ -164,7 +162,7 @@ TEST(PropertyList, EveryTypeRoundTripsInBothFormats)
     const struct {
         const char* name;
         QVariant input;
-        QVariant expected;    // invalid: the input itself
+        QVariant expected; // invalid: the input itself
         QVariant expectedXml; // invalid: as `expected`
     } cases[] = {
         {"ASCII string", QStringLiteral("hello"), same, same},
@@ -195,7 +193,8 @@ TEST(PropertyList, EveryTypeRoundTripsInBothFormats)
         {"date before 2001 with a fraction", utc(1999, 12, 31, 23, 59, 59, 250), same, utc(1999, 12, 31, 23, 59, 59)},
         {"date before 1933", utc(1900, 1, 1, 0, 0, 0), same, same},
         {"date after 2069", utc(2100, 6, 1, 0, 0, 0, 500), same, utc(2100, 6, 1, 0, 0, 0)},
-        {"date in another zone", QDateTime(QDate(2010, 6, 1), QTime(14, 0), QTimeZone(3600 * 5)), utc(2010, 6, 1, 9, 0, 0), same},
+        {"date in another zone", QDateTime(QDate(2010, 6, 1), QTime(14, 0), QTimeZone(3600 * 5)),
+         utc(2010, 6, 1, 9, 0, 0), same},
         {"UID", QVariant::fromValue(PlistUID{7}), same, same},
         {"largest UID", QVariant::fromValue(PlistUID{0xffffffffu}), same, same},
         {"empty array", QVariantList{}, same, same},
@@ -203,10 +202,12 @@ TEST(PropertyList, EveryTypeRoundTripsInBothFormats)
         {"string list", QStringList{QStringLiteral("a"), QStringLiteral("b")},
          QVariantList{QStringLiteral("a"), QStringLiteral("b")}, same},
         {"nested containers",
-         QVariantMap{{QStringLiteral("list"), QVariantList{1, QVariantMap{{QStringLiteral("k"), true}}, QVariantList{}}},
-                     {QStringLiteral("ключ"), QStringLiteral("значение")},
-                     {QStringLiteral(""), 2.5}},
-         QVariantMap{{QStringLiteral("list"), QVariantList{qlonglong(1), QVariantMap{{QStringLiteral("k"), true}}, QVariantList{}}},
+         QVariantMap{
+             {QStringLiteral("list"), QVariantList{1, QVariantMap{{QStringLiteral("k"), true}}, QVariantList{}}},
+             {QStringLiteral("ключ"), QStringLiteral("значение")},
+             {QStringLiteral(""), 2.5}},
+         QVariantMap{{QStringLiteral("list"),
+                      QVariantList{qlonglong(1), QVariantMap{{QStringLiteral("k"), true}}, QVariantList{}}},
                      {QStringLiteral("ключ"), QStringLiteral("значение")},
                      {QStringLiteral(""), 2.5}},
          same},
@@ -223,7 +224,7 @@ TEST(PropertyList, EveryTypeRoundTripsInBothFormats)
             ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error.description());
             EXPECT_TRUE(error.isNull());
             EXPECT_TRUE(PropertyList::isValidPropertyList(c.input));
-            PropertyListFormat detected {};
+            PropertyListFormat detected{};
             const QVariant back = PropertyList::value(bytes, &detected, &error);
             EXPECT_TRUE(error.isNull()) << qPrintable(error.description());
             EXPECT_EQ(detected, format);
@@ -268,17 +269,28 @@ TEST(PropertyList, BinaryOutputIsByteExact)
     value.insert(QStringLiteral("c"), true);
     value.insert(QStringLiteral("b"), QStringLiteral("a"));
     value.insert(QStringLiteral("a"), 1);
-    const QByteArray expected = QByteArray::fromHex(
-        "62706c6973743030"                   // bplist00
-        "d3" "010203" "040105"               // dictionary: keys 1 2 3, values 4 1 5
-        "5161" "5162" "5163" "1001" "09"     // "a" (a key and a value), "b", "c", 1, true
-        "080f11131517"                       // offset table
-        "000000000000" "01" "01"             // offset and reference sizes
-        "0000000000000006" "0000000000000000" "0000000000000018");
-    EXPECT_EQ(PropertyList::data(value, PropertyListFormat::Binary).toHex().toStdString(), expected.toHex().toStdString());
+    const QByteArray expected = QByteArray::fromHex("62706c6973743030" // bplist00
+                                                    "d3"
+                                                    "010203"
+                                                    "040105" // dictionary: keys 1 2 3, values 4 1 5
+                                                    "5161"
+                                                    "5162"
+                                                    "5163"
+                                                    "1001"
+                                                    "09" // "a" (a key and a value), "b", "c", 1, true
+                                                    "080f11131517" // offset table
+                                                    "000000000000"
+                                                    "01"
+                                                    "01" // offset and reference sizes
+                                                    "0000000000000006"
+                                                    "0000000000000000"
+                                                    "0000000000000018");
+    EXPECT_EQ(PropertyList::data(value, PropertyListFormat::Binary).toHex().toStdString(),
+              expected.toHex().toStdString());
 
     // Writing again, or writing an equal value built in another order, gives the same bytes.
-    const QVariantMap other{{QStringLiteral("a"), qlonglong(1)}, {QStringLiteral("c"), true}, {QStringLiteral("b"), QStringLiteral("a")}};
+    const QVariantMap other{
+        {QStringLiteral("a"), qlonglong(1)}, {QStringLiteral("c"), true}, {QStringLiteral("b"), QStringLiteral("a")}};
     for (PropertyListFormat format : kFormats) {
         SCOPED_TRACE(formatName(format));
         const QByteArray first = PropertyList::data(sampleValue(), format);
@@ -319,28 +331,38 @@ TEST(PropertyList, BinaryEncodingBoundariesRoundTrip)
                       qlonglong(0xffffffffLL), qlonglong(0x100000000LL), std::numeric_limits<qlonglong>::max(),
                       qlonglong(-1), qlonglong(std::numeric_limits<int>::min())}},
         {"unsigned integers either side of INT64_MAX",
-         QVariantList{qulonglong(std::numeric_limits<qlonglong>::max()), qulonglong(std::numeric_limits<qlonglong>::max()) + 1},
+         QVariantList{qulonglong(std::numeric_limits<qlonglong>::max()),
+                      qulonglong(std::numeric_limits<qlonglong>::max()) + 1},
          QVariantList{std::numeric_limits<qlonglong>::max(), qulonglong(std::numeric_limits<qlonglong>::max()) + 1}},
-        {"UIDs at every size boundary", QVariantList{uid(0), uid(255), uid(256), uid(65535), uid(65536), uid(0xffffffffu)}, same},
+        {"UIDs at every size boundary",
+         QVariantList{uid(0), uid(255), uid(256), uid(65535), uid(65536), uid(0xffffffffu)}, same},
         {"ASCII strings around the count marker",
-         QVariantList{QString(14, u'x'), QString(15, u'x'), QString(16, u'x'), QString(256, u'y'), QString(70000, u'z')}, same},
+         QVariantList{QString(14, u'x'), QString(15, u'x'), QString(16, u'x'), QString(256, u'y'),
+                      QString(70000, u'z')},
+         same},
         {"UTF-16 strings around the count marker",
          QVariantList{QString(14, u'é'), QString(15, u'é'), QString(13, u'é') + pair, pair.repeated(150)}, same},
         {"lone surrogates become question marks",
          QVariantList{QString(high), QStringLiteral("é") + low + QStringLiteral("x"), QStringLiteral("ab") + high},
          QVariantList{QStringLiteral("?"), QStringLiteral("é?x"), QStringLiteral("ab?")}},
-        {"data around the count marker", QVariantList{QByteArray(14, 'a'), QByteArray(15, 'b'), QByteArray(300, 'c')}, same},
+        {"data around the count marker", QVariantList{QByteArray(14, 'a'), QByteArray(15, 'b'), QByteArray(300, 'c')},
+         same},
         {"arrays around the count marker", QVariantList{ints(14), ints(15), ints(16), ints(300)}, same},
         {"dictionaries around the count marker", QVariantList{entries(14), entries(15), entries(300)}, same},
         {"strings shared between keys and values",
-         QVariantMap{{QStringLiteral("k"), QStringLiteral("k")},
-                     {QStringLiteral("v"), QVariantList{QStringLiteral("k"), QStringLiteral("v"), QStringLiteral("k")}}},
+         QVariantMap{
+             {QStringLiteral("k"), QStringLiteral("k")},
+             {QStringLiteral("v"), QVariantList{QStringLiteral("k"), QStringLiteral("v"), QStringLiteral("k")}}},
          same},
-        {"repeated strings in a string list", QStringList{QStringLiteral("a"), QStringLiteral("é"), QStringLiteral("a"), QStringLiteral("é")},
+        {"repeated strings in a string list",
+         QStringList{QStringLiteral("a"), QStringLiteral("é"), QStringLiteral("a"), QStringLiteral("é")},
          QVariantList{QStringLiteral("a"), QStringLiteral("é"), QStringLiteral("a"), QStringLiteral("é")}},
         {"reals and floats", QVariantList{0.1f, -0.0, 1e308, std::numeric_limits<double>::denorm_min()},
          QVariantList{double(0.1f), -0.0, 1e308, std::numeric_limits<double>::denorm_min()}},
-        {"dates far from 2001", QVariantList{utc(1601, 1, 1, 0, 0, 0, 1), utc(2000, 12, 31, 23, 59, 59, 999), utc(9999, 12, 31, 23, 59, 59, 999)}, same},
+        {"dates far from 2001",
+         QVariantList{utc(1601, 1, 1, 0, 0, 0, 1), utc(2000, 12, 31, 23, 59, 59, 999),
+                      utc(9999, 12, 31, 23, 59, 59, 999)},
+         same},
         {"references of two bytes", ints(300), same},
         {"references of three bytes", ints(70000), same},
         {"offsets of three bytes", QVariantList{QByteArray(70000, 'd'), true}, same},
@@ -501,7 +523,8 @@ TEST(PropertyList, RepeatedStringsReadBack)
         SCOPED_TRACE(c.text.size());
         const QVariantList repeated(c.copies, c.text);
         pf::Error error;
-        const QVariant back = PropertyList::value(PropertyList::data(repeated, PropertyListFormat::Binary), nullptr, &error);
+        const QVariant back =
+            PropertyList::value(PropertyList::data(repeated, PropertyListFormat::Binary), nullptr, &error);
         EXPECT_TRUE(error.isNull()) << qPrintable(error.description());
         EXPECT_TRUE(back.toList() == repeated);
     }
@@ -517,7 +540,8 @@ TEST(PropertyList, ValuesAPropertyListCannotHoldFailToWrite)
         {"point", QPointF(1, 2), "QPointF"},
         {"empty value", QVariant(), "an empty value"},
         {"URL inside an array", QVariantList{1, QUrl(QStringLiteral("file:///tmp"))}, "QUrl"},
-        {"size inside a dictionary", QVariantMap{{QStringLiteral("ok"), 1}, {QStringLiteral("s"), QSize(1, 2)}}, "QSize"},
+        {"size inside a dictionary", QVariantMap{{QStringLiteral("ok"), 1}, {QStringLiteral("s"), QSize(1, 2)}},
+         "QSize"},
         {"hash instead of map", QVariantHash{{QStringLiteral("a"), 1}}, "QVariantHash"},
         {"invalid date", QDateTime(), "invalid date"},
         {"NUL in a string", QString(QStringLiteral("a%1b")).arg(QChar(0)), "NUL"},
@@ -558,7 +582,8 @@ TEST(PropertyList, CharactersXmlLosesAreRefusedOnlyByXml)
         pf::Error error;
         EXPECT_TRUE(PropertyList::data(c.value, PropertyListFormat::XML, &error).isEmpty());
         EXPECT_EQ(error.code(), pf::kErrorPropertyListWrite);
-        EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.named))) << qPrintable(error.localizedDescription());
+        EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.named)))
+            << qPrintable(error.localizedDescription());
 
         const QByteArray binary = PropertyList::data(c.value, PropertyListFormat::Binary);
         EXPECT_EQ(spell(PropertyList::value(binary)), spell(c.value));
@@ -617,18 +642,30 @@ TEST(PropertyList, DamagedInputFailsWithAReason)
         {"array containing itself", binaryPlist({arrayObject({0})}), "contains itself"},
         {"arrays containing each other", binaryPlist({arrayObject({1}), arrayObject({0})}), "contains itself"},
         {"dictionary containing itself",
-         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(0, 4), QByteArray("\x51k", 2)}), "contains itself"},
+         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(0, 4), QByteArray("\x51k", 2)}),
+         "contains itself"},
         {"dictionary key with a NUL",
-         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(2, 4), QByteArray("\x53" "a\0b", 4), QByteArray("\x09")}),
+         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(2, 4),
+                      QByteArray("\x53"
+                                 "a\0b",
+                                 4),
+                      QByteArray("\x09")}),
          "NUL character"},
         {"UTF-16 dictionary key with a NUL", // libplist would abort the process
-         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(2, 4), QByteArray("\x63\0a\0\0\0b", 7), QByteArray("\x09")}),
+         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(2, 4), QByteArray("\x63\0a\0\0\0b", 7),
+                      QByteArray("\x09")}),
          "NUL character"},
         // Either would read, and then no property list could be written of it.
-        {"string with a NUL", binaryPlist({QByteArray("\x53" "a\0b", 4)}), "NUL character"},
-        {"XML string with a NUL", QByteArray("<plist version=\"1.0\"><string>a\0b</string></plist>", 49), "NUL character"},
+        {"string with a NUL",
+         binaryPlist({QByteArray("\x53"
+                                 "a\0b",
+                                 4)}),
+         "NUL character"},
+        {"XML string with a NUL", QByteArray("<plist version=\"1.0\"><string>a\0b</string></plist>", 49),
+         "NUL character"},
         {"dictionary key that is a number",
-         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(1, 4), QByteArray("\x10\x01", 2)}), "not a string"},
+         binaryPlist({QByteArray("\xd1", 1) + bigEndian(1, 4) + bigEndian(1, 4), QByteArray("\x10\x01", 2)}),
+         "not a string"},
         {"shared arrays doubling 64 times",
          [] {
              QList<QByteArray> objects;
@@ -688,7 +725,13 @@ TEST(PropertyList, HandMadeBinaryListsReadTheirPlainValues)
                       QByteArray("\x23\xc0\x04\x00\x00\x00\x00\x00\x00", 9)}),
          "[double:1.5,double:-2.5]"},
         {"keys out of order, the later of two equal ones winning",
-         binaryPlist({dictionary({1, 2, 1}, {3, 4, 5}), QByteArray("\x51" "b", 2), QByteArray("\x51" "a", 2),
+         binaryPlist({dictionary({1, 2, 1}, {3, 4, 5}),
+                      QByteArray("\x51"
+                                 "b",
+                                 2),
+                      QByteArray("\x51"
+                                 "a",
+                                 2),
                       QByteArray("\x08"), QByteArray("\x09"), QByteArray("\x81\x01\x02", 3)}),
          "{a=bool:true,b=uid:258}"},
         {"a date", binaryPlist({QByteArray("\x33") + bigEndian(0x41d0000000000000ull, 8)}),
@@ -710,7 +753,8 @@ TEST(PropertyList, SharedObjectsWithinReasonStillRead)
                                {QStringLiteral("NSComponents"), QStringLiteral("1 0 0 1")}};
     const QByteArray bytes = PropertyList::data(records, PropertyListFormat::Binary);
     pf::Error error;
-    EXPECT_EQ(PropertyList::value(bytes, nullptr, &error).toList().size(), records.size()) << qPrintable(error.description());
+    EXPECT_EQ(PropertyList::value(bytes, nullptr, &error).toList().size(), records.size())
+        << qPrintable(error.description());
 }
 
 TEST(PropertyList, EveryTruncationOfABinaryPlistFails)
@@ -729,7 +773,8 @@ TEST(PropertyList, CorruptingAnyByteNeverCrashes)
     for (const QByteArray& original : {sampleBinary(), xml}) {
         for (qsizetype offset = 0; offset < original.size(); ++offset) {
             const uchar was = uchar(original[offset]);
-            for (uchar replacement : {uchar(0x00), uchar(0xff), uchar(was ^ 0x01), uchar(was ^ 0x80), uchar(0x0f), uchar('<')}) {
+            for (uchar replacement :
+                 {uchar(0x00), uchar(0xff), uchar(was ^ 0x01), uchar(was ^ 0x80), uchar(0x0f), uchar('<')}) {
                 QByteArray damaged = original;
                 damaged[offset] = char(replacement);
                 pf::Error error;
@@ -754,7 +799,8 @@ TEST(PropertyList, FilesAreWrittenAndReadInEitherFormat)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QVariantMap value{{QStringLiteral("name"), QStringLiteral("Quillory")}, {QStringLiteral("count"), qlonglong(3)}};
+    const QVariantMap value{{QStringLiteral("name"), QStringLiteral("Quillory")},
+                            {QStringLiteral("count"), qlonglong(3)}};
     for (PropertyListFormat format : kFormats) {
         SCOPED_TRACE(formatName(format));
         const QString path = dir.filePath(QStringLiteral("settings.plist"));
@@ -763,7 +809,7 @@ TEST(PropertyList, FilesAreWrittenAndReadInEitherFormat)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), PropertyList::data(value, format));
-        PropertyListFormat detected {};
+        PropertyListFormat detected{};
         EXPECT_EQ(spell(PropertyList::read(path, &detected, &error)), spell(value));
         EXPECT_EQ(detected, format);
     }
@@ -838,14 +884,16 @@ TEST(PropertyList, StructureCheckTellsWhatTheFastReaderTakes)
         bool taken;
     } cases[] = {
         {"plain values",
-         PropertyList::data(QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("é"), QStringLiteral("text 🐲")},
+         PropertyList::data(QVariantMap{{QStringLiteral("a"), 1},
+                                        {QStringLiteral("é"), QStringLiteral("text 🐲")},
                                         {QStringLiteral("c"), QVariantList{1.5, true, QByteArray("x")}},
                                         {QStringLiteral("d"), QVariant::fromValue(PlistUID{3})}},
                             PropertyListFormat::Binary),
          true},
         {"a null", binaryPlist({arrayObject({1}), QByteArray("\x00", 1)}), false},
         {"a fill byte", binaryPlist({arrayObject({1}), QByteArray("\x0f")}), false},
-        {"a 16-byte integer", binaryPlist({arrayObject({1}), QByteArray("\x14") + bigEndian(0, 8) + bigEndian(7, 8)}), false},
+        {"a 16-byte integer", binaryPlist({arrayObject({1}), QByteArray("\x14") + bigEndian(0, 8) + bigEndian(7, 8)}),
+         false},
         {"a one-byte real", binaryPlist({arrayObject({1}), QByteArray("\x20\x01", 2)}), false},
         {"a set", binaryPlist({QByteArray("\xc1\x00\x00\x00\x01", 5), QByteArray("\x09")}), false},
         {"a nine-byte UID", binaryPlist({arrayObject({1}), QByteArray("\x88") + bigEndian(1, 9)}), false},
@@ -854,8 +902,10 @@ TEST(PropertyList, StructureCheckTellsWhatTheFastReaderTakes)
         {"a lone high surrogate", binaryPlist({arrayObject({1}), QByteArray("\x61\xd8\x3d", 3)}), false},
         {"a lone low surrogate", binaryPlist({arrayObject({1}), QByteArray("\x62\xdc\x32\x00\x41", 5)}), false},
         {"a surrogate pair", binaryPlist({arrayObject({1}), QByteArray("\x62\xd8\x3d\xdc\x32", 5)}), true},
-        {"a date out of range", binaryPlist({arrayObject({1}), QByteArray("\x33") + bigEndian(0x7fefffffffffffffull, 8)}), false},
-        {"a date in range", binaryPlist({arrayObject({1}), QByteArray("\x33") + bigEndian(0x41d0000000000000ull, 8)}), true},
+        {"a date out of range",
+         binaryPlist({arrayObject({1}), QByteArray("\x33") + bigEndian(0x7fefffffffffffffull, 8)}), false},
+        {"a date in range", binaryPlist({arrayObject({1}), QByteArray("\x33") + bigEndian(0x41d0000000000000ull, 8)}),
+         true},
         {"an unreachable set", binaryPlist({arrayObject({1}), QByteArray("\x09"), QByteArray("\xc0")}), true},
     };
     for (const auto& c : cases) {

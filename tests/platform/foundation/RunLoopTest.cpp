@@ -32,7 +32,7 @@ PF_DEFINE_CLASS(RunLoopTestTarget, pf::Object)
 
 // Reports its own destruction.
 struct Tracked : pf::Object {
-    explicit Tracked(std::atomic<bool>* destroyed) : destroyed(destroyed) {}
+    explicit Tracked(std::atomic<bool>* destroyed) : destroyed(destroyed) { }
     ~Tracked() override { *destroyed = true; }
     std::atomic<bool>* destroyed;
 };
@@ -74,11 +74,13 @@ TEST(RunLoop, RequestsRunInTheOrderTheyComeDue)
     QStringList order;
     RunLoop::main().perform([&] { order << "late"; }, 0.03);
     RunLoop::main().perform([&] { order << "first"; }, 0);
-    RunLoop::main().perform([&] {
-        order << "second";
-        // Made while requests run: waits for the next turn, after those already due.
-        RunLoop::main().perform([&] { order << "fourth"; }, 0);
-    }, 0);
+    RunLoop::main().perform(
+        [&] {
+            order << "second";
+            // Made while requests run: waits for the next turn, after those already due.
+            RunLoop::main().perform([&] { order << "fourth"; }, 0);
+        },
+        0);
     RunLoop::main().perform([&] { order << "third"; }, 0);
     ASSERT_TRUE(waitUntil([&] { return order.size() == 5; }));
     EXPECT_EQ(order, QStringList({"first", "second", "third", "fourth", "late"}));
@@ -151,7 +153,12 @@ TEST(RunLoop, RequestsRunOnlyInTheirModes)
     QStringList ran;
     QString modeSeen;
     loop.perform([&] { ran << "default"; }, 0);
-    loop.perform([&] { ran << "common"; modeSeen = loop.currentMode(); }, 0, {pf::kCommonModes});
+    loop.perform(
+        [&] {
+            ran << "common";
+            modeSeen = loop.currentMode();
+        },
+        0, {pf::kCommonModes});
     loop.perform([&] { ran << "tracking"; }, 0, {pf::kEventTrackingRunLoopMode});
     loop.perform([&] { ran << "modal"; }, 0, {pf::kModalPanelRunLoopMode, pf::kDefaultRunLoopMode});
 
@@ -177,14 +184,17 @@ TEST(RunLoop, ModesNestAndRunModeRefusesTheCommonModes)
 {
     RunLoop& loop = RunLoop::main();
     QStringList modes;
-    loop.perform([&] {
-        modes << loop.currentMode();
-        loop.perform([&] { modes << loop.currentMode(); }, 0, {pf::kCommonModes});
-        loop.runMode(pf::kEventTrackingRunLoopMode, QDeadlineTimer(2000));
-        modes << loop.currentMode();
-    }, 0, {pf::kCommonModes});
+    loop.perform(
+        [&] {
+            modes << loop.currentMode();
+            loop.perform([&] { modes << loop.currentMode(); }, 0, {pf::kCommonModes});
+            loop.runMode(pf::kEventTrackingRunLoopMode, QDeadlineTimer(2000));
+            modes << loop.currentMode();
+        },
+        0, {pf::kCommonModes});
     loop.runMode(pf::kModalPanelRunLoopMode, QDeadlineTimer(2000));
-    EXPECT_EQ(modes, QStringList({pf::kModalPanelRunLoopMode, pf::kEventTrackingRunLoopMode, pf::kModalPanelRunLoopMode}));
+    EXPECT_EQ(modes,
+              QStringList({pf::kModalPanelRunLoopMode, pf::kEventTrackingRunLoopMode, pf::kModalPanelRunLoopMode}));
     EXPECT_THROW(loop.runMode(pf::kCommonModes, QDeadlineTimer(0)), pf::Exception);
     EXPECT_EQ(loop.currentMode(), pf::kDefaultRunLoopMode);
 }
@@ -270,7 +280,7 @@ TEST(AutoreleasePool, NestedPoolsReleaseWhatWasAutoreleasedInsideThem)
             // Releasing this one autoreleases another into the same pool.
             struct Chaining : Tracked {
                 std::atomic<bool>* late;
-                Chaining(std::atomic<bool>* gone, std::atomic<bool>* late) : Tracked(gone), late(late) {}
+                Chaining(std::atomic<bool>* gone, std::atomic<bool>* late) : Tracked(gone), late(late) { }
                 ~Chaining() override { pf::autorelease(std::make_shared<Tracked>(late)); }
             };
             pf::autorelease(std::make_shared<Chaining>(&innerGone, &lateGone));
@@ -287,10 +297,12 @@ TEST(AutoreleasePool, TheMainThreadReleasesAtTheEndOfTheTurn)
 {
     std::atomic<bool> gone{false};
     bool aliveThroughTheHandler = false;
-    RunLoop::main().perform([&] {
-        pf::autorelease(std::make_shared<Tracked>(&gone));
-        aliveThroughTheHandler = !gone;
-    }, 0);
+    RunLoop::main().perform(
+        [&] {
+            pf::autorelease(std::make_shared<Tracked>(&gone));
+            aliveThroughTheHandler = !gone;
+        },
+        0);
     EXPECT_TRUE(runLoopUntil([&] { return gone.load(); }));
     EXPECT_TRUE(aliveThroughTheHandler);
 }
@@ -300,25 +312,27 @@ TEST(AutoreleasePool, NestedLoopsDoNotReleaseTheObjectsOfTheHandlerThatRunsThem)
     std::atomic<bool> gone{false}, nestedGone{false};
     bool aliveAfterPass = false, aliveAfterNestedLoop = false, nestedReleased = false;
     bool handled = false;
-    RunLoop::main().perform([&] {
-        pf::autorelease(std::make_shared<Tracked>(&gone));
-        RunLoop::main().runMode(pf::kDefaultRunLoopMode, QDeadlineTimer(0));
-        aliveAfterPass = !gone;
-        // A modal loop inside the handler: its own turns release only what they made.
-        RunLoop::main().perform([&] { pf::autorelease(std::make_shared<Tracked>(&nestedGone)); }, 0);
-        QEventLoop nested;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
-            if (nestedGone)
-                nested.quit();
-        });
-        poll.start(5);
-        QTimer::singleShot(3000, &nested, &QEventLoop::quit);
-        nested.exec();
-        nestedReleased = nestedGone;
-        aliveAfterNestedLoop = !gone;
-        handled = true;
-    }, 0);
+    RunLoop::main().perform(
+        [&] {
+            pf::autorelease(std::make_shared<Tracked>(&gone));
+            RunLoop::main().runMode(pf::kDefaultRunLoopMode, QDeadlineTimer(0));
+            aliveAfterPass = !gone;
+            // A modal loop inside the handler: its own turns release only what they made.
+            RunLoop::main().perform([&] { pf::autorelease(std::make_shared<Tracked>(&nestedGone)); }, 0);
+            QEventLoop nested;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
+                if (nestedGone)
+                    nested.quit();
+            });
+            poll.start(5);
+            QTimer::singleShot(3000, &nested, &QEventLoop::quit);
+            nested.exec();
+            nestedReleased = nestedGone;
+            aliveAfterNestedLoop = !gone;
+            handled = true;
+        },
+        0);
     EXPECT_TRUE(runLoopUntil([&] { return handled && gone; }));
     EXPECT_TRUE(aliveAfterPass);
     EXPECT_TRUE(nestedReleased);

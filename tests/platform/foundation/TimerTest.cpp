@@ -149,10 +149,12 @@ TEST(Timer, ATimerFiresOnTheThreadThatScheduledIt)
     std::atomic<bool> invalidated{false};
     QThread* worker = QThread::create([&] {
         QEventLoop loop;
-        Ref<Timer> timer = Timer::scheduledTimer(0.001, false, [&](Timer&) {
-            firedOn = QThread::currentThread();
-            loop.quit();
-        }, {pf::kEventTrackingRunLoopMode}); // modes belong to the main run loop
+        Ref<Timer> timer = Timer::scheduledTimer(0.001, false,
+                                                 [&](Timer&) {
+                                                     firedOn = QThread::currentThread();
+                                                     loop.quit();
+                                                 },
+                                                 {pf::kEventTrackingRunLoopMode}); // modes belong to the main run loop
         loop.exec();
         invalidated = !timer->isValid();
     });

@@ -198,7 +198,9 @@ TEST_F(UndoManagerTest, GroupsFollowExplicitNestingAndEventLoopTurns)
          },
          {2}},
         {"registrations in two turns are two steps",
-         [](pf::UndoManager&, UndoModel& m) { runInTurns({[&] { m.setValue(1); }, [&] { m.setValue(2); }}); },
+         [](pf::UndoManager&, UndoModel& m) {
+             runInTurns({[&] { m.setValue(1); }, [&] { m.setValue(2); }});
+         },
          {1, 1}},
         {"a nested event pass ends the turn's group",
          [](pf::UndoManager&, UndoModel& m) {
@@ -354,9 +356,9 @@ TEST_F(UndoManagerTest, UndoAndRedoPingPongThroughTheModelsOwnRegistrations)
         bool canRedo;
     };
     const Step steps[] = {
-        {true, 2, true, true},  {true, 1, true, true},   {false, 2, true, true}, {true, 1, true, true},
-        {true, 0, false, true}, {false, 1, true, true},  {false, 2, true, true}, {false, 3, true, false},
-        {true, 2, true, true},
+        {true, 2, true, true},  {true, 1, true, true},   {false, 2, true, true},
+        {true, 1, true, true},  {true, 0, false, true},  {false, 1, true, true},
+        {false, 2, true, true}, {false, 3, true, false}, {true, 2, true, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(QStringLiteral("%1 to %2").arg(s.undo ? "undo" : "redo").arg(s.value).toStdString());
@@ -547,7 +549,7 @@ TEST_F(UndoManagerTest, RemovingAllActionsKeepsOpenGroupsAndTheDisableCount)
     EXPECT_EQ(um->groupingLevel(), 1);
     EXPECT_FALSE(um->isUndoRegistrationEnabled());
     um->enableUndoRegistration(); // the caller's pair still matches
-    um->endUndoGrouping();        // and so does its group, now empty
+    um->endUndoGrouping(); // and so does its group, now empty
     EXPECT_FALSE(um->canUndo());
     EXPECT_FALSE(um->canRedo());
     EXPECT_EQ(um->numberOfUndoActions() + um->numberOfRedoActions(), 0);
@@ -582,32 +584,44 @@ TEST_F(UndoManagerTest, CoalescingMergesRepeatedSettersOnly)
         QList<int> itemsAfterUndo;
     };
     const Case cases[] = {
-        {"a drag of one setter is one action", true,
+        {"a drag of one setter is one action",
+         true,
          [](UndoModel& m, UndoModel&) {
              for (int v = 1; v <= 5; ++v)
                  m.setValue(v);
          },
-         1, 0, {}},
-        {"without coalescing every registration is kept", false,
+         1,
+         0,
+         {}},
+        {"without coalescing every registration is kept",
+         false,
          [](UndoModel& m, UndoModel&) {
              for (int v = 1; v <= 5; ++v)
                  m.setValue(v);
          },
-         5, 0, {}},
-        {"other targets are not merged", true,
+         5,
+         0,
+         {}},
+        {"other targets are not merged",
+         true,
          [](UndoModel& m, UndoModel& other) {
              m.setValue(1);
              other.setValue(1);
              m.setValue(2);
          },
-         3, 0, {}},
-        {"changes that are not setters are all kept", true,
+         3,
+         0,
+         {}},
+        {"changes that are not setters are all kept",
+         true,
          [](UndoModel& m, UndoModel&) {
              m.addItem(1);
              m.addItem(2);
              m.addItem(3);
          },
-         3, 0, {}},
+         3,
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -682,16 +696,33 @@ TEST_F(UndoManagerTest, NotificationsArriveInOrderWithTheReplayFlagsVisible)
 
     const QStringList expected = {
         // begin, nested begin
-        "DidOpenUndoGroup", "Checkpoint", "DidOpenUndoGroup",
+        "DidOpenUndoGroup",
+        "Checkpoint",
+        "DidOpenUndoGroup",
         // nested end, end
-        "Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup",
-        "Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup", "RVUndoManagerDidCloseTopLevelGroup",
+        "Checkpoint",
+        "WillCloseUndoGroup",
+        "DidCloseUndoGroup",
+        "Checkpoint",
+        "WillCloseUndoGroup",
+        "DidCloseUndoGroup",
+        "RVUndoManagerDidCloseTopLevelGroup",
         // undo
-        "WillUndoChange", "DidOpenUndoGroup(undoing)", "Checkpoint(undoing)", "WillCloseUndoGroup(undoing)",
-        "DidCloseUndoGroup(undoing)", "RVUndoManagerDidCloseTopLevelGroup(undoing)", "DidUndoChange",
+        "WillUndoChange",
+        "DidOpenUndoGroup(undoing)",
+        "Checkpoint(undoing)",
+        "WillCloseUndoGroup(undoing)",
+        "DidCloseUndoGroup(undoing)",
+        "RVUndoManagerDidCloseTopLevelGroup(undoing)",
+        "DidUndoChange",
         // redo
-        "WillRedoChange", "DidOpenUndoGroup(redoing)", "Checkpoint(redoing)", "WillCloseUndoGroup(redoing)",
-        "DidCloseUndoGroup(redoing)", "RVUndoManagerDidCloseTopLevelGroup(redoing)", "DidRedoChange",
+        "WillRedoChange",
+        "DidOpenUndoGroup(redoing)",
+        "Checkpoint(redoing)",
+        "WillCloseUndoGroup(redoing)",
+        "DidCloseUndoGroup(redoing)",
+        "RVUndoManagerDidCloseTopLevelGroup(redoing)",
+        "DidRedoChange",
     };
     EXPECT_EQ(seen, expected);
 }

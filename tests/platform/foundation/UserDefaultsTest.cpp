@@ -147,7 +147,8 @@ TEST_F(UserDefaultsTest, ContainerGettersAnswerOnlyTheirOwnKind)
     EXPECT_TRUE(defaults.dataForKey(QStringLiteral("text")).isNull());
     EXPECT_TRUE(defaults.dataForKey(QStringLiteral("absent")).isNull());
 
-    EXPECT_EQ(defaults.stringArrayForKey(QStringLiteral("strings")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(defaults.stringArrayForKey(QStringLiteral("strings")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(defaults.stringArrayForKey(QStringLiteral("mixed")).isEmpty());
     EXPECT_EQ(defaults.arrayForKey(QStringLiteral("mixed")).size(), 2);
     EXPECT_EQ(defaults.arrayForKey(QStringLiteral("strings")).size(), 2);
@@ -182,7 +183,8 @@ TEST_F(UserDefaultsTest, URLsReadFromPathsAndURLStrings)
     // setURL keeps a file URL as its path, so the file stays readable, and reads back equal.
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/home/someone/Drawings/a?b.qdraw"));
     defaults.setURL(file, QStringLiteral("saving"));
-    EXPECT_EQ(defaults.objectForKey(QStringLiteral("saving")).toString(), QStringLiteral("/home/someone/Drawings/a?b.qdraw"));
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("saving")).toString(),
+              QStringLiteral("/home/someone/Drawings/a?b.qdraw"));
     EXPECT_EQ(defaults.URLForKey(QStringLiteral("saving")), file);
     const QUrl web(QStringLiteral("https://example.org/x%20y"));
     defaults.setURL(web, QStringLiteral("web"));
@@ -242,7 +244,8 @@ TEST_F(UserDefaultsTest, CachedAnswersFollowEveryChange)
 TEST_F(UserDefaultsTest, RegistersDefaultsFromAPropertyListFile)
 {
     const QString resource = QDir(folder()).filePath(QStringLiteral("Quillory_defaults.plist"));
-    ASSERT_TRUE(PropertyList::write(QVariantMap{{QStringLiteral("gridSpacing"), 12.5}}, resource, PropertyListFormat::XML));
+    ASSERT_TRUE(
+        PropertyList::write(QVariantMap{{QStringLiteral("gridSpacing"), 12.5}}, resource, PropertyListFormat::XML));
     const QString notADictionary = QDir(folder()).filePath(QStringLiteral("array.plist"));
     ASSERT_TRUE(PropertyList::write(QVariantList{1, 2}, notADictionary, PropertyListFormat::XML));
     const QString damaged = QDir(folder()).filePath(QStringLiteral("damaged.plist"));
@@ -279,7 +282,8 @@ TEST_F(UserDefaultsTest, EveryValueKindSurvivesAFreshInstance)
         {QStringLiteral("date"), utc(2023, 11, 5, 14, 30, 9)},
         {QStringLiteral("nested"),
          QVariantMap{{QStringLiteral("frame"), QStringLiteral("{{10, 20}, {300, 400}}")},
-                     {QStringLiteral("collapsed"), QVariantList{true, false, QVariantMap{{QStringLiteral("deep"), QByteArray("x")}}}},
+                     {QStringLiteral("collapsed"),
+                      QVariantList{true, false, QVariantMap{{QStringLiteral("deep"), QByteArray("x")}}}},
                      {QStringLiteral("empty"), QVariantMap()}}},
         {QStringLiteral("array"), QVariantList{1, QStringLiteral("two"), QVariantList{3.5}, utc(2001, 1, 1, 0, 0, 0)}},
         // Keys built at run time from class and library names.
@@ -387,7 +391,10 @@ TEST_F(UserDefaultsTest, ValuesAPropertyListCannotHoldAreRefused)
         {"object", pf::toVariant(std::make_shared<pf::Object>()), QStringLiteral("target")},
         {"explicit null", pf::null(), QStringLiteral("target")},
         {"nested URL", QVariantMap{{QStringLiteral("u"), QUrl(QStringLiteral("https://x"))}}, QStringLiteral("target")},
-        {"control character", QStringLiteral("a\x01" "b"), QStringLiteral("target")},
+        {"control character",
+         QStringLiteral("a\x01"
+                        "b"),
+         QStringLiteral("target")},
         {"invalid date", QDateTime(), QStringLiteral("target")},
         {"control character in key", QVariant(1), QStringLiteral("bad\x02key")},
         {"NUL in key", QVariant(1), QString(QChar(0))},

@@ -21,11 +21,11 @@ TEST(UserNamedFolders, ATypedPathNamesTheWorkingFolderRaisedByItsLeadingParents)
         {"art/picture.svg", "/w/x", "/w/x"},
         {"../picture.svg", "/w/x", "/w"},
         {"../../shared/tests/a/picture.svg", "/w/x/y", "/w"},
-        {"art/../../picture.svg", "/w/x", "/w"},        // "art/.." cancels out first
+        {"art/../../picture.svg", "/w/x", "/w"}, // "art/.." cancels out first
         {"./../picture.svg", "/w/x", "/w"},
-        {"../../../../picture.svg", "/w", "/"},         // no higher than the root
+        {"../../../../picture.svg", "/w", "/"}, // no higher than the root
         {"/abs/place/picture.svg", "/w/x", "/abs/place"}, // outside the working folder: its own folder
-        {"/w/x/art/picture.svg", "/w/x", "/w/x"},         // inside it: the working folder
+        {"/w/x/art/picture.svg", "/w/x", "/w/x"}, // inside it: the working folder
         {"/w/xy/picture.svg", "/w/x", "/w/xy"},
         {"/w/x/../y/picture.svg", "/w/x", "/w/y"},
         {"", "/w/x", ""},
@@ -51,7 +51,7 @@ TEST(UserNamedFolders, TheWidestNotedTreeHoldingAFolderIsItsTree)
     EXPECT_EQ(UserNamedFolders::treeHolding(top + QStringLiteral("/a/b/c")), top + QStringLiteral("/a/b/c"));
 
     ASSERT_TRUE(QDir::setCurrent(top + QStringLiteral("/a/b")));
-    UserNamedFolders::addFolderOfTypedPath(QStringLiteral("c/picture.svg"));  // names a/b
+    UserNamedFolders::addFolderOfTypedPath(QStringLiteral("c/picture.svg")); // names a/b
     UserNamedFolders::addFolderOfTypedPath(QStringLiteral("../picture.svg")); // names a
     ASSERT_TRUE(QDir::setCurrent(previous));
 

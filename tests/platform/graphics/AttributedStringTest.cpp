@@ -14,7 +14,10 @@ namespace {
 using pf::AttributedString;
 using pf::TextRange;
 
-QVariant bold() { return 1; }
+QVariant bold()
+{
+    return 1;
+}
 
 TEST(AttributedStringTest, EditsSplitAndMergeRuns)
 {
@@ -47,8 +50,9 @@ AttributedString styled(const QString& text, int lineBreakMode)
     auto style = std::make_shared<pf::ParagraphStyle>();
     style->setLineBreakMode(lineBreakMode);
     auto font = std::make_shared<pf::Font>(pf::Font::fromName(QStringLiteral("DejaVu Sans"), 12));
-    return AttributedString(text, {{pf::kParagraphStyleAttributeName, pf::toVariant(style)},
-                                   {pf::kFontAttributeName, pf::toVariant(font)}});
+    return AttributedString(
+        text,
+        {{pf::kParagraphStyleAttributeName, pf::toVariant(style)}, {pf::kFontAttributeName, pf::toVariant(font)}});
 }
 
 TEST(AttributedStringTest, MeasuringWrapsAndTruncates)
@@ -59,7 +63,8 @@ TEST(AttributedStringTest, MeasuringWrapsAndTruncates)
     EXPECT_LE(wrapped.width(), 80);
     EXPECT_GT(wrapped.height(), 2 * oneLine.height());
     // A height limit keeps only the lines that fit.
-    const QSizeF limited = pf::StringDrawing::size(styled(text, pf::LineBreakByWordWrapping), QSizeF(80, oneLine.height() * 2));
+    const QSizeF limited =
+        pf::StringDrawing::size(styled(text, pf::LineBreakByWordWrapping), QSizeF(80, oneLine.height() * 2));
     EXPECT_LE(limited.height(), oneLine.height() * 2);
     // Truncating modes stay on one line within the width.
     const QSizeF truncated = pf::StringDrawing::size(styled(text, pf::LineBreakByTruncatingMiddle), QSizeF(80, 0));

@@ -23,7 +23,10 @@ QImage stroked(const BezierPath& path)
     return image;
 }
 
-bool inked(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; }
+bool inked(const QImage& image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y)) > 128;
+}
 
 } // namespace
 

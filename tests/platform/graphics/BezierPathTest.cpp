@@ -82,7 +82,8 @@ double distanceToPolyline(const QPointF& point, const BezierPath& polyline)
         if (e.type == Type::LineTo) {
             const QPointF chord = e.points[0] - current;
             const double length = QPointF::dotProduct(chord, chord);
-            const double t = length > 0 ? std::clamp(QPointF::dotProduct(point - current, chord) / length, 0.0, 1.0) : 0.0;
+            const double t =
+                length > 0 ? std::clamp(QPointF::dotProduct(point - current, chord) / length, 0.0, 1.0) : 0.0;
             best = std::min(best, distance(point, current + t * chord));
         }
         if (e.pointCount() > 0)
@@ -107,13 +108,22 @@ TEST(BezierPathConstruction, ShapesHaveTheirElements)
         std::function<Ref<BezierPath>()> make;
         std::vector<Expected> elements;
     } cases[] = {
-        {"rect", [] { return BezierPath::pathWithRect(QRectF(10, 20, 30, 40)); },
-         {{Type::MoveTo, {{10, 20}}}, {Type::LineTo, {{40, 20}}}, {Type::LineTo, {{40, 60}}},
-          {Type::LineTo, {{10, 60}}}, {Type::ClosePath, {}}}},
-        {"rect of negative size", [] { return BezierPath::pathWithRect(QRectF(40, 60, -30, -40)); },
-         {{Type::MoveTo, {{10, 20}}}, {Type::LineTo, {{40, 20}}}, {Type::LineTo, {{40, 60}}},
-          {Type::LineTo, {{10, 60}}}, {Type::ClosePath, {}}}},
-        {"oval", [] { return BezierPath::pathWithOval(QRectF(0, 0, 20, 10)); },
+        {"rect",
+         [] { return BezierPath::pathWithRect(QRectF(10, 20, 30, 40)); },
+         {{Type::MoveTo, {{10, 20}}},
+          {Type::LineTo, {{40, 20}}},
+          {Type::LineTo, {{40, 60}}},
+          {Type::LineTo, {{10, 60}}},
+          {Type::ClosePath, {}}}},
+        {"rect of negative size",
+         [] { return BezierPath::pathWithRect(QRectF(40, 60, -30, -40)); },
+         {{Type::MoveTo, {{10, 20}}},
+          {Type::LineTo, {{40, 20}}},
+          {Type::LineTo, {{40, 60}}},
+          {Type::LineTo, {{10, 60}}},
+          {Type::ClosePath, {}}}},
+        {"oval",
+         [] { return BezierPath::pathWithOval(QRectF(0, 0, 20, 10)); },
          {{Type::MoveTo, {{20, 5}}},
           {Type::CurveTo, {{20, 5 + 5 * k}, {10 + 10 * k, 10}, {10, 10}}},
           {Type::CurveTo, {{10 - 10 * k, 10}, {0, 5 + 5 * k}, {0, 5}}},
@@ -146,19 +156,36 @@ TEST(BezierPathConstruction, ShapesHaveTheirElements)
           {Type::ClosePath, {}}}},
         {"rounded rect of radius zero is a rect",
          [] { return BezierPath::pathWithRoundedRect(QRectF(0, 0, 40, 20), 0, 0, 0, 0); },
-         {{Type::MoveTo, {{0, 0}}}, {Type::LineTo, {{40, 0}}}, {Type::LineTo, {{40, 20}}},
-          {Type::LineTo, {{0, 20}}}, {Type::ClosePath, {}}}},
-        {"open polygon", [] { return BezierPath::pathWithPolygon({{0, 0}, {10, 0}, {5, 5}}, false); },
+         {{Type::MoveTo, {{0, 0}}},
+          {Type::LineTo, {{40, 0}}},
+          {Type::LineTo, {{40, 20}}},
+          {Type::LineTo, {{0, 20}}},
+          {Type::ClosePath, {}}}},
+        {"open polygon",
+         [] {
+             return BezierPath::pathWithPolygon({{0, 0}, {10, 0}, {5, 5}}, false);
+         },
          {{Type::MoveTo, {{0, 0}}}, {Type::LineTo, {{10, 0}}}, {Type::LineTo, {{5, 5}}}}},
-        {"closed polygon", [] { return BezierPath::pathWithPolygon({{0, 0}, {10, 0}, {5, 5}}, true); },
+        {"closed polygon",
+         [] {
+             return BezierPath::pathWithPolygon({{0, 0}, {10, 0}, {5, 5}}, true);
+         },
          {{Type::MoveTo, {{0, 0}}}, {Type::LineTo, {{10, 0}}}, {Type::LineTo, {{5, 5}}}, {Type::ClosePath, {}}}},
         {"empty polygon", [] { return BezierPath::pathWithPolygon({}, true); }, {}},
-        {"square", [] { return BezierPath::pathWithRegularPolygon(QPointF(0, 0), 10, 4); },
-         {{Type::MoveTo, {{0, -10}}}, {Type::LineTo, {{10, 0}}}, {Type::LineTo, {{0, 10}}},
-          {Type::LineTo, {{-10, 0}}}, {Type::ClosePath, {}}}},
-        {"star", [] { return BezierPath::pathWithStar(QPointF(0, 0), 10, 5, 2, 0); },
-         {{Type::MoveTo, {{10, 0}}}, {Type::LineTo, {{0, 5}}}, {Type::LineTo, {{-10, 0}}},
-          {Type::LineTo, {{0, -5}}}, {Type::ClosePath, {}}}},
+        {"square",
+         [] { return BezierPath::pathWithRegularPolygon(QPointF(0, 0), 10, 4); },
+         {{Type::MoveTo, {{0, -10}}},
+          {Type::LineTo, {{10, 0}}},
+          {Type::LineTo, {{0, 10}}},
+          {Type::LineTo, {{-10, 0}}},
+          {Type::ClosePath, {}}}},
+        {"star",
+         [] { return BezierPath::pathWithStar(QPointF(0, 0), 10, 5, 2, 0); },
+         {{Type::MoveTo, {{10, 0}}},
+          {Type::LineTo, {{0, 5}}},
+          {Type::LineTo, {{-10, 0}}},
+          {Type::LineTo, {{0, -5}}},
+          {Type::ClosePath, {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,8 +223,12 @@ TEST(BezierPathConstruction, SegmentsWithoutCurrentPointStartSubpaths)
     closed.closePath(); // nothing more to close
     EXPECT_EQ(closed.currentPoint(), QPointF(1, 1));
     closed.lineTo(QPointF(1, 9));
-    expectElements(closed, {{Type::MoveTo, {{1, 1}}}, {Type::LineTo, {{5, 1}}}, {Type::ClosePath, {}},
-                            {Type::MoveTo, {{1, 1}}}, {Type::LineTo, {{1, 9}}}});
+    expectElements(closed,
+                   {{Type::MoveTo, {{1, 1}}},
+                    {Type::LineTo, {{5, 1}}},
+                    {Type::ClosePath, {}},
+                    {Type::MoveTo, {{1, 1}}},
+                    {Type::LineTo, {{1, 9}}}});
     EXPECT_EQ(closed.subpathCount(), 2);
 
     BezierPath empty;
@@ -212,9 +243,8 @@ TEST(BezierPathConstruction, RelativeOperationsCountFromTheCurrentPoint)
     path.relativeMoveTo(QPointF(2, 3)); // from (0, 0)
     path.relativeLineTo(QPointF(10, 0));
     path.relativeCurveTo(QPointF(0, 10), QPointF(5, 0), QPointF(5, 10));
-    expectElements(path, {{Type::MoveTo, {{2, 3}}},
-                          {Type::LineTo, {{12, 3}}},
-                          {Type::CurveTo, {{17, 3}, {17, 13}, {12, 13}}}});
+    expectElements(
+        path, {{Type::MoveTo, {{2, 3}}}, {Type::LineTo, {{12, 3}}}, {Type::CurveTo, {{17, 3}, {17, 13}, {12, 13}}}});
     EXPECT_EQ(path.firstPoint(), QPointF(2, 3));
 }
 
@@ -250,7 +280,10 @@ TEST(BezierPathArc, DirectionAndSweep)
         {"full circle", 0, 360, false, {{50, 60}, {40, 50}, {50, 40}, {60, 50}}},
         {"full circle clockwise over two turns", 0, 720, true, {{50, 40}, {40, 50}, {50, 60}, {60, 50}}},
         {"over a turn keeps the remainder", 0, 450, false, {{50, 60}}},
-        {"300 degrees in four parts", 30, -30, false,
+        {"300 degrees in four parts",
+         30,
+         -30,
+         false,
          {{50 + r * std::cos(M_PI / 180 * 105), 50 + r * std::sin(M_PI / 180 * 105)},
           {50 + r * std::cos(M_PI / 180 * 180), 50 + r * std::sin(M_PI / 180 * 180)},
           {50 + r * std::cos(M_PI / 180 * 255), 50 + r * std::sin(M_PI / 180 * 255)},
@@ -291,9 +324,10 @@ TEST(BezierPathArc, JoinsTheCurrentPointWithALine)
     BezierPath path;
     path.moveTo(QPointF(0, 0));
     path.appendArc(QPointF(0, 0), 10, 0, 90);
-    expectElements(path, {{Type::MoveTo, {{0, 0}}},
-                          {Type::LineTo, {{10, 0}}},
-                          {Type::CurveTo, {{10, 10 * kKappa}, {10 * kKappa, 10}, {0, 10}}}});
+    expectElements(path,
+                   {{Type::MoveTo, {{0, 0}}},
+                    {Type::LineTo, {{10, 0}}},
+                    {Type::CurveTo, {{10, 10 * kKappa}, {10 * kKappa, 10}, {0, 10}}}});
 }
 
 TEST(BezierPathArc, TangentArcFromPoint)
@@ -301,17 +335,19 @@ TEST(BezierPathArc, TangentArcFromPoint)
     BezierPath path;
     path.moveTo(QPointF(0, 0));
     path.appendArcFromPoint(QPointF(10, 0), QPointF(10, 10), 5);
-    expectElements(path, {{Type::MoveTo, {{0, 0}}},
-                          {Type::LineTo, {{5, 0}}},
-                          {Type::CurveTo, {{5 + 5 * kKappa, 0}, {10, 5 - 5 * kKappa}, {10, 5}}}});
+    expectElements(path,
+                   {{Type::MoveTo, {{0, 0}}},
+                    {Type::LineTo, {{5, 0}}},
+                    {Type::CurveTo, {{5 + 5 * kKappa, 0}, {10, 5 - 5 * kKappa}, {10, 5}}}});
 
     // Turning the other way bends the arc the other way.
     BezierPath other;
     other.moveTo(QPointF(0, 0));
     other.appendArcFromPoint(QPointF(10, 0), QPointF(10, -10), 5);
-    expectElements(other, {{Type::MoveTo, {{0, 0}}},
-                           {Type::LineTo, {{5, 0}}},
-                           {Type::CurveTo, {{5 + 5 * kKappa, 0}, {10, -5 + 5 * kKappa}, {10, -5}}}});
+    expectElements(other,
+                   {{Type::MoveTo, {{0, 0}}},
+                    {Type::LineTo, {{5, 0}}},
+                    {Type::CurveTo, {{5 + 5 * kKappa, 0}, {10, -5 + 5 * kKappa}, {10, -5}}}});
 
     // Collinear points, onwards or back, give a line to the first point.
     for (const QPointF& point2 : {QPointF(20, 0), QPointF(-5, 0)}) {
@@ -430,10 +466,8 @@ TEST(BezierPathGeometry, StrokeHitTestUsesCapJoinAndMiter)
         double miterLimit;
         bool hit;
     } joins[] = {
-        {BezierPath::LineJoin::Miter, 10, true},
-        {BezierPath::LineJoin::Miter, 2.1, true},
-        {BezierPath::LineJoin::Miter, 1.9, false},
-        {BezierPath::LineJoin::Bevel, 10, false},
+        {BezierPath::LineJoin::Miter, 10, true},   {BezierPath::LineJoin::Miter, 2.1, true},
+        {BezierPath::LineJoin::Miter, 1.9, false}, {BezierPath::LineJoin::Bevel, 10, false},
         {BezierPath::LineJoin::Round, 10, false},
     };
     for (const auto& j : joins) {
@@ -468,7 +502,8 @@ TEST(BezierPathFlattening, StaysWithinTheFlatness)
         EXPECT_EQ(flat->subpathCount(), 2);
         EXPECT_EQ(countOf(*flat, Type::ClosePath), 1);
         double worst = 0;
-        forEachCurveSample(path, 2000, [&](const QPointF& p) { worst = std::max(worst, distanceToPolyline(p, *flat)); });
+        forEachCurveSample(path, 2000,
+                           [&](const QPointF& p) { worst = std::max(worst, distanceToPolyline(p, *flat)); });
         EXPECT_LE(worst, flatness * (1 + 1e-9));
         EXPECT_GT(flat->elementCount(), previousCount);
         previousCount = flat->elementCount();
@@ -535,13 +570,14 @@ TEST(BezierPathReversal, SubpathsReverseInPlace)
     path.setLineWidth(4);
 
     const auto reversed = path.reversed();
-    expectElements(*reversed, {{Type::MoveTo, {{0, 0}}},
-                               {Type::LineTo, {{0, 10}}},
-                               {Type::LineTo, {{10, 0}}},
-                               {Type::ClosePath, {}},
-                               {Type::MoveTo, {{40, 10}}},
-                               {Type::CurveTo, {{40, 8}, {32, 0}, {30, 0}}},
-                               {Type::LineTo, {{20, 0}}}});
+    expectElements(*reversed,
+                   {{Type::MoveTo, {{0, 0}}},
+                    {Type::LineTo, {{0, 10}}},
+                    {Type::LineTo, {{10, 0}}},
+                    {Type::ClosePath, {}},
+                    {Type::MoveTo, {{40, 10}}},
+                    {Type::CurveTo, {{40, 8}, {32, 0}, {30, 0}}},
+                    {Type::LineTo, {{20, 0}}}});
     EXPECT_EQ(reversed->lineWidth(), 4);
     EXPECT_TRUE(reversed->reversed()->isEqual(&path));
 }
@@ -551,12 +587,13 @@ TEST(BezierPathReversal, ClosedCurvesKeepTheirStart)
     const auto oval = BezierPath::pathWithOval(QRectF(0, 0, 20, 10));
     const auto reversed = oval->reversed();
     const double k = kKappa;
-    expectElements(*reversed, {{Type::MoveTo, {{20, 5}}},
-                               {Type::CurveTo, {{20, 5 - 5 * k}, {10 + 10 * k, 0}, {10, 0}}},
-                               {Type::CurveTo, {{10 - 10 * k, 0}, {0, 5 - 5 * k}, {0, 5}}},
-                               {Type::CurveTo, {{0, 5 + 5 * k}, {10 - 10 * k, 10}, {10, 10}}},
-                               {Type::CurveTo, {{10 + 10 * k, 10}, {20, 5 + 5 * k}, {20, 5}}},
-                               {Type::ClosePath, {}}});
+    expectElements(*reversed,
+                   {{Type::MoveTo, {{20, 5}}},
+                    {Type::CurveTo, {{20, 5 - 5 * k}, {10 + 10 * k, 0}, {10, 0}}},
+                    {Type::CurveTo, {{10 - 10 * k, 0}, {0, 5 - 5 * k}, {0, 5}}},
+                    {Type::CurveTo, {{0, 5 + 5 * k}, {10 - 10 * k, 10}, {10, 10}}},
+                    {Type::CurveTo, {{10 + 10 * k, 10}, {20, 5 + 5 * k}, {20, 5}}},
+                    {Type::ClosePath, {}}});
     EXPECT_TRUE(reversed->reversed()->isEqual(oval.get()));
 
     // A closed sub-path whose closing line has no length reverses without a stray line.
@@ -566,10 +603,9 @@ TEST(BezierPathReversal, ClosedCurvesKeepTheirStart)
     square.lineTo(QPointF(10, 10));
     square.lineTo(QPointF(0, 0));
     square.closePath();
-    expectElements(*square.reversed(), {{Type::MoveTo, {{0, 0}}},
-                                        {Type::LineTo, {{10, 10}}},
-                                        {Type::LineTo, {{10, 0}}},
-                                        {Type::ClosePath, {}}});
+    expectElements(
+        *square.reversed(),
+        {{Type::MoveTo, {{0, 0}}}, {Type::LineTo, {{10, 10}}}, {Type::LineTo, {{10, 0}}}, {Type::ClosePath, {}}});
 }
 
 TEST(BezierPathReversal, ReversedInnerCircleCutsAHole)
@@ -598,8 +634,9 @@ TEST(BezierPathAppend, WithAndWithoutTheFirstMove)
     continued.moveTo(QPointF(0, 0));
     continued.lineTo(QPointF(10, 0));
     continued.appendPathRemovingInitialMoveTo(*other);
-    expectElements(continued, {{Type::MoveTo, {{0, 0}}}, {Type::LineTo, {{10, 0}}}, {Type::LineTo, {{20, 0}}},
-                               {Type::LineTo, {{20, 10}}}});
+    expectElements(
+        continued,
+        {{Type::MoveTo, {{0, 0}}}, {Type::LineTo, {{10, 0}}}, {Type::LineTo, {{20, 0}}}, {Type::LineTo, {{20, 10}}}});
 
     // An empty path has nothing to continue, so it keeps the move.
     BezierPath empty;
@@ -621,7 +658,8 @@ TEST(BezierPathAppend, TransformMapsEveryPoint)
     path.closePath();
     const QTransform t = QTransform::fromTranslate(10, 20).scale(2, 3);
     const auto moved = path.transformed(t);
-    expectElements(*moved, {{Type::MoveTo, {{12, 23}}}, {Type::CurveTo, {{14, 29}, {16, 29}, {18, 23}}}, {Type::ClosePath, {}}});
+    expectElements(
+        *moved, {{Type::MoveTo, {{12, 23}}}, {Type::CurveTo, {{14, 29}, {16, 29}, {18, 23}}}, {Type::ClosePath, {}}});
     EXPECT_EQ(path.elementAt(0).points[0], QPointF(1, 1));
     path.transform(t);
     EXPECT_TRUE(path.isEqual(moved.get()));
@@ -649,8 +687,12 @@ TEST(BezierPathObject, CopyIsFullAndIndependent)
         [](BezierPath& p) { p.setLineJoinStyle(BezierPath::LineJoin::Bevel); },
         [](BezierPath& p) { p.setMiterLimit(4); },
         [](BezierPath& p) { p.setFlatness(0.1); },
-        [](BezierPath& p) { p.setLineDash({4, 3}, 1); },
-        [](BezierPath& p) { p.setLineDash({4, 2}, 0); },
+        [](BezierPath& p) {
+            p.setLineDash({4, 3}, 1);
+        },
+        [](BezierPath& p) {
+            p.setLineDash({4, 2}, 0);
+        },
         [](BezierPath& p) { p.setWindingRule(BezierPath::WindingRule::NonZero); },
         [](BezierPath& p) { p.setAssociatedPoints(0, {QPointF(11, 5)}); },
     };
@@ -757,15 +799,20 @@ TEST(BezierPathArchiving, RoundTripKeepsElementsAndSettings)
 }
 
 // Writes whatever keys a test wants, under the path's class name.
-class ForgedPath : public pf::Object, public pf::Coding {
+class ForgedPath
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(ForgedPath)
 public:
     std::function<void(pf::KeyedArchiver&)> write;
     void encodeWithCoder(pf::KeyedArchiver& coder) const override { write(coder); }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
     QString classNameForArchiver() const override { return QStringLiteral("pf::BezierPath"); }
 };
-PF_DEFINE_CLASS_NAMED(ForgedPath, pf::Object, "BezierPathTest.ForgedPath") { b.protocol(pf::kCodingProtocol); }
+PF_DEFINE_CLASS_NAMED(ForgedPath, pf::Object, "BezierPathTest.ForgedPath")
+{
+    b.protocol(pf::kCodingProtocol);
+}
 
 Ref<BezierPath> decodeForged(const std::function<void(pf::KeyedArchiver&)>& write)
 {
@@ -799,21 +846,18 @@ struct Blob {
 
 TEST(BezierPathArchiving, ElementsFollowTheDocumentedLayout)
 {
-    const QByteArray blob = Blob()
-                                .element(0, {{1, 2}})
-                                .element(1, {{3, 4}})
-                                .element(2, {{5, 6}, {7, 8}, {9, 10}})
-                                .element(3)
-                                .bytes;
+    const QByteArray blob =
+        Blob().element(0, {{1, 2}}).element(1, {{3, 4}}).element(2, {{5, 6}, {7, 8}, {9, 10}}).element(3).bytes;
     const auto decoded = decodeForged([&](pf::KeyedArchiver& coder) {
         coder.encodeData(blob, QStringLiteral("PWPath_elements"));
         coder.encodeInt64(4, QStringLiteral("PWPath_elementCount"));
     });
     ASSERT_TRUE(decoded);
-    expectElements(*decoded, {{Type::MoveTo, {{1, 2}}},
-                              {Type::LineTo, {{3, 4}}},
-                              {Type::CurveTo, {{5, 6}, {7, 8}, {9, 10}}},
-                              {Type::ClosePath, {}}});
+    expectElements(*decoded,
+                   {{Type::MoveTo, {{1, 2}}},
+                    {Type::LineTo, {{3, 4}}},
+                    {Type::CurveTo, {{5, 6}, {7, 8}, {9, 10}}},
+                    {Type::ClosePath, {}}});
     // Settings that are missing keep the defaults, not zero.
     EXPECT_EQ(decoded->lineWidth(), BezierPath::defaultLineWidth());
     EXPECT_EQ(decoded->miterLimit(), BezierPath::defaultMiterLimit());
@@ -909,9 +953,8 @@ TEST(BezierPathGeom, OtherCurvesBecomeCubics)
     EXPECT_EQ(fromCircle->elementAt(0).type, Type::MoveTo);
     EXPECT_EQ(fromCircle->elementAt(fromCircle->elementCount() - 1).type, Type::ClosePath);
     EXPECT_GE(countOf(*fromCircle, Type::CurveTo), 2);
-    forEachCurveSample(*fromCircle, 50, [](const QPointF& p) {
-        EXPECT_NEAR(distance(p, QPointF(5, 5)), 10, pf::kGeomCurveTolerance);
-    });
+    forEachCurveSample(*fromCircle, 50,
+                       [](const QPointF& p) { EXPECT_NEAR(distance(p, QPointF(5, 5)), 10, pf::kGeomCurveTolerance); });
 
     // A quadratic is raised to the same curve.
     Geom::Path quadratic(Geom::Point(0, 0));
@@ -956,9 +999,9 @@ TEST(BezierPathPainting, QPainterPathConversions)
     const auto path = BezierPath::fromQPainterPath(qt);
     EXPECT_EQ(path->windingRule(), BezierPath::WindingRule::EvenOdd);
     EXPECT_EQ(path->subpathCount(), 3);
-    const std::vector<Type> types = {Type::MoveTo,  Type::LineTo,  Type::LineTo,  Type::LineTo,    Type::ClosePath,
-                                     Type::MoveTo,  Type::CurveTo, Type::CurveTo, Type::CurveTo,   Type::CurveTo,
-                                     Type::ClosePath, Type::MoveTo, Type::LineTo};
+    const std::vector<Type> types = {Type::MoveTo,    Type::LineTo,  Type::LineTo,  Type::LineTo,  Type::ClosePath,
+                                     Type::MoveTo,    Type::CurveTo, Type::CurveTo, Type::CurveTo, Type::CurveTo,
+                                     Type::ClosePath, Type::MoveTo,  Type::LineTo};
     ASSERT_EQ(path->elementCount(), int(types.size()));
     for (int i = 0; i < path->elementCount(); ++i)
         EXPECT_EQ(path->elementAt(i).type, types[i]) << i;

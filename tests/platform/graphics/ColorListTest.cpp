@@ -1,7 +1,7 @@
+#include "platform/graphics/ColorList.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/graphics/ColorList.h"
 #include "platform/graphics/ColorSpace.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,8 @@ TEST_F(ColorListTest, WrittenListsReadBackInOrder)
     list.insertColor(Color::blue(), QStringLiteral("Middle"), 1);
     list.setColor(Color::green(), QStringLiteral("Zed")); // replaced in place
     pf::Error error;
-    ASSERT_TRUE(list.writeToFile(path(QStringLiteral("Selection Colors.clr")), &error)) << error.description().toStdString();
+    ASSERT_TRUE(list.writeToFile(path(QStringLiteral("Selection Colors.clr")), &error))
+        << error.description().toStdString();
 
     auto read = ColorList::fromFile(QString(), path(QStringLiteral("Selection Colors.clr")), &error);
     ASSERT_TRUE(read);
@@ -69,16 +70,23 @@ TEST_F(ColorListTest, DamagedFilesAreRefusedAndLeaveTheOldFile)
                             "<key>Format</key><string>pf.colorlist</string><key>Version</key><integer>1</integer>";
     const std::pair<const char*, QByteArray> damaged[] = {
         {"not a property list", "garbage"},
-        {"another format", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Format</key><string>x</string></dict></plist>"},
+        {"another format",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Format</key><string>x</string></dict></plist>"},
         {"no colours", head + "</dict></plist>"},
-        {"component out of range", head + "<key>Colors</key><array><dict><key>Key</key><string>A</string><key>Color</key>"
-                                          "<array><real>1.5</real><real>0</real><real>0</real><real>1</real></array></dict></array></dict></plist>"},
-        {"three components", head + "<key>Colors</key><array><dict><key>Key</key><string>A</string><key>Color</key>"
-                                    "<array><real>1</real><real>0</real><real>0</real></array></dict></array></dict></plist>"},
-        {"repeated key", head + "<key>Colors</key><array>"
-                                "<dict><key>Key</key><string>A</string><key>Color</key><array><real>1</real><real>0</real><real>0</real><real>1</real></array></dict>"
-                                "<dict><key>Key</key><string>A</string><key>Color</key><array><real>0</real><real>0</real><real>0</real><real>1</real></array></dict>"
-                                "</array></dict></plist>"},
+        {"component out of range",
+         head
+             + "<key>Colors</key><array><dict><key>Key</key><string>A</string><key>Color</key>"
+               "<array><real>1.5</real><real>0</real><real>0</real><real>1</real></array></dict></array></dict></plist>"},
+        {"three components",
+         head
+             + "<key>Colors</key><array><dict><key>Key</key><string>A</string><key>Color</key>"
+               "<array><real>1</real><real>0</real><real>0</real></array></dict></array></dict></plist>"},
+        {"repeated key",
+         head
+             + "<key>Colors</key><array>"
+               "<dict><key>Key</key><string>A</string><key>Color</key><array><real>1</real><real>0</real><real>0</real><real>1</real></array></dict>"
+               "<dict><key>Key</key><string>A</string><key>Color</key><array><real>0</real><real>0</real><real>0</real><real>1</real></array></dict>"
+               "</array></dict></plist>"},
     };
     for (const auto& [what, bytes] : damaged) {
         SCOPED_TRACE(what);
@@ -133,7 +141,7 @@ TEST(ColorSpaceTest, ArchivesAndMapsOntoTheWritersModels)
             ASSERT_TRUE(decoded);
             EXPECT_TRUE(decoded->isEqual(space.get()));
             EXPECT_FALSE(decoded->isEqual(model == pf::RGBColorSpaceModel ? pf::ColorSpace::genericGray().get()
-                                                                           : pf::ColorSpace::sRGB().get()));
+                                                                          : pf::ColorSpace::sRGB().get()));
         }
     }
     EXPECT_FALSE(pf::ColorSpace::withIdentifier(QStringLiteral("Unknown")));
@@ -143,7 +151,8 @@ TEST(ColorSpaceTest, ArchivesAndMapsOntoTheWritersModels)
     image.fill(Qt::red);
     pf::ColorSpace::genericCMYK()->prepareForWriting(image, &options);
     EXPECT_EQ(options.colorModel, pf::ImageColorModel::CMYK);
-    const QImage adobe = pf::ColorSpace::withIdentifier(QStringLiteral("AdobeRGB1998"))->prepareForWriting(image, &options);
+    const QImage adobe =
+        pf::ColorSpace::withIdentifier(QStringLiteral("AdobeRGB1998"))->prepareForWriting(image, &options);
     EXPECT_EQ(adobe.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
     EXPECT_EQ(options.colorModel, pf::ImageColorModel::RGB);
 }

@@ -25,12 +25,14 @@ void expectComponents(const Color& colour, double red, double green, double blue
 }
 
 // An archive entry of class "pf::Color" holding whatever the test writes into it.
-class ForgedColor : public pf::Object, public pf::Coding {
+class ForgedColor
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(ForgedColor)
 public:
     std::function<void(pf::KeyedArchiver&)> write;
     void encodeWithCoder(pf::KeyedArchiver& coder) const override { write(coder); }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
     QString classNameForArchiver() const override { return QStringLiteral("pf::Color"); }
 };
 
@@ -50,7 +52,7 @@ TEST(Color, HexStringsParse)
         int red, green, blue, alpha;
     };
     const Case cases[] = {
-        {"#AAD0E5", 0xAA, 0xD0, 0xE5, 255}, {"AAD0E5", 0xAA, 0xD0, 0xE5, 255}, {"#aad0e5", 0xAA, 0xD0, 0xE5, 255},
+        {"#AAD0E5", 0xAA, 0xD0, 0xE5, 255}, {"AAD0E5", 0xAA, 0xD0, 0xE5, 255},     {"#aad0e5", 0xAA, 0xD0, 0xE5, 255},
         {"#ABC", 0xAA, 0xBB, 0xCC, 255},    {"#11223380", 0x11, 0x22, 0x33, 0x80}, {"  #000000\n", 0, 0, 0, 255},
     };
     for (const Case& c : cases) {
@@ -62,8 +64,8 @@ TEST(Color, HexStringsParse)
 
 TEST(Color, MalformedHexStringsAreInvalid)
 {
-    for (const char* text : {"", "#", "#12", "#1234", "#12345", "#1234567", "#123456789", "#GG0000", "12 456", "#-12345",
-                             "0x123456", "##123456"}) {
+    for (const char* text : {"", "#", "#12", "#1234", "#12345", "#1234567", "#123456789", "#GG0000", "12 456",
+                             "#-12345", "0x123456", "##123456"}) {
         const Color colour = Color::fromHexString(QString::fromLatin1(text));
         EXPECT_FALSE(colour.isValid()) << text;
         EXPECT_TRUE(colour.hexString().isEmpty()) << text;
@@ -88,10 +90,10 @@ TEST(Color, ContrastingColourFollowsRelativeLuminance)
     // 0.47 and 0.45 grey fall either side of the equal-contrast luminance (about 0.179 linear),
     // though both are darker than half by luma.
     const Case cases[] = {
-        {Color::white(), Color::black()},          {Color::black(), Color::white()},
-        {Color(1.0, 1.0, 0.0), Color::black()},    {Color::blue(), Color::white()},
-        {Color::withWhite(0.47), Color::black()},  {Color::withWhite(0.45), Color::white()},
-        {Color(0.5, 0.0, 0.0), Color::white()},    {Color::fromHexString("#AAD0E5"), Color::black()},
+        {Color::white(), Color::black()},         {Color::black(), Color::white()},
+        {Color(1.0, 1.0, 0.0), Color::black()},   {Color::blue(), Color::white()},
+        {Color::withWhite(0.47), Color::black()}, {Color::withWhite(0.45), Color::white()},
+        {Color(0.5, 0.0, 0.0), Color::white()},   {Color::fromHexString("#AAD0E5"), Color::black()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.colour.contrastingColor(), c.expected) << c.colour.description().toStdString();
@@ -104,8 +106,12 @@ TEST(Color, LuminosityIsRec709LumaOfTheEncodedComponents)
         double expected;
     };
     const Case cases[] = {
-        {Color::white(), 1.0},          {Color::black(), 0.0},       {Color::red(), 0.2126},
-        {Color::green(), 0.7152},       {Color::blue(), 0.0722},     {Color::withWhite(0.5), 0.5},
+        {Color::white(), 1.0},
+        {Color::black(), 0.0},
+        {Color::red(), 0.2126},
+        {Color::green(), 0.7152},
+        {Color::blue(), 0.0722},
+        {Color::withWhite(0.5), 0.5},
         {Color(0.2, 0.4, 0.6, 0.1), 0.2126 * 0.2 + 0.7152 * 0.4 + 0.0722 * 0.6},
     };
     for (const Case& c : cases)
@@ -120,11 +126,11 @@ TEST(Color, LevelsBlendTowardsWhiteOrBlackKeepingAlpha)
         double red, green, blue;
     };
     const Case cases[] = {
-        {base.highlightWithLevel(0.0), 0.2, 0.4, 0.6},   {base.highlightWithLevel(0.5), 0.6, 0.7, 0.8},
-        {base.highlightWithLevel(1.0), 1.0, 1.0, 1.0},   {base.lighterColorWithLevel(0.5), 0.6, 0.7, 0.8},
-        {base.shadowWithLevel(0.0), 0.2, 0.4, 0.6},      {base.shadowWithLevel(0.5), 0.1, 0.2, 0.3},
-        {base.shadowWithLevel(1.0), 0.0, 0.0, 0.0},      {base.darkerColorWithLevel(0.5), 0.1, 0.2, 0.3},
-        {base.shadowWithLevel(3.0), 0.0, 0.0, 0.0},      {base.highlightWithLevel(-1.0), 0.2, 0.4, 0.6},
+        {base.highlightWithLevel(0.0), 0.2, 0.4, 0.6}, {base.highlightWithLevel(0.5), 0.6, 0.7, 0.8},
+        {base.highlightWithLevel(1.0), 1.0, 1.0, 1.0}, {base.lighterColorWithLevel(0.5), 0.6, 0.7, 0.8},
+        {base.shadowWithLevel(0.0), 0.2, 0.4, 0.6},    {base.shadowWithLevel(0.5), 0.1, 0.2, 0.3},
+        {base.shadowWithLevel(1.0), 0.0, 0.0, 0.0},    {base.darkerColorWithLevel(0.5), 0.1, 0.2, 0.3},
+        {base.shadowWithLevel(3.0), 0.0, 0.0, 0.0},    {base.highlightWithLevel(-1.0), 0.2, 0.4, 0.6},
     };
     for (const Case& c : cases)
         expectComponents(c.result, c.red, c.green, c.blue, 0.5);

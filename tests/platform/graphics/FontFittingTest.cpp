@@ -46,10 +46,8 @@ TEST_F(FontFittingTest, AnswersTheLargestSizeThatFits)
         Lines lines;
     };
     const Case cases[] = {
-        {"wide box, one line", {400, 200}, Lines::Single},
-        {"short box, one line", {400, 20}, Lines::Single},
-        {"narrow box, one line", {120, 200}, Lines::Single},
-        {"tall box, wrapped", {120, 300}, Lines::Wrapped},
+        {"wide box, one line", {400, 200}, Lines::Single},   {"short box, one line", {400, 20}, Lines::Single},
+        {"narrow box, one line", {120, 200}, Lines::Single}, {"tall box, wrapped", {120, 300}, Lines::Wrapped},
         {"square box, wrapped", {200, 200}, Lines::Wrapped},
     };
     for (const Case& c : cases) {
@@ -78,8 +76,7 @@ TEST_F(FontFittingTest, SizeGrowsWithTheBox)
         qreal previous = 0;
         for (qreal side = 10; side <= 400; side += 15) {
             SCOPED_TRACE(testing::Message() << "lines " << int(lines) << " side " << side);
-            const qreal size =
-                pf::FontFitting::fittedPointSize(kSentence, font, QSizeF(side * 2, side), lines, 2, 300);
+            const qreal size = pf::FontFitting::fittedPointSize(kSentence, font, QSizeF(side * 2, side), lines, 2, 300);
             EXPECT_GE(size, previous);
             previous = size;
         }

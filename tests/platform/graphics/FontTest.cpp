@@ -1,6 +1,6 @@
+#include "platform/graphics/Font.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/graphics/Font.h"
 
 #include <gtest/gtest.h>
 

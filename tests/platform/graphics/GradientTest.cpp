@@ -29,11 +29,13 @@ QImage whiteCanvas(int width, int height)
 testing::AssertionResult pixelIs(const QImage& image, QPoint at, const QColor& expected, int tolerance = 4)
 {
     const QColor actual = image.pixelColor(at);
-    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance &&
-        std::abs(actual.blue() - expected.blue()) <= tolerance && std::abs(actual.alpha() - expected.alpha()) <= tolerance)
+    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance
+        && std::abs(actual.alpha() - expected.alpha()) <= tolerance)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel (" << at.x() << ", " << at.y() << ") is " << actual.name(QColor::HexArgb).toStdString()
-                                       << ", not " << expected.name(QColor::HexArgb).toStdString();
+    return testing::AssertionFailure() << "pixel (" << at.x() << ", " << at.y() << ") is "
+                                       << actual.name(QColor::HexArgb).toStdString() << ", not "
+                                       << expected.name(QColor::HexArgb).toStdString();
 }
 
 void expectColour(const Color& actual, const Color& expected)
@@ -51,12 +53,14 @@ const Gradient& redToBlue()
 }
 
 // An archive entry of class "pf::Gradient" holding whatever the test writes into it.
-class ForgedGradient : public pf::Object, public pf::Coding {
+class ForgedGradient
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(ForgedGradient)
 public:
     std::function<void(pf::KeyedArchiver&)> write;
     void encodeWithCoder(pf::KeyedArchiver& coder) const override { write(coder); }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
     QString classNameForArchiver() const override { return QStringLiteral("pf::Gradient"); }
 };
 
@@ -140,8 +144,11 @@ TEST(Gradient, AnglesRunCounterClockwiseOnScreen)
     };
     // On a 100 x 40 canvas: the start colour at the edge the angle points away from.
     const Case cases[] = {
-        {0.0, {0, 20}, {99, 20}},   {90.0, {50, 39}, {50, 0}}, {180.0, {99, 20}, {0, 20}},
-        {270.0, {50, 0}, {50, 39}}, {-90.0, {50, 0}, {50, 39}},
+        {0.0, {0, 20}, {99, 20}},
+        {90.0, {50, 39}, {50, 0}},
+        {180.0, {99, 20}, {0, 20}},
+        {270.0, {50, 0}, {50, 39}},
+        {-90.0, {50, 0}, {50, 39}},
         // The gradient line is just long enough for the corners to take the end colours.
         {45.0, {0, 39}, {99, 0}},
     };
@@ -209,8 +216,8 @@ TEST(Gradient, RadialRunsFromTheStartCircleToTheEndCircle)
 
 TEST(Gradient, SharedAndShinyGradientsAreLighterAtTheTop)
 {
-    for (const auto& shared : {Gradient::unifiedNormalGradient(), Gradient::unifiedDarkGradient(),
-                               Gradient::sourceListSelectedGradient()}) {
+    for (const auto& shared :
+         {Gradient::unifiedNormalGradient(), Gradient::unifiedDarkGradient(), Gradient::sourceListSelectedGradient()}) {
         QImage image = whiteCanvas(10, 20);
         QPainter painter(&image);
         shared->drawInRect(painter, QRectF(0, 0, 10, 20), 90.0);
@@ -267,7 +274,8 @@ TEST(Gradient, DamagedArchivesAreRefused)
         auto forged = std::make_shared<ForgedGradient>();
         forged->write = write;
         pf::Error error;
-        EXPECT_FALSE(pf::KeyedUnarchiver::unarchiveObjectOfClass<Gradient>(pf::KeyedArchiver::archivedData(forged), &error));
+        EXPECT_FALSE(
+            pf::KeyedUnarchiver::unarchiveObjectOfClass<Gradient>(pf::KeyedArchiver::archivedData(forged), &error));
         EXPECT_FALSE(error.isNull());
     }
 }

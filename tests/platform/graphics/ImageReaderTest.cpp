@@ -76,8 +76,8 @@ QByteArray hugePng()
 QByteArray hugeGif()
 {
     return QByteArray("GIF89a") + littleEndian(65535, 2) + littleEndian(65535, 2) + QByteArray("\x00\x00\x00", 3)
-           + QByteArray(",") + littleEndian(0, 4) + littleEndian(65535, 2) + littleEndian(65535, 2) + QByteArray("\x00\x08", 2)
-           + QByteArray("\x02\x4c\x01\x00;", 5);
+        + QByteArray(",") + littleEndian(0, 4) + littleEndian(65535, 2) + littleEndian(65535, 2)
+        + QByteArray("\x00\x08", 2) + QByteArray("\x02\x4c\x01\x00;", 5);
 }
 
 // A GIF of one `frame` (its place and size) on a `screen`, with a colour table whose first entry is
@@ -86,10 +86,10 @@ QByteArray hugeGif()
 QByteArray gifWithFrame(QSize screen, QRect frame, const QByteArray& lzw = QByteArray("\x4c\x01", 2))
 {
     return QByteArray("GIF89a") + littleEndian(quint32(screen.width()), 2) + littleEndian(quint32(screen.height()), 2)
-           + QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + QByteArray("\x21\xf9\x04\x0d\x00\x00\x00\x00", 8)
-           + QByteArray(",") + littleEndian(quint32(frame.x()), 2) + littleEndian(quint32(frame.y()), 2)
-           + littleEndian(quint32(frame.width()), 2) + littleEndian(quint32(frame.height()), 2)
-           + QByteArray("\x00\x02", 2) + char(lzw.size()) + lzw + QByteArray("\x00;", 2);
+        + QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + QByteArray("\x21\xf9\x04\x0d\x00\x00\x00\x00", 8)
+        + QByteArray(",") + littleEndian(quint32(frame.x()), 2) + littleEndian(quint32(frame.y()), 2)
+        + littleEndian(quint32(frame.width()), 2) + littleEndian(quint32(frame.height()), 2) + QByteArray("\x00\x02", 2)
+        + char(lzw.size()) + lzw + QByteArray("\x00;", 2);
 }
 
 // A real BMP whose header claims 100000 x 100000 pixels.
@@ -152,8 +152,11 @@ TEST(ImageReader, RefusesDamagedAndHostileData)
         {"truncated BMP", cut(encoded(BitmapFileType::BMP))},
         // Its row size times its row count does not fit in 64 bits.
         {"BMP whose announced size overflows",
-         QByteArray::fromHex("424de302000000000000000000020000" "00f9ff00005801001800f8ffffff0000" "000006000000")},
-        {"SVG claiming 100000 x 100000", QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='100000' height='100000'/>"), true},
+         QByteArray::fromHex("424de302000000000000000000020000"
+                             "00f9ff00005801001800f8ffffff0000"
+                             "000006000000")},
+        {"SVG claiming 100000 x 100000",
+         QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='100000' height='100000'/>"), true},
         {"unfinished SVG", QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect")},
         {"SVG without a size", QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='0' height='0'/>")},
     };

@@ -56,7 +56,7 @@ QByteArray withExif(const QByteArray& jpeg, const QByteArray& taken, const QByte
     exif_data_save_data(exif, &block, &size);
     exif_data_unref(exif);
     const QByteArray app1 = QByteArray("\xFF\xE1", 2) + char((size + 2) >> 8) + char((size + 2) & 0xFF)
-                            + QByteArray(reinterpret_cast<const char*>(block), int(size));
+        + QByteArray(reinterpret_cast<const char*>(block), int(size));
     std::free(block);
     return jpeg.left(2) + app1 + jpeg.mid(2);
 }
@@ -91,7 +91,8 @@ TEST(ImageSource, ExifCaptureDate)
     };
     const Case cases[] = {
         {"camera local time", "2021:03:04 05:06:07", "", QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))},
-        {"with an offset", "2021:03:04 05:06:07", "+02:00", QDateTime(QDate(2021, 3, 4), QTime(3, 6, 7), QTimeZone::utc())},
+        {"with an offset", "2021:03:04 05:06:07", "+02:00",
+         QDateTime(QDate(2021, 3, 4), QTime(3, 6, 7), QTimeZone::utc())},
         {"blank date", "    :  :     :  :  ", "", QDateTime()},
         {"zero date", "0000:00:00 00:00:00", "", QDateTime()},
         {"no date", "", "", QDateTime()},
@@ -117,7 +118,8 @@ TEST(ImageSource, ExifCaptureDate)
 TEST(ImageSource, OrientationIsReportedAndReadingTurnsThePictureUpright)
 {
     QTemporaryDir folder;
-    const QString path = saved(folder, QStringLiteral("turned.jpg"), withExif(halvesJpeg(), "2020:01:02 03:04:05", "", 6));
+    const QString path =
+        saved(folder, QStringLiteral("turned.jpg"), withExif(halvesJpeg(), "2020:01:02 03:04:05", "", 6));
     pf::Error error;
     const QVariantMap properties = pf::ImageSource::properties(path, &error);
     ASSERT_FALSE(properties.isEmpty()) << qPrintable(error.description());
@@ -159,8 +161,9 @@ TEST(ImageSource, CmykJpeg)
 TEST(ImageSource, SvgHasItsOwnSizeAndNoResolution)
 {
     QTemporaryDir folder;
-    const QString path = saved(folder, QStringLiteral("icon.svg"),
-                               "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='24'><rect width='48' height='24'/></svg>");
+    const QString path =
+        saved(folder, QStringLiteral("icon.svg"),
+              "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='24'><rect width='48' height='24'/></svg>");
     pf::Error error;
     const QVariantMap properties = pf::ImageSource::properties(path, &error);
     ASSERT_FALSE(properties.isEmpty()) << qPrintable(error.description());

@@ -1,8 +1,8 @@
 // Images: named images (registered, from the source, standard), template tinting, PDF data,
 // drawing at a fraction, copies, resizing and drawing into an image.
+#include "platform/graphics/Image.h"
 #include "platform/graphics/BitmapImageRep.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/Image.h"
 #include "platform/graphics/StandardImages.h"
 #include "platform/graphics/SystemColor.h"
 

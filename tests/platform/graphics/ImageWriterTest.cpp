@@ -36,8 +36,8 @@ constexpr int kDotsPerMeter300Dpi = 11811;
 // and one mostly opaque.
 QList<QColor> blockColours(bool translucent)
 {
-    QList<QColor> colours = {QColor(255, 0, 0),   QColor(0, 160, 0),   QColor(0, 0, 255),    QColor(200, 100, 50),
-                             QColor(255, 255, 255), QColor(0, 0, 0), QColor(128, 128, 128), QColor(64, 64, 64)};
+    QList<QColor> colours = {QColor(255, 0, 0),     QColor(0, 160, 0), QColor(0, 0, 255),     QColor(200, 100, 50),
+                             QColor(255, 255, 255), QColor(0, 0, 0),   QColor(128, 128, 128), QColor(64, 64, 64)};
     if (translucent) {
         colours[3].setAlpha(64);
         colours[4] = QColor(255, 0, 255, 0);
@@ -80,10 +80,10 @@ struct RoundTrip {
     BitmapFileType type;
     ImageColorModel model;
     bool translucent;
-    int tolerance;         // per channel, against the expected colour
+    int tolerance; // per channel, against the expected colour
     int translucentTolerance; // for the colour of translucent pixels kept: reading premultiplies
-    bool keepsAlpha;       // translucency survives; otherwise it is flattened over white
-    bool clearsFaint;      // GIF: faint pixels become clear, the others opaque
+    bool keepsAlpha; // translucency survives; otherwise it is flattened over white
+    bool clearsFaint; // GIF: faint pixels become clear, the others opaque
     const char* propertyModel;
     const char* fileType;
     bool storesDpi;
@@ -119,7 +119,7 @@ void PrintTo(const RoundTrip& c, std::ostream* out)
     *out << c.name;
 }
 
-class ImageWriterRoundTrip : public testing::TestWithParam<RoundTrip> {};
+class ImageWriterRoundTrip : public testing::TestWithParam<RoundTrip> { };
 
 TEST_P(ImageWriterRoundTrip, KeepsPixelsColourModelAndProperties)
 {
@@ -290,7 +290,9 @@ void readJpeg(const QByteArray& bytes, JpegContents& out)
     jpeg_decompress_struct info{};
     JpegTestErrors errors{};
     info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegTestErrors*>(common->err)->jump, 1); };
+    errors.base.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegTestErrors*>(common->err)->jump, 1);
+    };
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return;
@@ -327,9 +329,9 @@ TEST(ImageWriter, CmykJpegIsAdobeCmykWithInvertedInkValues)
         int c, m, y, k;
     };
     const Block blocks[] = {
-        {QColor(0, 255, 255), 255, 0, 0, 0},   {QColor(255, 0, 255), 0, 255, 0, 0},
-        {QColor(255, 255, 0), 0, 0, 255, 0},   {QColor(0, 0, 0), 0, 0, 0, 255},
-        {QColor(255, 255, 255), 0, 0, 0, 0},   {QColor(128, 128, 128), 0, 0, 0, 127},
+        {QColor(0, 255, 255), 255, 0, 0, 0},      {QColor(255, 0, 255), 0, 255, 0, 0},
+        {QColor(255, 255, 0), 0, 0, 255, 0},      {QColor(0, 0, 0), 0, 0, 0, 255},
+        {QColor(255, 255, 255), 0, 0, 0, 0},      {QColor(128, 128, 128), 0, 0, 0, 127},
         {QColor(255, 0, 0, 128), 0, 127, 127, 0},
     };
     const int count = int(std::size(blocks));
@@ -366,7 +368,8 @@ TEST(ImageWriter, CmykJpegIsAdobeCmykWithInvertedInkValues)
     for (int i = 0; i < count; ++i) {
         const Block& b = blocks[i];
         const QPoint at(i * kBlock + kBlock / 2, kBlock / 2);
-        const unsigned char* stored = contents.samples.data() + (size_t(at.y()) * size_t(contents.width) + size_t(at.x())) * 4;
+        const unsigned char* stored =
+            contents.samples.data() + (size_t(at.y()) * size_t(contents.width) + size_t(at.x())) * 4;
         SCOPED_TRACE(testing::Message() << "block " << i);
         EXPECT_NEAR(255 - stored[0], b.c, 3);
         EXPECT_NEAR(255 - stored[1], b.m, 3);
@@ -397,7 +400,8 @@ TEST(ImageWriter, GifOfManyColoursIsQuantisedCloseToTheSource)
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             const QRgb a = gradient.pixel(x, y), b = read.pixel(x, y);
-            const int errors[3] = {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))};
+            const int errors[3] = {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))};
             worst = std::max({worst, errors[0], errors[1], errors[2]});
             total += errors[0] + errors[1] + errors[2];
         }
@@ -500,9 +504,11 @@ TEST(ImageWriter, RefusesWhatTheTypeCannotHold)
         {"CMYK BMP", image, BitmapFileType::BMP, ImageColorModel::CMYK},
         {"CMYK GIF", image, BitmapFileType::GIF, ImageColorModel::CMYK},
         {"unknown type", image, BitmapFileType(9), ImageColorModel::RGB},
-        {"GIF wider than its format", QImage(70000, 1, QImage::Format_RGB32), BitmapFileType::GIF, ImageColorModel::RGB},
+        {"GIF wider than its format", QImage(70000, 1, QImage::Format_RGB32), BitmapFileType::GIF,
+         ImageColorModel::RGB},
         // libjpeg's own failure, which must come back as an error rather than end the process.
-        {"CMYK JPEG wider than its format", QImage(70000, 1, QImage::Format_RGB32), BitmapFileType::JPEG, ImageColorModel::CMYK},
+        {"CMYK JPEG wider than its format", QImage(70000, 1, QImage::Format_RGB32), BitmapFileType::JPEG,
+         ImageColorModel::CMYK},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -602,8 +608,9 @@ TEST(ImageWriterPng, TallImagesReadBackWholeInEveryColourType)
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < source.width(); ++x) {
                 const int alpha = (y / 50) % 2 ? 255 : (x * 7 + y) % 256;
-                const QRgb colour = (y / 100) % 3 == 0 ? qRgba(200, 40, 90, alpha)
-                                                       : qRgba((x * 13 + y * 3) % 256, (x ^ y) % 256, (y * 5) % 256, alpha);
+                const QRgb colour = (y / 100) % 3 == 0
+                    ? qRgba(200, 40, 90, alpha)
+                    : qRgba((x * 13 + y * 3) % 256, (x ^ y) % 256, (y * 5) % 256, alpha);
                 source.setPixel(x, y, qPremultiply(colour));
             }
         const QImage image = source.convertToFormat(format);

@@ -49,7 +49,8 @@ QImage drawSquare(const Shadow& shadow, const QRectF& rect, const std::function<
     QPainter painter(&image);
     if (prepare)
         prepare(painter);
-    shadow.drawWithShadow(painter, [&](QPainter& p) { p.fillRect(rect, Qt::blue); }, scale);
+    shadow.drawWithShadow(
+        painter, [&](QPainter& p) { p.fillRect(rect, Qt::blue); }, scale);
     painter.end();
     return image;
 }
@@ -61,7 +62,9 @@ int grey(const QImage& image, int x, int y)
 
 } // namespace
 
-PF_DEFINE_CLASS(ShadowChangeCounter, pf::Object) {}
+PF_DEFINE_CLASS(ShadowChangeCounter, pf::Object)
+{
+}
 
 namespace {
 
@@ -236,8 +239,8 @@ TEST(Shadow, ShadowIsClippedWithTheDrawing)
 
 TEST(Shadow, ArchivesRoundTrip)
 {
-    for (const Shadow& original : {makeShadow({3.5, -2}, 4.25, Color(0.1, 0.2, 0.3, 0.4)), Shadow(),
-                                   makeShadow({0, 1}, 0, Color())}) {
+    for (const Shadow& original :
+         {makeShadow({3.5, -2}, 4.25, Color(0.1, 0.2, 0.3, 0.4)), Shadow(), makeShadow({0, 1}, 0, Color())}) {
         pf::Error error;
         const QByteArray data = pf::KeyedArchiver::archivedData(std::make_shared<Shadow>(original));
         const auto decoded = pf::KeyedUnarchiver::unarchiveObjectOfClass<Shadow>(data, &error);

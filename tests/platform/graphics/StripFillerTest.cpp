@@ -65,14 +65,15 @@ TEST(StripFillerTest, CoversPixelsAsTheEngineDoes)
         int largest; // the engine rounds where slanted edges cross cells; level and upright edges match exactly
     };
     const Case cases[] = {
-        {"rectangle on fractional edges",
-         {{{5.25, 3.5}, {40.75, 3.5}, {40.75, 30.25}, {5.25, 30.25}}}, 0},
+        {"rectangle on fractional edges", {{{5.25, 3.5}, {40.75, 3.5}, {40.75, 30.25}, {5.25, 30.25}}}, 0},
         {"triangle with slanted edges", {{{3, 2}, {60, 20}, {12, 45.5}}}, 2},
         {"shallow edge across many pixels", {{{0.5, 10}, {63.5, 12.75}, {63.5, 20}, {0.5, 20}}}, 2},
         {"overlapping loops of the same turn", // winding two counts as covered once
-         {{{4, 4}, {30, 4}, {30, 30}, {4, 30}}, {{20, 20}, {50, 20}, {50, 44}, {20, 44}}}, 0},
+         {{{4, 4}, {30, 4}, {30, 30}, {4, 30}}, {{20, 20}, {50, 20}, {50, 44}, {20, 44}}},
+         0},
         {"a hole wound the other way",
-         {{{4, 4}, {60, 4}, {60, 44}, {4, 44}}, {{20.5, 15}, {20.5, 30}, {40.5, 30}, {40.5, 15}}}, 0},
+         {{{4, 4}, {60, 4}, {60, 44}, {4, 44}}, {{20.5, 15}, {20.5, 30}, {40.5, 30}, {40.5, 15}}},
+         0},
         {"past the left and right sides", {{{-30, 5}, {90, 12}, {80, 40}, {-10, 30}}}, 2},
         {"above and below the image", {{{10, -20}, {30, -20}, {50, 70}, {20, 70}}}, 2},
         {"wholly left of the image", {{{-30, 5}, {-2, 5}, {-2, 40}, {-30, 40}}}, 0},
@@ -85,7 +86,8 @@ TEST(StripFillerTest, CoversPixelsAsTheEngineDoes)
     for (const Case& c : cases) {
         for (const Paint& paint : paints) {
             for (const int rows : {16, 5}) {
-                SCOPED_TRACE(testing::Message() << c.name << ", alpha " << paint.colour.alpha() << ", " << rows << " rows");
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", alpha " << paint.colour.alpha() << ", " << rows << " rows");
                 const auto [engine, filled] = bothWays(size, c.polygons, paint.colour, paint.background, rows);
                 EXPECT_LE(largestMove(engine, filled), c.largest);
             }
@@ -111,7 +113,8 @@ TEST(StripFillerTest, AClipKeepsThePixelsOutsideItAndTheCoverageInside)
     }
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            ASSERT_EQ(clipped.pixel(x, y), clip.contains(x, y) ? whole.pixel(x, y) : before.pixel(x, y)) << x << ", " << y;
+            ASSERT_EQ(clipped.pixel(x, y), clip.contains(x, y) ? whole.pixel(x, y) : before.pixel(x, y))
+                << x << ", " << y;
     EXPECT_NE(whole, before);
 }
 

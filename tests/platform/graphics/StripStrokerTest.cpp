@@ -41,8 +41,8 @@ void prepare(QPainter& painter, const Painting& setup)
 
 // The engine's fill of the stroke's outline and the strips' stroke of the same path; `used`
 // tells whether the strips drew it.
-std::pair<QImage, QImage> bothWays(const QSize& size, const QPainterPath& path, const QPen& pen,
-                                   const Painting& setup, bool* used)
+std::pair<QImage, QImage> bothWays(const QSize& size, const QPainterPath& path, const QPen& pen, const Painting& setup,
+                                   bool* used)
 {
     QImage plain = blank(size);
     {
@@ -98,7 +98,10 @@ TEST(StripStrokerTest, LongStrokesKeepTheEnginesPixels)
         {"miter joins, square caps", 6.0, Qt::MiterJoin, Qt::SquareCap, {}},
         {"bevel joins, flat caps", 3.5, Qt::BevelJoin, Qt::FlatCap, {}},
         {"scaled down", 9.0, Qt::RoundJoin, Qt::RoundCap, {QTransform::fromScale(0.5, 0.5), {}}},
-        {"scaled up and shifted", 4.0, Qt::RoundJoin, Qt::FlatCap,
+        {"scaled up and shifted",
+         4.0,
+         Qt::RoundJoin,
+         Qt::FlatCap,
          {QTransform::fromTranslate(-300.5, -120.25) * QTransform::fromScale(1.7, 1.7), {}}},
         {"flipped", 7.0, Qt::RoundJoin, Qt::RoundCap, {QTransform(1, 0, 0, -1, 0, 700), {}}},
         {"clipped", 9.0, Qt::RoundJoin, Qt::RoundCap, {QTransform(), QRectF(130.5, 95.25, 500, 333)}},

@@ -1,15 +1,15 @@
 // Outlines made ahead on workers against strokes made on the drawing thread alone: the pixels
 // must be the very same, whatever the workers made.
-#include "platform/graphics/StripStroker.h"
 #include "platform/graphics/StrokeLookahead.h"
+#include "platform/graphics/StripStroker.h"
 
 #include "tests/support/WanderingRoad.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>

@@ -23,17 +23,13 @@ TEST(StrokeOutliner, ThresholdFollowsTheLinesWidthInDevicePixels)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {2.0, 1.0, 0.25},     // up to four pixels wide, Qt's own strays a quarter pixel at most
-        {4.0, 1.0, 0.25},
-        {4.2, 1.0, 0.05},     // wider: within 1 % of the width at the coarsest
-        {2.0, 512.0 / 72, 0.05},
-        {40.0, 1.0, 0.025},   // half the width 20 pixels: a quarter pixel is 0.25 / (0.5 * 20)
-        {2.0, 100.0, 0.005},
-        {-2.0, -100.0, 0.005},
-        {40.0, 1e9, 0.001},   // never so fine that Qt's stroker does not return
-        {0.0, 5.0, 0.25},     // no width, no scale, or a damaged one: Qt's own
-        {2.0, 0.0, 0.25},
-        {nan, 3.0, 0.25},
+        {2.0, 1.0, 0.25}, // up to four pixels wide, Qt's own strays a quarter pixel at most
+        {4.0, 1.0, 0.25},        {4.2, 1.0, 0.05}, // wider: within 1 % of the width at the coarsest
+        {2.0, 512.0 / 72, 0.05}, {40.0, 1.0, 0.025}, // half the width 20 pixels: a quarter pixel is 0.25 / (0.5 * 20)
+        {2.0, 100.0, 0.005},     {-2.0, -100.0, 0.005},
+        {40.0, 1e9, 0.001}, // never so fine that Qt's stroker does not return
+        {0.0, 5.0, 0.25}, // no width, no scale, or a damaged one: Qt's own
+        {2.0, 0.0, 0.25},        {nan, 3.0, 0.25},
         {2.0, HUGE_VAL, 0.25},
     };
     for (const Case& c : cases) {
@@ -73,7 +69,9 @@ TEST(StrokeOutliner, DashedCurvesStayWithinAQuarterPixel)
                 // A piece along the outer or the inner edge: not a dash's flat end, nor the
                 // stroker's turns back to the middle of the line at inner joins (inside it).
                 const auto near = [](double r, double edge) { return std::abs(r - edge) < 0.5; };
-                const double edge = near(ra, 21.0) && near(rb, 21.0) ? 21.0 : near(ra, 19.0) && near(rb, 19.0) ? 19.0 : 0.0;
+                const double edge = near(ra, 21.0) && near(rb, 21.0) ? 21.0
+                    : near(ra, 19.0) && near(rb, 19.0)               ? 19.0
+                                                                     : 0.0;
                 if (edge == 0.0)
                     continue;
                 for (const double r : {ra, rb, std::hypot(middle.x(), middle.y())})

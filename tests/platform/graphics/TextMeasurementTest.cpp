@@ -136,8 +136,8 @@ TEST_F(TextMeasurementTest, WidthWithoutALimitDoesNotWrap)
 {
     const QString text = QStringLiteral("a sentence long enough to wrap at any small width");
     const QSizeF oneLine = pf::TextMeasurement::singleLine(text, font).size;
-    for (qreal width : {0.0, -5.0, std::numeric_limits<qreal>::quiet_NaN(), std::numeric_limits<qreal>::infinity(),
-                        1e30}) {
+    for (qreal width :
+         {0.0, -5.0, std::numeric_limits<qreal>::quiet_NaN(), std::numeric_limits<qreal>::infinity(), 1e30}) {
         SCOPED_TRACE(width);
         const pf::TextMeasurement::Extent extent = pf::TextMeasurement::wrapped(text, font, width);
         EXPECT_EQ(extent.lineCount, 1);

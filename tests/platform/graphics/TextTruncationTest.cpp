@@ -90,7 +90,8 @@ TEST_F(TextTruncationTest, TextThatFitsIsUnchanged)
     for (const QString& text : texts) {
         for (Position position : {Position::Head, Position::Middle, Position::Tail}) {
             EXPECT_EQ(pf::TextTruncation::truncated(text, font, width(text), position), text);
-            EXPECT_EQ(pf::TextTruncation::truncated(text, font, std::numeric_limits<qreal>::infinity(), position), text);
+            EXPECT_EQ(pf::TextTruncation::truncated(text, font, std::numeric_limits<qreal>::infinity(), position),
+                      text);
         }
     }
 }
@@ -149,12 +150,9 @@ TEST_F(TextTruncationTest, EveryWidthAnswersTheLongestFittingCut)
     // How many of `kept` clusters stay at the start and at the end for each position.
     const auto split = [](Position position, int kept) -> std::pair<int, int> {
         switch (position) {
-        case Position::Head:
-            return {0, kept};
-        case Position::Middle:
-            return {(kept + 1) / 2, kept / 2};
-        case Position::Tail:
-            break;
+        case Position::Head: return {0, kept};
+        case Position::Middle: return {(kept + 1) / 2, kept / 2};
+        case Position::Tail: break;
         }
         return {kept, 0};
     };

@@ -62,11 +62,11 @@ TEST_F(WindowsAlertTest, WindowsAlertLegacyAnswersOneZeroAndMinusOne)
         int index;
         int expected;
     };
-    for (const Case& c : {Case{0, pf::kAlertDefaultReturn}, Case{1, pf::kAlertAlternateReturn},
-                          Case{2, pf::kAlertOtherReturn}}) {
-        auto alert = Alert::legacy(QStringLiteral("Save changes?"), QStringLiteral("Save"),
-                                   QStringLiteral("Don't Save"), QStringLiteral("Cancel"),
-                                   QStringLiteral("Your changes will be lost."));
+    for (const Case& c :
+         {Case{0, pf::kAlertDefaultReturn}, Case{1, pf::kAlertAlternateReturn}, Case{2, pf::kAlertOtherReturn}}) {
+        auto alert =
+            Alert::legacy(QStringLiteral("Save changes?"), QStringLiteral("Save"), QStringLiteral("Don't Save"),
+                          QStringLiteral("Cancel"), QStringLiteral("Your changes will be lost."));
         EXPECT_EQ(alert->informativeText(), QStringLiteral("Your changes will be lost."));
         tagButtons(*alert);
         pressButton(c.index);

@@ -1,6 +1,6 @@
+#include "platform/ui/Animator.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/AnimationContext.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -114,8 +114,8 @@ TEST(Animator, GroupsApplyTheirDurationAndCompleteOnceEverythingEnded)
 {
     AnimatedView view(QRectF(0, 0, 10, 10));
     bool completed = false;
-    AnimationContext::runAnimationGroup(0.0, [&] { view.animator().setFrame(QRectF(5, 5, 40, 30)); },
-                                        [&] { completed = true; });
+    AnimationContext::runAnimationGroup(
+        0.0, [&] { view.animator().setFrame(QRectF(5, 5, 40, 30)); }, [&] { completed = true; });
     EXPECT_TRUE(completed);
     EXPECT_EQ(view.frame(), QRectF(5, 5, 40, 30));
     EXPECT_EQ(view.sizes, QList<QSizeF>{QSizeF(40, 30)});
@@ -138,8 +138,8 @@ TEST(Animator, GroupsApplyTheirDurationAndCompleteOnceEverythingEnded)
     // A view destroyed mid-animation still completes its group.
     completed = false;
     auto* doomed = new AnimatedView(QRectF(0, 0, 10, 10));
-    AnimationContext::runAnimationGroup(1.0, [&] { doomed->animator().setFrameSize(QSizeF(90, 90)); },
-                                        [&] { completed = true; });
+    AnimationContext::runAnimationGroup(
+        1.0, [&] { doomed->animator().setFrameSize(QSizeF(90, 90)); }, [&] { completed = true; });
     delete doomed;
     EXPECT_TRUE(completed);
 }

@@ -81,9 +81,15 @@ protected:
 
 } // namespace
 
-PF_DEFINE_CLASS(LaunchDelegate, pf::ApplicationDelegate) {}
-PF_DEFINE_CLASS(RelaunchingApplication, pf::Application) {}
-PF_DEFINE_CLASS(PlainDocument, pf::Document) {}
+PF_DEFINE_CLASS(LaunchDelegate, pf::ApplicationDelegate)
+{
+}
+PF_DEFINE_CLASS(RelaunchingApplication, pf::Application)
+{
+}
+PF_DEFINE_CLASS(PlainDocument, pf::Document)
+{
+}
 
 namespace {
 
@@ -97,12 +103,16 @@ protected:
         delegate = std::make_shared<LaunchDelegate>();
         application->setDelegate(delegate);
         documents = std::make_shared<pf::DocumentController>();
-        documents->registerDocumentType({QStringLiteral("Plain"), {QStringLiteral("plain")},
-                                         pf::DocumentTypeRole::Viewer, QStringLiteral("PlainDocument"), false});
+        documents->registerDocumentType({QStringLiteral("Plain"),
+                                         {QStringLiteral("plain")},
+                                         pf::DocumentTypeRole::Viewer,
+                                         QStringLiteral("PlainDocument"),
+                                         false});
         observation = pf::NotificationCenter::defaultCenter().addObserver(
             pf::NSApplicationWillTerminateNotification, nullptr,
             [this](const pf::Notification&) { delegate->calls << QStringLiteral("notification"); });
-        pf::WindowController::registerWindowNib(QStringLiteral("PlainWindow"), [](pf::WindowController&) { return new QWidget; });
+        pf::WindowController::registerWindowNib(QStringLiteral("PlainWindow"),
+                                                [](pf::WindowController&) { return new QWidget; });
         // No test waits for a person: unexpected dialogs are dismissed.
         pf::PresentationHook::set([](QWidget* dialog) { dialog->close(); });
     }
@@ -130,9 +140,11 @@ TEST_F(AppLifecycleTest, LaunchOrderAndFilesDeclinedByTheDelegate)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     delegate->accepted = {QStringLiteral("mine.plain")};
-    application->finishLaunching({folder.filePath(QStringLiteral("mine.plain")), folder.filePath(QStringLiteral("theirs.plain"))});
-    EXPECT_EQ(delegate->calls, (QStringList{QStringLiteral("will"), QStringLiteral("open mine.plain"),
-                                            QStringLiteral("open theirs.plain"), QStringLiteral("did")}));
+    application->finishLaunching(
+        {folder.filePath(QStringLiteral("mine.plain")), folder.filePath(QStringLiteral("theirs.plain"))});
+    EXPECT_EQ(delegate->calls,
+              (QStringList{QStringLiteral("will"), QStringLiteral("open mine.plain"),
+                           QStringLiteral("open theirs.plain"), QStringLiteral("did")}));
     ASSERT_EQ(documents->documents().size(), 1) << "the declined file goes to the document controller";
     EXPECT_EQ(documents->documents().first()->displayName(), QStringLiteral("theirs"));
     EXPECT_TRUE(application->hasFinishedLaunching());
@@ -141,7 +153,8 @@ TEST_F(AppLifecycleTest, LaunchOrderAndFilesDeclinedByTheDelegate)
 TEST_F(AppLifecycleTest, LaunchWithoutFilesAsksForAnUntitledDocument)
 {
     application->finishLaunching({});
-    EXPECT_EQ(delegate->calls, (QStringList{QStringLiteral("will"), QStringLiteral("untitled?"), QStringLiteral("did")}));
+    EXPECT_EQ(delegate->calls,
+              (QStringList{QStringLiteral("will"), QStringLiteral("untitled?"), QStringLiteral("did")}));
     EXPECT_TRUE(documents->documents().isEmpty());
 }
 
@@ -304,7 +317,8 @@ TEST_F(AppLifecycleTest, ExceptionsReachingTheLoopAreReportedNotFatal)
         ++alerts;
         dialog->close();
     });
-    EXPECT_FALSE(pf::Application::deliverGuarded([]() -> bool { pf::raise(pf::NSInternalInconsistencyException, QStringLiteral("boom")); }));
+    EXPECT_FALSE(pf::Application::deliverGuarded(
+        []() -> bool { pf::raise(pf::NSInternalInconsistencyException, QStringLiteral("boom")); }));
     EXPECT_FALSE(pf::Application::deliverGuarded([]() -> bool { throw 17; }));
     EXPECT_TRUE(pf::Application::deliverGuarded([] { return true; }));
     EXPECT_EQ(application->reportedExceptionCount(), 2);

@@ -1,6 +1,6 @@
 // Named images found among a bundle's resources.
-#include "platform/graphics/Image.h"
 #include "platform/ui/BundleImageSource.h"
+#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 

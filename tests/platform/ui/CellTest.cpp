@@ -37,7 +37,7 @@ TEST(CellTest, NextStateCyclesThroughMixedOnlyWhenAllowed)
         S from;
         S to;
     } cases[] = {
-        {false, S::Off, S::On}, {false, S::On, S::Off},  {true, S::On, S::Off},
+        {false, S::Off, S::On},   {false, S::On, S::Off},  {true, S::On, S::Off},
         {true, S::Off, S::Mixed}, {true, S::Mixed, S::On},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
+#include "platform/ui/ColorWell.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ColorPanelModeItem.h"
-#include "platform/ui/ColorWell.h"
 
 #include <gtest/gtest.h>
 
@@ -181,9 +181,9 @@ TEST_F(ColorWellTest, TheHexFieldTakesWhatIsTypedOnlyWhenItIsComplete)
         const char* taken; // what the well holds after Return
     } cases[] = {
         {"#2a6fb5", "#2a6fb5"}, // six digits are not cut to the short form on the way
-        {"2a6fb5", "#2a6fb5"},  // the hash may be left out
-        {"#abc", "#aabbcc"},    // the short form, once Return says it is complete
-        {"#2a6f", "#aabbcc"},   // neither form: the field goes back to the colour shown
+        {"2a6fb5", "#2a6fb5"}, // the hash may be left out
+        {"#abc", "#aabbcc"}, // the short form, once Return says it is complete
+        {"#2a6f", "#aabbcc"}, // neither form: the field goes back to the colour shown
         {"#zz0000", "#aabbcc"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 // Target-action of controls: where a click's action lands, and when no click happens.
+#include "platform/ui/Control.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/ButtonCell.h"
-#include "platform/ui/Control.h"
 #include "tests/platform/ui/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +19,12 @@ public:
 
 PF_DEFINE_CLASS(ActionTargetObject, pf::Object)
 {
-    b.method("takeValue:", std::function<QVariant(ActionTargetObject&, const QVariantList&)>(
-                               [](ActionTargetObject& self, const QVariantList&) {
-                                   ++self.taken;
-                                   return QVariant();
-                               }));
+    b.method("takeValue:",
+             std::function<QVariant(ActionTargetObject&, const QVariantList&)>(
+                 [](ActionTargetObject& self, const QVariantList&) {
+                     ++self.taken;
+                     return QVariant();
+                 }));
 }
 
 namespace {

@@ -8,18 +8,19 @@ PF_DEFINE_CLASS(quillory::test::ActionRecorderView, pf::View)
     using Recorder = quillory::test::ActionRecorderView;
     for (const char* selector : {"takeValue:", "otherAction:"}) {
         const QString sel = QString::fromLatin1(selector);
-        b.method(sel, std::function<QVariant(Recorder&, const QVariantList&)>([sel](Recorder& self, const QVariantList& args) {
-            self.actions.append(sel);
-            self.senders.append(args.value(0));
-            return QVariant();
-        }));
+        b.method(
+            sel,
+            std::function<QVariant(Recorder&, const QVariantList&)>([sel](Recorder& self, const QVariantList& args) {
+                self.actions.append(sel);
+                self.senders.append(args.value(0));
+                return QVariant();
+            }));
     }
 }
 
 namespace quillory::test {
 
-ActiveWindow::ActiveWindow()
-    : window(std::make_unique<QWidget>())
+ActiveWindow::ActiveWindow() : window(std::make_unique<QWidget>())
 {
     window->resize(300, 200);
     recorder = new ActionRecorderView(QRectF(250, 150, 40, 40), window.get());

@@ -53,7 +53,8 @@ protected:
         write("secret", "outside");
         PropertyList::write(QVariantMap{{"CFBundleIdentifier", "org.quillory.Test"}, {"CFBundleVersion", "42"}},
                             root + "/Info.plist", PropertyListFormat::XML);
-        PropertyList::write(QVariantMap{{"Delete", "Remove"}}, root + "/en.lproj/Localizable.plist", PropertyListFormat::XML);
+        PropertyList::write(QVariantMap{{"Delete", "Remove"}}, root + "/en.lproj/Localizable.plist",
+                            PropertyListFormat::XML);
         PropertyList::write(QVariantMap{{"Pen", "Pen Tool"}}, root + "/en.lproj/localized_tool_names.plist",
                             PropertyListFormat::XML);
         write("en.lproj/Only English.txt", "e");

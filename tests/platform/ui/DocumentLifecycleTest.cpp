@@ -20,8 +20,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSysInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -46,15 +46,17 @@ public:
     bool readFromData(const QByteArray& data, const QString& type, pf::Error* error) override
     {
         if (data.startsWith("BAD"))
-            return pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileReadCorrupt,
-                                                   QStringLiteral("unreadable")));
+            return pf::fail(
+                error,
+                pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileReadCorrupt, QStringLiteral("unreadable")));
         text = QString::fromUtf8(data);
         return true;
     }
     QByteArray dataOfType(const QString& type, pf::Error* error) override
     {
         if (text == QStringLiteral("FAIL")) {
-            pf::fail(error, pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileWrite, QStringLiteral("refused")));
+            pf::fail(error,
+                     pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileWrite, QStringLiteral("refused")));
             return {};
         }
         return text.toUtf8();
@@ -84,8 +86,12 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(TextDocument, pf::Document) {}
-PF_DEFINE_CLASS(ConcurrentTextDocument, TextDocument) {}
+PF_DEFINE_CLASS(TextDocument, pf::Document)
+{
+}
+PF_DEFINE_CLASS(ConcurrentTextDocument, TextDocument)
+{
+}
 
 namespace {
 
@@ -123,12 +129,21 @@ protected:
         ASSERT_TRUE(folder.isValid());
         controller = std::make_shared<pf::DocumentController>();
         ASSERT_EQ(pf::DocumentController::shared(), controller.get());
-        controller->registerDocumentType({QStringLiteral("Text"), {QStringLiteral("qtxt")},
-                                          pf::DocumentTypeRole::Editor, QStringLiteral("TextDocument"), false});
-        controller->registerDocumentType({QStringLiteral("Import"), {QStringLiteral("qimp")},
-                                          pf::DocumentTypeRole::Viewer, QStringLiteral("TextDocument"), false});
-        controller->registerDocumentType({QStringLiteral("Slow"), {QStringLiteral("qslow")},
-                                          pf::DocumentTypeRole::Editor, QStringLiteral("ConcurrentTextDocument"), false});
+        controller->registerDocumentType({QStringLiteral("Text"),
+                                          {QStringLiteral("qtxt")},
+                                          pf::DocumentTypeRole::Editor,
+                                          QStringLiteral("TextDocument"),
+                                          false});
+        controller->registerDocumentType({QStringLiteral("Import"),
+                                          {QStringLiteral("qimp")},
+                                          pf::DocumentTypeRole::Viewer,
+                                          QStringLiteral("TextDocument"),
+                                          false});
+        controller->registerDocumentType({QStringLiteral("Slow"),
+                                          {QStringLiteral("qslow")},
+                                          pf::DocumentTypeRole::Editor,
+                                          QStringLiteral("ConcurrentTextDocument"),
+                                          false});
         pf::WindowController::registerWindowNib(QStringLiteral("TextDocumentWindow"),
                                                 [](pf::WindowController&) { return new QMainWindow; });
         // Any alert nobody expected is dismissed, so no test waits for a person.
@@ -146,7 +161,8 @@ protected:
     pf::Ref<TextDocument> untitled()
     {
         pf::Error error;
-        auto document = std::dynamic_pointer_cast<TextDocument>(controller->makeUntitledDocumentOfType(QStringLiteral("Text"), &error));
+        auto document = std::dynamic_pointer_cast<TextDocument>(
+            controller->makeUntitledDocumentOfType(QStringLiteral("Text"), &error));
         EXPECT_TRUE(document) << qPrintable(error.description());
         controller->addDocument(document);
         return document;
@@ -176,10 +192,11 @@ protected:
     {
         Opened result;
         bool finished = false;
-        controller->openDocumentWithContentsOfURL(url, display, [&](const pf::Ref<pf::Document>& d, bool wasOpen, const pf::Error& e) {
-            result = {d, wasOpen, e};
-            finished = true;
-        });
+        controller->openDocumentWithContentsOfURL(
+            url, display, [&](const pf::Ref<pf::Document>& d, bool wasOpen, const pf::Error& e) {
+                result = {d, wasOpen, e};
+                finished = true;
+            });
         EXPECT_TRUE(quillory::test::waitUntil([&] { return finished; }));
         return result;
     }
@@ -420,9 +437,9 @@ TEST_F(DocumentLifecycleTest, ChangeCountFollowsUndoAndRedo)
     EXPECT_FALSE(document->isDocumentEdited());
     undo->redo();
     EXPECT_EQ(document->changeCount(), 1);
-    EXPECT_EQ(document->changes, (QList<pf::DocumentChangeType>{pf::DocumentChangeType::Done,
-                                                               pf::DocumentChangeType::Undone,
-                                                               pf::DocumentChangeType::Redone}));
+    EXPECT_EQ(document->changes,
+              (QList<pf::DocumentChangeType>{pf::DocumentChangeType::Done, pf::DocumentChangeType::Undone,
+                                             pf::DocumentChangeType::Redone}));
     // Undoing past the saved state is an edit too.
     document->updateChangeCount(pf::DocumentChangeType::Cleared);
     undo->undo();
@@ -584,7 +601,8 @@ TEST_F(DocumentLifecycleTest, AutosavesLeftByAnEndedRunAreOfferedBack)
         pf::AutosaveSession left;
         const QString copy = left.folder() + QLatin1Char('/') + name;
         write(copy, text);
-        EXPECT_TRUE(left.record({QUrl::fromLocalFile(copy), file, QStringLiteral("Text"), QFileInfo(name).completeBaseName()}));
+        EXPECT_TRUE(
+            left.record({QUrl::fromLocalFile(copy), file, QStringLiteral("Text"), QFileInfo(name).completeBaseName()}));
         const QString folder = left.folder();
         left.release();
         // As a killed process leaves it: the lock names a process that is gone.
@@ -620,7 +638,8 @@ TEST_F(DocumentLifecycleTest, AutosavesLeftByAnEndedRunAreOfferedBack)
     const QString untitled = leave(QStringLiteral("draft.qtxt"), "draft", QUrl());
     answer(QStringLiteral("draft"), QStringLiteral("Discard"));
     EXPECT_EQ(controller->reopenAutosavedDocuments(), 0);
-    EXPECT_TRUE(offered.contains(QStringLiteral("Do you want to restore the unsaved changes to \u201cdraft\u201d?"))) << qPrintable(offered.join('|'));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Do you want to restore the unsaved changes to \u201cdraft\u201d?")))
+        << qPrintable(offered.join('|'));
     EXPECT_FALSE(QFileInfo::exists(untitled));
 
     const QString changed = leave(QStringLiteral("report.qtxt"), "changed", url("report.qtxt"));
@@ -727,16 +746,18 @@ TEST_F(DocumentLifecycleTest, ClosingTheLastWindowClosesTheDocument)
 TEST_F(DocumentLifecycleTest, TypesFromInformationDictionary)
 {
     pf::DocumentController other;
-    other.registerDocumentTypes({{QStringLiteral("CFBundleDocumentTypes"),
-                                  QVariantList{QVariantMap{{QStringLiteral("CFBundleTypeName"), QStringLiteral("Quil")},
-                                                           {QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral(".QLRY")}},
-                                                           {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Editor")},
-                                                           {QStringLiteral("NSDocumentClass"), QStringLiteral("TextDocument")},
-                                                           {QStringLiteral("LSTypeIsPackage"), true}},
-                                               QVariantMap{{QStringLiteral("CFBundleTypeName"), QStringLiteral("Image")},
-                                                           {QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral("png")}},
-                                                           {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Viewer")}},
-                                               QVariantMap{{QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral("nameless")}}}}}});
+    other.registerDocumentTypes(
+        {{QStringLiteral("CFBundleDocumentTypes"),
+          QVariantList{
+              QVariantMap{{QStringLiteral("CFBundleTypeName"), QStringLiteral("Quil")},
+                          {QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral(".QLRY")}},
+                          {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Editor")},
+                          {QStringLiteral("NSDocumentClass"), QStringLiteral("TextDocument")},
+                          {QStringLiteral("LSTypeIsPackage"), true}},
+              QVariantMap{{QStringLiteral("CFBundleTypeName"), QStringLiteral("Image")},
+                          {QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral("png")}},
+                          {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Viewer")}},
+              QVariantMap{{QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral("nameless")}}}}}});
     ASSERT_EQ(other.documentTypes().size(), 2);
     EXPECT_EQ(other.typeFromFileExtension(QStringLiteral("qlry")), QStringLiteral("Quil"));
     EXPECT_TRUE(other.documentType(QStringLiteral("Quil"))->isPackage);

@@ -41,7 +41,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(PackageReader, pf::Document) {}
+PF_DEFINE_CLASS(PackageReader, pf::Document)
+{
+}
 
 namespace {
 
@@ -52,8 +54,11 @@ protected:
     void SetUp() override
     {
         controller = std::make_shared<pf::DocumentController>();
-        controller->registerDocumentType({QStringLiteral("Pack"), {QStringLiteral("qpack")}, pf::DocumentTypeRole::Editor,
-                                          QStringLiteral("PackageReader"), true});
+        controller->registerDocumentType({QStringLiteral("Pack"),
+                                          {QStringLiteral("qpack")},
+                                          pf::DocumentTypeRole::Editor,
+                                          QStringLiteral("PackageReader"),
+                                          true});
         pf::PresentationHook::set([this](QWidget* dialog) {
             ++alerts;
             dialog->close();
@@ -65,12 +70,13 @@ protected:
     {
         bool done = false;
         pf::Ref<pf::Document> opened;
-        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), false,
-                                                  [&](const pf::Ref<pf::Document>& document, bool, const pf::Error& failure) {
-                                                      opened = document;
-                                                      *error = failure;
-                                                      done = true;
-                                                  });
+        controller->openDocumentWithContentsOfURL(
+            QUrl::fromLocalFile(path), false,
+            [&](const pf::Ref<pf::Document>& document, bool, const pf::Error& failure) {
+                opened = document;
+                *error = failure;
+                done = true;
+            });
         EXPECT_TRUE(waitUntil([&] { return done; }));
         return std::dynamic_pointer_cast<PackageReader>(opened);
     }
@@ -106,7 +112,8 @@ TEST_F(DocumentReadingTest, ACancelIsNotPresented)
 {
     EXPECT_FALSE(controller->presentError(pf::Error(pf::kPFFoundationErrorDomain, pf::kErrorCancelled, {})));
     EXPECT_EQ(alerts, 0);
-    controller->presentError(pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileReadCorrupt, QStringLiteral("Broken")));
+    controller->presentError(
+        pf::Error::make(pf::kPFFoundationErrorDomain, pf::kErrorFileReadCorrupt, QStringLiteral("Broken")));
     EXPECT_EQ(alerts, 1);
 }
 

@@ -146,6 +146,8 @@ TEST(DragOperations, PlatformOperationsMapToQtActions)
     EXPECT_EQ(DraggingSession::qtActionForOperation(DragOperationGeneric), Qt::MoveAction);
     EXPECT_EQ(DraggingSession::qtActionForOperation(DragOperationCopy), Qt::CopyAction);
     EXPECT_EQ(DraggingSession::qtActionForOperation(DragOperationNone), Qt::IgnoreAction);
-    EXPECT_EQ(DraggingSession::qtActionsForMask(DragOperationCopy | DragOperationDelete), Qt::DropActions(Qt::CopyAction));
-    EXPECT_EQ(DraggingSession::maskForQtActions(Qt::CopyAction | Qt::LinkAction), unsigned(DragOperationCopy | DragOperationLink));
+    EXPECT_EQ(DraggingSession::qtActionsForMask(DragOperationCopy | DragOperationDelete),
+              Qt::DropActions(Qt::CopyAction));
+    EXPECT_EQ(DraggingSession::maskForQtActions(Qt::CopyAction | Qt::LinkAction),
+              unsigned(DragOperationCopy | DragOperationLink));
 }

@@ -1,6 +1,6 @@
+#include "platform/ui/EventQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/EventQueue.h"
 #include "platform/ui/ModalSession.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +30,16 @@ protected:
 
 void postPress(QWidget* widget)
 {
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3),
+                                                widget->mapToGlobal(QPointF(3, 3)), Qt::LeftButton, Qt::LeftButton,
+                                                Qt::NoModifier));
 }
 
 void postKey(QWidget* widget)
 {
-    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::postEvent(widget,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
 }
 
 struct EventQueueTest : ::testing::Test {
@@ -58,8 +61,8 @@ TEST_F(EventQueueTest, NextEventTakesTheFirstMatchAndHoldsInputBack)
 {
     postKey(&widget);
     postPress(&widget);
-    const auto event = EventQueue::shared().nextEvent(pf::eventMaskFromType(pf::LeftMouseDown), EventQueue::kDistantPast,
-                                                      pf::kEventTrackingRunLoopMode, true);
+    const auto event = EventQueue::shared().nextEvent(pf::eventMaskFromType(pf::LeftMouseDown),
+                                                      EventQueue::kDistantPast, pf::kEventTrackingRunLoopMode, true);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->type, pf::LeftMouseDown);
     EXPECT_EQ(event->window, &widget);
@@ -67,7 +70,8 @@ TEST_F(EventQueueTest, NextEventTakesTheFirstMatchAndHoldsInputBack)
     EXPECT_EQ(widget.presses, 0);
     EXPECT_EQ(widget.keys, 0);
     EXPECT_EQ(EventQueue::shared().count(), 1);
-    const auto peeked = EventQueue::shared().nextEvent(pf::kAnyEventMask, EventQueue::kDistantPast, pf::kDefaultRunLoopMode, false);
+    const auto peeked =
+        EventQueue::shared().nextEvent(pf::kAnyEventMask, EventQueue::kDistantPast, pf::kDefaultRunLoopMode, false);
     ASSERT_TRUE(peeked);
     EXPECT_EQ(peeked->type, pf::KeyDown);
     EXPECT_EQ(EventQueue::shared().count(), 1);
@@ -102,11 +106,14 @@ TEST_F(EventQueueTest, DiscardingAndPostingMadeEvents)
     EventQueue::shared().postEvent(later, false);
     EventQueue::shared().postEvent(early, true);
     EventQueue::shared().postEvent(key, false);
-    EventQueue::shared().discardEvents(pf::eventMaskFromType(pf::LeftMouseDown) | pf::eventMaskFromType(pf::LeftMouseUp), &later);
-    const auto first = EventQueue::shared().nextEvent(pf::kAnyEventMask, EventQueue::kDistantPast, pf::kDefaultRunLoopMode, true);
+    EventQueue::shared().discardEvents(
+        pf::eventMaskFromType(pf::LeftMouseDown) | pf::eventMaskFromType(pf::LeftMouseUp), &later);
+    const auto first =
+        EventQueue::shared().nextEvent(pf::kAnyEventMask, EventQueue::kDistantPast, pf::kDefaultRunLoopMode, true);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->type, pf::LeftMouseUp);
-    const auto second = EventQueue::shared().nextEvent(pf::kAnyEventMask, EventQueue::kDistantPast, pf::kDefaultRunLoopMode, true);
+    const auto second =
+        EventQueue::shared().nextEvent(pf::kAnyEventMask, EventQueue::kDistantPast, pf::kDefaultRunLoopMode, true);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->type, pf::KeyDown);
 }
@@ -121,7 +128,8 @@ TEST(ModalSessionTest, DeliversOnlyToItsWindow)
     {
         pf::ModalSession session(&modal);
         owned->show();
-        for (QWidget* target : {static_cast<QWidget*>(&modal), static_cast<QWidget*>(&other), static_cast<QWidget*>(owned)}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(&modal), static_cast<QWidget*>(&other), static_cast<QWidget*>(owned)}) {
             postPress(target);
             postKey(target);
         }

@@ -35,8 +35,8 @@ TEST(EventModifiers, MouseEventTypesAndMasks)
     for (int type : {5, 8, 9, 10, 12, 13, 22})
         EXPECT_FALSE(Event::isMouseEventType(type)) << type;
     const EventMask mask = eventMaskFromType(LeftMouseUp) | eventMaskFromType(RightMouseUp)
-        | eventMaskFromType(LeftMouseDragged) | eventMaskFromType(RightMouseDragged)
-        | eventMaskFromType(FlagsChanged) | eventMaskFromType(AppKitDefined) | eventMaskFromType(ScrollWheel);
+        | eventMaskFromType(LeftMouseDragged) | eventMaskFromType(RightMouseDragged) | eventMaskFromType(FlagsChanged)
+        | eventMaskFromType(AppKitDefined) | eventMaskFromType(ScrollWheel);
     EXPECT_EQ(mask, 0x4030D4u);
 }
 

@@ -27,7 +27,7 @@ public:
 
 protected:
     bool acceptsFirstMouse(const pf::Event*) const override { return true; }
-    void mouseUp(const pf::Event&) override {}
+    void mouseUp(const pf::Event&) override { }
 };
 
 // The first click's release reaches the view the press was first offered to, not the parent

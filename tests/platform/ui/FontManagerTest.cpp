@@ -1,5 +1,5 @@
-#include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/FontManager.h"
+#include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/FontPanel.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,9 @@ public:
     mutable int conversions = 0;
 };
 
-PF_DEFINE_CLASS(AppFontManager, pf::FontManager) {}
+PF_DEFINE_CLASS(AppFontManager, pf::FontManager)
+{
+}
 
 // Text being edited: applies a font change by asking the sender to convert its font.
 class EditedText : public pf::Object {

@@ -1,8 +1,8 @@
 // Help requests: the handler the program sets, and the application delegate's help command.
+#include "platform/ui/HelpManager.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
-#include "platform/ui/HelpManager.h"
 
 #include <gtest/gtest.h>
 

@@ -36,7 +36,9 @@ TEST(KeyWindow, ClosingTheKeyWindowHandsTheKeyToThePreviousOne)
 
     // A panel is passed over: the document, key before the palette, gets the keyboard.
     welcome.close();
-    EXPECT_TRUE(becomesActive(document)) << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    EXPECT_TRUE(becomesActive(document)) << (QApplication::activeWindow()
+                                                 ? QApplication::activeWindow()->metaObject()->className()
+                                                 : "none");
     EXPECT_TRUE(palette.isVisible());
 }
 

@@ -23,7 +23,9 @@
 
 namespace {
 
-class MenuTarget : public pf::Object, public pf::Responder {
+class MenuTarget
+    : public pf::Object
+    , public pf::Responder {
     PF_CLASS(MenuTarget)
 public:
     bool allow = true;
@@ -35,7 +37,8 @@ public:
 
 PF_DEFINE_CLASS(MenuTarget, pf::Object)
 {
-    b.method("choose:", std::function<QVariant(MenuTarget&, const QVariantList&)>([](MenuTarget& t, const QVariantList& args) {
+    b.method("choose:",
+             std::function<QVariant(MenuTarget&, const QVariantList&)>([](MenuTarget& t, const QVariantList& args) {
                  if (auto item = pf::objectCast<pf::MenuItem>(args.value(0)))
                      t.chosenTags << item->tag();
                  return QVariant();
@@ -221,14 +224,22 @@ TEST(MenuValidation, StandardMainMenu)
         const char* action;
         const char* shortcut;
     } cases[] = {
-        {"File", "newDocument:", "Ctrl+N"},     {"File", "openDocument:", "Ctrl+O"},
-        {"File", "performClose:", "Ctrl+W"},    {"File", "saveDocument:", "Ctrl+S"},
-        {"File", "saveDocumentAs:", "Ctrl+Shift+S"}, {"File", "revertDocumentToSaved:", ""},
-        {"File", "runPageLayout:", "Ctrl+Shift+P"},  {"File", "printDocument:", "Ctrl+P"},
-        {"File", "terminate:", "Ctrl+Q"},       {"Edit", "undo:", "Ctrl+Z"},
-        {"Edit", "redo:", "Ctrl+Shift+Z"},      {"Edit", "cut:", "Ctrl+X"},
-        {"Edit", "copy:", "Ctrl+C"},            {"Edit", "paste:", "Ctrl+V"},
-        {"Edit", "delete:", ""},                {"Edit", "selectAll:", "Ctrl+A"},
+        {"File", "newDocument:", "Ctrl+N"},
+        {"File", "openDocument:", "Ctrl+O"},
+        {"File", "performClose:", "Ctrl+W"},
+        {"File", "saveDocument:", "Ctrl+S"},
+        {"File", "saveDocumentAs:", "Ctrl+Shift+S"},
+        {"File", "revertDocumentToSaved:", ""},
+        {"File", "runPageLayout:", "Ctrl+Shift+P"},
+        {"File", "printDocument:", "Ctrl+P"},
+        {"File", "terminate:", "Ctrl+Q"},
+        {"Edit", "undo:", "Ctrl+Z"},
+        {"Edit", "redo:", "Ctrl+Shift+Z"},
+        {"Edit", "cut:", "Ctrl+X"},
+        {"Edit", "copy:", "Ctrl+C"},
+        {"Edit", "paste:", "Ctrl+V"},
+        {"Edit", "delete:", ""},
+        {"Edit", "selectAll:", "Ctrl+A"},
         {"Window", "performMiniaturize:", "Ctrl+M"},
     };
     for (const auto& c : cases) {
@@ -289,10 +300,11 @@ TEST(MenuValidation, RecentDocumentsShareTheDesktopList)
     {
         QFile file(list);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">"
-                   "<bookmark href=\"file:///elsewhere/other.odt\" added=\"2020-01-01T00:00:00Z\"><info><metadata owner=\"http://freedesktop.org\">"
-                   "<bookmark:applications><bookmark:application name=\"Writer\" exec=\"w\" modified=\"2020-01-01T00:00:00Z\" count=\"1\"/>"
-                   "</bookmark:applications></metadata></info></bookmark></xbel>");
+        file.write(
+            "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">"
+            "<bookmark href=\"file:///elsewhere/other.odt\" added=\"2020-01-01T00:00:00Z\"><info><metadata owner=\"http://freedesktop.org\">"
+            "<bookmark:applications><bookmark:application name=\"Writer\" exec=\"w\" modified=\"2020-01-01T00:00:00Z\" count=\"1\"/>"
+            "</bookmark:applications></metadata></info></bookmark></xbel>");
     }
     pf::RecentDocuments recent(QStringLiteral("Quillory"), list);
     ASSERT_TRUE(recent.note(QUrl::fromLocalFile(a)));

@@ -1,9 +1,9 @@
 // Outlines: expansion by item and its autosave, group rows, row drags with retargeted drops,
 // items inserted, removed and moved in place, and the view-based rows of the layers panel.
+#include "platform/ui/OutlineView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationContext.h"
 #include "platform/ui/Animator.h"
-#include "platform/ui/OutlineView.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TableCellView.h"
 #include "platform/ui/TableItemModel.h"
@@ -25,9 +25,12 @@ namespace {
 const QString kRowType = QStringLiteral("kVNQLLayerDragPasteboardType");
 
 // Items are paths: "A", "A/1", "A/1/x".
-class Tree : public OutlineViewDataSource, public OutlineViewDelegate {
+class Tree
+    : public OutlineViewDataSource
+    , public OutlineViewDelegate {
 public:
-    QMap<QString, QStringList> children{{"", {"A", "B", "C"}}, {"A", {"A/1", "A/2"}}, {"A/2", {"A/2/x"}}, {"B", {"B/1"}}};
+    QMap<QString, QStringList> children{
+        {"", {"A", "B", "C"}}, {"A", {"A/1", "A/2"}}, {"A/2", {"A/2/x"}}, {"B", {"B/1"}}};
     QStringList groups;
     QVariantList dragged;
     QVariant proposedItem;
@@ -44,7 +47,10 @@ public:
         ++countsAsked;
         return int(children.value(item.toString()).size());
     }
-    QVariant child(OutlineView&, int index, const QVariant& item) override { return children.value(item.toString()).value(index); }
+    QVariant child(OutlineView&, int index, const QVariant& item) override
+    {
+        return children.value(item.toString()).value(index);
+    }
     bool isItemExpandable(OutlineView&, const QVariant& item) override { return children.contains(item.toString()); }
     QVariant objectValueForTableColumn(OutlineView&, TableColumn*, const QVariant& item) override { return item; }
     QVariant persistentObjectForItem(OutlineView&, const QVariant& item) override { return "id:" + item.toString(); }
@@ -396,9 +402,8 @@ TEST_F(OutlineFixture, ViewBasedRowsFadeWhenRemovedAndChangeHeightThroughTheAnim
     outline->noteHeightOfRowsWithIndexesChanged(IndexSet::range(0, outline->numberOfRows()));
     EXPECT_TRUE(Animator::isAnimating(first, "frameSize"));
     tree.compactHeight = 24;
-    AnimationContext::runAnimationGroup(0, [&] {
-        outline->noteHeightOfRowsWithIndexesChanged(IndexSet::range(0, outline->numberOfRows()));
-    });
+    AnimationContext::runAnimationGroup(
+        0, [&] { outline->noteHeightOfRowsWithIndexesChanged(IndexSet::range(0, outline->numberOfRows())); });
     EXPECT_FALSE(Animator::isAnimating(first, "frameSize"));
     EXPECT_EQ(first->frame().height(), 24);
     EXPECT_EQ(outline->rowViewAtRow(1, false)->frame(), QRectF(0, 24, 300, 24));

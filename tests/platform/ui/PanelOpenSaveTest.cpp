@@ -13,11 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -262,7 +262,8 @@ TEST_F(WindowsPanelTest, WindowsPanelHeldOnlyByItsCompletionOutlivesTheReturnKey
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(field, &press);
     EXPECT_EQ(chosen.toLocalFile(), folder.filePath(QStringLiteral("picture.svg")));
-    EXPECT_TRUE(quillory::test::waitUntil([&] { return dialog.isNull(); }, 2000)) << "the panel's dialog is never deleted";
+    EXPECT_TRUE(quillory::test::waitUntil([&] { return dialog.isNull(); }, 2000))
+        << "the panel's dialog is never deleted";
 }
 
 } // namespace

@@ -11,7 +11,10 @@ using namespace pf;
 namespace {
 
 // A model object that puts itself on pasteboards under a private type.
-class Swatch : public Object, public PasteboardWriting, public PasteboardReading {
+class Swatch
+    : public Object
+    , public PasteboardWriting
+    , public PasteboardReading {
     PF_CLASS(Swatch)
 public:
     QString name;
@@ -32,7 +35,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS_NAMED(Swatch, pf::Object, "PasteboardTestSwatch") {}
+PF_DEFINE_CLASS_NAMED(Swatch, pf::Object, "PasteboardTestSwatch")
+{
+}
 
 TEST(PasteboardTypes, MimeMappingIsFixedAndReversible)
 {
@@ -147,7 +152,8 @@ TEST(PasteboardValues, PropertyListsColoursImagesAndURLs)
     desktop->setUrls({QUrl::fromLocalFile("/tmp/one.png"), QUrl::fromLocalFile("/tmp/two.png")});
     Ref<Pasteboard> dropped = Pasteboard::fromMimeData(desktop.get());
     EXPECT_EQ(dropped->itemCount(), 2);
-    EXPECT_EQ(dropped->propertyListForType(NSFilenamesPboardType), QVariant(QVariantList{"/tmp/one.png", "/tmp/two.png"}));
+    EXPECT_EQ(dropped->propertyListForType(NSFilenamesPboardType),
+              QVariant(QVariantList{"/tmp/one.png", "/tmp/two.png"}));
 }
 
 TEST(PasteboardValues, DamagedItemListFallsBackToThePlainFormats)

@@ -1,9 +1,9 @@
 #include "platform/ui/PoofAnimation.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>

@@ -1,14 +1,13 @@
 // Pop-up and pull-down buttons over a menu: selection by tag, index and represented object,
 // and what choosing an item does.
+#include "platform/ui/PopUpButton.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/PopUpButton.h"
 #include "tests/platform/ui/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Popover.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/PopoverDelegate.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -30,8 +30,14 @@ struct RecordingDelegate : pf::PopoverDelegate {
     void popoverWillShow(pf::Popover&) override { calls << QStringLiteral("willShow"); }
     void popoverDidShow(pf::Popover&) override { calls << QStringLiteral("didShow"); }
     bool popoverShouldClose(pf::Popover&) override { return allowClose; }
-    void popoverWillClose(pf::Popover&, const QString& reason) override { calls << QStringLiteral("willClose ") + reason; }
-    void popoverDidClose(pf::Popover&, const QString& reason) override { calls << QStringLiteral("didClose ") + reason; }
+    void popoverWillClose(pf::Popover&, const QString& reason) override
+    {
+        calls << QStringLiteral("willClose ") + reason;
+    }
+    void popoverDidClose(pf::Popover&, const QString& reason) override
+    {
+        calls << QStringLiteral("didClose ") + reason;
+    }
     pf::Window* detachableWindowForPopover(pf::Popover&) override { return detachTo; }
 };
 
@@ -56,9 +62,10 @@ struct PopoverTest : ::testing::Test {
         popover->setAnimates(false);
         for (int i = 0; i < 2; ++i) {
             const QString name = i == 0 ? pf::NSPopoverDidShowNotification : pf::NSPopoverDidCloseNotification;
-            tokens[i] = pf::NotificationCenter::defaultCenter().addObserver(name, popover.get(), [this, name](const pf::Notification& n) {
-                notifications << name + u' ' + n.userInfo.value(pf::NSPopoverCloseReasonKey).toString();
-            });
+            tokens[i] = pf::NotificationCenter::defaultCenter().addObserver(
+                name, popover.get(), [this, name](const pf::Notification& n) {
+                    notifications << name + u' ' + n.userInfo.value(pf::NSPopoverCloseReasonKey).toString();
+                });
         }
     }
     void TearDown() override
@@ -85,11 +92,13 @@ TEST_F(PopoverTest, ShowsAtTheAnchorAndClosesWithItsNotifications)
     popover->close();
     EXPECT_FALSE(popover->isShown());
     EXPECT_FALSE(popover->window()->isVisible());
-    EXPECT_EQ(delegate.calls, (QStringList{QStringLiteral("willShow"), QStringLiteral("didShow"),
-                                           QStringLiteral("willClose ") + pf::NSPopoverCloseReasonStandard,
-                                           QStringLiteral("didClose ") + pf::NSPopoverCloseReasonStandard}));
-    EXPECT_EQ(notifications, (QStringList{pf::NSPopoverDidShowNotification + u' ',
-                                          pf::NSPopoverDidCloseNotification + u' ' + pf::NSPopoverCloseReasonStandard}));
+    EXPECT_EQ(delegate.calls,
+              (QStringList{QStringLiteral("willShow"), QStringLiteral("didShow"),
+                           QStringLiteral("willClose ") + pf::NSPopoverCloseReasonStandard,
+                           QStringLiteral("didClose ") + pf::NSPopoverCloseReasonStandard}));
+    EXPECT_EQ(notifications,
+              (QStringList{pf::NSPopoverDidShowNotification + u' ',
+                           pf::NSPopoverDidCloseNotification + u' ' + pf::NSPopoverCloseReasonStandard}));
     // The content stays its controller's.
     EXPECT_TRUE(content->isViewLoaded());
     EXPECT_EQ(content->view()->parentWidget(), nullptr);

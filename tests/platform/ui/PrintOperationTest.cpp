@@ -1,3 +1,4 @@
+#include "platform/ui/PrintOperation.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -5,7 +6,6 @@
 #include "platform/ui/PageLayout.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/PrintInfo.h"
-#include "platform/ui/PrintOperation.h"
 #include "platform/ui/PrintPanelAccessory.h"
 #include "platform/ui/PrintingView.h"
 #include "platform/ui/Sheet.h"
@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QComboBox>
-#include <QLabel>
 #include "platform/ui/PageSetupDialog.h"
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -26,9 +26,11 @@
 namespace {
 
 // A view that records how it is printed.
-class PrintedView : public pf::View, public pf::PrintingView {
+class PrintedView
+    : public pf::View
+    , public pf::PrintingView {
 public:
-    explicit PrintedView(const QRectF& frame) : pf::View(frame) {}
+    explicit PrintedView(const QRectF& frame) : pf::View(frame) { }
     bool isFlipped() const override { return true; }
     void drawRect(const QRectF& rect) override
     {
@@ -58,7 +60,9 @@ public:
 };
 
 // An accessory whose summary follows a property.
-class CropMarksAccessory : public pf::Reflective, public pf::PrintPanelAccessory {
+class CropMarksAccessory
+    : public pf::Reflective
+    , public pf::PrintPanelAccessory {
     PF_CLASS(CropMarksAccessory)
 public:
     bool cropMarks() const { return m_cropMarks; }
@@ -94,8 +98,8 @@ pf::Ref<PrintInfo> letterInfo()
 {
     auto info = std::make_shared<PrintInfo>();
     info->setPaperName(QStringLiteral("Letter"));
-    for (auto setter : {&PrintInfo::setLeftMargin, &PrintInfo::setRightMargin, &PrintInfo::setTopMargin,
-                        &PrintInfo::setBottomMargin})
+    for (auto setter :
+         {&PrintInfo::setLeftMargin, &PrintInfo::setRightMargin, &PrintInfo::setTopMargin, &PrintInfo::setBottomMargin})
         (info.get()->*setter)(36);
     return info; // imageable 540 x 720
 }
@@ -327,8 +331,7 @@ TEST_F(WindowsPrintTest, WindowsPrintPageLayoutStoresOnlyWhenAccepted)
         else
             dialog->reject();
         EXPECT_EQ(result, accept ? pf::kModalResponseOK : pf::kModalResponseCancel);
-        EXPECT_EQ(info->orientation(),
-                  accept ? pf::PrintingOrientation::Landscape : pf::PrintingOrientation::Portrait);
+        EXPECT_EQ(info->orientation(), accept ? pf::PrintingOrientation::Landscape : pf::PrintingOrientation::Portrait);
     }
 }
 

@@ -1,5 +1,6 @@
 // Where actions land along the responder chain, and how items are validated by the
 // responder that would receive them.
+#include "platform/ui/ResponderChain.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Variant.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Responder.h"
-#include "platform/ui/ResponderChain.h"
 #include "platform/ui/WindowController.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,7 +29,10 @@ QStringList& received()
 }
 
 // A view that takes actions.
-class ChainView : public QWidget, public pf::Reflective, public pf::Responder {
+class ChainView
+    : public QWidget
+    , public pf::Reflective
+    , public pf::Responder {
     PF_CLASS(ChainView)
 public:
     using QWidget::QWidget;
@@ -40,7 +43,9 @@ public:
 };
 
 // A controller attached to the view's parent.
-class ChainViewController : public pf::Object, public pf::Responder {
+class ChainViewController
+    : public pf::Object
+    , public pf::Responder {
     PF_CLASS(ChainViewController)
 };
 
@@ -62,7 +67,10 @@ class ChainDelegate : public pf::ApplicationDelegate {
     PF_CLASS(ChainDelegate)
 };
 
-void record(const QString& who, const QString& action) { received().append(who + QLatin1Char(' ') + action); }
+void record(const QString& who, const QString& action)
+{
+    received().append(who + QLatin1Char(' ') + action);
+}
 
 } // namespace
 
@@ -71,9 +79,9 @@ PF_DEFINE_CLASS(ChainView, pf::Reflective)
     for (const char* selector : {"viewAction:", "shared:"}) {
         const QString sel = QString::fromLatin1(selector);
         b.method(sel, std::function<QVariant(ChainView&, const QVariantList&)>([sel](ChainView&, const QVariantList&) {
-            record(QStringLiteral("view"), sel);
-            return QVariant();
-        }));
+                     record(QStringLiteral("view"), sel);
+                     return QVariant();
+                 }));
     }
 }
 
@@ -81,11 +89,12 @@ PF_DEFINE_CLASS(ChainViewController, pf::Object)
 {
     for (const char* selector : {"controllerAction:", "shared:"}) {
         const QString sel = QString::fromLatin1(selector);
-        b.method(sel, std::function<QVariant(ChainViewController&, const QVariantList&)>(
-                          [sel](ChainViewController&, const QVariantList&) {
-                              record(QStringLiteral("controller"), sel);
-                              return QVariant();
-                          }));
+        b.method(sel,
+                 std::function<QVariant(ChainViewController&, const QVariantList&)>(
+                     [sel](ChainViewController&, const QVariantList&) {
+                         record(QStringLiteral("controller"), sel);
+                         return QVariant();
+                     }));
     }
 }
 
@@ -93,21 +102,22 @@ PF_DEFINE_CLASS(ChainDocument, pf::Document)
 {
     for (const char* selector : {"documentAction:", "shared:", "mainOnly:"}) {
         const QString sel = QString::fromLatin1(selector);
-        b.method(sel, std::function<QVariant(ChainDocument&, const QVariantList&)>(
-                          [sel](ChainDocument& d, const QVariantList&) {
-                              record(d.displayName(), sel);
-                              return QVariant();
-                          }));
+        b.method(
+            sel,
+            std::function<QVariant(ChainDocument&, const QVariantList&)>([sel](ChainDocument& d, const QVariantList&) {
+                record(d.displayName(), sel);
+                return QVariant();
+            }));
     }
 }
 
 PF_DEFINE_CLASS(ChainDelegate, pf::ApplicationDelegate)
 {
-    b.method("delegateAction:", std::function<QVariant(ChainDelegate&, const QVariantList&)>(
-                                    [](ChainDelegate&, const QVariantList&) {
-                                        record(QStringLiteral("delegate"), QStringLiteral("delegateAction:"));
-                                        return QVariant();
-                                    }));
+    b.method("delegateAction:",
+             std::function<QVariant(ChainDelegate&, const QVariantList&)>([](ChainDelegate&, const QVariantList&) {
+                 record(QStringLiteral("delegate"), QStringLiteral("delegateAction:"));
+                 return QVariant();
+             }));
 }
 
 namespace {
@@ -146,10 +156,7 @@ protected:
         ASSERT_TRUE(pf::makeFirstResponder(keyWindow, view));
     }
 
-    void TearDown() override
-    {
-        pf::Application::shared()->setDelegate(nullptr);
-    }
+    void TearDown() override { pf::Application::shared()->setDelegate(nullptr); }
 
     QString landing(const QString& action)
     {
@@ -178,7 +185,7 @@ TEST_F(ResponderChainTest, ActionsLandOnTheFirstResponderThatAnswers)
         const char* expected;
     } cases[] = {
         {"viewAction:", "view viewAction:"},
-        {"shared:", "view shared:"},                 // the view comes before everything
+        {"shared:", "view shared:"}, // the view comes before everything
         {"controllerAction:", "controller controllerAction:"},
         {"documentAction:", "keyDoc documentAction:"}, // key window's document before the main one's
         {"mainOnly:", "keyDoc mainOnly:"},

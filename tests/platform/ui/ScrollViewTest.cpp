@@ -1,6 +1,6 @@
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/RulerView.h"
-#include "platform/ui/ScrollView.h"
 
 #include "tests/support/NotificationRecorder.h"
 
@@ -50,7 +50,8 @@ protected:
     ClipView* clip() const { return scroll->contentView(); }
     Event eventAt(QPointF documentPoint) const
     {
-        return Event::mouseEvent(LeftMouseDragged, document->convertPointToView(documentPoint, nullptr), 0, 0, 0, 0, 1, 1);
+        return Event::mouseEvent(LeftMouseDragged, document->convertPointToView(documentPoint, nullptr), 0, 0, 0, 0, 1,
+                                 1);
     }
 
     std::unique_ptr<ScrollView> scroll;

@@ -137,7 +137,8 @@ TEST_F(SegmentedControlTest, FittedSegmentsShareTheRoomAndALongLabelKeepsItsWidt
     control->sizeToFit();
     const QFontMetricsF metrics(control->font());
     for (int i = 0; i < 3; ++i)
-        EXPECT_GE(control->frameForSegment(i).width() - 12, metrics.horizontalAdvance(control->labelForSegment(i)) - 0.01)
+        EXPECT_GE(control->frameForSegment(i).width() - 12,
+                  metrics.horizontalAdvance(control->labelForSegment(i)) - 0.01)
             << i;
     EXPECT_LE(control->frameForSegment(2).right(), control->frame().width() + 0.01);
     // A fixed width is kept as it is.

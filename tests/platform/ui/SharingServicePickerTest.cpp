@@ -5,13 +5,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QBuffer>
 #include <QTemporaryDir>
 
 namespace {
@@ -65,7 +65,8 @@ TEST(SharingServicePicker, MailIsOfferedWithTheMailProgramAndGetsTheAttachment)
     const QString record = QDir(bin.path()).filePath(QStringLiteral("arguments.txt"));
     QFile program(QDir(bin.path()).filePath(QStringLiteral("xdg-email")));
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && /bin/mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+    program.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && /bin/mv '%1.tmp' '%1'\n").arg(record).toUtf8());
     program.close();
     program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const auto services = picker.services();
@@ -76,7 +77,8 @@ TEST(SharingServicePicker, MailIsOfferedWithTheMailProgramAndGetsTheAttachment)
     QFile written(record);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString attachment = QDir(pf::SharingServicePicker::attachmentFolder()).filePath(QStringLiteral("_Roads_Map.pdf"));
+    const QString attachment =
+        QDir(pf::SharingServicePicker::attachmentFolder()).filePath(QStringLiteral("_Roads_Map.pdf"));
     EXPECT_EQ(arguments, pf::SharingServicePicker::mailArguments(attachment, QStringLiteral("../Roads/Map")));
     QFile pdf(attachment);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));

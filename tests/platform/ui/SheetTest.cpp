@@ -1,7 +1,7 @@
+#include "platform/ui/Sheet.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Reflective.h"
-#include "platform/ui/Sheet.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -27,7 +27,7 @@ TEST(SliderStepperTest, SliderValuesClampOrWrapAndSnapToTicks)
         {pf::SliderType::Circular, 0, 360, 0, false, -90, 270.0},
         {pf::SliderType::Circular, 0, 360, 0, false, 360, 0.0},
         {pf::SliderType::Circular, 0, 360, 5, true, 350, 0.0}, // the last tick of a ring is its first
-        {pf::SliderType::Linear, 5, 5, 0, false, 9, 5.0},      // an empty range keeps its minimum
+        {pf::SliderType::Linear, 5, 5, 0, false, 9, 5.0}, // an empty range keeps its minimum
     };
     for (const auto& c : cases) {
         pf::Slider slider;
@@ -48,8 +48,8 @@ TEST(SliderStepperTest, StepperWrapsOrStopsAtTheEnds)
         bool wraps, up;
         double expected;
     } cases[] = {
-        {5, 1, 0, 10, true, true, 6},   {10, 1, 0, 10, true, true, 0}, {0, 1, 0, 10, true, false, 10},
-        {10, 1, 0, 10, false, true, 10}, {0, 1, 0, 10, false, false, 0}, {9.5, 1, 0, 10, false, true, 10},
+        {5, 1, 0, 10, true, true, 6},         {10, 1, 0, 10, true, true, 0},  {0, 1, 0, 10, true, false, 10},
+        {10, 1, 0, 10, false, true, 10},      {0, 1, 0, 10, false, false, 0}, {9.5, 1, 0, 10, false, true, 10},
         {0.5, 0.25, 0, 1, true, false, 0.25},
     };
     for (const auto& c : cases)

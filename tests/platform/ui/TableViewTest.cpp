@@ -2,6 +2,7 @@
 // reloading chosen cells, cells prepared by the delegate and drawn, editing in place with the
 // field editor, check boxes clicked in any row, sorting by header, geometry, context clicks,
 // tool tips, drag images, row splices and destruction.
+#include "platform/ui/TableView.h"
 #include "platform/foundation/SortDescriptor.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ButtonCell.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/TableHeaderView.h"
 #include "platform/ui/TableItemModel.h"
 #include "platform/ui/TableTreeWidget.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "tests/platform/ui/ControlTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -47,7 +47,9 @@ public:
     }
 };
 
-class Rows : public TableViewDataSource, public TableViewDelegate {
+class Rows
+    : public TableViewDataSource
+    , public TableViewDelegate {
 public:
     QStringList names{"alpha", "beta", "gamma", "delta"};
     QList<bool> done{false, true, false, false};
@@ -144,7 +146,8 @@ protected:
         const QPoint at = pointInRow(row);
         QMouseEvent press(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at), button, button, modifiers);
         QApplication::sendEvent(viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at), button, Qt::NoButton, modifiers);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at), button, Qt::NoButton,
+                            modifiers);
         QApplication::sendEvent(viewport(), &release);
     }
     QString shownText(int row, int column)
@@ -165,7 +168,8 @@ protected:
     }
     QPoint rowWidgetPoint(QPointF tablePoint)
     {
-        return table->rowWidget()->viewport()->mapFrom(table, table->boundsToWidgetTransform().map(tablePoint).toPoint());
+        return table->rowWidget()->viewport()->mapFrom(table,
+                                                       table->boundsToWidgetTransform().map(tablePoint).toPoint());
     }
 
     Rows rows; // outlives the table, which asks it until it goes
@@ -263,7 +267,8 @@ TEST_F(TableFixture, EditingInPlaceUsesTheFieldEditorAndWritesBackThroughTheData
 
     // A double click opens the editor on the clicked cell; editing another cell commits it.
     const QPoint at = pointInRow(3);
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(viewport(), &press);
     QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -395,9 +400,8 @@ TEST_F(TableFixture, TheDelegatesDragImageIsDraggedCentredUnderThePointer)
             return true;
         }
     } writing;
-    writing.dragImage = Image::withDrawing(QSizeF(30, 10), [](QPainter& p, const QSizeF& size) {
-        p.fillRect(QRectF(QPointF(), size), Qt::red);
-    });
+    writing.dragImage = Image::withDrawing(
+        QSizeF(30, 10), [](QPainter& p, const QSizeF& size) { p.fillRect(QRectF(QPointF(), size), Qt::red); });
     table->setDataSource(&writing);
     table->setDelegate(&writing);
     QSize dragged;
@@ -465,8 +469,8 @@ TEST_F(TableFixture, RowGeometryFollowsTheRowHeightsAndColumns)
         int column;
     };
     const Case cases[] = {
-        {{0, 0}, 0, 0},      {{119, 39.9}, 1, 0}, {{120, 40}, 2, 1},
-        {{10, 79.9}, 3, 0},  {{10, 80}, -1, 0},   {{10, -1}, -1, 0},
+        {{0, 0}, 0, 0},     {{119, 39.9}, 1, 0}, {{120, 40}, 2, 1},
+        {{10, 79.9}, 3, 0}, {{10, 80}, -1, 0},   {{10, -1}, -1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(table->rowAtPoint(c.point), c.row) << c.point.x() << "," << c.point.y();
@@ -488,8 +492,9 @@ TEST_F(TableFixture, RightClickShowsTheMenuWithoutSelecting)
     EXPECT_EQ(table->selectedRowIndexes(), IndexSet(0));
     EXPECT_EQ(table->clickedRow(), 2);
 
-    const Event event = Event::mouseEvent(RightMouseDown, table->convertPointToView(table->rectOfRow(3).center(), nullptr), 0,
-                                          Event::now(), 0, 0, 1, 1.0);
+    const Event event =
+        Event::mouseEvent(RightMouseDown, table->convertPointToView(table->rectOfRow(3).center(), nullptr), 0,
+                          Event::now(), 0, 0, 1, 1.0);
     EXPECT_EQ(table->menuForEvent(event), menu->qMenu());
     EXPECT_EQ(table->clickedRow(), 3);
     EXPECT_EQ(table->selectedRowIndexes(), IndexSet(0));

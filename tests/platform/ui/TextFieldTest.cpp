@@ -1,8 +1,8 @@
 // Text fields edited through the window's field editor: the delegate's begin, change and end
 // messages, committing the focused field, formatters refusing text, and the action.
+#include "platform/ui/TextField.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/ui/FieldEditor.h"
-#include "platform/ui/TextField.h"
 #include "tests/platform/ui/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,9 @@ TEST_F(TextFieldTest, DelegateHearsBeginChangeAndEnd)
     EXPECT_TRUE(delegate.log.isEmpty()); // editing begins with the first change
     type(QStringLiteral("xy"));
     key(Qt::Key_Return);
-    EXPECT_EQ(delegate.log, (QStringList{QStringLiteral("begin"), QStringLiteral("change x"), QStringLiteral("change xy"),
-                                         QStringLiteral("end 16 xy")}));
+    EXPECT_EQ(delegate.log,
+              (QStringList{QStringLiteral("begin"), QStringLiteral("change x"), QStringLiteral("change xy"),
+                           QStringLiteral("end 16 xy")}));
     EXPECT_EQ(field->stringValue(), QStringLiteral("xy"));
     EXPECT_EQ(field->currentEditor(), nullptr);
     // Return sends the action and leaves the field first responder.

@@ -1,8 +1,8 @@
 // Toolbars: items by identifier from the delegate, the will-add and did-remove
 // notifications, validation through the responder chain, and placement in the window.
+#include "platform/ui/Toolbar.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Variant.h"
-#include "platform/ui/Toolbar.h"
 #include "platform/ui/ToolbarDelegate.h"
 #include "platform/ui/Window.h"
 #include "tests/support/NotificationRecorder.h"
@@ -17,7 +17,9 @@ using namespace pf;
 
 namespace {
 
-class Validator : public Object, public Responder {
+class Validator
+    : public Object
+    , public Responder {
     PF_CLASS(Validator)
 public:
     bool allowShare = true;
@@ -30,9 +32,11 @@ public:
 };
 
 // A control placed in a toolbar: validated as an interface item of its own.
-class ItemLabel : public QLabel, public UserInterfaceItem {
+class ItemLabel
+    : public QLabel
+    , public UserInterfaceItem {
 public:
-    explicit ItemLabel(Reflective* target) : m_target(target) {}
+    explicit ItemLabel(Reflective* target) : m_target(target) { }
     QString action() const override { return "showLocation:"; }
     Reflective* target() const override { return m_target.get(); }
     bool isEnabled() const override { return QLabel::isEnabled(); }
@@ -72,8 +76,12 @@ public:
 
 PF_DEFINE_CLASS(Validator, pf::Object)
 {
-    b.method("share:", std::function<QVariant(Validator&, const QVariantList&)>([](Validator&, const QVariantList&) { return QVariant(); }));
-    b.method("showLocation:", std::function<QVariant(Validator&, const QVariantList&)>([](Validator&, const QVariantList&) { return QVariant(); }));
+    b.method("share:", std::function<QVariant(Validator&, const QVariantList&)>([](Validator&, const QVariantList&) {
+                 return QVariant();
+             }));
+    b.method("showLocation:",
+             std::function<QVariant(Validator&, const QVariantList&)>(
+                 [](Validator&, const QVariantList&) { return QVariant(); }));
 }
 
 TEST(Toolbar, ItemsComeFromTheDelegateWithNotificationsCarryingTheItem)

@@ -1,8 +1,8 @@
+#include "platform/ui/ViewController.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/NibLoader.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/WindowController.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ QStringList& wakeLog()
 class NibPart : public pf::Object {
     PF_CLASS(NibPart)
 public:
-    explicit NibPart(QString name = {}) : name(std::move(name)) {}
+    explicit NibPart(QString name = {}) : name(std::move(name)) { }
     void awakeFromNib() { wakeLog() << name; }
     QString name;
 };
@@ -39,12 +39,17 @@ class PaneController : public pf::ViewController {
     PF_CLASS(PaneController)
 public:
     using pf::ViewController::ViewController;
-    void awakeFromNib() override { wakeLog() << (view() && part ? QStringLiteral("owner") : QStringLiteral("owner without outlets")); }
+    void awakeFromNib() override
+    {
+        wakeLog() << (view() && part ? QStringLiteral("owner") : QStringLiteral("owner without outlets"));
+    }
     void viewDidLoad() override { wakeLog() << QStringLiteral("viewDidLoad"); }
     NibPart* part = nullptr;
 };
 
-PF_DEFINE_CLASS(PaneController, pf::ViewController) {}
+PF_DEFINE_CLASS(PaneController, pf::ViewController)
+{
+}
 
 class PaletteController : public pf::WindowController {
     PF_CLASS(PaletteController)
@@ -54,7 +59,9 @@ public:
     void windowDidLoad() override { wakeLog() << QStringLiteral("windowDidLoad"); }
 };
 
-PF_DEFINE_CLASS(PaletteController, pf::WindowController) {}
+PF_DEFINE_CLASS(PaletteController, pf::WindowController)
+{
+}
 
 namespace {
 
@@ -85,8 +92,9 @@ TEST_F(ViewControllerTest, LoadsItsViewOnceAndWakesInOrder)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(controller->view(), view);
     EXPECT_EQ(builds, 1);
-    EXPECT_EQ(wakeLog(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("owner"),
-                                      QStringLiteral("viewDidLoad")}));
+    EXPECT_EQ(wakeLog(),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("owner"),
+                           QStringLiteral("viewDidLoad")}));
     // The nib's objects live as long as the controller keeps them.
     ASSERT_EQ(controller->topLevelObjects().size(), 2);
     EXPECT_EQ(controller->topLevelObjects()[1].get(), controller->part);
@@ -119,8 +127,9 @@ TEST_F(ViewControllerTest, WindowNibsWakeBeforeWindowDidLoad)
     });
     auto controller = std::make_shared<PaletteController>(QStringLiteral("TestPalette"));
     ASSERT_NE(controller->window(), nullptr);
-    EXPECT_EQ(wakeLog(), (QStringList{QStringLiteral("palette part"), QStringLiteral("window owner"),
-                                      QStringLiteral("windowDidLoad")}));
+    EXPECT_EQ(
+        wakeLog(),
+        (QStringList{QStringLiteral("palette part"), QStringLiteral("window owner"), QStringLiteral("windowDidLoad")}));
     EXPECT_TRUE(pf::WindowController::hasWindowNib(QStringLiteral("TestPalette")));
     pf::Nib::registerNib(QStringLiteral("TestPalette"), nullptr);
 }

@@ -118,16 +118,15 @@ TEST(ViewGeometry, PointsConvertBetweenFlippedAndUnflippedViewsAndTheWindow)
         const View* to;
         QPointF expected;
     } cases[] = {
-        {a, {0, 0}, nullptr, {10, 20}},        // unflipped: origin at the bottom-left
-        {b, {5, 5}, nullptr, {100, 60}},       // flipped, scrolled: bounds origin at the top-left
-        {b, {5, 15}, nullptr, {100, 50}},      // y down inside b is y down in the window
-        {a, {0, 50}, b, {-85, -5}},
-        {nullptr, {110, 30}, a, {100, 10}},
-        {b, {25, 25}, a, {110, 20}},
+        {a, {0, 0}, nullptr, {10, 20}}, // unflipped: origin at the bottom-left
+        {b, {5, 5}, nullptr, {100, 60}}, // flipped, scrolled: bounds origin at the top-left
+        {b, {5, 15}, nullptr, {100, 50}}, // y down inside b is y down in the window
+        {a, {0, 50}, b, {-85, -5}},       {nullptr, {110, 30}, a, {100, 10}}, {b, {25, 25}, a, {110, 20}},
     };
     for (const Case& c : cases) {
         const View* base = c.from ? c.from : c.to;
-        const QPointF got = c.from ? c.from->convertPointToView(c.point, c.to) : c.to->convertPointFromView(c.point, nullptr);
+        const QPointF got =
+            c.from ? c.from->convertPointToView(c.point, c.to) : c.to->convertPointFromView(c.point, nullptr);
         EXPECT_NEAR(got.x(), c.expected.x(), 1e-9);
         EXPECT_NEAR(got.y(), c.expected.y(), 1e-9);
         (void)base;
@@ -254,19 +253,19 @@ TEST(ViewEvents, TrackingAreasReportEntryAndExitAndCursorRectsSetTheCursor)
     QWidget window;
     window.resize(100, 100);
     auto* view = new RecordingView(QRectF(0, 0, 100, 100), &window);
-    view->addTrackingArea(std::make_shared<TrackingArea>(QRectF(50, 50, 20, 20),
-                                                         TrackingArea::MouseEnteredAndExited | TrackingArea::ActiveAlways,
-                                                         nullptr, QVariant("zone")));
+    view->addTrackingArea(std::make_shared<TrackingArea>(
+        QRectF(50, 50, 20, 20), TrackingArea::MouseEnteredAndExited | TrackingArea::ActiveAlways, nullptr,
+        QVariant("zone")));
     window.show();
     auto move = [&](QPointF qtPoint) {
         QMouseEvent e(QEvent::MouseMove, qtPoint, qtPoint, view->mapToGlobal(qtPoint), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
         QApplication::sendEvent(view, &e);
     };
-    move({10, 10});   // (10, 90) in the view: outside
-    move({55, 45});   // (55, 55): inside
-    move({56, 44});   // still inside: nothing new
-    move({5, 95});    // (5, 5): outside, inside the cursor rectangle
+    move({10, 10}); // (10, 90) in the view: outside
+    move({55, 45}); // (55, 55): inside
+    move({56, 44}); // still inside: nothing new
+    move({5, 95}); // (5, 5): outside, inside the cursor rectangle
     EXPECT_EQ(view->log, (QStringList{"entered zone", "exited zone"}));
     EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
     move({50, 50});

@@ -1,9 +1,9 @@
+#include "platform/ui/WindowFrame.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/WindowFrame.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -118,8 +118,9 @@ TEST(WindowsFrame, AutosaveNameRestoresAndKeepsTheFrame)
         palette.show();
         palette.setFrame(QRectF(40, 60, 250, 180));
         EXPECT_TRUE(quillory::test::waitUntil([&] {
-            return pf::UserDefaults::standard().stringForKey(WindowFrame::defaultsKey(name)).startsWith(
-                QStringLiteral("40 60 250 180"));
+            return pf::UserDefaults::standard()
+                .stringForKey(WindowFrame::defaultsKey(name))
+                .startsWith(QStringLiteral("40 60 250 180"));
         }));
     }
     // The name is free again once its window is gone.

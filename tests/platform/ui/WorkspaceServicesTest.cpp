@@ -74,8 +74,9 @@ TEST(WorkspaceReveal, WithoutAFileManagerTheContainingFoldersOpen)
     const QString c = makeFile("reveal/two/c.svg");
     EXPECT_TRUE(Workspace::shared().activateFileViewerSelectingURLs(
         {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)}));
-    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(a).absolutePath()),
-                                           QUrl::fromLocalFile(QFileInfo(c).absolutePath())}));
+    EXPECT_EQ(catcher.opened,
+              (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(a).absolutePath()),
+                           QUrl::fromLocalFile(QFileInfo(c).absolutePath())}));
     catcher.opened.clear();
     EXPECT_TRUE(Workspace::shared().selectFile({}, QFileInfo(c).absolutePath()));
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(c).absolutePath())});
@@ -89,7 +90,8 @@ TEST(WorkspaceMisc, LaunchingNeedsAProgramAndTheUserHasAName)
     EXPECT_FALSE(Workspace::shared().launchApplication(makeFile("not-a-program.txt"), {}, &error));
     EXPECT_FALSE(error.isNull());
     EXPECT_FALSE(Workspace::fullUserName().isEmpty());
-    EXPECT_FALSE(Workspace::shared().iconForFileType("fldr").isNull() && Workspace::shared().iconForFile(quillory::test::homeFolder()).isNull());
+    EXPECT_FALSE(Workspace::shared().iconForFileType("fldr").isNull()
+                 && Workspace::shared().iconForFile(quillory::test::homeFolder()).isNull());
 }
 
 #include "WorkspaceServicesTest.moc"

@@ -52,9 +52,8 @@ inline QList<pf::Ref<PWDrawableObject>> everyObjectKind()
     line->moveTo({10, 10});
     line->lineTo({60, 40});
     line->curveTo({100, 10}, {70, 50}, {90, 0});
-    auto grouped = PWShapeGroup::groupWithObjects(
-        {PWDrawableShape::drawableShapeWithRect({200, 200, 20, 20}),
-         PWDrawableShape::drawableShapeWithOvalInRect({230, 200, 20, 30})});
+    auto grouped = PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect({200, 200, 20, 20}),
+                                                   PWDrawableShape::drawableShapeWithOvalInRect({230, 200, 20, 30})});
     auto reshapable = std::make_shared<PWReshapableShape>();
     reshapable->setLocation({300, 300});
     reshapable->setSize({40, 10});

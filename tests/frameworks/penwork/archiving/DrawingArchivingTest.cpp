@@ -48,7 +48,9 @@ private:
 
 } // namespace
 
-PF_DEFINE_CLASS(RecordingHelper, PWUnarchivingHelper) {}
+PF_DEFINE_CLASS(RecordingHelper, PWUnarchivingHelper)
+{
+}
 
 namespace {
 
@@ -70,7 +72,8 @@ struct HelperClassScope {
 };
 
 // A drawing archive written with some classes under other names.
-QByteArray archiveWithClassNames(const pf::Ref<PWDrawing>& drawing, const QList<QPair<QString, const pf::Class*>>& names)
+QByteArray archiveWithClassNames(const pf::Ref<PWDrawing>& drawing,
+                                 const QList<QPair<QString, const pf::Class*>>& names)
 {
     pf::KeyedArchiver archiver;
     for (const auto& [name, cls] : names)
@@ -99,7 +102,7 @@ QStringList objectClasses(const PWObjectOwnerLayer& layer)
 
 } // namespace
 
-class PWOutArchivingRoundTrip : public ::testing::TestWithParam<pf::PropertyListFormat> {};
+class PWOutArchivingRoundTrip : public ::testing::TestWithParam<pf::PropertyListFormat> { };
 
 TEST_P(PWOutArchivingRoundTrip, KeepsLayersObjectsAndSharedStyles)
 {
@@ -150,9 +153,10 @@ TEST(PWOutArchiving, ReadsRetiredClassNamesThroughTheAliases)
         const pf::Class* archivedClass;
         QString expected;
     };
-    const QList<Case> cases{{QStringLiteral("PWXLabelShape"), &PWDrawableShape::staticClass(), QStringLiteral("PWDrawableShape")},
-                            {QStringLiteral("PWXLabelledShape"), &PWDrawableShape::staticClass(), QStringLiteral("PWDrawableShape")},
-                            {QStringLiteral("PWXTrack"), &PWDrawablePath::staticClass(), QStringLiteral("PWDrawablePath")}};
+    const QList<Case> cases{
+        {QStringLiteral("PWXLabelShape"), &PWDrawableShape::staticClass(), QStringLiteral("PWDrawableShape")},
+        {QStringLiteral("PWXLabelledShape"), &PWDrawableShape::staticClass(), QStringLiteral("PWDrawableShape")},
+        {QStringLiteral("PWXTrack"), &PWDrawablePath::staticClass(), QStringLiteral("PWDrawablePath")}};
     auto line = pf::BezierPath::path();
     line->moveTo({0, 0});
     line->lineTo({10, 10});
@@ -175,8 +179,9 @@ TEST(PWOutArchiving, ReadsRetiredClassNamesThroughTheAliases)
 TEST(PWOutArchiving, OldGradientFillNameReadsAsTheGradientFillWhenThereIsOne)
 {
     auto style = PWStyle::styleWithFillColour(pf::Color::blue(), pf::Color());
-    const QByteArray data = archiveWithClassNames(drawingWith({PWDrawableShape::drawableShapeWithRect({0, 0, 5, 5}, style)}),
-                                                  {{QStringLiteral("PWXGradientFill"), &PWFill::staticClass()}});
+    const QByteArray data =
+        archiveWithClassNames(drawingWith({PWDrawableShape::drawableShapeWithRect({0, 0, 5, 5}, style)}),
+                              {{QStringLiteral("PWXGradientFill"), &PWFill::staticClass()}});
     pf::Error error;
     const auto drawing = PWDrawingArchiving::drawingWithData(data, &error);
     if (pf::Class::named(QStringLiteral("PWGradientFill"))) {
@@ -266,9 +271,8 @@ TEST(PWOutArchiving, CancellingFromAnotherThreadStopsADecodeUnderWay)
     auto helper = std::make_shared<PWUnarchivingHelper>();
     std::atomic<bool> notifiedOnWorker{false};
     const std::thread::id mainThread = std::this_thread::get_id();
-    DearchivingObserver observer([&](const pf::Notification&) {
-        notifiedOnWorker = std::this_thread::get_id() != mainThread;
-    });
+    DearchivingObserver observer(
+        [&](const pf::Notification&) { notifiedOnWorker = std::this_thread::get_id() != mainThread; });
     pf::Ref<PWDrawing> result;
     pf::Error error;
     std::atomic<bool> done{false};
@@ -296,7 +300,8 @@ TEST(PWOutArchiving, DamagedDataGivesAnErrorAndNoDrawing)
         {"truncated", good.left(good.size() / 2)},
         {"garbage", QByteArray("not an archive at all, just words")},
         {"trailer cut off", good.left(good.size() - 10)},
-        {"truncated XML", [] {
+        {"truncated XML",
+         [] {
              const QByteArray xml = PWDrawingArchiving::dataWithDrawing(richDrawing(), pf::PropertyListFormat::XML);
              return xml.left(xml.size() / 2);
          }()},
@@ -314,7 +319,8 @@ TEST(PWOutArchiving, DamagedDataGivesAnErrorAndNoDrawing)
 
 TEST(PWOutArchiving, NonFiniteSizesReadAsSafeValues)
 {
-    const QByteArray good = PWDrawingArchiving::dataWithDrawing(drawingWith({PWDrawableShape::drawableShapeWithRect({1, 1, 5, 5})}));
+    const QByteArray good =
+        PWDrawingArchiving::dataWithDrawing(drawingWith({PWDrawableShape::drawableShapeWithRect({1, 1, 5, 5})}));
     QVariantMap plist = pf::PropertyList::value(good).toMap();
     QVariantList objects = plist.value(QStringLiteral("$objects")).toList();
     const double nan = std::nan("");
@@ -346,8 +352,9 @@ TEST(PWOutArchiving, NonFiniteSizesReadAsSafeValues)
 
 TEST(PWOutArchiving, ObjectListsRoundTripAndFilterByClass)
 {
-    const QByteArray data = PWDrawingArchiving::dataWithObjects(
-        {PWDrawableShape::drawableShapeWithRect({0, 0, 4, 4}), redStyle(), PWDrawableShape::drawableShapeWithRect({9, 9, 1, 1})});
+    const QByteArray data =
+        PWDrawingArchiving::dataWithObjects({PWDrawableShape::drawableShapeWithRect({0, 0, 4, 4}), redStyle(),
+                                             PWDrawableShape::drawableShapeWithRect({9, 9, 1, 1})});
     ASSERT_FALSE(data.isEmpty());
     const auto shapes = PWDrawingArchiving::objectsWithData(data, PWDrawableObject::staticClass());
     ASSERT_EQ(shapes.size(), 2);

@@ -97,7 +97,8 @@ TEST(PWOutPasteboard, RenderersComeBackAsIndependentCopies)
     owner->addRenderer(stroke);
     const auto pasteboard = freshPasteboard();
     ASSERT_TRUE(PWRasterizerPasteboard::copyToPasteboard(stroke, *pasteboard));
-    const auto read = std::dynamic_pointer_cast<PWStroke>(PWRasterizerPasteboard::rasterizerFromPasteboard(*pasteboard));
+    const auto read =
+        std::dynamic_pointer_cast<PWStroke>(PWRasterizerPasteboard::rasterizerFromPasteboard(*pasteboard));
     ASSERT_TRUE(read);
     EXPECT_NE(read, stroke);
     EXPECT_DOUBLE_EQ(read->width(), 4.5);

@@ -27,8 +27,12 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(OwnerLayerDocument, PWDrawingDocument) {}
-PF_DEFINE_CLASS(GroupLayerDocument, PWDrawingDocument) {}
+PF_DEFINE_CLASS(OwnerLayerDocument, PWDrawingDocument)
+{
+}
+PF_DEFINE_CLASS(GroupLayerDocument, PWDrawingDocument)
+{
+}
 
 namespace {
 
@@ -178,7 +182,8 @@ TEST(PWOutDocument, ReplacesStylesWithTheSetsStylesOfTheSameKey)
     ASSERT_TRUE(red && other);
     // An archived copy keeps the unique key; a plain copy does not.
     const auto match = std::static_pointer_cast<PWStyle>(
-        PWDrawingArchiving::objectsWithData(PWDrawingArchiving::dataWithObjects({red}), PWStyle::staticClass()).first());
+        PWDrawingArchiving::objectsWithData(PWDrawingArchiving::dataWithObjects({red}), PWStyle::staticClass())
+            .first());
     ASSERT_EQ(match->uniqueKey(), red->uniqueKey());
     ASSERT_NE(match, red);
     const auto unrelated = std::static_pointer_cast<PWStyle>(other->copy());

@@ -64,7 +64,10 @@ protected:
         return ok;
     }
 
-    QStringList folderContents() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList folderContents() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 };
 
 TEST_F(DrawingSaveFaults, EachFailingStepOfASaveLeavesTheOldFileAsItWas)
@@ -90,7 +93,8 @@ TEST_F(DrawingSaveFaults, EachFailingStepOfASaveLeavesTheOldFileAsItWas)
     const qsizetype firstSync = steps.indexOf(QStringLiteral("sync"));
     auto mustFailTheSave = [&](int step) {
         return step == firstSync
-            || QStringList{QStringLiteral("open"), QStringLiteral("write"), QStringLiteral("rename")}.contains(steps[step]);
+            || QStringList{QStringLiteral("open"), QStringLiteral("write"), QStringLiteral("rename")}.contains(
+                steps[step]);
     };
     for (int step = 0; step < steps.size(); ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step << " (" << qPrintable(steps[step]) << ")");
@@ -104,7 +108,8 @@ TEST_F(DrawingSaveFaults, EachFailingStepOfASaveLeavesTheOldFileAsItWas)
             // data is synced) but never round a lost write or sync; one that says it succeeded
             // has the new drawing whole on disk.
             if (saved) {
-                EXPECT_FALSE(mustFailTheSave(step)) << "a failing " << qPrintable(steps[step]) << " was reported as a save";
+                EXPECT_FALSE(mustFailTheSave(step))
+                    << "a failing " << qPrintable(steps[step]) << " was reported as a save";
                 EXPECT_EQ(objectsInFile(path), 4);
                 ASSERT_TRUE(save(*old));
             } else {

@@ -23,7 +23,6 @@ public:
     bool shouldConvertToClass(const pf::Class&) override { return false; }
 };
 
-
 QImage redIcon()
 {
     QImage icon(4, 4, QImage::Format_ARGB32);
@@ -37,7 +36,6 @@ PF_DEFINE_CLASS(StubbornShape, PWDrawableShape)
 {
     b.classMethod("icon", [](const pf::Class&, const QVariantList&) { return QVariant(redIcon()); });
 }
-
 
 namespace {
 
@@ -57,7 +55,8 @@ TEST_F(SeamsTest, TheConversionAsksTheObjectAndItsConfirmer)
 
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 40, 20));
     layer->addObject(shape);
-    EXPECT_TRUE(shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
+    EXPECT_TRUE(
+        shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
 
     // The confirmer is asked with the object and the class it would become.
     QStringList asked;
@@ -66,9 +65,11 @@ TEST_F(SeamsTest, TheConversionAsksTheObjectAndItsConfirmer)
         return false;
     });
     EXPECT_FALSE(shape->convertForDoubleClick());
-    EXPECT_FALSE(shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
+    EXPECT_FALSE(
+        shape->perform(QStringLiteral("shouldConvertToClass:"), {PWDrawablePath::staticClass().name()}).toBool());
     PWDrawableObject::setConversionConfirmer({});
-    EXPECT_EQ(asked.value(0), PWDrawableShape::staticClass().name() + QLatin1String(" > ") + PWDrawablePath::staticClass().name());
+    EXPECT_EQ(asked.value(0),
+              PWDrawableShape::staticClass().name() + QLatin1String(" > ") + PWDrawablePath::staticClass().name());
     EXPECT_TRUE(shape->convertForDoubleClick());
 }
 

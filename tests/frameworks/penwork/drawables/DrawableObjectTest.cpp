@@ -47,7 +47,7 @@ struct PropertyCase {
     QVariant value;
 };
 
-class DrawablesKeyPaths : public ::testing::TestWithParam<PropertyCase> {};
+class DrawablesKeyPaths : public ::testing::TestWithParam<PropertyCase> { };
 
 // Every property a pane edits: set by key path, read back, heard by an observer, undone and
 // redone through the container's undo manager.
@@ -76,16 +76,14 @@ TEST_P(DrawablesKeyPaths, SetReadObserveUndoRedo)
 INSTANTIATE_TEST_SUITE_P(
     Properties, DrawablesKeyPaths,
     ::testing::Values(PropertyCase{"location", QPointF(30, 40)}, PropertyCase{"size", QSizeF(80, 20)},
-                      PropertyCase{"angle", 0.5}, PropertyCase{"angleInDegrees", 90.0},
-                      PropertyCase{"xLocation", 12.0}, PropertyCase{"yLocation", 13.0},
-                      PropertyCase{"width", 33.0}, PropertyCase{"height", 44.0},
+                      PropertyCase{"angle", 0.5}, PropertyCase{"angleInDegrees", 90.0}, PropertyCase{"xLocation", 12.0},
+                      PropertyCase{"yLocation", 13.0}, PropertyCase{"width", 33.0}, PropertyCase{"height", 44.0},
                       PropertyCase{"offset", QPointF(0.25, -0.25)}, PropertyCase{"visible", false},
-                      PropertyCase{"locked", true}, PropertyCase{"locationLocked", true},
-                      PropertyCase{"ghosted", true}, PropertyCase{"aspectRatioLocked", true},
-                      PropertyCase{"name", QStringLiteral("Roof")},
+                      PropertyCase{"locked", true}, PropertyCase{"locationLocked", true}, PropertyCase{"ghosted", true},
+                      PropertyCase{"aspectRatioLocked", true}, PropertyCase{"name", QStringLiteral("Roof")},
                       PropertyCase{"userInfo", QVariantMap{{"a", 1}}},
-                      PropertyCase{"style", pf::toVariant(PWStyle::styleWithFillColour(pf::Color::red(),
-                                                                                       pf::Color()))}),
+                      PropertyCase{"style",
+                                   pf::toVariant(PWStyle::styleWithFillColour(pf::Color::red(), pf::Color()))}),
     [](const auto& info) { return std::string(info.param.key); });
 
 TEST(DrawablesEdits, EqualValueChangesNothingAndRecordsNoUndo)
@@ -271,8 +269,8 @@ TEST(DrawablesHitTesting, ThinStrokedLineIsHitNearItOnly)
     auto line = pf::BezierPath::path();
     line->moveTo(QPointF(0, 0));
     line->lineTo(QPointF(100, 0));
-    auto path = PWDrawablePath::drawablePathWithPath(*line,
-                                                     PWStyle::styleWithFillColour(pf::Color(), pf::Color::black()));
+    auto path =
+        PWDrawablePath::drawablePathWithPath(*line, PWStyle::styleWithFillColour(pf::Color(), pf::Color::black()));
     EXPECT_EQ(path->hitPart(QPointF(50, 1.5)), PWDrawableObject::kEntireObjectPart);
     EXPECT_EQ(path->hitPart(QPointF(50, 10)), PWDrawableObject::kNoPart);
 }
@@ -518,7 +516,9 @@ TEST(DrawablesArchiving, RoundTripKeepsEveryField)
 }
 
 // An object that archives what a damaged document might hold under the drawable's keys.
-class DamagedDrawable : public pf::Object, public pf::Coding {
+class DamagedDrawable
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(DamagedDrawable)
 public:
     void encodeWithCoder(pf::KeyedArchiver& coder) const override
@@ -531,7 +531,7 @@ public:
         coder.encodeString("not a style", "pw_drawable_style");
         coder.encodeString("not a path", "pw_shape_path");
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
 };
 
 } // namespace

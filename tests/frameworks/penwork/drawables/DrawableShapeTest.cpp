@@ -69,7 +69,7 @@ struct HandleCase {
     QRectF expected;
 };
 
-class DrawablesShapeHandles : public ::testing::TestWithParam<HandleCase> {};
+class DrawablesShapeHandles : public ::testing::TestWithParam<HandleCase> { };
 
 // Dragging a handle of the unrotated 0,0 .. 100,50 rectangle moves its edges only.
 TEST_P(DrawablesShapeHandles, DragMovesTheGrabbedEdges)
@@ -243,7 +243,8 @@ TEST(DrawablesShape, ShapesWithTheSameOutlineStayIndependent)
     EXPECT_EQ(d->logicalBounds(), QRectF(20, 0, 30, 10));
 
     for (const auto& shape : {b, d, e}) {
-        auto decoded = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWDrawableShape>(pf::KeyedArchiver::archivedData(shape));
+        auto decoded =
+            pf::KeyedUnarchiver::unarchiveObjectOfClass<PWDrawableShape>(pf::KeyedArchiver::archivedData(shape));
         ASSERT_TRUE(decoded);
         EXPECT_TRUE(decoded->path()->isEqual(shape->path().get()));
         EXPECT_EQ(decoded->logicalBounds(), shape->logicalBounds());
@@ -255,14 +256,16 @@ TEST(DrawablesShape, ShapesWithTheSameOutlineStayIndependent)
 TEST(DrawablesShape, DecodedOutlinesKeepEveryPointExactly)
 {
     auto kite = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 20));
-    kite->setPath(pf::BezierPath::pathWithPolygon({QPointF(5, 0), QPointF(10, 4), QPointF(5, 20), QPointF(0, 4)}, true));
+    kite->setPath(
+        pf::BezierPath::pathWithPolygon({QPointF(5, 0), QPointF(10, 4), QPointF(5, 20), QPointF(0, 4)}, true));
     auto curved = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 3, 7));
     auto outline = pf::BezierPath::pathWithOval(QRectF(0, 0, 3, 7));
     outline->lineTo(QPointF(1.0 / 3.0, 0.1));
     curved->setPath(outline);
     for (const auto& shape : {PWDrawableShape::drawableShapeWithRect(QRectF(1, 2, 3, 4)),
                               PWDrawableShape::drawableShapeWithOvalInRect(QRectF(0, 0, 7, 3)), kite, curved}) {
-        auto decoded = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWDrawableShape>(pf::KeyedArchiver::archivedData(shape));
+        auto decoded =
+            pf::KeyedUnarchiver::unarchiveObjectOfClass<PWDrawableShape>(pf::KeyedArchiver::archivedData(shape));
         ASSERT_TRUE(decoded);
         const auto before = shape->path(), after = decoded->path();
         ASSERT_EQ(after->elementCount(), before->elementCount());
@@ -294,8 +297,9 @@ TEST(DrawablesShape, DrawingTheSelectionLeavesOtherRectanglesAlone)
     }
     EXPECT_EQ(other->logicalBounds(), QRectF(60, 60, 8, 8));
     EXPECT_EQ(selected->logicalBounds(), QRectF(10, 10, 30, 20));
-    EXPECT_TRUE(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 1, 1))->path()->isEqual(
-        pf::BezierPath::pathWithRect(QRectF(-0.5, -0.5, 1, 1)).get()));
+    EXPECT_TRUE(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 1, 1))
+                    ->path()
+                    ->isEqual(pf::BezierPath::pathWithRect(QRectF(-0.5, -0.5, 1, 1)).get()));
 }
 
 TEST(DrawablesShape, ArchiveRoundTripAndRetiredNames)

@@ -16,7 +16,9 @@
 // what it is told to, and records what its drawables tell it.
 namespace drawablestest {
 
-class Container : public pf::Object, public PWDrawableContainer {
+class Container
+    : public pf::Object
+    , public PWDrawableContainer {
 public:
     Container() { undo->setGroupsByEvent(false); }
 
@@ -29,7 +31,10 @@ public:
     bool isSelectedObject(const PWDrawableObject* object) const override { return selected.contains(object); }
     QVariant metadataObjectForKey(const QString& key) const override { return metadata.value(key); }
     void objectNeedsDisplayInRect(PWDrawableObject*, const QRectF& rect) override { redisplayed.append(rect); }
-    void objectDidChangeGeometry(PWDrawableObject*, const QRectF& oldBounds) override { oldBoundsSeen.append(oldBounds); }
+    void objectDidChangeGeometry(PWDrawableObject*, const QRectF& oldBounds) override
+    {
+        oldBoundsSeen.append(oldBounds);
+    }
 
     // Runs `edit` as one undo step.
     void step(const std::function<void()>& edit)

@@ -83,7 +83,6 @@ TEST(ShapesImageDataManager, ArchiveKeepsOnlyUsedDataAndRekeysByContent)
     EXPECT_EQ(read->keys(), QStringList{used});
     EXPECT_EQ(read->imageDataForKey(used), fixturePng());
     EXPECT_EQ(read->useCountForKey(used), 0); // users count themselves in again
-
 }
 
 TEST(ShapesImageDataManager, DamagedArchiveEntriesAreRekeyedOrSkipped)

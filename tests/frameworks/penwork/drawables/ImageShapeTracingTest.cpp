@@ -105,8 +105,8 @@ TEST_F(RegistriesImageTracing, ColourTracingReplacesTheImageByFilledPathsInItsPl
     ASSERT_EQ(areas.keys().size(), 2);
     const QRectF red = areas.value("#FF0000"), blue = areas.value("#0000FF");
     const auto near = [](const QRectF& a, const QRectF& b) {
-        return std::abs(a.left() - b.left()) < 0.5 && std::abs(a.top() - b.top()) < 0.5 &&
-               std::abs(a.right() - b.right()) < 0.5 && std::abs(a.bottom() - b.bottom()) < 0.5;
+        return std::abs(a.left() - b.left()) < 0.5 && std::abs(a.top() - b.top()) < 0.5
+            && std::abs(a.right() - b.right()) < 0.5 && std::abs(a.bottom() - b.bottom()) < 0.5;
     };
     EXPECT_TRUE(near(red, QRectF(100, 50, 4, 4))) << red.x() << "," << red.y() << " " << red.width();
     EXPECT_TRUE(near(blue, QRectF(104, 50, 4, 4))) << blue.x() << "," << blue.y() << " " << blue.width();

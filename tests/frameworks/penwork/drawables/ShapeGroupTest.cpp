@@ -149,8 +149,10 @@ TEST(ShapesGroup, GroupEditsAndUngroupUndo)
 
 TEST(ShapesGroup, ObjectAtPointFindsTheTopmostMember)
 {
-    auto under = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 20, 20), PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color()));
-    auto over = PWDrawableShape::drawableShapeWithRect(QRectF(10, 10, 20, 20), PWStyle::styleWithFillColour(pf::Color(QColor(Qt::blue)), pf::Color()));
+    auto under = PWDrawableShape::drawableShapeWithRect(
+        QRectF(0, 0, 20, 20), PWStyle::styleWithFillColour(pf::Color(QColor(Qt::red)), pf::Color()));
+    auto over = PWDrawableShape::drawableShapeWithRect(
+        QRectF(10, 10, 20, 20), PWStyle::styleWithFillColour(pf::Color(QColor(Qt::blue)), pf::Color()));
     auto group = PWShapeGroup::groupWithObjects({under, over});
     EXPECT_EQ(group->objectAtPoint(QPointF(15, 15)), over);
     EXPECT_EQ(group->objectAtPoint(QPointF(5, 5)), under);

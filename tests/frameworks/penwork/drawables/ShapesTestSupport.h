@@ -18,12 +18,11 @@
 // an image data manager, and records what its drawables tell it.
 namespace shapestest {
 
-class Container : public pf::Object, public PWDrawableContainer {
+class Container
+    : public pf::Object
+    , public PWDrawableContainer {
 public:
-    Container()
-    {
-        undo->setGroupsByEvent(false);
-    }
+    Container() { undo->setGroupsByEvent(false); }
 
     PWDrawing* drawing() const override { return nullptr; }
     PWLayer* layer() const override { return nullptr; }

@@ -219,7 +219,8 @@ TEST(ShapesArc, SubtendedAngleRotationAndFullCircle)
     arc->rotateByAngle(M_PI / 2);
     EXPECT_NEAR(arc->startAngle(), 440.0, 1e-9);
     EXPECT_NEAR(arc->subtendedAngle(), 90.0, 1e-9);
-    expectPointNear(arc->path()->firstPoint(), QPointF(10 * std::cos(80 * M_PI / 180), 10 * std::sin(80 * M_PI / 180)), 1e-9);
+    expectPointNear(arc->path()->firstPoint(), QPointF(10 * std::cos(80 * M_PI / 180), 10 * std::sin(80 * M_PI / 180)),
+                    1e-9);
 
     arc->setEndAngle(arc->startAngle());
     EXPECT_DOUBLE_EQ(arc->subtendedAngle(), 360.0);

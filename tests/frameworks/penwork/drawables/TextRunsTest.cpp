@@ -33,7 +33,8 @@ pf::Ref<PWTextShape> archivedAndRead(const pf::Ref<PWTextShape>& shape)
 
 TEST(TextRuns, ArchivesKeepRunsUnderTheirKeyAndOldTextHasNone)
 {
-    auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 200, 40), "plain bold big", PWStyle::defaultTextStyle()->ref<PWStyle>());
+    auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 200, 40), "plain bold big",
+                                                PWStyle::defaultTextStyle()->ref<PWStyle>());
     const PWTextRuns runs{{6, 4, font("Serif", 12, true), QColor()}, {11, 3, font("Sans", 30), QColor(200, 0, 0)}};
     shape->setTextRuns(runs);
     ASSERT_EQ(shape->textRuns(), runs);
@@ -49,14 +50,16 @@ TEST(TextRuns, ArchivesKeepRunsUnderTheirKeyAndOldTextHasNone)
     EXPECT_EQ(read->textRuns()[1].colour, QColor(200, 0, 0));
     EXPECT_FALSE(read->textRuns()[0].colour.isValid());
     // The literal keys, so that a key misspelt alike on both sides still shows.
-    const QString stored = QString::fromUtf8(pf::KeyedArchiver::archivedData(shape, pf::PropertyListFormat::XML, nullptr));
+    const QString stored =
+        QString::fromUtf8(pf::KeyedArchiver::archivedData(shape, pf::PropertyListFormat::XML, nullptr));
     EXPECT_TRUE(stored.contains("<key>pw_textShape_runs</key>"));
     for (const char* key : {"<key>start</key>", "<key>length</key>", "<key>font</key>", "<key>colour</key>"})
         EXPECT_TRUE(stored.contains(key)) << key;
 
     // Text saved before runs existed holds no runs key, and reads with none.
     auto plain = PWTextShape::textShapeWithRect(QRectF(0, 0, 200, 40), "old text");
-    const QString oldStored = QString::fromUtf8(pf::KeyedArchiver::archivedData(plain, pf::PropertyListFormat::XML, nullptr));
+    const QString oldStored =
+        QString::fromUtf8(pf::KeyedArchiver::archivedData(plain, pf::PropertyListFormat::XML, nullptr));
     EXPECT_FALSE(oldStored.contains("_runs"));
     auto old = archivedAndRead(plain);
     ASSERT_TRUE(old);
@@ -89,7 +92,8 @@ TEST(TextRuns, DamagedRunsAreDroppedOrCutToTheText)
 
 TEST(TextRuns, RunsAreLaidOutInTheirOwnFontsAndColours)
 {
-    auto shape = PWTextShape::textShapeWithRect(QRectF(0, 0, 300, 100), "ab cd", PWStyle::defaultTextStyle()->ref<PWStyle>());
+    auto shape =
+        PWTextShape::textShapeWithRect(QRectF(0, 0, 300, 100), "ab cd", PWStyle::defaultTextStyle()->ref<PWStyle>());
     const double plainHeight = shape->textAdornment()->layoutForObject(*shape).glyphs().boundingRect().height();
     shape->setTextRuns({{3, 2, font("Sans", 40), QColor(Qt::red)}});
     const PWTextLayout layout = shape->textAdornment()->layoutForObject(*shape);

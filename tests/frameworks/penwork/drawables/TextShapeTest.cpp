@@ -216,7 +216,8 @@ TEST(TextShape, ClickingAGlyphHitsTheTextAndEmptySpaceDoesNot)
     line->moveTo(QPointF(10, 50));
     line->lineTo(QPointF(190, 50));
     auto textPath = PWTextPath::textPathWithPath(*line, "Hi", std::make_shared<PWStyle>());
-    for (PWDrawableObject* object : {static_cast<PWDrawableObject*>(shape.get()), static_cast<PWDrawableObject*>(textPath.get())}) {
+    for (PWDrawableObject* object :
+         {static_cast<PWDrawableObject*>(shape.get()), static_cast<PWDrawableObject*>(textPath.get())}) {
         SCOPED_TRACE(object->className().toStdString());
         const QImage image = shapestest::render(*object, QSize(200, 100));
         const QPointF glyph = inkedPoint(image);

@@ -64,7 +64,8 @@ TEST(EditingDrop, ImagesAndDrawingFilesAreAddedAtThePointAndDamagedFilesRefused)
     auto existing = f.shape(QRectF(0, 0, 10, 10));
 
     const QString image = writeFile(dir, "picture.png", pngData(40, 20));
-    ASSERT_TRUE(f.run([&] { return f.layer->performFileDropOperation({QUrl::fromLocalFile(image)}, QPointF(200, 100)); }));
+    ASSERT_TRUE(
+        f.run([&] { return f.layer->performFileDropOperation({QUrl::fromLocalFile(image)}, QPointF(200, 100)); }));
     ASSERT_EQ(f.objects().size(), 2);
     auto shape = std::dynamic_pointer_cast<PWImageShape>(f.objects()[1]);
     ASSERT_TRUE(shape);
@@ -81,7 +82,8 @@ TEST(EditingDrop, ImagesAndDrawingFilesAreAddedAtThePointAndDamagedFilesRefused)
     sourceLayer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 10)));
     sourceLayer->addObject(PWDrawableShape::drawableShapeWithRect(QRectF(30, 0, 10, 10)));
     const QString drawingFile = writeFile(dir, "shapes.drawing", PWDrawingArchiving::dataWithDrawing(source));
-    ASSERT_TRUE(f.run([&] { return f.layer->performFileDropOperation({QUrl::fromLocalFile(drawingFile)}, QPointF(0, 0)); }));
+    ASSERT_TRUE(
+        f.run([&] { return f.layer->performFileDropOperation({QUrl::fromLocalFile(drawingFile)}, QPointF(0, 0)); }));
     ASSERT_EQ(f.objects().size(), 3);
     expectRect(f.objects()[1]->logicalBounds().united(f.objects()[2]->logicalBounds()), QRectF(-20, -5, 40, 10));
 

@@ -392,7 +392,7 @@ TEST(EditingArrange, StackingMovesAsTheArrangePaneMovesThem)
         const char* name;
         std::function<bool(PWObjectDrawingLayer&)> op;
         QList<int> selected; // indexes into a b c d e
-        QString expected;    // the order afterwards, bottom first
+        QString expected; // the order afterwards, bottom first
         bool changes;
     };
     const Case cases[] = {
@@ -444,7 +444,8 @@ TEST(EditingDuplicate, LinearPolarAndAutoPolarCopiesGoAboveTheOriginalsSelected)
     ASSERT_EQ(f.objects().size(), 5);
     EXPECT_EQ(f.objects()[0], original);
     EXPECT_EQ(f.objects()[4], top);
-    EXPECT_EQ(boundsOf(f.selection()), (QList<QRectF>{QRectF(20, 0, 10, 10), QRectF(40, 0, 10, 10), QRectF(60, 0, 10, 10)}));
+    EXPECT_EQ(boundsOf(f.selection()),
+              (QList<QRectF>{QRectF(20, 0, 10, 10), QRectF(40, 0, 10, 10), QRectF(60, 0, 10, 10)}));
     EXPECT_EQ(f.undo().undoActionName(), "Linear Duplication");
     f.undo().undo();
     EXPECT_EQ(f.objects(), (ObjectList{original, top}));

@@ -74,7 +74,10 @@ TEST(GeometryFunctions, ScaledRectForSize)
         {"negative size", {-20, 10}, box, pw::kImageScaleNone, {110, 70, 0, 0}},
         {"size not a number", {nan, 10}, box, pw::kImageScaleProportionallyDown, {110, 70, 0, 0}},
         {"empty rectangle", {20, 10}, {50, 50, 0, 0}, pw::kImageScaleProportionallyUpOrDown, {50, 50, 0, 0}},
-        {"flipped rectangle is normalised", {20, 20}, {210, 120, -200, -100}, pw::kImageScaleProportionallyUpOrDown,
+        {"flipped rectangle is normalised",
+         {20, 20},
+         {210, 120, -200, -100},
+         pw::kImageScaleProportionallyUpOrDown,
          {60, 20, 100, 100}},
     };
     for (const Case& c : cases) {

@@ -11,18 +11,15 @@
 #include <limits>
 #include <numbers>
 
-using pf::BezierPath;
 using golden::quarterCircle;
 using golden::sCurve;
 using golden::straightLine;
+using pf::BezierPath;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-
-
 
 // The S curve's length, integrated independently of lib2geom.
 double sCurveLength()
@@ -70,7 +67,7 @@ TEST(PathGeometryLength, CountsClosingSegmentsAndNotMoves)
 {
     auto path = BezierPath::pathWithRect(QRectF(0, 0, 10, 20));
     EXPECT_NEAR(pw::length(*path), 60.0, 1e-9);
-    path->moveTo({500, 500});  // a lone point adds nothing
+    path->moveTo({500, 500}); // a lone point adds nothing
     path->moveTo({1000, 0});
     path->lineTo({1000, 5});
     EXPECT_NEAR(pw::length(*path), 65.0, 1e-9);
@@ -186,16 +183,46 @@ TEST(PathGeometryTrimming, PiecesHaveTheirLengthsAndEnds)
     const Case cases[] = {
         {"line to 30", [] { return pw::bezierPathByTrimmingToLength(*straightLine(), 30); }, 30, {0, 0}, {30, 0}},
         {"line from 30", [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), 30); }, 70, {30, 0}, {100, 0}},
-        {"line piece", [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), 20, 50); }, 50, {20, 0}, {70, 0}},
-        {"line piece past end", [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), 80, 50); }, 20, {80, 0}, {100, 0}},
-        {"line negative start", [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), -10, 30); }, 30, {0, 0}, {30, 0}},
-        {"line both ends", [] { return pw::bezierPathByTrimmingFromBothEnds(*straightLine(), 10); }, 80, {10, 0}, {90, 0}},
-        {"circle to half", [] { return pw::bezierPathByTrimmingToLength(*quarterCircle(), 25 * kPi); }, 25 * kPi, {100, 0}, {r, r}},
-        {"circle from half", [] { return pw::bezierPathByTrimmingFromLength(*quarterCircle(), 25 * kPi); }, 25 * kPi, {r, r}, {0, 100}},
-        {"circle both ends", [] { return pw::bezierPathByTrimmingFromBothEnds(*quarterCircle(), 25 * kPi / 2); },
-         25 * kPi, {100 * std::cos(kPi / 8), 100 * std::sin(kPi / 8)}, {100 * std::cos(3 * kPi / 8), 100 * std::sin(3 * kPi / 8)}},
-        {"square across the close", [] { return pw::bezierPathByTrimmingFromLength(*BezierPath::pathWithRect(QRectF(0, 0, 10, 10)), 35, 10); },
-         5, {0, 5}, {0, 0}},
+        {"line piece",
+         [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), 20, 50); },
+         50,
+         {20, 0},
+         {70, 0}},
+        {"line piece past end",
+         [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), 80, 50); },
+         20,
+         {80, 0},
+         {100, 0}},
+        {"line negative start",
+         [] { return pw::bezierPathByTrimmingFromLength(*straightLine(), -10, 30); },
+         30,
+         {0, 0},
+         {30, 0}},
+        {"line both ends",
+         [] { return pw::bezierPathByTrimmingFromBothEnds(*straightLine(), 10); },
+         80,
+         {10, 0},
+         {90, 0}},
+        {"circle to half",
+         [] { return pw::bezierPathByTrimmingToLength(*quarterCircle(), 25 * kPi); },
+         25 * kPi,
+         {100, 0},
+         {r, r}},
+        {"circle from half",
+         [] { return pw::bezierPathByTrimmingFromLength(*quarterCircle(), 25 * kPi); },
+         25 * kPi,
+         {r, r},
+         {0, 100}},
+        {"circle both ends",
+         [] { return pw::bezierPathByTrimmingFromBothEnds(*quarterCircle(), 25 * kPi / 2); },
+         25 * kPi,
+         {100 * std::cos(kPi / 8), 100 * std::sin(kPi / 8)},
+         {100 * std::cos(3 * kPi / 8), 100 * std::sin(3 * kPi / 8)}},
+        {"square across the close",
+         [] { return pw::bezierPathByTrimmingFromLength(*BezierPath::pathWithRect(QRectF(0, 0, 10, 10)), 35, 10); },
+         5,
+         {0, 5},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +258,8 @@ TEST(PathGeometryTrimming, OvershootsAreEmptyOrCopies)
         {"from NaN", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromLength(p, kNaN); }, Empty},
         {"piece of 0", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromLength(p, 5, 0); }, Empty},
         {"piece from the end", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromLength(p, 40, 5); }, Empty},
-        {"piece of everything", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromLength(p, -3, 100); }, Copy},
+        {"piece of everything", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromLength(p, -3, 100); },
+         Copy},
         {"piece NaN", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromLength(p, kNaN, 5); }, Empty},
         {"both ends half", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromBothEnds(p, 20); }, Empty},
         {"both ends 0", [](const BezierPath& p) { return pw::bezierPathByTrimmingFromBothEnds(p, 0); }, Copy},
@@ -248,7 +276,7 @@ TEST(PathGeometryTrimming, OvershootsAreEmptyOrCopies)
         else
             EXPECT_TRUE(result->isEqual(square.get()));
     }
-    EXPECT_EQ(square->elementCount(), 5);  // untouched
+    EXPECT_EQ(square->elementCount(), 5); // untouched
 
     // Only part of a closed sub-path is open.
     const auto part = pw::bezierPathByTrimmingToLength(*square, 30);
@@ -298,7 +326,7 @@ TEST(PathGeometryTrimming, FragmentsAreEqualLinesOnThePath)
     EXPECT_NEAR(longest, 12.5 * kPi / 40, 1e-4);
 
     const auto square = pw::bezierPathWithFragmentedLineSegments(*BezierPath::pathWithRect(QRectF(0, 0, 10, 10)), 3);
-    EXPECT_EQ(square->elementCount(), 1 + 16 + 1);  // 4 pieces a side, closing side included, and the close
+    EXPECT_EQ(square->elementCount(), 1 + 16 + 1); // 4 pieces a side, closing side included, and the close
     EXPECT_EQ(square->elements().last().type, BezierPath::ElementType::ClosePath);
 
     EXPECT_TRUE(pw::bezierPathWithFragmentedLineSegments(*quarterCircle(), 0)->isEmpty());

@@ -19,10 +19,10 @@
 #include <limits>
 #include <numbers>
 
-using pf::BezierPath;
 using golden::quarterCircle;
 using golden::sCurve;
 using golden::straightLine;
+using pf::BezierPath;
 
 namespace {
 
@@ -34,21 +34,14 @@ pf::Ref<BezierPath> polyline(std::initializer_list<QPointF> points, bool closed 
     return BezierPath::pathWithPolygon(QList<QPointF>(points), closed);
 }
 
-
-
-
 // The sub-paths as polygons, cubics sampled finely.
 QList<QPolygonF> polygonsOf(const BezierPath& path)
 {
     QList<QPolygonF> polygons;
     for (const auto& e : path.elements()) {
         switch (e.type) {
-        case BezierPath::ElementType::MoveTo:
-            polygons.append(QPolygonF{e.points[0]});
-            break;
-        case BezierPath::ElementType::LineTo:
-            polygons.last().append(e.points[0]);
-            break;
+        case BezierPath::ElementType::MoveTo: polygons.append(QPolygonF{e.points[0]}); break;
+        case BezierPath::ElementType::LineTo: polygons.last().append(e.points[0]); break;
         case BezierPath::ElementType::CurveTo: {
             const QPointF p0 = polygons.last().last();
             for (int k = 1; k <= 256; ++k) {
@@ -58,8 +51,7 @@ QList<QPolygonF> polygonsOf(const BezierPath& path)
             }
             break;
         }
-        case BezierPath::ElementType::ClosePath:
-            break;
+        case BezierPath::ElementType::ClosePath: break;
         }
     }
     return polygons;
@@ -126,8 +118,8 @@ void expectParallel(const BezierPath& original, const BezierPath& parallel, doub
         const QPointF foot = pw::pointOnPathAtLength(original, along, &slope);
         const QPointF away = point - foot;
         const double side = std::cos(slope) * away.y() - std::sin(slope) * away.x();
-        if (k > 0 && k < 40)  // the ends' feet may be the path's ends
-            EXPECT_EQ(side < 0, offset > 0) << "at " << point.x() << "," << point.y();
+        if (k > 0 && k < 40) // the ends' feet may be the path's ends
+            EXPECT_EQ(side<0, offset> 0) << "at " << point.x() << "," << point.y();
     }
 }
 
@@ -139,7 +131,7 @@ TEST(PathGeometryOffset, ParallelsLieAtTheOffsetOnTheSignedSide)
         const char* name;
         pf::Ref<BezierPath> path;
         double offset;
-        double length;  // < 0: not checked
+        double length; // < 0: not checked
     };
     const Case cases[] = {
         {"line left", straightLine(), 10, 100},
@@ -164,7 +156,8 @@ TEST(PathGeometryOffset, ParallelsLieAtTheOffsetOnTheSignedSide)
     const auto up = pw::paralleloidPathWithOffset2(*straightLine(), 10, 0.01);
     EXPECT_EQ(up->firstPoint(), QPointF(0, -10));
     EXPECT_EQ(up->currentPoint(), QPointF(100, -10));
-    const QPointF middle = pw::pointOnPathAtLength(*pw::paralleloidPathWithOffset2(*quarterCircle(), 10, 0.01), 27.5 * kPi);
+    const QPointF middle =
+        pw::pointOnPathAtLength(*pw::paralleloidPathWithOffset2(*quarterCircle(), 10, 0.01), 27.5 * kPi);
     EXPECT_NEAR(middle.x(), 110 * std::sqrt(0.5), 0.02);
     EXPECT_NEAR(middle.y(), 110 * std::sqrt(0.5), 0.02);
 
@@ -197,7 +190,7 @@ TEST(PathGeometryOffset, ClosedPathsJoinCornersWithinTheMiterLimit)
     EXPECT_NEAR(signedAreaSum(*outside), 120.0 * 120.0, 1e-6);
     EXPECT_EQ(outside->elements().last().type, BezierPath::ElementType::ClosePath);
 
-    square->setMiterLimit(1.2);  // a right angle needs sqrt(2): bevels
+    square->setMiterLimit(1.2); // a right angle needs sqrt(2): bevels
     EXPECT_NEAR(signedAreaSum(*pw::paralleloidPathWithOffset2(*square, 10, 0.1)), 120.0 * 120.0 - 200.0, 1e-6);
 
     const auto inside = pw::paralleloidPathWithOffset2(*square, -10, 0.1);
@@ -268,7 +261,7 @@ TEST(PathGeometryOutline, AreaAndBoundsFollowWidthAndCaps)
         BezierPath::LineCap cap;
         double width;
         double area;
-        QRectF bounds;  // null: not checked
+        QRectF bounds; // null: not checked
     };
     const Case cases[] = {
         {"line butt", straightLine(), BezierPath::LineCap::Butt, 10, 1000, QRectF(0, -5, 100, 10)},
@@ -438,16 +431,11 @@ TEST(PathGeometryPlacement, CopiesFollowIntervalPhaseAndTangent)
         int copies;
     };
     const Case cases[] = {
-        {"every 10 from 5", 10, 5, 10},
-        {"from 0 to the end inclusive", 10, 0, 11},
-        {"negative phase", 10, -25, 10},
-        {"phase at the end", 10, 100, 1},
-        {"phase beyond", 10, 101, 0},
-        {"interval 0", 0, 0, 0},
-        {"negative interval", -10, 0, 0},
-        {"NaN interval", kNaN, 0, 0},
-        {"NaN phase", 10, kNaN, 0},
-        {"tiny interval is bounded", 1e-12, 0, 100000},
+        {"every 10 from 5", 10, 5, 10},   {"from 0 to the end inclusive", 10, 0, 11},
+        {"negative phase", 10, -25, 10},  {"phase at the end", 10, 100, 1},
+        {"phase beyond", 10, 101, 0},     {"interval 0", 0, 0, 0},
+        {"negative interval", -10, 0, 0}, {"NaN interval", kNaN, 0, 0},
+        {"NaN phase", 10, kNaN, 0},       {"tiny interval is bounded", 1e-12, 0, 100000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,8 +446,8 @@ TEST(PathGeometryPlacement, CopiesFollowIntervalPhaseAndTangent)
     const auto placed = pw::bezierPathWithPathAtInterval(*straightLine(), *tick(), 10, 5, true);
     EXPECT_EQ(placed->elementAt(0).points[0], QPointF(5, 0));
     EXPECT_NEAR(placed->elementAt(1).points[0].x(), 5, 1e-9);
-    EXPECT_NEAR(placed->elementAt(1).points[0].y(), -5, 1e-9);  // on the left of travel
-    EXPECT_NEAR(placed->elementAt(3).points[0].y(), 5, 1e-9);   // the second is mirrored
+    EXPECT_NEAR(placed->elementAt(1).points[0].y(), -5, 1e-9); // on the left of travel
+    EXPECT_NEAR(placed->elementAt(3).points[0].y(), 5, 1e-9); // the second is mirrored
 
     // Going down the screen, the left of travel is +x.
     const auto down = pw::bezierPathWithPathAtInterval(*polyline({{0, 0}, {0, 100}}), *tick(), 50, 25, false);

@@ -85,8 +85,8 @@ QList<pf::Ref<PWStyle>> effectStyles()
     auto pattern = std::make_shared<PWFillPattern>(motif());
     pattern->setMotifAngleInDegrees(15);
     QList<pf::Ref<PWStyle>> styles;
-    for (const pf::Ref<PWRasterizer>& renderer :
-         QList<pf::Ref<PWRasterizer>>{gradient, hatching, arrow, zigZag, rough, zigZagFill, tiling, decorator, pattern}) {
+    for (const pf::Ref<PWRasterizer>& renderer : QList<pf::Ref<PWRasterizer>>{gradient, hatching, arrow, zigZag, rough,
+                                                                              zigZagFill, tiling, decorator, pattern}) {
         auto style = std::make_shared<PWStyle>();
         style->addRenderer(renderer);
         styles.append(style);
@@ -132,8 +132,10 @@ pf::Ref<PWDrawing> everythingDrawing()
     crossing->setAlpha(0.6);
     QRandomGenerator random(11);
     for (int i = 0; i < 400; ++i) {
-        const QRectF rect(random.bounded(980.0), random.bounded(880.0), 2 + random.bounded(30.0), 2 + random.bounded(30.0));
-        crossing->addObject(PWDrawableShape::drawableShapeWithOvalInRect(rect, plainStyle(qRgba(200, 40, 40, 160), qRgb(0, 0, 0), 0.7, i % 5)));
+        const QRectF rect(random.bounded(980.0), random.bounded(880.0), 2 + random.bounded(30.0),
+                          2 + random.bounded(30.0));
+        crossing->addObject(PWDrawableShape::drawableShapeWithOvalInRect(
+            rect, plainStyle(qRgba(200, 40, 40, 160), qRgb(0, 0, 0), 0.7, i % 5)));
     }
     for (int i = 0; i < 12; ++i) {
         auto line = pf::BezierPath::path();
@@ -214,8 +216,9 @@ TEST_F(BandedDrawingTest, OnlyPlainShapesWithPlainFillsAndStrokesDrawOffTheCalli
         EXPECT_FALSE(PWBandedDrawing::drawsOffThread(*shape));
     }
     // A group is as safe as its members.
-    auto group = PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect({0, 0, 5, 5}),
-                                                 PWTextShape::textShapeWithRect({10, 10, 40, 20}, QStringLiteral("Hi"))});
+    auto group =
+        PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect({0, 0, 5, 5}),
+                                        PWTextShape::textShapeWithRect({10, 10, 40, 20}, QStringLiteral("Hi"))});
     EXPECT_FALSE(PWBandedDrawing::drawsOffThread(*group));
 }
 
@@ -227,11 +230,14 @@ TEST_F(BandedDrawingTest, BitmapOutputOfEveryKindMatchesDrawingOnOneThread)
         QSize size;
     };
     // The whole page, a magnified corner and an area at fractional coordinates cut by the edges.
-    const Case cases[] = {{{0, 0, 1000, 900}, {1000, 900}},
-                          {{100, 80, 300, 260}, {1200, 1040}},
-                          {{13.3, 7.7, 487.1, 401.9}, {977, 811}}};
+    const Case cases[] = {
+        {{0, 0, 1000, 900}, {1000, 900}}, {{100, 80, 300, 260}, {1200, 1040}}, {{13.3, 7.7, 487.1, 401.9}, {977, 811}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(QStringLiteral("%1,%2 %3x%4").arg(c.source.x()).arg(c.source.y()).arg(c.source.width()).arg(c.source.height())));
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(c.source.x())
+                                    .arg(c.source.y())
+                                    .arg(c.source.width())
+                                    .arg(c.source.height())));
         QImage plain;
         const QImage banded = renderBothWays(*drawing, c.source, c.size, &plain);
         ASSERT_FALSE(plain.isNull());
@@ -250,8 +256,9 @@ TEST_F(BandedDrawingTest, ObjectsCrossingBandEdgesDrawTheSame)
     drawing->addLayer(layer);
     for (int i = 0; i < 80; ++i) {
         const double y = i * 9.97 + 0.31;
-        layer->addObject(PWDrawableShape::drawableShapeWithOvalInRect({5.0 + i, y, 780.0 - 2 * i, 3.3 + i % 7},
-                                                                      plainStyle(qRgba(i * 3, 100, 200, 200), qRgb(0, 0, 0), 0.5 + i % 4, i % 3)));
+        layer->addObject(PWDrawableShape::drawableShapeWithOvalInRect(
+            {5.0 + i, y, 780.0 - 2 * i, 3.3 + i % 7},
+            plainStyle(qRgba(i * 3, 100, 200, 200), qRgb(0, 0, 0), 0.5 + i % 4, i % 3)));
         auto slant = pf::BezierPath::path();
         slant->moveTo({i * 10.0, y});
         slant->lineTo({800 - i * 10.0, y + 40 + i % 20});
@@ -339,8 +346,8 @@ TEST_F(BandedDrawingTest, LongRoadsAcrossThePageDrawTheSame)
     auto few = std::make_shared<PWObjectDrawingLayer>();
     few->setAlpha(0.7);
     for (quint32 i = 0; i < 40; ++i) {
-        few->addObject(PWDrawableShape::drawableShapeWithOvalInRect({20.0 * i, 15.0 * i, 30, 20},
-                                                                    plainStyle(qRgb(200, 40, 40), qRgb(0, 0, 0), 1.0, 0)));
+        few->addObject(PWDrawableShape::drawableShapeWithOvalInRect(
+            {20.0 * i, 15.0 * i, 30, 20}, plainStyle(qRgb(200, 40, 40), qRgb(0, 0, 0), 1.0, 0)));
         if (i % 10 == 0) {
             auto line = road(100 + i);
             line->setStyle(plainStyle(qRgba(0, 0, 0, 0), qRgb(20, 120, 40), 6.0, 0));

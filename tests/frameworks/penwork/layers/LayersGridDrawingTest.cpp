@@ -21,7 +21,7 @@ struct GridView {
     QRect clip; // null for none
 };
 
-class LayersGridDrawing : public testing::TestWithParam<GridView> {};
+class LayersGridDrawing : public testing::TestWithParam<GridView> { };
 
 bool inked(const QImage& image, int x, int y)
 {
@@ -89,12 +89,14 @@ TEST_P(LayersGridDrawing, LinesFallWhereTheGridPutsThem)
             const int last = vertical ? visible.bottom() : visible.right();
             for (int along = first; along <= last; along += 7) {
                 if (at >= low) {
-                    ASSERT_TRUE(lineAt(image, at, along, vertical)) << (vertical ? "x " : "y ") << at << " at " << along;
+                    ASSERT_TRUE(lineAt(image, at, along, vertical))
+                        << (vertical ? "x " : "y ") << at << " at " << along;
                 }
                 if (between >= low && between <= high) {
                     // Between the lines: white, unless a line across passes there.
                     const double across = (vertical ? toDevice.inverted().map(QPointF(0, along)).y() - page.top()
-                                                    : toDevice.inverted().map(QPointF(along, 0)).x() - page.left()) / span;
+                                                    : toDevice.inverted().map(QPointF(along, 0)).x() - page.left())
+                        / span;
                     if (std::abs(across - std::round(across)) * span * view.scale > 2.0) {
                         const int b = int(std::floor(between));
                         ASSERT_FALSE(vertical ? inked(image, b, along) : inked(image, along, b))
@@ -112,7 +114,7 @@ TEST_P(LayersGridDrawing, LinesFallWhereTheGridPutsThem)
 // A widget that paints the grid the way the drawing view does, through its window.
 class GridWidget : public QWidget {
 public:
-    explicit GridWidget(pf::Ref<PWGridLayer> grid, QWidget* parent) : QWidget(parent), m_grid(std::move(grid)) {}
+    explicit GridWidget(pf::Ref<PWGridLayer> grid, QWidget* parent) : QWidget(parent), m_grid(std::move(grid)) { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -144,7 +146,8 @@ TEST(LayersGridDrawingInAWindow, CoversAViewPlacedInsideItsWindow)
     image.fill(Qt::white);
     window.render(&image);
     // A vertical span line near the view's right edge shows along the view's whole height.
-    const double x = 250 + drawing->interior().left() + grid->spanDistance() * std::floor((300 - 10) / grid->spanDistance());
+    const double x =
+        250 + drawing->interior().left() + grid->spanDistance() * std::floor((300 - 10) / grid->spanDistance());
     ASSERT_GT(x, 250 + 150);
     for (int y = 205; y < 435; y += 10)
         EXPECT_TRUE(lineAt(image, x, y, true)) << "at " << x << ", " << y;

@@ -166,10 +166,10 @@ TEST(LayersGroup, RefusesWhatWouldBreakTheTree)
     drawing->addLayer(group);
     group->addLayer(inner);
     EXPECT_THROW(group->addLayer(nullptr), pf::Exception);
-    EXPECT_THROW(inner->addLayer(group), pf::Exception);           // an ancestor
-    EXPECT_THROW(inner->addLayer(inner), pf::Exception);           // itself
-    EXPECT_THROW(drawing->addLayer(inner), pf::Exception);         // already in a group
-    EXPECT_THROW(group->addLayer(makeDrawing()), pf::Exception);   // a drawing
+    EXPECT_THROW(inner->addLayer(group), pf::Exception); // an ancestor
+    EXPECT_THROW(inner->addLayer(inner), pf::Exception); // itself
+    EXPECT_THROW(drawing->addLayer(inner), pf::Exception); // already in a group
+    EXPECT_THROW(group->addLayer(makeDrawing()), pf::Exception); // a drawing
     EXPECT_THROW(group->insertLayer(objectLayer("X"), 5), pf::Exception);
     EXPECT_THROW(group->moveLayer(inner, 3), pf::Exception);
     EXPECT_EQ(inner->level(), 1);
@@ -437,7 +437,7 @@ TEST(LayersGrid, IsometricSnapsToTheTriangleLattice)
     };
     const Case cases[] = {
         {{0.5, 0.4}, {0, 0}},
-        {{column + 0.2, 4.0}, {column, 5.0}},      // odd columns are shifted by half a division
+        {{column + 0.2, 4.0}, {column, 5.0}}, // odd columns are shifted by half a division
         {{2 * column - 0.3, 19.0}, {2 * column, 20.0}},
         {{column * 0.9, -4.6}, {column, -5.0}},
     };

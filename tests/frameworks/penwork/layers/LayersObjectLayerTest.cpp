@@ -3,11 +3,11 @@
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
-#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/layers/PWBSPDirectObjectStorage.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWLinearObjectStorage.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/foundation/Exception.h"
 
 #include <gtest/gtest.h>
@@ -101,22 +101,34 @@ TEST(LayersObjects, EditsPostOneNotificationEach)
         std::function<void(Fixture&)> edit;
         QStringList expected;
     };
-    const QString added = kPWLayerDidAddObject, removed = kPWLayerDidRemoveObject, selection = kPWLayerSelectionDidChange;
+    const QString added = kPWLayerDidAddObject, removed = kPWLayerDidRemoveObject,
+                  selection = kPWLayerSelectionDidChange;
     const Case cases[] = {
         {"add one", [](Fixture& f) { f.layer->addObject(box("F")); }, {added}},
-        {"add several", [](Fixture& f) { f.layer->addObjectsFromArray({box("F"), box("G")}); }, {added}},
-        {"insert at indexes", [](Fixture& f) { f.layer->insertObjects({box("F"), box("G")}, pf::IndexSet::range(1, 2)); },
+        {"add several",
+         [](Fixture& f) {
+             f.layer->addObjectsFromArray({box("F"), box("G")});
+         },
+         {added}},
+        {"insert at indexes",
+         [](Fixture& f) {
+             f.layer->insertObjects({box("F"), box("G")}, pf::IndexSet::range(1, 2));
+         },
          {added}},
         {"remove unselected", [](Fixture& f) { f.layer->removeObjectsInArray(f.objects("AC")); }, {removed}},
-        {"remove selected", [](Fixture& f) {
+        {"remove selected",
+         [](Fixture& f) {
              f.layer->exchangeSelectionWithObjectsFromArray(f.objects("B"));
              f.layer->removeObject(f["B"]);
          },
          {selection, selection, removed}},
         {"remove a stranger", [](Fixture& f) { f.layer->removeObject(box("X")); }, {}},
-        {"select several", [](Fixture& f) { f.layer->exchangeSelectionWithObjectsFromArray(f.objects("ABCD")); }, {selection}},
+        {"select several",
+         [](Fixture& f) { f.layer->exchangeSelectionWithObjectsFromArray(f.objects("ABCD")); },
+         {selection}},
         {"select all", [](Fixture& f) { f.layer->selectAll(); }, {selection}},
-        {"same selection again", [](Fixture& f) {
+        {"same selection again",
+         [](Fixture& f) {
              f.layer->replaceSelectionWithObject(f["A"]);
              f.layer->addObjectToSelection(f["A"]);
          },
@@ -143,12 +155,15 @@ TEST(LayersObjects, EachEditKindUndoesAndRedoes)
     const Case cases[] = {
         {"add", [](Fixture& f) { f.layer->addObject(box("F")); }, "ABCDEF"},
         {"insert", [](Fixture& f) { f.layer->insertObject(box("F"), 0); }, "FABCDE"},
-        {"insert at indexes", [](Fixture& f) { f.layer->insertObjects({box("F"), box("G")}, [] {
-                                                   pf::IndexSet s;
-                                                   s.add(1);
-                                                   s.add(4);
-                                                   return s;
-                                               }()); },
+        {"insert at indexes",
+         [](Fixture& f) {
+             f.layer->insertObjects({box("F"), box("G")}, [] {
+                 pf::IndexSet s;
+                 s.add(1);
+                 s.add(4);
+                 return s;
+             }());
+         },
          "AFBCGDE"},
         {"remove", [](Fixture& f) { f.layer->removeObjectsInArray(f.objects("DB")); }, "ACE"},
         {"remove at indexes", [](Fixture& f) { f.layer->removeObjectsAtIndexes(pf::IndexSet::range(0, 4)); }, "E"},
@@ -187,8 +202,8 @@ TEST(LayersObjects, MovingObjectsKeepsThemTogetherAndAnnouncesEachStep)
         const char* expected;
     };
     const Case cases[] = {
-        {"A", 5, "BCDEA"}, {"E", 0, "EABCD"}, {"BD", 1, "ABDCE"}, {"EA", 2, "BAECD"},
-        {"CB", 0, "BCADE"}, {"ACE", 5, "BDACE"}, {"D", 4, "ABCDE"}, {"BX", 99, "ACDEB"},
+        {"A", 5, "BCDEA"},  {"E", 0, "EABCD"},   {"BD", 1, "ABDCE"}, {"EA", 2, "BAECD"},
+        {"CB", 0, "BCADE"}, {"ACE", 5, "BDACE"}, {"D", 4, "ABCDE"},  {"BX", 99, "ACDEB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objects);
@@ -320,7 +335,8 @@ TEST(LayersObjects, DuplicatesInARowAndRoundACentre)
     const double diagonal = std::hypot(10.0, 10.0);
     QPointF previous = a->location();
     for (const auto& copy : around) {
-        EXPECT_GE(std::hypot(copy->location().x() - previous.x(), copy->location().y() - previous.y()), diagonal - 1e-9);
+        EXPECT_GE(std::hypot(copy->location().x() - previous.x(), copy->location().y() - previous.y()),
+                  diagonal - 1e-9);
         previous = copy->location();
     }
     EXPECT_GE(std::hypot(previous.x() - a->location().x(), previous.y() - a->location().y()), diagonal - 1e-9);
@@ -350,7 +366,8 @@ TEST(LayersStorage, AQueryOverMostOfTheDrawingLeavesOutWhatItDoesNotMeet)
     QList<pf::Ref<PWDrawableObject>> objects;
     // One object in each cell of a 10 x 10 block, stacked from the bottom right up.
     for (int i = 99; i >= 0; --i) {
-        const QPointF corner((i % 10) * PWBSPDirectObjectStorage::kCellSize + 20, (i / 10) * PWBSPDirectObjectStorage::kCellSize + 20);
+        const QPointF corner((i % 10) * PWBSPDirectObjectStorage::kCellSize + 20,
+                             (i / 10) * PWBSPDirectObjectStorage::kCellSize + 20);
         objects.append(box(QString::number(i), QRectF(corner, QSizeF(30, 30))));
     }
     storage.insertObjects(objects, pf::IndexSet::range(0, objects.size()));
@@ -359,10 +376,15 @@ TEST(LayersStorage, AQueryOverMostOfTheDrawingLeavesOutWhatItDoesNotMeet)
         QRectF rect;
         int expected;
     };
-    for (const Query& query : {Query{QRectF(0, 0, 9 * cell, 9 * cell), 81}, Query{QRectF(0, 0, 10 * cell, 8 * cell), 80},
-                               Query{QRectF(cell + 49, cell + 49, 9 * cell, 9 * cell), 81},
-                               Query{QRectF(0, 0, 10 * cell, 10 * cell), 100}, Query{QRectF(0, 0, 2 * cell, cell), 2}}) {
-        SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2 %3 %4").arg(query.rect.x()).arg(query.rect.y()).arg(query.rect.width()).arg(query.rect.height())));
+    for (const Query& query :
+         {Query{QRectF(0, 0, 9 * cell, 9 * cell), 81}, Query{QRectF(0, 0, 10 * cell, 8 * cell), 80},
+          Query{QRectF(cell + 49, cell + 49, 9 * cell, 9 * cell), 81}, Query{QRectF(0, 0, 10 * cell, 10 * cell), 100},
+          Query{QRectF(0, 0, 2 * cell, cell), 2}}) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                    .arg(query.rect.x())
+                                    .arg(query.rect.y())
+                                    .arg(query.rect.width())
+                                    .arg(query.rect.height())));
         const QList<pf::Ref<PWDrawableObject>> found = storage.objectsIntersectingRect(query.rect);
         EXPECT_EQ(found.size(), query.expected);
         qint64 previous = -1;
@@ -449,18 +471,18 @@ TEST(LayersStorage, ALargeBatchIsIndexedAsObjectsAddedOneByOne)
     const pf::Ref<PWStyle> shared = PWStyle::styleWithFillColour(pf::Color(0.2, 0.4, 0.6), pf::Color::black());
     QRandomGenerator random(20261212);
     auto make = [&](int i) -> pf::Ref<PWDrawableObject> {
-        const QRectF rect(random.bounded(3000.0), random.bounded(2000.0), 1 + random.bounded(i % 100 == 0 ? 900.0 : 40.0),
-                          1 + random.bounded(40.0));
+        const QRectF rect(random.bounded(3000.0), random.bounded(2000.0),
+                          1 + random.bounded(i % 100 == 0 ? 900.0 : 40.0), 1 + random.bounded(40.0));
         switch (i % 4) {
         case 0:
-            return PWDrawableShape::drawableShapeWithRect(rect, PWStyle::styleWithFillColour(pf::Color(0.5, 0.5, 0.5), pf::Color::black()));
-        case 1:
-            return PWDrawableShape::drawableShapeWithOvalInRect(rect, shared);
+            return PWDrawableShape::drawableShapeWithRect(
+                rect, PWStyle::styleWithFillColour(pf::Color(0.5, 0.5, 0.5), pf::Color::black()));
+        case 1: return PWDrawableShape::drawableShapeWithOvalInRect(rect, shared);
         case 2:
-            return PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect(rect, shared),
-                                                   PWDrawableShape::drawableShapeWithOvalInRect(rect.translated(30, 5))});
-        default:
-            return box(QString::number(i), rect);
+            return PWShapeGroup::groupWithObjects(
+                {PWDrawableShape::drawableShapeWithRect(rect, shared),
+                 PWDrawableShape::drawableShapeWithOvalInRect(rect.translated(30, 5))});
+        default: return box(QString::number(i), rect);
         }
     };
     ObjectList batch;
@@ -475,8 +497,8 @@ TEST(LayersStorage, ALargeBatchIsIndexedAsObjectsAddedOneByOne)
     for (qsizetype i = 0; i < batch.size(); ++i)
         ASSERT_EQ(byBatch->objects()[i]->bounds(), oneByOne->objects()[i]->bounds()) << i;
     for (int q = 0; q < 200; ++q) {
-        const QRectF query(random.bounded(3200.0) - 100, random.bounded(2200.0) - 100, random.bounded(q % 10 == 0 ? 2000.0 : 200.0),
-                           random.bounded(200.0));
+        const QRectF query(random.bounded(3200.0) - 100, random.bounded(2200.0) - 100,
+                           random.bounded(q % 10 == 0 ? 2000.0 : 200.0), random.bounded(200.0));
         EXPECT_EQ(names(byBatch->objectsInRect(query)), names(oneByOne->objectsInRect(query)));
         const QPointF point(random.bounded(3000.0), random.bounded(2000.0));
         EXPECT_EQ(names(byBatch->storage().objectsAtPoint(point)), names(oneByOne->storage().objectsAtPoint(point)));

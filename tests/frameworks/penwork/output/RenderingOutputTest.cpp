@@ -34,8 +34,10 @@ struct Fixture {
         drawing->addLayer(blueLayer);
         drawing->addLayer(guides);
         guides->addHorizontalGuide(50);
-        red = PWDrawableShape::drawableShapeWithRect({50, 25, 40, 20}, PWStyle::styleWithFillColour(pf::Color::red(), pf::Color()));
-        blue = PWDrawableShape::drawableShapeWithRect({150, 60, 20, 20}, PWStyle::styleWithFillColour(pf::Color::blue(), pf::Color()));
+        red = PWDrawableShape::drawableShapeWithRect({50, 25, 40, 20},
+                                                     PWStyle::styleWithFillColour(pf::Color::red(), pf::Color()));
+        blue = PWDrawableShape::drawableShapeWithRect({150, 60, 20, 20},
+                                                      PWStyle::styleWithFillColour(pf::Color::blue(), pf::Color()));
         redLayer->addObject(red);
         blueLayer->addObject(blue);
     }
@@ -49,7 +51,8 @@ QImage decode(const QByteArray& data)
 // The page size written in a PDF's first media box, in points.
 QSizeF mediaBoxSize(const QByteArray& pdf)
 {
-    const QRegularExpression box(QStringLiteral(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])"));
+    const QRegularExpression box(
+        QStringLiteral(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])"));
     const auto match = box.match(QString::fromLatin1(pdf));
     if (!match.hasMatch())
         return {};
@@ -57,8 +60,14 @@ QSizeF mediaBoxSize(const QByteArray& pdf)
             match.captured(4).toDouble() - match.captured(2).toDouble()};
 }
 
-bool isRed(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) < 15 && qBlue(pixel) < 15 && qAlpha(pixel) > 240; }
-bool isBlue(QRgb pixel) { return qBlue(pixel) > 240 && qRed(pixel) < 15 && qGreen(pixel) < 15 && qAlpha(pixel) > 240; }
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 240 && qGreen(pixel) < 15 && qBlue(pixel) < 15 && qAlpha(pixel) > 240;
+}
+bool isBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 240 && qRed(pixel) < 15 && qGreen(pixel) < 15 && qAlpha(pixel) > 240;
+}
 
 } // namespace
 
@@ -78,7 +87,8 @@ TEST(PWOutRendering, RedRectangleLandsWhereItShouldAndNothingElsePrints)
             const QRgb pixel = image.pixel(x, y);
             const bool inRed = x >= 101 && x < 179 && y >= 51 && y < 89;
             const bool inBlue = x >= 301 && x < 339 && y >= 121 && y < 159;
-            const bool nearEdge = (x >= 98 && x < 182 && y >= 48 && y < 92) || (x >= 298 && x < 342 && y >= 118 && y < 162);
+            const bool nearEdge =
+                (x >= 98 && x < 182 && y >= 48 && y < 92) || (x >= 298 && x < 342 && y >= 118 && y < 162);
             if (inRed)
                 ASSERT_TRUE(isRed(pixel)) << x << "," << y;
             else if (inBlue)
@@ -105,9 +115,9 @@ TEST(PWOutRendering, LargeImagesDrawAndEncodeLikeSmallOnes)
     EXPECT_TRUE(isRed(image.pixel(1070, 530)));
     EXPECT_EQ(qAlpha(image.pixel(1090, 530)), 0) << "right of the red rectangle";
     EXPECT_TRUE(isBlue(image.pixel(1910, 830)));
-    const QByteArray png = PWRenderingOutput::imageDataWithFormat(*f.drawing, int(pf::BitmapFileType::PNG), {}, {},
-                                                                  pf::ImageColorModel::RGB, {0, 0, 200, 100}, size,
-                                                                  pf::Color(), &error);
+    const QByteArray png =
+        PWRenderingOutput::imageDataWithFormat(*f.drawing, int(pf::BitmapFileType::PNG), {}, {},
+                                               pf::ImageColorModel::RGB, {0, 0, 200, 100}, size, pf::Color(), &error);
     ASSERT_FALSE(png.isEmpty()) << qPrintable(error.description());
     EXPECT_EQ(decode(png), image);
 }
@@ -250,7 +260,8 @@ TEST(PWOutRendering, DrawingFromImageDataHoldsTheImage)
     EXPECT_EQ(layer->objects().front()->logicalBounds(), QRectF(0, 0, 30, 20));
     EXPECT_FALSE(drawing->undoManager()->canUndo());
 
-    const QImage shown = PWRenderingOutput::image(*drawing, {0, 0, 30, 20}, {30, 20}, pf::Color()).convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = PWRenderingOutput::image(*drawing, {0, 0, 30, 20}, {30, 20}, pf::Color())
+                             .convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.pixel(15, 10), qRgb(0, 255, 0));
 
     for (const QByteArray& bad : {QByteArray(), QByteArray("plain words"), pngData({30, 20}, Qt::green).left(40),
@@ -282,8 +293,8 @@ TEST(PWOutRendering, StrokedCurvesKeepTheirWidthAtAnyScale)
         double width;
         bool manyElements;
     };
-    const Case cases[] = {{128, 8.0, false}, {512, 2.0, false}, {512, 2.0, true}, {2048, 2.0, false},
-                          {2048, 12.0, true}};
+    const Case cases[] = {
+        {128, 8.0, false}, {512, 2.0, false}, {512, 2.0, true}, {2048, 2.0, false}, {2048, 12.0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pixels << " px, width " << c.width << (c.manyElements ? ", strips" : ""));
         // A circle of radius 20 about the middle of a 72-unit drawing, its nodes turned 45°
@@ -307,14 +318,16 @@ TEST(PWOutRendering, StrokedCurvesKeepTheirWidthAtAnyScale)
         drawing->addLayer(layer);
         layer->addObject(PWDrawablePath::drawablePathWithPath(*pf::BezierPath::fromQPainterPath(shape), style));
         pf::Error error;
-        const QImage image = PWRenderingOutput::image(*drawing, {0, 0, 72, 72}, {c.pixels, c.pixels}, pf::Color::white(), &error)
-                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage image =
+            PWRenderingOutput::image(*drawing, {0, 0, 72, 72}, {c.pixels, c.pixels}, pf::Color::white(), &error)
+                .convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull()) << qPrintable(error.description());
         const double scale = c.pixels / 72.0;
         const int centre = int(36 * scale);
         const double expected = c.width * scale;
         // The two rows either side of the centre.
-        const double measured = (lineWidthAlong(image, centre - 1, centre) + lineWidthAlong(image, centre, centre)) / 2.0;
+        const double measured =
+            (lineWidthAlong(image, centre - 1, centre) + lineWidthAlong(image, centre, centre)) / 2.0;
         EXPECT_NEAR(measured, expected, 0.01 * expected);
     }
 }

@@ -76,8 +76,7 @@ TEST(RegistriesCategoryManager, ObjectsAreFiledInTheDefaultAndTheirCategories)
     EXPECT_EQ(m.allKeysInCategory("Reds"), QStringList({"r1", "r2"}));
     EXPECT_EQ(m.objectForKey("b1"), f.b1);
     // Each object once, in the order of the categories asked for.
-    EXPECT_EQ(m.objectsInCategories({"Blues", "Reds", "Nowhere"}),
-              (QList<pf::Ref<pf::Object>>{f.b1, f.r2, f.r1}));
+    EXPECT_EQ(m.objectsInCategories({"Blues", "Reds", "Nowhere"}), (QList<pf::Ref<pf::Object>>{f.b1, f.r2, f.r1}));
 
     // A missing category is made only when asked.
     auto extra = namedStyle("X");
@@ -157,9 +156,10 @@ TEST(RegistriesCategoryManager, ChangesPostNotificationsOfTheirKind)
     m.removeObjectForKey("a");
     m.removeObjectForKey("a"); // nothing left to remove: no notification
     pf::NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_EQ(kinds, QStringList({kPWCategoryManagerCategoriesChanged, kPWCategoryManagerObjectsChanged,
-                                  kPWCategoryManagerRecentListChanged, kPWCategoryManagerCategoriesChanged,
-                                  kPWCategoryManagerObjectsChanged}));
+    EXPECT_EQ(kinds,
+              QStringList({kPWCategoryManagerCategoriesChanged, kPWCategoryManagerObjectsChanged,
+                           kPWCategoryManagerRecentListChanged, kPWCategoryManagerCategoriesChanged,
+                           kPWCategoryManagerObjectsChanged}));
 }
 
 TEST(RegistriesCategoryManager, DataRoundTripsAndMergesIntoExistingContents)
@@ -296,8 +296,8 @@ TEST(RegistriesCategoryManager, MenuListsCategoriesRecentItemsAndTheRoot)
     Filled f;
     ItemRecorder recorder;
     auto target = std::make_shared<PWStyleHistory>();
-    const unsigned options = kPWCategoryMenuRootItem | kPWCategoryMenuCategorySubmenus | kPWCategoryMenuRecentItems |
-                             kPWCategoryMenuSortByName;
+    const unsigned options = kPWCategoryMenuRootItem | kPWCategoryMenuCategorySubmenus | kPWCategoryMenuRecentItems
+        | kPWCategoryMenuSortByName;
     ASSERT_EQ(options, 23u);
     auto menu = f.manager->createMenuWithItemDelegate(&recorder, target.get(), "useItem:", options);
 

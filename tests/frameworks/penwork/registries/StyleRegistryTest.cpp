@@ -33,22 +33,23 @@ public:
     QStringList styleNames() const override { return {}; }
     pf::Ref<PWImageDataManager> imageManager() const override { return images; }
     void setImageManager(const pf::Ref<PWImageDataManager>& manager) override { images = manager; }
-    void addObject(const pf::Ref<pf::Object>& object, const QString& key, const QStringList& categories,
-                   bool) override
+    void addObject(const pf::Ref<pf::Object>& object, const QString& key, const QStringList& categories, bool) override
     {
         added.append({key, categories});
         if (auto style = std::dynamic_pointer_cast<PWStyle>(object))
             styles.insert(key, style);
     }
-    void setRecentlyAddedListEnabled(bool) override {}
-    void setNeedsUIUpdate() override {}
+    void setRecentlyAddedListEnabled(bool) override { }
+    void setNeedsUIUpdate() override { }
 
     QHash<QString, pf::Ref<PWStyle>> styles;
     QList<std::pair<QString, QStringList>> added;
     pf::Ref<PWImageDataManager> images;
 };
 
-class ProvidingDelegate : public pf::ApplicationDelegate, public PWRegistryProvider {
+class ProvidingDelegate
+    : public pf::ApplicationDelegate
+    , public PWRegistryProvider {
 public:
     pf::Ref<PWStyleRegistry> applicationWillReturnStyleRegistry() override
     {
@@ -72,9 +73,8 @@ protected:
     void SetUp() override
     {
         m_delegate = pf::Application::shared()->delegate()
-                         ? std::dynamic_pointer_cast<pf::ApplicationDelegate>(
-                               pf::Application::shared()->delegate()->ref())
-                         : nullptr;
+            ? std::dynamic_pointer_cast<pf::ApplicationDelegate>(pf::Application::shared()->delegate()->ref())
+            : nullptr;
         PWStyleRegistry::setSharedRegistry(nullptr);
         PWStyleRegistry::setSymbolManager(nullptr);
     }

@@ -27,12 +27,27 @@ using namespace renderers_test;
 
 namespace {
 
-const QStringList kComponentClasses = {
-    "PWStroke",        "PWFill",          "PWRastGroup",          "PWImageAdornment", "PWCIFilterRastGroup",
-    "PWTextAdornment", "PWHatching",      "PWArrowStroke",        "PWPathDecorator",  "PWFillPattern",
-    "PWBlendGroup",    "PWZigZagStroke",  "PWZigZagFill",         "PWRoughStroke",    "PWGradientFill",
-    "PWRepeatTransformGroup", "PWCIFilterTypeBlurGroup", "PWGloomGroup", "PWTilingFill",
-    "PWQuartzBlendRastGroup", "PWSVGFilterGroup"};
+const QStringList kComponentClasses = {"PWStroke",
+                                       "PWFill",
+                                       "PWRastGroup",
+                                       "PWImageAdornment",
+                                       "PWCIFilterRastGroup",
+                                       "PWTextAdornment",
+                                       "PWHatching",
+                                       "PWArrowStroke",
+                                       "PWPathDecorator",
+                                       "PWFillPattern",
+                                       "PWBlendGroup",
+                                       "PWZigZagStroke",
+                                       "PWZigZagFill",
+                                       "PWRoughStroke",
+                                       "PWGradientFill",
+                                       "PWRepeatTransformGroup",
+                                       "PWCIFilterTypeBlurGroup",
+                                       "PWGloomGroup",
+                                       "PWTilingFill",
+                                       "PWQuartzBlendRastGroup",
+                                       "PWSVGFilterGroup"};
 
 QImage motif()
 {

@@ -97,8 +97,8 @@ TEST(RenderersPathDecorator, ZeroIntervalAndScaleAreClampedAndFactoryMakesTheRec
     const Shape longLine = Shape::line(QPointF(0, 50), QPointF(1e7, 50));
     EXPECT_TRUE(inkedArea(draw(decorator, longLine)).isNull());
 
-    const QVariant made = PWFillPattern::staticClass().performClassMethod(
-        "pathDecoratorWithImage:", {QVariant::fromValue(solid(Qt::green))});
+    const QVariant made = PWFillPattern::staticClass().performClassMethod("pathDecoratorWithImage:",
+                                                                          {QVariant::fromValue(solid(Qt::green))});
     const auto pattern = pf::objectCast<PWFillPattern>(made);
     ASSERT_TRUE(pattern);
     EXPECT_EQ(pattern->image().size(), QSize(4, 4));

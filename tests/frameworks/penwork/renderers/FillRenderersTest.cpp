@@ -47,7 +47,7 @@ TEST(RenderersGradientFill, LinearRadialAndRelativeAngles)
     struct Case {
         const char* name;
         int type;
-        double angle;       // radians
+        double angle; // radians
         bool relative;
         double objectAngle; // radians
         QPoint dark, light;

@@ -42,7 +42,9 @@ QColor at(const QImage& image, int x, int y)
 }
 
 // Writes whatever keys and values it is given, as a damaged file might hold them.
-class GroupsDamagedWriter : public pf::Object, public pf::Coding {
+class GroupsDamagedWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(GroupsDamagedWriter)
 public:
     QVariantMap values;
@@ -57,7 +59,7 @@ public:
                 coder.encodeDouble(it.value().toDouble(), it.key());
         }
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
 };
 
 } // namespace
@@ -75,7 +77,9 @@ public:
     void observeValueForKeyPath(const QString&, pf::Reflective*, const QVariantMap&, void*) override { ++changes; }
 };
 
-PF_DEFINE_CLASS(GroupsKeyWatcher, pf::Object) {}
+PF_DEFINE_CLASS(GroupsKeyWatcher, pf::Object)
+{
+}
 
 namespace {
 
@@ -224,10 +228,11 @@ TEST(GroupsRepeat, HostileCountsAndScalesStayBounded)
     EXPECT_TRUE(std::isfinite(bounds.width()));
     draw(group, cell);
 
-    const auto decoded = std::dynamic_pointer_cast<PWRepeatTransformGroup>(decodeDamaged(
-        "PWRepeatTransformGroup", {{"pw_repeatTransformGroup_numberOfRepeats", INT_MAX},
-                                   {"pw_repeatTransformGroup_scaleX", 0.0},
-                                   {"pw_repeatTransformGroup_deltaAngle", std::nan("")}}));
+    const auto decoded = std::dynamic_pointer_cast<PWRepeatTransformGroup>(
+        decodeDamaged("PWRepeatTransformGroup",
+                      {{"pw_repeatTransformGroup_numberOfRepeats", INT_MAX},
+                       {"pw_repeatTransformGroup_scaleX", 0.0},
+                       {"pw_repeatTransformGroup_deltaAngle", std::nan("")}}));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->numberOfRepeats(), PWRepeatTransformGroup::kMaxRepeats);
     EXPECT_EQ(decoded->scaleX(), PWRepeatTransformGroup::kMinScale);
@@ -297,7 +302,7 @@ TEST(GroupsBlur, EachTypeSpreadsAsItShould)
         double angle;
         const char* name;
         bool spreadsAcross; // to the right of the square
-        bool spreadsDown;   // below it
+        bool spreadsDown; // below it
     };
     const Case cases[] = {
         {PWCIFilterTypeBlurGroup::BlurGaussian, 0.0, "Gaussian Blur", true, true},
@@ -346,10 +351,9 @@ TEST(GroupsBlur, ClippingHugeAmountsAndDamagedArchives)
         EXPECT_GT(at(image, 150, 150).lightness(), 60) << type;
     }
 
-    const auto decoded = std::dynamic_pointer_cast<PWCIFilterTypeBlurGroup>(
-        decodeDamaged("PWCIFilterTypeBlurGroup", {{"pw_blurGroup_blurAmount", -3.0},
-                                                  {"pw_blurGroup_blurType", 12},
-                                                  {"pw_blurGroup_blurAngle", std::nan("")}}));
+    const auto decoded = std::dynamic_pointer_cast<PWCIFilterTypeBlurGroup>(decodeDamaged(
+        "PWCIFilterTypeBlurGroup",
+        {{"pw_blurGroup_blurAmount", -3.0}, {"pw_blurGroup_blurType", 12}, {"pw_blurGroup_blurAngle", std::nan("")}}));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->blurAmount(), 0.0);
     EXPECT_EQ(decoded->blurType(), PWCIFilterTypeBlurGroup::BlurGaussian);

@@ -114,7 +114,9 @@ TEST(RenderersModel, RetiredGradientFillNameDecodesAsGradientFill)
 }
 
 // Writes the keys of a renderer with values no setter accepts, as a damaged file might hold.
-class DamagedRendererWriter : public pf::Object, public pf::Coding {
+class DamagedRendererWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(DamagedRendererWriter)
 public:
     QVariantMap values;
@@ -129,7 +131,7 @@ public:
                 coder.encodeDouble(it.value().toDouble(), it.key());
         }
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
 };
 
 PF_DEFINE_CLASS(DamagedRendererWriter, pf::Object)
@@ -150,21 +152,22 @@ pf::Ref<pf::Object> decodeDamaged(const QString& className, const QVariantMap& v
 TEST(RenderersModel, DamagedArchivesDecodeClamped)
 {
     const double nan = std::nan("");
-    const auto zigZag = std::dynamic_pointer_cast<PWZigZagStroke>(decodeDamaged(
-        "PWZigZagStroke", {{"pw_zigZagStroke_wavelength", 0.0}, {"pw_zigZagStroke_amplitude", -9.0}}));
+    const auto zigZag = std::dynamic_pointer_cast<PWZigZagStroke>(
+        decodeDamaged("PWZigZagStroke", {{"pw_zigZagStroke_wavelength", 0.0}, {"pw_zigZagStroke_amplitude", -9.0}}));
     ASSERT_TRUE(zigZag);
     EXPECT_EQ(zigZag->wavelength(), PWZigZagStroke::kMinWavelength);
     EXPECT_EQ(zigZag->amplitude(), 0.0);
 
     const auto hatching = std::dynamic_pointer_cast<PWHatching>(decodeDamaged(
-        "PWHatching", {{"pw_hatching_spacing", 0.0}, {"pw_hatching_lineCapStyle", 9}, {"pw_hatching_angleInDegrees", nan}}));
+        "PWHatching",
+        {{"pw_hatching_spacing", 0.0}, {"pw_hatching_lineCapStyle", 9}, {"pw_hatching_angleInDegrees", nan}}));
     ASSERT_TRUE(hatching);
     EXPECT_EQ(hatching->spacing(), PWHatching::kMinSpacing);
     EXPECT_EQ(hatching->lineCapStyle(), pf::BezierPath::LineCap::Butt);
     EXPECT_EQ(hatching->angleInDegrees(), 45.0);
 
-    const auto decorator = std::dynamic_pointer_cast<PWPathDecorator>(decodeDamaged(
-        "PWPathDecorator", {{"pw_pathDecorator_interval", -5.0}, {"pw_pathDecorator_clipping", 12}}));
+    const auto decorator = std::dynamic_pointer_cast<PWPathDecorator>(
+        decodeDamaged("PWPathDecorator", {{"pw_pathDecorator_interval", -5.0}, {"pw_pathDecorator_clipping", 12}}));
     ASSERT_TRUE(decorator);
     EXPECT_EQ(decorator->interval(), PWPathDecorator::kMinInterval);
     EXPECT_EQ(decorator->clipping(), 0);

@@ -20,7 +20,10 @@ public:
         : m_path(std::move(path)), m_angle(angle), m_checksum(checksum)
     {
     }
-    static Shape rect(const QRectF& rect, double angle = 0.0) { return Shape(pf::BezierPath::pathWithRect(rect), angle); }
+    static Shape rect(const QRectF& rect, double angle = 0.0)
+    {
+        return Shape(pf::BezierPath::pathWithRect(rect), angle);
+    }
     static Shape line(const QPointF& from, const QPointF& to)
     {
         auto path = pf::BezierPath::path();

@@ -25,7 +25,9 @@ namespace {
 Chain sampleChain()
 {
     Element blur{"feGaussianBlur", {{"stdDeviation", "2 3"}, {"result", "b"}}, {}};
-    Element merge{"feMerge", {}, {Element{"feMergeNode", {{"in", "b"}}, {}}, Element{"feMergeNode", {{"in", "SourceGraphic"}}, {}}}};
+    Element merge{"feMerge",
+                  {},
+                  {Element{"feMergeNode", {{"in", "b"}}, {}}, Element{"feMergeNode", {{"in", "SourceGraphic"}}, {}}}};
     return {Element{"filter", {{"x", "-0.2"}, {"color-interpolation-filters", "sRGB"}}, {blur, merge}}};
 }
 
@@ -43,7 +45,9 @@ pf::Ref<PWSVGFilterGroup> sampleGroup()
 }
 
 // Writes property list values under the group's keys, as a damaged file might hold them.
-class FilterDamagedWriter : public pf::Object, public pf::Coding {
+class FilterDamagedWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(FilterDamagedWriter)
 public:
     QVariantMap values;
@@ -52,7 +56,7 @@ public:
         for (auto it = values.begin(); it != values.end(); ++it)
             coder.encodePropertyListValue(it.value(), it.key());
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
 };
 
 pf::Ref<PWSVGFilterGroup> decodeDamaged(const QVariantMap& values)
@@ -129,7 +133,7 @@ TEST(SVGFilterGroup, DamagedArchiveEntriesAreRefusedWhole)
         return QVariantMap{{"index", index}, {"picture", png}, {"rect", rect}};
     };
     // Of these pictures only the one at index 2 is whole.
-    const QVariantList images = {QVariantMap{{"index", 0}}, picture(-1, {0, 0, 1, 1}), picture(1e12, {0, 0, 1, 1}),
+    const QVariantList images = {QVariantMap{{"index", 0}},  picture(-1, {0, 0, 1, 1}), picture(1e12, {0, 0, 1, 1}),
                                  picture(1.5, {0, 0, 1, 1}), picture(3, {0, 0, -1, 1}), picture(4, {0, 0, 1}),
                                  picture(2, {0, 0, 0, 0})};
     for (const Case& c : cases) {
@@ -194,8 +198,8 @@ TEST(SVGFilterGroup, DrawsTheMembersThroughTheRegionAtTheOutputsScale)
     EXPECT_EQ(inkedArea(image), QRect(20, 20, 60, 60));
     EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::blue));
     // A region of half the bounding box cuts the members off there.
-    group.setChain({Element{"filter", {{"x", "0"}, {"y", "0"}, {"width", "0.5"}, {"height", "0.5"}},
-                            {Element{"feOffset", {}, {}}}}});
+    group.setChain({Element{
+        "filter", {{"x", "0"}, {"y", "0"}, {"width", "0.5"}, {"height", "0.5"}}, {Element{"feOffset", {}, {}}}}});
     EXPECT_EQ(inkedArea(draw(group, square)), QRect(20, 20, 30, 30));
     // A chain with an empty region draws nothing at all.
     group.setChain({Element{"filter", {{"width", "0"}}, {Element{"feOffset", {}, {}}}}});
@@ -213,7 +217,8 @@ TEST(SVGFilterGroup, ClippingGroupCarriesTheFilterThroughSaveAndCopy)
     group->setFilter(filter);
     EXPECT_TRUE(group->isComposited());
     EXPECT_EQ(group->bounds(), QRectF(14, 14, 72, 72));
-    const auto back = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWClippingGroup>(pf::KeyedArchiver::archivedData(group));
+    const auto back =
+        pf::KeyedUnarchiver::unarchiveObjectOfClass<PWClippingGroup>(pf::KeyedArchiver::archivedData(group));
     ASSERT_TRUE(back && back->filter());
     EXPECT_TRUE(back->filter()->isEqual(filter.get()));
     const auto copy = std::dynamic_pointer_cast<PWClippingGroup>(group->copy());
@@ -229,10 +234,10 @@ TEST(SVGFilterGroup, AHugeRegionIsCutToWhatShowsAndStillFilters)
     // A region a thousand million points wide, drawn a hundred times enlarged: far beyond the
     // pixel limit, so only the visible part and a margin round it are made, and an offset
     // still brings in what lies just out of view.
-    group.setChain({Element{"filter",
-                            {{"filterUnits", "userSpaceOnUse"}, {"x", "-1e9"}, {"y", "-1e9"}, {"width", "2e9"},
-                             {"height", "2e9"}},
-                            {Element{"feOffset", {{"dx", "0.5"}}, {}}}}});
+    group.setChain(
+        {Element{"filter",
+                 {{"filterUnits", "userSpaceOnUse"}, {"x", "-1e9"}, {"y", "-1e9"}, {"width", "2e9"}, {"height", "2e9"}},
+                 {Element{"feOffset", {{"dx", "0.5"}}, {}}}}});
     const Shape square = Shape::rect(QRectF(-0.4, 0.1, 0.6, 0.8));
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);

@@ -3,9 +3,9 @@
 
 #include "RenderersTestSupport.h"
 
+#include "frameworks/penwork/geometry/BezierPath+Offset.h"
 #include "frameworks/penwork/renderers/PWArrowStroke.h"
 #include "frameworks/penwork/renderers/PWRoughStroke.h"
-#include "frameworks/penwork/geometry/BezierPath+Offset.h"
 #include "frameworks/penwork/renderers/PWZigZagStroke.h"
 
 #include <QPainterPathStroker>
@@ -21,11 +21,11 @@ TEST(RenderersArrowStroke, HeadsTrimTheLineAndLieWithinTheirSize)
 {
     struct Case {
         int kind;
-        double trim;         // for a head 10 long
-        bool inkBesideLine;  // the pixel 2.5 points off the line, 7.5 points back from the tip
+        double trim; // for a head 10 long
+        bool inkBesideLine; // the pixel 2.5 points off the line, 7.5 points back from the tip
     };
     const Case cases[] = {
-        {PWArrowStroke::HeadNone, 0.0, false},     {PWArrowStroke::HeadArrow, 10.0, true},
+        {PWArrowStroke::HeadNone, 0.0, false},      {PWArrowStroke::HeadArrow, 10.0, true},
         {PWArrowStroke::HeadOpenArrow, 0.0, false}, {PWArrowStroke::HeadCircle, 5.0, true},
         {PWArrowStroke::HeadSquare, 5.0, true},     {PWArrowStroke::HeadBar, 0.0, false},
         {PWArrowStroke::HeadDiamond, 5.0, true},
@@ -163,8 +163,8 @@ TEST(RenderersZigZagStroke, PeaksStandOffThePathByTheAmplitude)
 
         // A closed shape stays closed only when asked to.
         const pf::Ref<pf::BezierPath> outline = zigZag.pathForObject(kSquare);
-        const bool endsClosed = outline->elementAt(outline->elementCount() - 1).type ==
-                                pf::BezierPath::ElementType::ClosePath;
+        const bool endsClosed =
+            outline->elementAt(outline->elementCount() - 1).type == pf::BezierPath::ElementType::ClosePath;
         EXPECT_EQ(endsClosed, c.closed);
     }
 }
@@ -186,8 +186,8 @@ TEST(RenderersZigZagStroke, LongZigZagsClaimBoundsHoldingTheirWholeOutline)
     // Thousands of peaks: the bounds no longer come from outlining the stroke, yet must still
     // hold every miter tip, cap and join, without claiming much more.
     const Shape long_ = Shape::line(QPointF(0, 0), QPointF(40000, 0));
-    for (const auto join : {pf::BezierPath::LineJoin::Miter, pf::BezierPath::LineJoin::Round,
-                            pf::BezierPath::LineJoin::Bevel}) {
+    for (const auto join :
+         {pf::BezierPath::LineJoin::Miter, pf::BezierPath::LineJoin::Round, pf::BezierPath::LineJoin::Bevel}) {
         SCOPED_TRACE(int(join));
         PWZigZagStroke zigZag;
         zigZag.setWidth(3.0);
@@ -200,9 +200,8 @@ TEST(RenderersZigZagStroke, LongZigZagsClaimBoundsHoldingTheirWholeOutline)
         path->setLineWidth(3.0);
         path->setLineJoinStyle(join);
         path->setLineCapStyle(pf::BezierPath::LineCap::Square);
-        const QRectF outline = QPainterPathStroker(path->pen(QBrush(Qt::black)))
-                                   .createStroke(path->toQPainterPath())
-                                   .boundingRect();
+        const QRectF outline =
+            QPainterPathStroker(path->pen(QBrush(Qt::black))).createStroke(path->toQPainterPath()).boundingRect();
         const QRectF claimed = zigZag.boundsNeededForObject(long_);
         EXPECT_TRUE(claimed.contains(outline)) << claimed.top() << " " << outline.top();
         EXPECT_LE(outline.top() - claimed.top(), 3.0 * pf::BezierPath::defaultMiterLimit());
@@ -314,7 +313,8 @@ TEST(RenderersZigZagStroke, PeaksCloserThanHalfAPixelAreDrawnFurtherApart)
         int elements;
     };
     // Half a pixel is half a unit at scale 1 (200 peaks), a quarter unit from scale 2 on.
-    for (const Case& c : {Case{1.0, 1 + 200 + 1}, Case{0.5, 1 + 100 + 1}, Case{2.0, 1 + 400 + 1}, Case{8.0, 1 + 400 + 1}}) {
+    for (const Case& c :
+         {Case{1.0, 1 + 200 + 1}, Case{0.5, 1 + 100 + 1}, Case{2.0, 1 + 400 + 1}, Case{8.0, 1 + 400 + 1}}) {
         SCOPED_TRACE(c.scale);
         QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);

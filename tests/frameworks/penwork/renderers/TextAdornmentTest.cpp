@@ -52,10 +52,22 @@ int pixelsOf(const QImage& image, const std::function<bool(QColor)>& test)
     return count;
 }
 
-bool reddish(QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }
-bool bluish(QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; }
-bool greenish(QColor c) { return c.green() > 100 && c.red() < 80 && c.blue() < 80; }
-bool blackish(QColor c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200; }
+bool reddish(QColor c)
+{
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+bool bluish(QColor c)
+{
+    return c.blue() > 200 && c.red() < 80 && c.green() < 80;
+}
+bool greenish(QColor c)
+{
+    return c.green() > 100 && c.red() < 80 && c.blue() < 80;
+}
+bool blackish(QColor c)
+{
+    return c.red() < 60 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200;
+}
 
 // Each case changes one setting and compares the drawing with that of the plain adornment.
 struct PropertyCase {
@@ -94,8 +106,7 @@ TEST(TextAdornmentDrawing, EachSettingShowsInPixelsAndBounds)
          [](const QImage&, const QImage& changed, const QRectF&, const QRectF&) {
              EXPECT_NEAR(inkedArea(changed).center().x(), kBox.center().x(), 4);
          }},
-        {"bottom alignment", "Hi", kBox,
-         [](PWTextAdornment& a) { a.setVerticalAlignment(PWTextFormat::AlignBottom); },
+        {"bottom alignment", "Hi", kBox, [](PWTextAdornment& a) { a.setVerticalAlignment(PWTextFormat::AlignBottom); },
          [](const QImage& plain, const QImage& changed, const QRectF&, const QRectF&) {
              EXPECT_LT(inkedArea(plain).bottom(), 45);
              EXPECT_GT(inkedArea(changed).bottom(), 70);
@@ -275,9 +286,9 @@ TEST(TextAdornmentModel, KeysAreObservableClampedAndUndoneThroughTheStyle)
         {"fontSize", 0.0, PWTextAdornment::kMinFontSize},
         {"fontSize", 1e9, PWTextAdornment::kMaxFontSize},
         {"alignment", 2, 2},
-        {"alignment", 9, 0},         // refused
+        {"alignment", 9, 0}, // refused
         {"verticalAlignment", 4, 4},
-        {"layoutMode", 3, 0},        // refused
+        {"layoutMode", 3, 0}, // refused
         {"capitalization", 4, 4},
         {"underlines", -3, 0},
         {"outlineWidth", -500.0, -PWTextAdornment::kMaxOutlineWidth},
@@ -370,7 +381,9 @@ TEST(TextAdornmentModel, TextAttributesCarryEverySetting)
 }
 
 // Writes adornment keys with values no setter accepts, as a damaged file might hold.
-class TextDamagedWriter : public pf::Object, public pf::Coding {
+class TextDamagedWriter
+    : public pf::Object
+    , public pf::Coding {
     PF_CLASS(TextDamagedWriter)
 public:
     QVariantMap values;
@@ -385,7 +398,7 @@ public:
                 coder.encodeDouble(it.value().toDouble(), it.key());
         }
     }
-    void initWithCoder(pf::KeyedUnarchiver&) override {}
+    void initWithCoder(pf::KeyedUnarchiver&) override { }
 };
 
 PF_DEFINE_CLASS(TextDamagedWriter, pf::Object)
@@ -418,13 +431,11 @@ TEST(TextAdornmentArchive, RoundTripKeepsSettingsAndDamageIsClamped)
     EXPECT_NE(a->shadow()->shadowBlurRadius(), 20);
 
     auto writer = std::make_shared<TextDamagedWriter>();
-    writer->values = {{"pw_textAdornment_fontSize", std::nan("")},
-                      {"pw_textAdornment_font", "not a font description,,,,"},
-                      {"pw_textAdornment_alignment", 77},
-                      {"pw_textAdornment_layoutMode", -1},
-                      {"pw_textAdornment_outlineWidth", 1e300},
-                      {"pw_textAdornment_textKnockoutDistance", -7.0},
-                      {"pw_textAdornment_superscript", 1000}};
+    writer->values = {
+        {"pw_textAdornment_fontSize", std::nan("")}, {"pw_textAdornment_font", "not a font description,,,,"},
+        {"pw_textAdornment_alignment", 77},          {"pw_textAdornment_layoutMode", -1},
+        {"pw_textAdornment_outlineWidth", 1e300},    {"pw_textAdornment_textKnockoutDistance", -7.0},
+        {"pw_textAdornment_superscript", 1000}};
     pf::KeyedArchiver archiver;
     archiver.setClassNameForClass("PWTextAdornment", TextDamagedWriter::staticClass());
     archiver.encodeObject(writer, pf::KeyedArchiver::kRootKey);
@@ -450,8 +461,7 @@ TEST(TextAdornmentStyles, TextStylesHoldOneAdornment)
     EXPECT_TRUE(byFont->hasTextAdornment());
     EXPECT_EQ(byFont->renderersOfClass<PWTextAdornment>().first()->fontSize(), 14);
     EXPECT_EQ(byFont->name(), "Liberation Sans 14 pt");
-    EXPECT_EQ(PWStyle::staticClass().performClassMethod("textStyleWithFont:", {QVariant::fromValue(font)})
-                  .isValid(),
+    EXPECT_EQ(PWStyle::staticClass().performClassMethod("textStyleWithFont:", {QVariant::fromValue(font)}).isValid(),
               true);
 
     auto source = adornment("", 18);

@@ -35,7 +35,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(GroupListObserver, pf::Object) {}
+PF_DEFINE_CLASS(GroupListObserver, pf::Object)
+{
+}
 
 namespace {
 

@@ -45,7 +45,9 @@ private:
 
 } // namespace
 
-PF_DEFINE_CLASS(ProtocolKvoCounter, pf::Object) {}
+PF_DEFINE_CLASS(ProtocolKvoCounter, pf::Object)
+{
+}
 PF_DEFINE_CLASS(ProtocolTagStroke, PWStroke)
 {
     b.property("tagLength", &ProtocolTagStroke::tagLength, &ProtocolTagStroke::setTagLength);
@@ -105,7 +107,9 @@ TEST(StylesChangeProtocol, DestroyedObserverIsNotCalled)
 {
     PWFill fill;
     {
-        struct Both : ProtocolKvoCounter, PWRasterizerObserver {
+        struct Both
+            : ProtocolKvoCounter
+            , PWRasterizerObserver {
             void rasterizerWillChange(PWRasterizer&, const QString&) override { ADD_FAILURE(); }
             void rasterizerDidChange(PWRasterizer&, const QString&) override { ADD_FAILURE(); }
         };

@@ -82,7 +82,7 @@ TEST(StylesStrokeDash, AppliesToPathsScaledOrNot)
     const QImage swatch = other->dashSwatchImageWithSize(QSizeF(64, 20), 3.0);
     ASSERT_EQ(swatch.size(), QSize(64, 20));
     EXPECT_GT(swatch.pixelColor(2, 10).alpha(), 200); // first mark: 6 long
-    EXPECT_EQ(swatch.pixelColor(7, 10).alpha(), 0);   // then a gap of 3
+    EXPECT_EQ(swatch.pixelColor(7, 10).alpha(), 0); // then a gap of 3
     EXPECT_TRUE(other->dashSwatchImageWithSize(QSizeF(1e7, 1e7), 3.0).isNull());
 }
 
@@ -129,13 +129,12 @@ TEST(StylesStrokeDash, MissingOrDamagedFilesLeaveTheListAsItWas)
 
     // A sound file with some bad entries keeps the good ones.
     const QString mixed = folder.filePath("mixed.dashes");
-    const QByteArray plist =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
-        "<dict><key>pattern</key><array><real>4</real><real>2</real></array></dict>"
-        "<dict><key>pattern</key><array><real>-4</real></array></dict>"
-        "<dict><key>pattern</key><string>nonsense</string></dict>"
-        "<string>not an entry</string>"
-        "</array></plist>";
+    const QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                             "<dict><key>pattern</key><array><real>4</real><real>2</real></array></dict>"
+                             "<dict><key>pattern</key><array><real>-4</real></array></dict>"
+                             "<dict><key>pattern</key><string>nonsense</string></dict>"
+                             "<string>not an entry</string>"
+                             "</array></plist>";
     ASSERT_TRUE(pf::writeDataAtomically(plist, mixed));
     ASSERT_TRUE(PWStrokeDash::restoreRegisteredDashesFromFile(mixed, &error));
     ASSERT_EQ(PWStrokeDash::registeredDashes().size(), 1);

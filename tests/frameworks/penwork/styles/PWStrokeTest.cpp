@@ -111,7 +111,8 @@ TEST(StylesStrokeBounds, RoundLinesReachHalfTheWidthPastTheirCurves)
     solid.setLineWidth(6.0);
     solid.setLineCapStyle(pf::BezierPath::LineCap::Round);
     solid.setLineJoinStyle(pf::BezierPath::LineJoin::Round);
-    const QRectF outline = QPainterPathStroker(solid.pen(QBrush(Qt::black))).createStroke(solid.toQPainterPath()).boundingRect();
+    const QRectF outline =
+        QPainterPathStroker(solid.pen(QBrush(Qt::black))).createStroke(solid.toQPainterPath()).boundingRect();
     // The stroker follows the curve to within a fraction of a point, inside the exact bounds.
     EXPECT_TRUE(bounds.contains(outline));
     EXPECT_NEAR(bounds.left(), outline.left(), 0.25);
@@ -171,8 +172,7 @@ TEST(StylesStrokeBounds, GrowByHalfTheWidthCapsAndMiters)
     const PathShape shape(corner);
     const BoundsCase cases[] = {
         {"butt miter", 4.0, pf::BezierPath::LineCap::Butt, pf::BezierPath::LineJoin::Miter, QRectF(10, 8, 22, 22)},
-        {"square caps", 4.0, pf::BezierPath::LineCap::Square, pf::BezierPath::LineJoin::Miter,
-         QRectF(8, 8, 24, 24)},
+        {"square caps", 4.0, pf::BezierPath::LineCap::Square, pf::BezierPath::LineJoin::Miter, QRectF(8, 8, 24, 24)},
         {"round", 4.0, pf::BezierPath::LineCap::Round, pf::BezierPath::LineJoin::Round, QRectF(8, 8, 24, 24)},
     };
     for (const BoundsCase& c : cases) {

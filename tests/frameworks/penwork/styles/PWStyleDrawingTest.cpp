@@ -22,7 +22,7 @@ using styles_test::PathShape;
 // A path-only object that counts how often it is asked for its path.
 class CountingShape : public PathShape {
 public:
-    explicit CountingShape(const QRectF& rect) : PathShape(pf::BezierPath::pathWithRect(rect)) {}
+    explicit CountingShape(const QRectF& rect) : PathShape(pf::BezierPath::pathWithRect(rect)) { }
     pf::Ref<pf::BezierPath> renderingPath() const override
     {
         ++asked;
@@ -44,7 +44,7 @@ struct StyleCase {
     std::function<pf::Ref<PWStyle>()> make;
 };
 
-class StylesDrawingState : public testing::TestWithParam<StyleCase> {};
+class StylesDrawingState : public testing::TestWithParam<StyleCase> { };
 
 // Whatever a style draws, the painter and the context are as they were afterwards: the next
 // object must not inherit a colour, a pen, a clip or a hint.
@@ -81,35 +81,35 @@ TEST_P(StylesDrawingState, LeavesThePainterAndTheContextAsTheyWere)
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, StylesDrawingState,
-    testing::Values(
-        StyleCase{"PlainFillAndStroke", [] { return PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black()); }},
-        StyleCase{"ShadowedFill",
-                  [] {
-                      auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
-                      style->renderersOfClass<PWFill>().first()->setShadow(aShadow());
-                      return style;
-                  }},
-        StyleCase{"ClippedShadowedStroke",
-                  [] {
-                      auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
-                      auto stroke = style->renderersOfClass<PWStroke>().first();
-                      stroke->setWidth(4.0);
-                      stroke->setClipping(2);
-                      stroke->setShadow(aShadow());
-                      return style;
-                  }},
-        StyleCase{"WithAnotherRenderer",
-                  [] {
-                      auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
-                      style->addRenderer(std::make_shared<PWHatching>());
-                      return style;
-                  }},
-        StyleCase{"HalfOpaque",
-                  [] {
-                      auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
-                      style->setOpacity(0.5);
-                      return style;
-                  }}),
+    testing::Values(StyleCase{"PlainFillAndStroke",
+                              [] { return PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black()); }},
+                    StyleCase{"ShadowedFill",
+                              [] {
+                                  auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
+                                  style->renderersOfClass<PWFill>().first()->setShadow(aShadow());
+                                  return style;
+                              }},
+                    StyleCase{"ClippedShadowedStroke",
+                              [] {
+                                  auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
+                                  auto stroke = style->renderersOfClass<PWStroke>().first();
+                                  stroke->setWidth(4.0);
+                                  stroke->setClipping(2);
+                                  stroke->setShadow(aShadow());
+                                  return style;
+                              }},
+                    StyleCase{"WithAnotherRenderer",
+                              [] {
+                                  auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
+                                  style->addRenderer(std::make_shared<PWHatching>());
+                                  return style;
+                              }},
+                    StyleCase{"HalfOpaque",
+                              [] {
+                                  auto style = PWStyle::styleWithFillColour(pf::Color::white(), pf::Color::black());
+                                  style->setOpacity(0.5);
+                                  return style;
+                              }}),
     [](const testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
 TEST(StylesDrawing, RenderersShareOneRenderingPathPerDraw)

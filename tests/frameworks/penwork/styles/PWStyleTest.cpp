@@ -27,7 +27,7 @@ class NotificationCount {
 public:
     NotificationCount(const QString& name, const pf::Reflective* sender)
         : m_token(pf::NotificationCenter::defaultCenter().addObserver(name, sender,
-                                                                       [this](const pf::Notification&) { ++count; }))
+                                                                      [this](const pf::Notification&) { ++count; }))
     {
     }
     ~NotificationCount() { pf::NotificationCenter::defaultCenter().removeObserver(m_token); }
@@ -193,7 +193,7 @@ TEST(StylesStyleClients, ManyClientsComeAndGoAndTheRestStillHearEveryChange)
         if (i % 5 != 0)
             style->removeClient(&clients[i]);
     style->removeClient(&clients[1]); // already gone
-    style->addClient(&clients[7]);    // back again
+    style->addClient(&clients[7]); // back again
     EXPECT_EQ(style->countOfClients(), 41);
 
     style->setName("Lake");
@@ -222,7 +222,7 @@ TEST(StylesStyleClients, ClientsAreFoundAsWellBeforeAndAfterTheStyleIndexesThem)
                 style->removeClient(&clients[i - 1]);
         }
         style->addClient(&clients[count - 1]); // already there
-        style->removeClient(&clients[count]);  // never added
+        style->removeClient(&clients[count]); // never added
         style->removeClient(nullptr);
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i) {
@@ -357,7 +357,8 @@ TEST(StylesStyleArchive, SharingFlagIsReadBackAndOlderArchivesStayShared)
     for (const bool sharable : {false, true}) {
         auto style = PWStyle::styleWithFillColour(pf::Color::red(), pf::Color::black());
         style->setStyleSharable(sharable);
-        auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWStyle>(pf::KeyedArchiver::archivedData(style), nullptr);
+        auto read =
+            pf::KeyedUnarchiver::unarchiveObjectOfClass<PWStyle>(pf::KeyedArchiver::archivedData(style), nullptr);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->styleSharable(), sharable);
     }

@@ -17,7 +17,7 @@ namespace styles_test {
 // The least an object must be for renderers to draw it: a path.
 class PathShape : public PWRenderable {
 public:
-    explicit PathShape(pf::Ref<pf::BezierPath> path) : m_path(std::move(path)) {}
+    explicit PathShape(pf::Ref<pf::BezierPath> path) : m_path(std::move(path)) { }
     static PathShape rect(const QRectF& rect) { return PathShape(pf::BezierPath::pathWithRect(rect)); }
     static PathShape line(const QPointF& from, const QPointF& to)
     {

@@ -2,14 +2,14 @@
 
 #include "frameworks/penwork/support/PWUniqueID.h"
 
-#include <thread>
-#include <vector>
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/support/RVObservableObject.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Markers.h"
 #include "tests/support/LogCapture.h"
+#include <thread>
+#include <vector>
 
 #include <QSet>
 #include <QUuid>
@@ -103,7 +103,9 @@ PF_DEFINE_CLASS(MeasureFilledShape, MeasureShape)
     // "name" again: it stays where the superclass put it.
     RVObservableObject::appendObservableKeyPaths(b.cls(), {QStringLiteral("colour"), QStringLiteral("name")});
 }
-PF_DEFINE_CLASS(MeasureSpecialShape, MeasureFilledShape) {}
+PF_DEFINE_CLASS(MeasureSpecialShape, MeasureFilledShape)
+{
+}
 PF_DEFINE_CLASS(MeasureRenderer, RVObservableObject)
 {
     RVObservableObject::appendObservableKeyPaths(b.cls(), {QStringLiteral("enabled"), QStringLiteral("colour")});
@@ -112,7 +114,9 @@ PF_DEFINE_CLASS(MeasureStroke, MeasureRenderer)
 {
     RVObservableObject::appendObservableKeyPaths(b.cls(), {QStringLiteral("width")});
 }
-PF_DEFINE_CLASS(MeasureObserver, pf::Object) {}
+PF_DEFINE_CLASS(MeasureObserver, pf::Object)
+{
+}
 PF_DEFINE_CLASS(MeasureUndoTarget, pf::Object)
 {
     b.property("value", &MeasureUndoTarget::getValue, &MeasureUndoTarget::setValue);
@@ -127,8 +131,9 @@ TEST(MeasureObservable, SubclassesExtendTheirSuperclassList)
     EXPECT_EQ(RVObservableObject::observableKeyPaths(MeasureFilledShape::staticClass()), filled);
     EXPECT_EQ(MeasureSpecialShape().observableKeyPaths(), filled);
     // Through the class table, as the generic inspector asks.
-    EXPECT_EQ(MeasureSpecialShape::staticClass().performClassMethod(QStringLiteral("observableKeyPaths")).toStringList(),
-              filled);
+    EXPECT_EQ(
+        MeasureSpecialShape::staticClass().performClassMethod(QStringLiteral("observableKeyPaths")).toStringList(),
+        filled);
 }
 
 TEST(MeasureObservable, AReplacedListReachesTheSubclassesThatExtendIt)
@@ -211,9 +216,9 @@ TEST(MeasureLog, LinesCarryTheirKindAndCanBeSilenced)
         RVLog(kFileEvent, "read %d objects from %s", 12, "map.qdraw");
         LogEvent(kReactiveEvent, QStringLiteral("selection changed"));
         RVLog(kInfoEvent, "100%% done");
-        EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("[file] read 12 objects from map.qdraw"),
-                                                QStringLiteral("[reactive] selection changed"),
-                                                QStringLiteral("[info] 100% done")}));
+        EXPECT_EQ(capture.lines(),
+                  (QStringList{QStringLiteral("[file] read 12 objects from map.qdraw"),
+                               QStringLiteral("[reactive] selection changed"), QStringLiteral("[info] 100% done")}));
     }
     qputenv("QUILLORY_LOG_SILENCE", " File ,state");
     {
@@ -244,8 +249,7 @@ TEST(MeasureLog, MethodLinesNameTheCaller)
     MeasureLogProbe probe;
     probe.run();
     ASSERT_EQ(capture.lines().size(), 1);
-    EXPECT_EQ(capture.lines().first(),
-              QStringLiteral("[MeasureLogProbe::run:%1] moved 3 objects").arg(probe.line));
+    EXPECT_EQ(capture.lines().first(), QStringLiteral("[MeasureLogProbe::run:%1] moved 3 objects").arg(probe.line));
 
     const struct {
         const char* signature;
@@ -259,8 +263,7 @@ TEST(MeasureLog, MethodLinesNameTheCaller)
         // g++ and clang spell an anonymous namespace differently; the names read the same.
         {"void {anonymous}::Probe::run()", "Probe::run"},
         {"void (anonymous namespace)::Probe::run()", "Probe::run"},
-        {"int (anonymous namespace)::Outer<(anonymous namespace)::Inner>::count(int) const",
-         "Outer<Inner>::count"},
+        {"int (anonymous namespace)::Outer<(anonymous namespace)::Inner>::count(int) const", "Outer<Inner>::count"},
         {"void PWTool::operator()(const QPointF&)", "PWTool::operator()"},
     };
     for (const auto& row : rows)
@@ -354,7 +357,9 @@ public:
 
 } // namespace
 
-PF_DEFINE_CLASS(InitialValuesRecorder, pf::Object) {}
+PF_DEFINE_CLASS(InitialValuesRecorder, pf::Object)
+{
+}
 
 TEST(SupportObservable, DrawablesAreObservableObjectsAndTheirListsFollowTheTable)
 {

@@ -4,9 +4,9 @@
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/renderers/PWGradientFill.h"
 #include "frameworks/penwork/styles/PWStyle.h"
-#include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
@@ -37,8 +37,7 @@ QImage renderedCase(const QString& name, QRectF area = QRectF(0, 0, 100, 100))
     EXPECT_TRUE(drawing) << name.toStdString() << ": " << error.description().toStdString();
     if (!drawing)
         return QImage();
-    return PWRenderingOutput::image(*drawing, area, size, pf::Color::white())
-        .convertToFormat(QImage::Format_RGB32);
+    return PWRenderingOutput::image(*drawing, area, size, pf::Color::white()).convertToFormat(QImage::Format_RGB32);
 }
 
 // Each channel within `tolerance` of the expected colour.
@@ -158,7 +157,7 @@ TEST(SVGImportCases, CompressedDocumentsAreReadWithinTheSizeBound)
     EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(compressed.left(compressed.size() - 10), &error));
     EXPECT_EQ(error.code(), kPWSVGErrorMalformed);
     const QByteArray padded = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">")
-                              + QByteArray(PWSVGDocumentReader::kMaxDataBytes, ' ') + "</svg>";
+        + QByteArray(PWSVGDocumentReader::kMaxDataBytes, ' ') + "</svg>";
     EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(gzipped(padded), &error));
     EXPECT_EQ(error.code(), kPWSVGErrorTooComplex);
     // Compressed twice is not a document.

@@ -55,8 +55,14 @@ QImage rendered(const pf::Ref<PWDrawing>& drawing)
         .convertToFormat(QImage::Format_ARGB32);
 }
 
-bool isGreen(QRgb pixel) { return qGreen(pixel) > 100 && qRed(pixel) < 60 && qBlue(pixel) < 60; }
-bool isWhite(QRgb pixel) { return qRed(pixel) > 220 && qGreen(pixel) > 220 && qBlue(pixel) > 220; }
+bool isGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 100 && qRed(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 220 && qGreen(pixel) > 220 && qBlue(pixel) > 220;
+}
 
 // The clip's drawn extent of the only object, a clipping group.
 QRectF clipBounds(const pf::Ref<PWDrawing>& drawing)
@@ -176,18 +182,28 @@ TEST(SVGImportClipShapes, ClipPathShapesAndTheClipPropertyClipWhatIsDrawn)
         // The stroke box of a rect stroked 20 wide is 10 larger each side.
         {"<rect x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"green\" stroke=\"green\" stroke-width=\"20\" "
          "clip-path=\"circle() stroke-box\"/>",
-         {20, 20, 60, 60}, {50, 25}, {23, 23}},
+         {20, 20, 60, 60},
+         {50, 25},
+         {23, 23}},
         {"<rect x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"green\" clip-path=\"inset(10 0 0 0)\"/>",
-         {30, 40, 40, 30}, {50, 45}, {50, 35}},
+         {30, 40, 40, 30},
+         {50, 45},
+         {50, 35}},
         {"<rect x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"green\" "
          "clip-path=\"path('M 10 0 h 20 v 40 h -20 z') fill-box\"/>",
-         {40, 30, 20, 40}, {50, 50}, {35, 50}},
+         {40, 30, 20, 40},
+         {50, 50},
+         {35, 50}},
         // clip: rect(top, right, bottom, left) moves each side of the image's viewport in.
         {"<image x=\"10\" y=\"10\" width=\"80\" height=\"80\" clip=\"rect(10, auto, 20, 30)\" href=\"%1\"/>",
-         {40, 20, 50, 50}, {45, 25}, {35, 25}},
+         {40, 20, 50, 50},
+         {45, 25},
+         {35, 25}},
         {"<svg x=\"10\" y=\"10\" width=\"80\" height=\"80\" style=\"clip: rect(0 40 0 0)\">"
          "<rect width=\"80\" height=\"80\" fill=\"green\"/></svg>",
-         {10, 10, 40, 80}, {45, 50}, {55, 50}},
+         {10, 10, 40, 80},
+         {45, 50},
+         {55, 50}},
     };
     for (const Case& c : cases) {
         auto drawing = imported(QString::fromLatin1(c.body).replace(QStringLiteral("%1"), picture));
@@ -209,9 +225,10 @@ TEST(SVGImportClipShapes, ClipPathShapesAndTheClipPropertyClipWhatIsDrawn)
 
 TEST(SVGImportClipShapes, AClipPathOnTheRootClipsTheWholeDrawing)
 {
-    auto drawing = imported("<clipPath id=\"c\"><circle cx=\"50\" cy=\"50\" r=\"20\"/></clipPath>"
-                            "<rect width=\"100\" height=\"100\" fill=\"green\"/><rect y=\"80\" width=\"100\" height=\"20\"/>",
-                            "clip-path=\"url(#c)\"");
+    auto drawing =
+        imported("<clipPath id=\"c\"><circle cx=\"50\" cy=\"50\" r=\"20\"/></clipPath>"
+                 "<rect width=\"100\" height=\"100\" fill=\"green\"/><rect y=\"80\" width=\"100\" height=\"20\"/>",
+                 "clip-path=\"url(#c)\"");
     ASSERT_TRUE(drawing);
     const QRectF clip = clipBounds(drawing);
     EXPECT_NEAR(clip.width(), 40.0, 0.01);
@@ -255,17 +272,18 @@ TEST(SVGImportClipShapes, HiddenShapesCountTowardsTheBoxThatSizesAClip)
 {
     // The hidden rect draws nothing, yet makes the group's box 10..90, so the clip's circle is
     // 80 across; without it the box would be the visible rect's 40..60.
-    auto drawing = imported("<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><circle cx=\"0.5\" cy=\"0.5\" "
-                            "r=\"0.5\"/></clipPath>"
-                            "<g clip-path=\"url(#c)\"><rect x=\"10\" y=\"10\" width=\"80\" height=\"80\" fill=\"red\" "
-                            "visibility=\"hidden\"/><rect x=\"40\" y=\"40\" width=\"20\" height=\"20\" fill=\"green\"/></g>");
+    auto drawing =
+        imported("<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><circle cx=\"0.5\" cy=\"0.5\" "
+                 "r=\"0.5\"/></clipPath>"
+                 "<g clip-path=\"url(#c)\"><rect x=\"10\" y=\"10\" width=\"80\" height=\"80\" fill=\"red\" "
+                 "visibility=\"hidden\"/><rect x=\"40\" y=\"40\" width=\"20\" height=\"20\" fill=\"green\"/></g>");
     ASSERT_TRUE(drawing);
     const QRectF clip = clipBounds(drawing);
     EXPECT_NEAR(clip.left(), 10.0, 0.01);
     EXPECT_NEAR(clip.width(), 80.0, 0.01);
     const QImage image = rendered(drawing);
     EXPECT_TRUE(isGreen(image.pixel(41, 41))); // inside the large circle, not the small one
-    EXPECT_TRUE(isWhite(image.pixel(20, 50)));  // the hidden rect stays hidden
+    EXPECT_TRUE(isWhite(image.pixel(20, 50))); // the hidden rect stays hidden
 }
 
 TEST(SVGImportClipShapes, StrokesUnderAStretchAreWiderOneWayThanTheOther)
@@ -288,7 +306,7 @@ TEST(SVGImportClipShapes, StrokesUnderAStretchAreWiderOneWayThanTheOther)
     EXPECT_NEAR(group->members()[1]->bounds().bottom(), 82.0, 0.01);
     for (const QImage& image : {rendered(drawing), rendered(savedAndReopened(drawing))}) {
         EXPECT_FALSE(isWhite(image.pixel(23, 50)) || isGreen(image.pixel(23, 50))); // left side, 3 in
-        EXPECT_TRUE(isGreen(image.pixel(50, 23)));                                 // 3 below the top: inside
+        EXPECT_TRUE(isGreen(image.pixel(50, 23))); // 3 below the top: inside
         EXPECT_TRUE(isGreen(image.pixel(25, 50)));
     }
     // A uniform scale keeps a stroke renderer.

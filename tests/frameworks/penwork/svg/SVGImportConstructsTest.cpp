@@ -116,49 +116,59 @@ TEST(SVGImportClipping, UnitsTransformsRulesAndNesting)
         // objectBoundingBox: the clip's unit square is the rect's box (40..100).
         {"<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><rect width=\"0.5\" height=\"0.5\"/></clipPath>"
          "<rect x=\"40\" y=\"40\" width=\"60\" height=\"60\" fill=\"green\" clip-path=\"url(#c)\"/>",
-         {60, 60}, {80, 80}},
+         {60, 60},
+         {80, 80}},
         // ... measured in the element's user space, under the element's own transforms.
         {"<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><rect width=\"0.5\" height=\"1\"/></clipPath>"
          "<g transform=\"translate(20 0)\"><rect x=\"20\" y=\"40\" width=\"60\" height=\"60\" fill=\"green\" "
          "clip-path=\"url(#c)\"/></g>",
-         {55, 70}, {85, 70}},
+         {55, 70},
+         {85, 70}},
         // The clip path's transform moves its outline.
         {"<clipPath id=\"c\" transform=\"translate(50 0)\"><rect width=\"50\" height=\"100\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
-         {75, 50}, {25, 50}},
+         {75, 50},
+         {25, 50}},
         // clip-rule evenodd leaves the inner square out.
         {"<clipPath id=\"c\"><path clip-rule=\"evenodd\" d=\"M0 0H100V100H0Z M30 30H70V70H30Z\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
-         {10, 10}, {50, 50}},
+         {10, 10},
+         {50, 50}},
         // clip-rule inherits from where the clip path stands, not from where it is used.
         {"<g clip-rule=\"evenodd\"><clipPath id=\"c\"><path d=\"M0 0H100V100H0Z M30 30H70V70H30Z\"/></clipPath></g>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\" clip-rule=\"nonzero\"/>",
-         {10, 10}, {50, 50}},
+         {10, 10},
+         {50, 50}},
         // A clip path clipped in turn: the intersection of the two.
         {"<clipPath id=\"a\"><rect width=\"60\" height=\"100\"/></clipPath>"
          "<clipPath id=\"c\" clip-path=\"url(#a)\"><rect x=\"40\" width=\"60\" height=\"100\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
-         {50, 50}, {80, 50}},
+         {50, 50},
+         {80, 50}},
         // Paint, strokes and groups inside a clip path play no part.
         {"<clipPath id=\"c\"><g><rect width=\"100\" height=\"100\"/></g>"
          "<rect x=\"40\" width=\"20\" height=\"100\" fill=\"none\" stroke=\"black\" stroke-width=\"40\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
-         {50, 50}, {10, 50}},
+         {50, 50},
+         {10, 50}},
         // A clip path referring to itself ignores that reference.
         {"<clipPath id=\"c\" clip-path=\"url(#c)\"><rect width=\"50\" height=\"100\"/></clipPath>"
          "<rect width=\"100\" height=\"100\" fill=\"green\" clip-path=\"url(#c)\"/>",
-         {25, 50}, {75, 50}},
+         {25, 50},
+         {75, 50}},
         // A use's x and y move its clip path with what it instances: the clip's 30 x 30 square
         // at the origin lands at (40, 40).
         {"<clipPath id=\"c\"><rect width=\"30\" height=\"30\"/></clipPath>"
          "<defs><rect id=\"r\" width=\"60\" height=\"60\" fill=\"green\"/></defs>"
          "<use href=\"#r\" x=\"40\" y=\"40\" clip-path=\"url(#c)\"/>",
-         {55, 55}, {75, 75}},
+         {55, 55},
+         {75, 75}},
         // ... and its mask.
         {"<mask id=\"m\"><rect width=\"30\" height=\"30\" fill=\"white\"/></mask>"
          "<defs><rect id=\"r\" width=\"60\" height=\"60\" fill=\"green\"/></defs>"
          "<use href=\"#r\" x=\"40\" y=\"40\" mask=\"url(#m)\"/>",
-         {55, 55}, {75, 75}},
+         {55, 55},
+         {75, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -556,7 +566,7 @@ TEST(SVGImportPatterns, PatternFillRepeatsItsObjects)
     for (const auto& picture : {rendered(drawing), rendered(reopened)}) {
         EXPECT_TRUE(near(picture.pixel(10, 5), kGreen));
         EXPECT_TRUE(near(picture.pixel(50, 45), kGreen)); // the tile two along, two down
-        EXPECT_TRUE(near(picture.pixel(2, 5), kWhite));   // left of the first tile: the one before's gap
+        EXPECT_TRUE(near(picture.pixel(2, 5), kWhite)); // left of the first tile: the one before's gap
         EXPECT_TRUE(near(picture.pixel(20, 5), kWhite));
         EXPECT_TRUE(near(picture.pixel(10, 15), kWhite));
     }
@@ -599,32 +609,38 @@ TEST(SVGImportPatterns, UnitsTransformAndReferences)
         // from the tile's corner.
         {"<pattern id=\"p\" width=\"0.5\" height=\"0.5\"><rect width=\"10\" height=\"10\" fill=\"green\"/></pattern>"
          "<rect x=\"20\" y=\"20\" width=\"40\" height=\"40\" fill=\"url(#p)\"/>",
-         {45, 45}, {55, 55}},
+         {45, 45},
+         {55, 55}},
         // The tile starts a quarter into the box: its first square covers 30..40.
         {"<pattern id=\"p\" x=\"0.25\" width=\"0.5\" height=\"1\"><rect width=\"10\" height=\"40\" "
          "fill=\"green\"/></pattern><rect x=\"20\" y=\"20\" width=\"40\" height=\"40\" fill=\"url(#p)\"/>",
-         {35, 40}, {45, 40}},
+         {35, 40},
+         {45, 40}},
         // patternContentUnits objectBoundingBox: the content's unit square is the box.
         {"<pattern id=\"p\" width=\"1\" height=\"1\" patternContentUnits=\"objectBoundingBox\">"
          "<rect width=\"0.25\" height=\"1\" fill=\"green\"/></pattern>"
          "<rect x=\"20\" y=\"20\" width=\"40\" height=\"40\" fill=\"url(#p)\"/>",
-         {25, 50}, {40, 50}},
+         {25, 50},
+         {40, 50}},
         // patternTransform moves the tiles.
         {"<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"50\" height=\"50\" "
          "patternTransform=\"translate(25 0)\"><rect width=\"25\" height=\"50\" fill=\"green\"/></pattern>"
          "<rect width=\"100\" height=\"100\" fill=\"url(#p)\"/>",
-         {30, 10}, {10, 10}},
+         {30, 10},
+         {10, 10}},
         // Attributes and content come through href from another pattern.
         {"<pattern id=\"base\" patternUnits=\"userSpaceOnUse\" width=\"50\" height=\"50\">"
          "<rect width=\"25\" height=\"50\" fill=\"green\"/></pattern>"
          "<pattern id=\"p\" href=\"#base\" x=\"25\"/>"
          "<rect width=\"100\" height=\"100\" fill=\"url(#p)\"/>",
-         {30, 10}, {10, 10}},
+         {30, 10},
+         {10, 10}},
         // A pattern without a size paints nothing, not even its fallback colour.
         {"<pattern id=\"p\"><rect width=\"10\" height=\"10\" fill=\"red\"/></pattern>"
          "<rect width=\"50\" height=\"100\" fill=\"green\"/>"
          "<rect width=\"100\" height=\"100\" fill=\"url(#p) red\"/>",
-         {10, 10}, {60, 10}},
+         {10, 10},
+         {60, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -754,18 +770,19 @@ TEST(SVGImportImages, LinkedPicturesAreReadFromThisMachineOnly)
         {QStringLiteral("file://localhost") + outside, true},
         {QStringLiteral("file:pictures/green.png"), true},
         {QStringLiteral("missing.png"), false},
-        {QStringLiteral("pictures"), false},                     // a folder
-        {QStringLiteral("/dev/zero"), false},                    // a device
-        {QStringLiteral("file://elsewhere") + outside, false},   // a share on another machine
+        {QStringLiteral("pictures"), false}, // a folder
+        {QStringLiteral("/dev/zero"), false}, // a device
+        {QStringLiteral("file://elsewhere") + outside, false}, // a share on another machine
         {QStringLiteral("http://127.0.0.1:9/green.png"), false}, // never fetched
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.href.toStdString());
         const QString path = folder + QStringLiteral("/picture.svg");
         const QString escaped = c.href.toHtmlEscaped();
-        ASSERT_TRUE(writeFile(path, svg(QStringLiteral("<image href=\"%1\" x=\"20\" y=\"20\" width=\"60\" "
-                                                       "height=\"60\"/>")
-                                            .arg(escaped))));
+        ASSERT_TRUE(writeFile(path,
+                              svg(QStringLiteral("<image href=\"%1\" x=\"20\" y=\"20\" width=\"60\" "
+                                                 "height=\"60\"/>")
+                                      .arg(escaped))));
         pf::Error error;
         auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(path, &error);
         ASSERT_TRUE(drawing) << error.description().toStdString();
@@ -805,10 +822,10 @@ TEST(SVGImportImages, SlicedPicturesAreCutOffAndSVGPicturesBecomeObjects)
     EXPECT_TRUE(near(picture.pixel(10, 50), kWhite));
 
     // An SVG picture: its own drawing, placed and scaled into the image's viewport.
-    const QString inner = QString::fromLatin1(
-        QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                   "<rect width=\"10\" height=\"10\" fill=\"green\"/></svg>")
-            .toBase64());
+    const QString inner =
+        QString::fromLatin1(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                                       "<rect width=\"10\" height=\"10\" fill=\"green\"/></svg>")
+                                .toBase64());
     auto nested = imported(QStringLiteral("<image href=\"data:image/svg+xml;base64,%1\" x=\"20\" y=\"20\" "
                                           "width=\"60\" height=\"60\"/>")
                                .arg(inner));

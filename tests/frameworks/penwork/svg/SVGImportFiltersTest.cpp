@@ -123,11 +123,11 @@ TEST_F(SVGImportFilters, BlurIsMeasuredInTheElementsOwnUserSpace)
     EXPECT_NEAR(softPixels(exported(scaled)), plain, 2);
     // Stretched across only, it blurs twice as far across as down (in a region wide enough
     // for both).
-    const QImage stretched = exported(imported(
-        QStringLiteral("<filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\">"
-                       "<feGaussianBlur stdDeviation=\"2\"/></filter>"
-                       "<rect x=\"15\" y=\"30\" width=\"20\" height=\"40\" fill=\"blue\" "
-                       "transform=\"scale(2 1)\" filter=\"url(#b)\"/>")));
+    const QImage stretched =
+        exported(imported(QStringLiteral("<filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\">"
+                                         "<feGaussianBlur stdDeviation=\"2\"/></filter>"
+                                         "<rect x=\"15\" y=\"30\" width=\"20\" height=\"40\" fill=\"blue\" "
+                                         "transform=\"scale(2 1)\" filter=\"url(#b)\"/>")));
     EXPECT_NEAR(softPixels(stretched), 2 * softPixelsDown(stretched), 3);
 }
 
@@ -175,8 +175,9 @@ TEST_F(SVGImportFilters, ReferencesThatFilterNothingFollowTheSpecification)
 
 TEST_F(SVGImportFilters, GroupsAndShapesKeepTheirFiltersThroughSaveAndReopen)
 {
-    const auto drawing = imported(kBlurredRect + QStringLiteral("<g filter=\"url(#b)\"><circle cx=\"20\" cy=\"80\" "
-                                                                "r=\"8\"/><circle cx=\"40\" cy=\"80\" r=\"8\"/></g>"));
+    const auto drawing = imported(kBlurredRect
+                                  + QStringLiteral("<g filter=\"url(#b)\"><circle cx=\"20\" cy=\"80\" "
+                                                   "r=\"8\"/><circle cx=\"40\" cy=\"80\" r=\"8\"/></g>"));
     ASSERT_TRUE(drawing);
     const auto objects = objectsOf(drawing);
     ASSERT_EQ(objects.size(), 2);
@@ -230,7 +231,10 @@ TEST_F(SVGImportFilters, FilterElementsAreResolvedForTheEngine)
     // The colour space is a property: the derived filter's own (inherited from the root), not
     // taken through href; the primitives keep what they inherit where they stand.
     EXPECT_EQ(filter.attributes,
-              (QMap<QString, QString>{{"filterUnits", "userSpaceOnUse"}, {"x", "10"}, {"y", "5"}, {"width", "96"},
+              (QMap<QString, QString>{{"filterUnits", "userSpaceOnUse"},
+                                      {"x", "10"},
+                                      {"y", "5"},
+                                      {"width", "96"},
                                       {"color-interpolation-filters", "linearRGB"}}));
     ASSERT_EQ(filter.children.size(), 3);
     EXPECT_EQ(filter.children[0].attributes.value("flood-color"), QStringLiteral("#008000"));
@@ -242,7 +246,8 @@ TEST_F(SVGImportFilters, FilterElementsAreResolvedForTheEngine)
     EXPECT_EQ(filter.children[2].attributes.value("dx"), QStringLiteral("96"));
     EXPECT_EQ(filter.children[2].attributes.value("dy"), QStringLiteral("0.5"));
 
-    const pf::svgfilter::Element box = objects[1]->style()->renderersOfClass<PWSVGFilterGroup>().value(0)->chain().value(0);
+    const pf::svgfilter::Element box =
+        objects[1]->style()->renderersOfClass<PWSVGFilterGroup>().value(0)->chain().value(0);
     ASSERT_EQ(box.children.size(), 1);
     EXPECT_EQ(box.children[0].attributes.value("x"), QStringLiteral("0.25"));
     EXPECT_EQ(box.children[0].attributes.value("width"), QStringLiteral("0.5"));
@@ -255,10 +260,10 @@ TEST_F(SVGImportFilters, FilterElementsAreResolvedForTheEngine)
 // the user moves the element, the blur goes with it, uncut, and stays so after saving.
 TEST_F(SVGImportFilters, UserSpaceRegionFollowsItsElementWhenMoved)
 {
-    const auto drawing = imported(QStringLiteral(
-        "<filter id=\"b\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"50\" height=\"100\">"
-        "<feGaussianBlur stdDeviation=\"3\"/></filter>"
-        "<rect x=\"10\" y=\"30\" width=\"30\" height=\"40\" fill=\"blue\" filter=\"url(#b)\"/>"));
+    const auto drawing = imported(
+        QStringLiteral("<filter id=\"b\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"50\" height=\"100\">"
+                       "<feGaussianBlur stdDeviation=\"3\"/></filter>"
+                       "<rect x=\"10\" y=\"30\" width=\"30\" height=\"40\" fill=\"blue\" filter=\"url(#b)\"/>"));
     ASSERT_TRUE(drawing);
     const auto objects = objectsOf(drawing);
     ASSERT_EQ(objects.size(), 1);

@@ -76,10 +76,11 @@ TEST(SVGImportGradients, RadialSpreadIsKeptByTheFillAndDrawsBeyondTheCircle)
                  {"sideways", PWGradientFill::Pad, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spread);
-        auto drawing = imported(QStringLiteral("<radialGradient id='g' r='0.25' spreadMethod='%1'>"
-                                               "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/>"
-                                               "</radialGradient><rect width='100' height='100' fill='url(#g)'/>")
-                                    .arg(c.spread));
+        auto drawing =
+            imported(QStringLiteral("<radialGradient id='g' r='0.25' spreadMethod='%1'>"
+                                    "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/>"
+                                    "</radialGradient><rect width='100' height='100' fill='url(#g)'/>")
+                         .arg(c.spread));
         auto fill = gradientOf(drawing);
         ASSERT_TRUE(fill);
         EXPECT_EQ(fill->spreadMethod(), c.expected);
@@ -146,18 +147,21 @@ TEST(SVGImportGradients, LinearBandsAreSquareToTheVectorInTheGradientsOwnSpace)
         {"<linearGradient id='g' x2='1' y2='1'><stop offset='0' stop-color='white'/>"
          "<stop offset='1' stop-color='black'/></linearGradient>"
          "<rect width='100' height='50' fill='url(#g)'/>",
-         {5, 5}, {10, 45}},
+         {5, 5},
+         {10, 45}},
         // A slanting gradient transform slants the bands: along x in the gradient's space, so
         // (60, 50) lies at 60 - 50 = 10 units of 100.
         {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='100' gradientTransform='skewX(45)'>"
          "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></linearGradient>"
          "<rect width='100' height='100' fill='url(#g)'/>",
-         {60, 50}, {90, 40}},
+         {60, 50},
+         {90, 40}},
         // So does the element's own slant, under which its box is measured.
         {"<linearGradient id='g'><stop offset='0' stop-color='white'/>"
          "<stop offset='1' stop-color='black'/></linearGradient>"
          "<rect width='50' height='50' fill='url(#g)' transform='skewX(45)'/>",
-         {45, 40}, {65, 40}},
+         {45, 40},
+         {65, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -170,18 +174,19 @@ TEST(SVGImportGradients, LinearBandsAreSquareToTheVectorInTheGradientsOwnSpace)
 TEST(SVGImportGradients, StopsAtOneOffsetPadWithTheFirstAndCurrentColorInherits)
 {
     // Three stops at 0: before the vector the first colour pads, from it on the last of them.
-    const QImage steps = rendered(imported(
-        "<linearGradient id='g' x1='0.2' x2='0.8'><stop offset='0' stop-color='black'/>"
-        "<stop offset='0' stop-color='red'/><stop offset='0' stop-color='rgb(0,0,255)'/>"
-        "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient>"
-        "<rect width='100' height='100' fill='url(#g)'/>"));
+    const QImage steps =
+        rendered(imported("<linearGradient id='g' x1='0.2' x2='0.8'><stop offset='0' stop-color='black'/>"
+                          "<stop offset='0' stop-color='red'/><stop offset='0' stop-color='rgb(0,0,255)'/>"
+                          "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient>"
+                          "<rect width='100' height='100' fill='url(#g)'/>"));
     EXPECT_EQ(qRgb(0, 0, 0), steps.pixel(10, 50) & 0xffffff | 0xff000000);
     EXPECT_EQ(qRgb(0, 0, 255), steps.pixel(30, 50) & 0xffffff | 0xff000000);
 
     // currentColor in a stop is the color where the gradient stands, not where it is used.
-    auto drawing = imported("<g color='rgb(0,128,0)'><linearGradient id='g'><stop offset='0' stop-color='currentColor'/>"
-                            "<stop offset='1' stop-color='currentColor' color='rgb(0,0,255)'/></linearGradient></g>"
-                            "<rect width='100' height='100' fill='url(#g)' color='red'/>");
+    auto drawing =
+        imported("<g color='rgb(0,128,0)'><linearGradient id='g'><stop offset='0' stop-color='currentColor'/>"
+                 "<stop offset='1' stop-color='currentColor' color='rgb(0,0,255)'/></linearGradient></g>"
+                 "<rect width='100' height='100' fill='url(#g)' color='red'/>");
     auto fill = gradientOf(drawing);
     ASSERT_TRUE(fill);
     const auto& stops = fill->gradient()->colorStops();
@@ -190,22 +195,35 @@ TEST(SVGImportGradients, StopsAtOneOffsetPadWithTheFirstAndCurrentColorInherits)
 
     // stop-color and stop-opacity do not inherit, but "inherit" takes the parent's own: the
     // gradient's where it gives one, the initial black and opaque where it does not.
-    auto inherited = imported("<g stop-color='red' stop-opacity='0.2'><linearGradient id='g' stop-color='rgb(0,128,0)' "
-                              "stop-opacity='0.5'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
-                              "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient>"
-                              "<linearGradient id='h'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
-                              "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient></g>"
-                              "<rect width='100' height='100' fill='url(#g)'/><rect width='100' height='100' fill='url(#h)'/>");
+    auto inherited =
+        imported("<g stop-color='red' stop-opacity='0.2'><linearGradient id='g' stop-color='rgb(0,128,0)' "
+                 "stop-opacity='0.5'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
+                 "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient>"
+                 "<linearGradient id='h'><stop offset='0' stop-color='inherit' stop-opacity='inherit'/>"
+                 "<stop offset='1' stop-color='rgb(0,0,255)'/></linearGradient></g>"
+                 "<rect width='100' height='100' fill='url(#g)'/><rect width='100' height='100' fill='url(#h)'/>");
     auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
         inherited->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
     ASSERT_TRUE(layer);
     ASSERT_EQ(layer->objectList().size(), 2);
-    const QColor fromGradient =
-        layer->objectList()[0]->style()->renderersOfClass<PWGradientFill>().first()->gradient()->colorStops().first().color.qColor();
+    const QColor fromGradient = layer->objectList()[0]
+                                    ->style()
+                                    ->renderersOfClass<PWGradientFill>()
+                                    .first()
+                                    ->gradient()
+                                    ->colorStops()
+                                    .first()
+                                    .color.qColor();
     EXPECT_EQ(fromGradient.rgb(), qRgb(0, 128, 0));
     EXPECT_NEAR(fromGradient.alphaF(), 0.5, 0.01);
-    const QColor initial =
-        layer->objectList()[1]->style()->renderersOfClass<PWGradientFill>().first()->gradient()->colorStops().first().color.qColor();
+    const QColor initial = layer->objectList()[1]
+                               ->style()
+                               ->renderersOfClass<PWGradientFill>()
+                               .first()
+                               ->gradient()
+                               ->colorStops()
+                               .first()
+                               .color.qColor();
     EXPECT_EQ(initial.rgb(), qRgb(0, 0, 0));
     EXPECT_NEAR(initial.alphaF(), 1.0, 0.01);
 }
@@ -224,10 +242,10 @@ TEST(SVGImportGradients, FocalCircles)
     EXPECT_LT(grey(inwards, 10, 10), 230);
 
     // A focal point outside the circle makes a cone: painted along it, blank beside it.
-    const QImage cone = rendered(imported(
-        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='10' cy='10' r='75' fx='83' fy='75'>"
-        "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>"
-        "<rect width='100' height='100' fill='url(#g)'/>"));
+    const QImage cone = rendered(
+        imported("<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='10' cy='10' r='75' fx='83' fy='75'>"
+                 "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>"
+                 "<rect width='100' height='100' fill='url(#g)'/>"));
     EXPECT_LT(grey(cone, 20, 20), 40);
     EXPECT_GT(grey(cone, 98, 40), 250);
     EXPECT_GT(grey(cone, 30, 98), 250);
@@ -258,7 +276,7 @@ TEST(SVGImportGradients, RadialGradientsOverOblongBoxesAreEllipses)
         "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>"
         "<rect width='20' height='20' fill='url(#g)'/><rect x='40' y='40' width='20' height='20' fill='url(#g)'/>"
         "<rect x='85' y='40' width='15' height='20' fill='url(#g)'/>"));
-    EXPECT_LT(grey(across, 2, 2), 15);      // 1.36 radii out
+    EXPECT_LT(grey(across, 2, 2), 15); // 1.36 radii out
     EXPECT_NEAR(grey(across, 18, 18), 25, 15); // 0.9
     EXPECT_GT(grey(across, 50, 50), 235);
     EXPECT_NEAR(grey(across, 87, 50), 66, 15); // 0.74
@@ -288,13 +306,13 @@ TEST(SVGImportGradients, ContextPaintsLieOverTheContextElement)
     }
     // Markers take the marked path's gradient laid over the path: light at its start, dark at
     // its end.
-    const QImage marked = rendered(imported(
-        QStringLiteral("<linearGradient id='g'><stop offset='0' stop-color='rgb(210,210,210)'/>"
-                       "<stop offset='1' stop-color='black'/></linearGradient>")
-        + "<marker id='m' markerWidth='10' markerHeight='10' refX='5' refY='5' markerUnits='userSpaceOnUse'>"
-          "<rect width='10' height='10' fill='context-stroke'/></marker>"
-          "<path d='M 10 40 L 90 60' stroke='url(#g)' stroke-width='0.5' marker-start='url(#m)' "
-          "marker-end='url(#m)'/>"));
+    const QImage marked = rendered(
+        imported(QStringLiteral("<linearGradient id='g'><stop offset='0' stop-color='rgb(210,210,210)'/>"
+                                "<stop offset='1' stop-color='black'/></linearGradient>")
+                 + "<marker id='m' markerWidth='10' markerHeight='10' refX='5' refY='5' markerUnits='userSpaceOnUse'>"
+                   "<rect width='10' height='10' fill='context-stroke'/></marker>"
+                   "<path d='M 10 40 L 90 60' stroke='url(#g)' stroke-width='0.5' marker-start='url(#m)' "
+                   "marker-end='url(#m)'/>"));
     EXPECT_NEAR(grey(marked, 8, 38), 210, 12);
     EXPECT_LT(grey(marked, 92, 62), 35);
 }

@@ -62,10 +62,11 @@ TEST(SVGImportStructure, EntitiesHoldingElementsAreWrittenOutWhereTheyAreUsed)
 {
     // The value's use carries a prefixed attribute, which Qt's reader refuses inside an
     // entity; the second reference stands after a comment that names the entity as text.
-    const QByteArray data = QByteArray("<?xml version=\"1.0\"?>\n<!-- &R; -->\n<!DOCTYPE svg [\n"
-                                       "  <!-- ]> in a comment -->\n"
-                                       "  <!ENTITY R \"<rect id='r' width='10' height='10'/> <use xlink:href='#r' y='20'/>\">\n"
-                                       "  <!ENTITY word \"plain\">\n]>\n")
+    const QByteArray data =
+        QByteArray("<?xml version=\"1.0\"?>\n<!-- &R; -->\n<!DOCTYPE svg [\n"
+                   "  <!-- ]> in a comment -->\n"
+                   "  <!ENTITY R \"<rect id='r' width='10' height='10'/> <use xlink:href='#r' y='20'/>\">\n"
+                   "  <!ENTITY word \"plain\">\n]>\n")
         + kHead + "<g transform=\"translate(50 0)\">&R;</g><!-- &R; --><desc>&word; &amp;</desc></svg>";
     const QList<QRectF> bounds = shapeBounds(importedData(data));
     ASSERT_EQ(bounds.size(), 2);
@@ -77,10 +78,11 @@ TEST(SVGImportStructure, EntitiesThatReferToThemselvesOrGrowTooFarAreRefused)
 {
     QByteArray laughs = "<!DOCTYPE svg [<!ENTITY a0 \"<g><rect width='1' height='1'/></g>\">";
     for (int i = 1; i <= 7; ++i) // each level ten of the one below: 10^7 rects
-        laughs += QStringLiteral("<!ENTITY a%1 \"<g>%2</g>\">").arg(i).arg(QString("&a%1;").arg(i - 1).repeated(10)).toUtf8();
+        laughs +=
+            QStringLiteral("<!ENTITY a%1 \"<g>%2</g>\">").arg(i).arg(QString("&a%1;").arg(i - 1).repeated(10)).toUtf8();
     laughs += QByteArray("]>") + kHead + "&a7;</svg>";
-    const QByteArray cycle = QByteArray("<!DOCTYPE svg [<!ENTITY a \"<g>&b;</g>\"><!ENTITY b \"<g>&a;</g>\">]>") + kHead
-        + "&a;</svg>";
+    const QByteArray cycle =
+        QByteArray("<!DOCTYPE svg [<!ENTITY a \"<g>&b;</g>\"><!ENTITY b \"<g>&a;</g>\">]>") + kHead + "&a;</svg>";
     for (const QByteArray& data : {laughs, cycle}) {
         pf::Error error;
         EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(data, &error));
@@ -211,9 +213,11 @@ TEST(SVGImportStructure, RectsAndEllipsesTakeMarkersAtTheVerticesOfTheirSVGPaths
         {"<rect x=\"10\" y=\"20\" width=\"60\" height=\"40\" rx=\"5\"",
          {{15, 20}, {65, 20}, {70, 25}, {70, 55}, {65, 60}, {15, 60}, {10, 55}, {10, 25}, {15, 20}, {15, 20}}},
         // Square corners are no arcs; the closing segment of no length still ends at a vertex.
-        {"<rect x=\"10\" y=\"20\" width=\"60\" height=\"40\"", {{10, 20}, {70, 20}, {70, 60}, {10, 60}, {10, 20}, {10, 20}}},
+        {"<rect x=\"10\" y=\"20\" width=\"60\" height=\"40\"",
+         {{10, 20}, {70, 20}, {70, 60}, {10, 60}, {10, 20}, {10, 20}}},
         {"<circle cx=\"50\" cy=\"50\" r=\"20\"", {{70, 50}, {50, 70}, {30, 50}, {50, 30}, {70, 50}, {70, 50}}},
-        {"<ellipse cx=\"50\" cy=\"50\" rx=\"30\" ry=\"10\"", {{80, 50}, {50, 60}, {20, 50}, {50, 40}, {80, 50}, {80, 50}}},
+        {"<ellipse cx=\"50\" cy=\"50\" rx=\"30\" ry=\"10\"",
+         {{80, 50}, {50, 60}, {20, 50}, {50, 40}, {80, 50}, {80, 50}}},
     };
     for (const Case& c : cases) {
         const QByteArray data = QByteArray(kHead) + marker + c.shape

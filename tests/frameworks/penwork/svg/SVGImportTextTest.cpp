@@ -70,8 +70,14 @@ int count(const QImage& image, const std::function<bool(QRgb)>& test)
     return n;
 }
 
-bool isBlue(QRgb p) { return qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80; }
-bool isRed(QRgb p) { return qRed(p) > 180 && qBlue(p) < 80 && qGreen(p) < 80; }
+bool isBlue(QRgb p)
+{
+    return qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80;
+}
+bool isRed(QRgb p)
+{
+    return qRed(p) > 180 && qBlue(p) < 80 && qGreen(p) < 80;
+}
 
 } // namespace
 
@@ -144,7 +150,9 @@ TEST(SVGImportText, OpacityOfAFilledAndStrokedTextIsOnePicture)
     // Half opaque: the stroke's inner half shows blue over white, not blue over the red fill.
     auto drawing = imported("<text x='5' y='60' fill='red' stroke='blue' stroke-width='4' opacity='0.5'>Tx</text>");
     auto isPurple = [](QRgb p) { return qRed(p) > 100 && qBlue(p) > 150 && qGreen(p) < 90; };
-    auto isLightBlue = [](QRgb p) { return std::abs(qRed(p) - 128) < 20 && std::abs(qGreen(p) - 128) < 20 && qBlue(p) > 235; };
+    auto isLightBlue = [](QRgb p) {
+        return std::abs(qRed(p) - 128) < 20 && std::abs(qGreen(p) - 128) < 20 && qBlue(p) > 235;
+    };
     for (const auto& image : {rendered(drawing), rendered(savedAndReopened(drawing))}) {
         EXPECT_LT(count(image, isPurple), 20);
         EXPECT_GT(count(image, isLightBlue), 100);
@@ -181,9 +189,10 @@ TEST(SVGImportText, AGradientOverTheBoundingBoxSpansTheWholeText)
     // starting it again: the text draws as it would in one piece.
     const char* gradient = "<linearGradient id='g'><stop offset='0' stop-color='red'/>"
                            "<stop offset='1' stop-color='blue'/></linearGradient>";
-    const QImage split = rendered(imported(QString::fromLatin1(gradient)
-                                           + "<text x='5' y='60' fill='url(#g)'>HH<tspan>HH</tspan></text>"));
-    const QImage whole = rendered(imported(QString::fromLatin1(gradient) + "<text x='5' y='60' fill='url(#g)'>HHHH</text>"));
+    const QImage split = rendered(
+        imported(QString::fromLatin1(gradient) + "<text x='5' y='60' fill='url(#g)'>HH<tspan>HH</tspan></text>"));
+    const QImage whole =
+        rendered(imported(QString::fromLatin1(gradient) + "<text x='5' y='60' fill='url(#g)'>HHHH</text>"));
     int differing = 0;
     int inked = 0;
     for (int y = 0; y < whole.height(); ++y)
@@ -204,9 +213,9 @@ TEST(SVGImportText, AClipOverTheBoundingBoxOfTurnedTextTakesTheTextsOwnBox)
     auto inked = [](const QImage& image) { return count(image, [](QRgb p) { return qGreen(p) < 160; }); };
     const char* text = "<text x='20' y='30' font-size='20' transform='rotate(45 20 30)'";
     const int whole = inked(rendered(imported(QString::fromLatin1(text) + ">HHHH</text>")));
-    const int half = inked(rendered(imported(
-        "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
-        + QString::fromLatin1(text) + " clip-path='url(#c)'>HHHH</text>")));
+    const int half = inked(
+        rendered(imported("<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
+                          + QString::fromLatin1(text) + " clip-path='url(#c)'>HHHH</text>")));
     ASSERT_GT(whole, 200);
     EXPECT_NEAR(half, whole / 2, whole / 20);
 }

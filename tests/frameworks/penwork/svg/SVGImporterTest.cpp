@@ -9,12 +9,12 @@
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/renderers/PWGradientFill.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
-#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -33,7 +33,8 @@ using quillory::test::fixturePath;
 
 QByteArray svg(const QString& body, const QString& rootAttributes = QStringLiteral("width=\"100\" height=\"100\""))
 {
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" %1>%2</svg>")
+    return QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" %1>%2</svg>")
         .arg(rootAttributes, body)
         .toUtf8();
 }
@@ -84,11 +85,14 @@ double differingShare(const QImage& a, const QImage& b, int threshold = 60)
 
 double inkShare(const QImage& image)
 {
-    return differingShare(image, [&] {
-        QImage white(image.size(), QImage::Format_ARGB32);
-        white.fill(Qt::white);
-        return white;
-    }(), 20);
+    return differingShare(
+        image,
+        [&] {
+            QImage white(image.size(), QImage::Format_ARGB32);
+            white.fill(Qt::white);
+            return white;
+        }(),
+        20);
 }
 
 // Whether text shapes draw a font of n points n drawing units tall, as the import sizes them:
@@ -123,7 +127,7 @@ struct RenderCase {
     double tolerance;
 };
 
-class SVGImportRendering : public ::testing::TestWithParam<RenderCase> {};
+class SVGImportRendering : public ::testing::TestWithParam<RenderCase> { };
 
 // The imported drawing, rendered through the drawing's own output, looks like Qt's rendering
 // of the file itself.
@@ -136,8 +140,8 @@ TEST_P(SVGImportRendering, MatchesQtRendering)
     auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(path, &error);
     ASSERT_TRUE(drawing) << error.description().toStdString();
     const QSize size = drawing->drawingSize().toSize();
-    const QImage ours = PWRenderingOutput::image(*drawing, QRectF(QPointF(), drawing->drawingSize()), size,
-                                                 pf::Color::white());
+    const QImage ours =
+        PWRenderingOutput::image(*drawing, QRectF(QPointF(), drawing->drawingSize()), size, pf::Color::white());
     ASSERT_FALSE(ours.isNull());
     const QImage reference = renderReference(path, size);
     ASSERT_GT(inkShare(reference), 0.05) << "the fixture draws too little to compare";
@@ -161,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(SVGImport, SVGImportRendering,
 
 TEST(SVGImportModel, DrawingHasTheDocumentSizeAndOneActiveObjectLayer)
 {
-    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(fixturePath(QStringLiteral("svg/shapes-transforms.svg")));
+    auto drawing =
+        PWSVGImporter::drawingWithContentsOfSVGFile(fixturePath(QStringLiteral("svg/shapes-transforms.svg")));
     ASSERT_TRUE(drawing);
     EXPECT_EQ(drawing->drawingSize(), QSizeF(200, 150));
     ASSERT_EQ(drawing->flattenedLayers().size(), 1);
@@ -302,8 +307,8 @@ TEST(SVGImportModel, GradientsBecomeGradientFills)
     ASSERT_TRUE(glow);
     EXPECT_EQ(glow->gradientType(), PWGradientFill::Radial);
     // A missing gradient falls back to the colour after it, or to none.
-    auto fallback = objectsOf(PWSVGImporter::drawingWithSVGData(
-        svg("<rect width=\"9\" height=\"9\" fill=\"url(#missing) #0f0\"/><rect width=\"9\" height=\"9\" fill=\"url(#missing)\"/>")));
+    auto fallback = objectsOf(PWSVGImporter::drawingWithSVGData(svg(
+        "<rect width=\"9\" height=\"9\" fill=\"url(#missing) #0f0\"/><rect width=\"9\" height=\"9\" fill=\"url(#missing)\"/>")));
     ASSERT_EQ(fallback.size(), 2);
     EXPECT_EQ(fallback[0]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor("#0f0"));
     EXPECT_TRUE(fallback[1]->style()->renderersOfClass<PWFill>().isEmpty());
@@ -358,7 +363,8 @@ TEST(SVGImportModel, SizesAndUnits)
     };
     for (const Case& c : cases) {
         pf::Error error;
-        auto drawing = PWSVGImporter::drawingWithSVGData(svg("<rect x=\"10\" y=\"20\" width=\"70\" height=\"40\"/>", c.attributes), &error);
+        auto drawing = PWSVGImporter::drawingWithSVGData(
+            svg("<rect x=\"10\" y=\"20\" width=\"70\" height=\"40\"/>", c.attributes), &error);
         ASSERT_TRUE(drawing) << c.attributes.toStdString() << ": " << error.description().toStdString();
         EXPECT_NEAR(drawing->drawingSize().width(), c.size.width(), 1e-9) << c.attributes.toStdString();
         EXPECT_NEAR(drawing->drawingSize().height(), c.size.height(), 1e-9) << c.attributes.toStdString();
@@ -400,8 +406,7 @@ TEST(SVGImportModel, LinkedPicturesAreReadButNotEntitiesOtherDocumentsOrImports)
     ASSERT_TRUE(document.open(QIODevice::WriteOnly));
     document.write(QByteArray("<?xml version=\"1.0\"?>\n"
                               "<!DOCTYPE svg [ <!ENTITY outside SYSTEM \"")
-                   + dir.filePath("other.svg").toUtf8()
-                   + "\"> ]>\n"
+                   + dir.filePath("other.svg").toUtf8() + "\"> ]>\n"
                    + svg(QStringLiteral("<image width=\"8\" height=\"4\" href=\"picture.png\"/>"
                                         "<image width=\"8\" height=\"4\" href=\"%1\"/>"
                                         "<use href=\"other.svg#r\"/>"
@@ -494,12 +499,13 @@ QString useChain(int length, const QString& target)
 
 TEST(SVGImportErrors, BadInputGivesAClearError)
 {
-    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                              "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                              "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
-                              "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&e;&e;&e;&e;</text></svg>";
+    const QByteArray laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&e;&e;&e;&e;</text></svg>";
     const QList<BadInput> cases = {
         {"empty", QByteArray(), kPWSVGErrorMalformed},
         {"unclosed", svg("<rect width=\"1\" height=\"1\">"), kPWSVGErrorMalformed},
@@ -540,7 +546,8 @@ TEST(SVGImportErrors, ManyUsesOfASymbolStillImport)
     for (int i = 0; i < 20; ++i)
         pin += QStringLiteral("<rect x=\"%1\" width=\"1\" height=\"1\"/>").arg(i);
     pf::Error error;
-    const auto drawing = PWSVGImporter::drawingWithSVGData(svg(QStringLiteral("<defs><g id=\"pin\">%1</g></defs>%2").arg(pin, uses)), &error);
+    const auto drawing = PWSVGImporter::drawingWithSVGData(
+        svg(QStringLiteral("<defs><g id=\"pin\">%1</g></defs>%2").arg(pin, uses)), &error);
     EXPECT_TRUE(drawing) << error.description().toStdString();
 }
 
@@ -562,15 +569,18 @@ TEST(SVGImportErrors, UseFanOutIsRefusedBeforeAnythingIsMade)
     // Uses multiplying past the step bound, however they reach what they multiply.
     const QList<QPair<const char*, QByteArray>> cases = {
         {"groups of uses", fanOut(8, 10)},
-        {"xlink:href", svg(QStringLiteral("<defs>%1</defs><use xlink:href=\"#l8\"/>")
-                               .arg(fanOutLevels(8, 10, QStringLiteral("xlink:href"))))},
-        {"symbols", svg(QStringLiteral("<defs>%1</defs><use href=\"#l8\"/>")
-                            .arg(fanOutLevels(8, 10, QStringLiteral("href"), QStringLiteral("symbol"))))},
+        {"xlink:href",
+         svg(QStringLiteral("<defs>%1</defs><use xlink:href=\"#l8\"/>")
+                 .arg(fanOutLevels(8, 10, QStringLiteral("xlink:href"))))},
+        {"symbols",
+         svg(QStringLiteral("<defs>%1</defs><use href=\"#l8\"/>")
+                 .arg(fanOutLevels(8, 10, QStringLiteral("href"), QStringLiteral("symbol"))))},
         // First reached at the end of a chain of uses nested deeper than the build follows:
         // measured there, the fan-out seemed small, yet the uses at the top draw all of it.
-        {"reached first too deep", svg(QStringLiteral("<defs>%1%2</defs><use href=\"#c1\"/>%3")
-                                           .arg(fanOutLevels(6, 10), useChain(31, QStringLiteral("l6")),
-                                                QStringLiteral("<use href=\"#l6\"/>").repeated(3)))},
+        {"reached first too deep",
+         svg(QStringLiteral("<defs>%1%2</defs><use href=\"#c1\"/>%3")
+                 .arg(fanOutLevels(6, 10), useChain(31, QStringLiteral("l6")),
+                      QStringLiteral("<use href=\"#l6\"/>").repeated(3)))},
         {"reached first beyond the nesting bound",
          svg(QStringLiteral("<defs>%1%2</defs><use href=\"#c1\"/>%3")
                  .arg(fanOutLevels(6, 10), useChain(15, QStringLiteral("l6")),
@@ -600,13 +610,15 @@ TEST(SVGImport, StepCountHoldsEveryStepTheBuildTakes)
     };
     const QList<Case> cases = {
         {"fan-out", fanOut(4, 10), true},
-        {"recursive uses", svg("<g id=\"self\"><rect width=\"5\" height=\"5\"/><use href=\"#self\"/></g>"
-                               "<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><circle r=\"3\"/><use href=\"#a\"/></g>"
-                               "<use id=\"loop\" href=\"#loop\"/>"),
+        {"recursive uses",
+         svg("<g id=\"self\"><rect width=\"5\" height=\"5\"/><use href=\"#self\"/></g>"
+             "<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><circle r=\"3\"/><use href=\"#a\"/></g>"
+             "<use id=\"loop\" href=\"#loop\"/>"),
          true},
         // The chain passes the nesting bound: its far end draws nothing, the top use all.
-        {"chain past the nesting bound", svg(QStringLiteral("<defs>%1%2</defs><use href=\"#c1\"/><use href=\"#l3\"/>")
-                                                 .arg(fanOutLevels(3, 10), useChain(20, QStringLiteral("l3")))),
+        {"chain past the nesting bound",
+         svg(QStringLiteral("<defs>%1%2</defs><use href=\"#c1\"/><use href=\"#l3\"/>")
+                 .arg(fanOutLevels(3, 10), useChain(20, QStringLiteral("l3")))),
          true},
         {"uses back into a use's own target",
          svg(QStringLiteral("<defs>%1<g id=\"A\"><use href=\"#l3\"/><use href=\"#B\"/></g><g id=\"B\">%2</g></defs>"
@@ -614,8 +626,9 @@ TEST(SVGImport, StepCountHoldsEveryStepTheBuildTakes)
                  .arg(fanOutLevels(3, 10), QStringLiteral("<use href=\"#A\"/>").repeated(10))),
          true},
         {"switch", svg("<switch><rect width=\"1\" height=\"1\"/><circle r=\"1\"/></switch>"), true},
-        {"symbols", svg(QStringLiteral("<defs>%1</defs><use href=\"#l3\"/>")
-                            .arg(fanOutLevels(3, 10, QStringLiteral("href"), QStringLiteral("symbol")))),
+        {"symbols",
+         svg(QStringLiteral("<defs>%1</defs><use href=\"#l3\"/>")
+                 .arg(fanOutLevels(3, 10, QStringLiteral("href"), QStringLiteral("symbol")))),
          false},
     };
     for (const Case& c : cases) {
@@ -668,7 +681,8 @@ TEST(SVGImportErrors, GeometryBeyondTheReadingBoundsIsCutAsDamage)
     };
     for (const auto& path : paths) {
         pf::Error error;
-        auto drawing = PWSVGImporter::drawingWithSVGData(svg(QStringLiteral("<path d=\"%1\" stroke=\"black\"/>").arg(QLatin1String(path.data))), &error);
+        auto drawing = PWSVGImporter::drawingWithSVGData(
+            svg(QStringLiteral("<path d=\"%1\" stroke=\"black\"/>").arg(QLatin1String(path.data))), &error);
         ASSERT_TRUE(drawing) << path.name << ": " << qPrintable(error.description());
         const auto objects = objectsOf(drawing);
         ASSERT_EQ(objects.size(), 1) << path.name;

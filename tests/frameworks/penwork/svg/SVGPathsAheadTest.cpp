@@ -50,8 +50,8 @@ QList<pf::Ref<PWDrawableObject>> importedObjects(const QString& body)
     EXPECT_TRUE(drawing) << qPrintable(error.localizedDescription());
     if (!drawing)
         return {};
-    auto layer =
-        std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
     return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
 }
 
@@ -75,8 +75,8 @@ TEST(SVGPathsAheadTest, LongPathsReadAheadDrawAsReadInTheirPlace)
 {
     const QString first = longData(400, 1);
     ASSERT_GE(first.size(), PWSVGPathsAhead::kLongData);
-    const QString defs = QStringLiteral("<defs><path id=\"used\" d=\"%1\" stroke=\"blue\" fill=\"none\"/></defs>")
-                             .arg(longData(300, 3));
+    const QString defs =
+        QStringLiteral("<defs><path id=\"used\" d=\"%1\" stroke=\"blue\" fill=\"none\"/></defs>").arg(longData(300, 3));
     // Each piece alone holds one long path at most, which is read in its place.
     const QStringList pieces{
         QStringLiteral("<path d=\"%1\" stroke=\"black\" fill=\"none\"/>").arg(first),
@@ -106,7 +106,8 @@ TEST(SVGPathsAheadTest, LongPathsReadAheadDrawAsReadInTheirPlace)
 // first of a process of its own.
 TEST(SVGPathsAheadTest, LongArcPathsReadOnSeveralThreadsImportTheFirstTimeEveryTime)
 {
-    const QString svg = quillory::test::fixturePath(QStringLiteral("fuzz/svg_import/crash-arcs-converted-on-two-threads.svg"));
+    const QString svg =
+        quillory::test::fixturePath(QStringLiteral("fuzz/svg_import/crash-arcs-converted-on-two-threads.svg"));
     for (int run = 0; run < 50; ++run) {
         SCOPED_TRACE(run);
         QProcess child;

@@ -108,7 +108,8 @@ TEST_F(SVGPreviewFixture, SVGPreviewCacheIsReusedUntilTheFileChanges)
     // A changed file is rendered again, and its stale preview goes.
     QFile svg(file.toLocalFile());
     ASSERT_TRUE(svg.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\"/></svg>");
+    svg.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\"/></svg>");
     svg.close();
     RecordingDelegate third;
     auto fresh = PWSVGPreview::svgPreviewWithSVGURL(file, &third);

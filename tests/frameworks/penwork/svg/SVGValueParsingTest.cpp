@@ -18,14 +18,14 @@ TEST(SVGValueParsing, ColourForms)
         {"rgb(0 128 0)", QColor(0, 128, 0)},
         {"rgb(0%, 50%, 0%)", QColor(0, 128, 0)},
         {"hsl(120, 100%, 25%)", QColor(0, 128, 0)},
-        {"hsl(120, 200%, 25%)", QColor(0, 128, 0)},     // saturation clamped
-        {"hsl(480, 100%, 25%)", QColor(0, 128, 0)},     // a hue past a turn wraps
+        {"hsl(120, 200%, 25%)", QColor(0, 128, 0)}, // saturation clamped
+        {"hsl(480, 100%, 25%)", QColor(0, 128, 0)}, // a hue past a turn wraps
         {"hsla(120, 100%, 25%, 0.5)", QColor(0, 128, 0, 128)},
         {"hsl(0.3333turn, 100%, 25%)", QColor(0, 128, 0)}, // hue as any angle
         {"hsl(133.33grad 100% 25%)", QColor(0, 128, 0)},
         {"hsl(2.0944rad, 100%, 25%)", QColor(0, 128, 0)},
         {"hsl(120deg 100% 25% / 0.5)", QColor(0, 128, 0, 128)},
-        {"rgb(0, 128, 0", QColor(0, 128, 0)},               // closed where the text ends
+        {"rgb(0, 128, 0", QColor(0, 128, 0)}, // closed where the text ends
         {"rgb(0, 128, 0) x", QColor()},
         {"hsl(1turns, 100%, 25%)", QColor()},
         {"#12345", QColor()},
@@ -53,9 +53,11 @@ TEST(SVGValueParsing, LengthUnits)
     };
     const Case cases[] = {
         // Absolute units keep CSS's ratios to the px, so "1in" and "96px" agree in one file.
-        {"5", 5},         {"5px", 5},     {"1in", 96},   {"2.54cm", 96}, {"25.4mm", 96}, {"101.6Q", 96},
-        {"72pt", 96},     {"6pc", 96},    {"-1.5mm", -1.5 * 96 / 25.4},  {"2em", 20},
-        {"10vw", 20}, {"10vh", 10}, {"10vmin", 10}, {"10vmax", 20}, {"50%", 100},
+        {"5", 5},       {"5px", 5},     {"1in", 96},
+        {"2.54cm", 96}, {"25.4mm", 96}, {"101.6Q", 96},
+        {"72pt", 96},   {"6pc", 96},    {"-1.5mm", -1.5 * 96 / 25.4},
+        {"2em", 20},    {"10vw", 20},   {"10vh", 10},
+        {"10vmin", 10}, {"10vmax", 20}, {"50%", 100},
     };
     for (const Case& c : cases) {
         const auto length = pwsvg::parseLength(QString::fromLatin1(c.text));

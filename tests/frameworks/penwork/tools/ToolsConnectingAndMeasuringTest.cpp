@@ -133,7 +133,8 @@ TEST(ToolsSmartSelect, SelectsAlikeObjectsByTheChosenMatch)
     path->setStyle(blue);
     f.settle();
     f.use(kPWSmartSelectToolName);
-    auto tool = std::dynamic_pointer_cast<PWSmartSelectTool>(PWDrawingTool::drawingToolWithName(kPWSmartSelectToolName));
+    auto tool =
+        std::dynamic_pointer_cast<PWSmartSelectTool>(PWDrawingTool::drawingToolWithName(kPWSmartSelectToolName));
     ASSERT_TRUE(tool);
 
     struct Case {
@@ -423,7 +424,8 @@ TEST(ToolsConnectableLine, AnEndAttachedFromOutsideItsObjectLandsOnItsEdge)
 {
     ToolFixture f;
     auto box = f.addRect({100, 100, 40, 40});
-    auto line = f.add(std::make_shared<PWConnectableLine>(*pf::BezierPath::pathWithPolygon({{0, 0}, {300, 120}}, false)));
+    auto line =
+        f.add(std::make_shared<PWConnectableLine>(*pf::BezierPath::pathWithPolygon({{0, 0}, {300, 120}}, false)));
     line->attach(PWConnectableLine::kEnd, box);
     const QPointF anchor = line->anchor(PWConnectableLine::kEnd);
     EXPECT_GE(anchor.x(), 0.0);

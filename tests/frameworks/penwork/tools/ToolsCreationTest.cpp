@@ -115,8 +115,8 @@ TEST(ToolsCreation, DegenerateGesturesCreateNothing)
 TEST(ToolsCreation, CentredToolsTakeCentreRadiusAndAngleFromTheDrag)
 {
     ToolFixture f;
-    auto polygonTool =
-        std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWStandardRegularPolygonPathToolName));
+    auto polygonTool = std::dynamic_pointer_cast<PWObjectCreationTool>(
+        PWDrawingTool::drawingToolWithName(kPWStandardRegularPolygonPathToolName));
     // As the application configures it: a five-pointed star.
     auto prototype = std::dynamic_pointer_cast<PWRegularPolygonPath>(polygonTool->prototype());
     ASSERT_TRUE(prototype);
@@ -176,7 +176,8 @@ TEST(ToolsCreation, LineToolDrawsAndConstrainsLines)
 TEST(ToolsCreation, CreationStyleComesFromTheToolThenTheSharedStyle)
 {
     ToolFixture f;
-    auto rectangle = std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
+    auto rectangle =
+        std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWRectangleToolName));
     auto shared = PWStyle::styleWithFillColour(pf::Color(QColor(Qt::green)), pf::Color(QColor(Qt::black)));
     auto own = PWStyle::styleWithFillColour(pf::Color(QColor(Qt::blue)), pf::Color(QColor(Qt::black)));
     NotificationCounter changes(kPWDrawingToolCreatedObjectsStyleDidChange);
@@ -230,7 +231,9 @@ TEST(ToolsCreation, NewObjectsShareTheCreationStyleOnlyWhenItIsMeantToBeShared)
         const pf::Ref<PWStyle> second = f.layer->objectInObjectsAtIndex(1)->style();
         EXPECT_EQ(first == creation, c.shared);
         EXPECT_EQ(first == second, c.shared);
-        auto fillOf = [](const pf::Ref<PWStyle>& style) { return style->renderersOfClass<PWFill>().value(0)->colour(); };
+        auto fillOf = [](const pf::Ref<PWStyle>& style) {
+            return style->renderersOfClass<PWFill>().value(0)->colour();
+        };
         EXPECT_EQ(fillOf(second), pf::Color(QColor(Qt::green)));
 
         second->setFillColour(pf::Color(QColor(Qt::red)));
@@ -263,7 +266,8 @@ TEST(ToolsCreation, CommandClickPicksUpAStyleWhenEnabled)
 TEST(ToolsCreation, ImageToolPlacesItsPicture)
 {
     ToolFixture f;
-    auto imageTool = std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWImageToolName));
+    auto imageTool =
+        std::dynamic_pointer_cast<PWObjectCreationTool>(PWDrawingTool::drawingToolWithName(kPWImageToolName));
     f.use(kPWImageToolName);
     f.drag({0, 0}, {30, 30});
     EXPECT_EQ(f.layer->countOfObjects(), 0); // nothing to place yet

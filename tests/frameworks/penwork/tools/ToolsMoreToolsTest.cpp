@@ -263,8 +263,8 @@ TEST(ToolsMore, DraggedShapesTakeTheirGeometryFromTheDrag)
 
 TEST(ToolsMore, DegenerateGesturesCreateNothing)
 {
-    for (const char* name : {"Round End Rectangle", "Wedge", "Text Path", "Polygon", "Insert Path Point",
-                             "Delete Path Point"}) {
+    for (const char* name :
+         {"Round End Rectangle", "Wedge", "Text Path", "Polygon", "Insert Path Point", "Delete Path Point"}) {
         SCOPED_TRACE(name);
         ToolFixture f;
         f.use(name);

@@ -75,8 +75,8 @@ TEST(ToolsDimensionGuide, BeginUpdateEnd)
     PWDimensionGuide::updateDimensionGuides(guides);
     EXPECT_EQ(source.asked, asked);
 
-    EXPECT_EQ(PWDimensionGuide::beginDimensionGuidesForObject(&source, PWDimensionGuide::kSizeMode |
-                                                                          PWDimensionGuide::kPositionMode)
+    EXPECT_EQ(PWDimensionGuide::beginDimensionGuidesForObject(
+                  &source, PWDimensionGuide::kSizeMode | PWDimensionGuide::kPositionMode)
                   .size(),
               4);
     PWDimensionGuide::endDimensionGuides(PWDimensionGuide::shownGuides());
@@ -120,9 +120,9 @@ TEST(ToolsDimensionGuide, ChangesNameTheAreaTheLabelsCoverAtTheViewsScale)
         ASSERT_FALSE(drawn.isEmpty());
         const QRectF named =
             PWDimensionGuide::displayRectOfStates(changes.infos.back().value("guides").toList(), scale);
-        EXPECT_TRUE(named.contains(drawn)) << "named " << named.x() << "," << named.y() << " " << named.width() << "x"
-                                           << named.height() << " drawn " << drawn.x() << "," << drawn.y() << " "
-                                           << drawn.width() << "x" << drawn.height();
+        EXPECT_TRUE(named.contains(drawn))
+            << "named " << named.x() << "," << named.y() << " " << named.width() << "x" << named.height() << " drawn "
+            << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
     }
     PWDimensionGuide::endDimensionGuides(guides);
     PWDimensionGuide::setDimensionGuidesEnabled(saved);
@@ -136,7 +136,7 @@ TEST(ToolsInfoFloater, FormatsValuesAndStaysInsideTheView)
         QString text;
     };
     const Case cases[] = {
-        {"0.0°", 12.345, "12.3°"}, {"0.0", 3.0, "3.0"},      {"0.0%", 99.96, "100.0%"},
+        {"0.0°", 12.345, "12.3°"}, {"0.0", 3.0, "3.0"},           {"0.0%", 99.96, "100.0%"},
         {"#", 7.6, "8"},           {"x = 0.00", 1.5, "x = 1.50"}, {"", 2.5, "2.5"},
     };
     for (const Case& c : cases)

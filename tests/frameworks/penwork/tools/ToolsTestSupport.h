@@ -17,7 +17,7 @@ namespace tools_test {
 // A view that records what the tools ask of it.
 class FakeToolView : public PWToolView {
 public:
-    explicit FakeToolView(pf::Ref<PWDrawing> drawing) : m_drawing(std::move(drawing)) {}
+    explicit FakeToolView(pf::Ref<PWDrawing> drawing) : m_drawing(std::move(drawing)) { }
 
     PWDrawing* drawing() const override { return m_drawing.get(); }
     double scale() const override { return m_scale; }
@@ -51,8 +51,7 @@ public:
 
 // A default drawing (grid, one object layer, guides), a fake view and its tool controller.
 struct ToolFixture {
-    ToolFixture()
-        : drawing(PWDrawing::defaultDrawing()), view(drawing), controller(view)
+    ToolFixture() : drawing(PWDrawing::defaultDrawing()), view(drawing), controller(view)
     {
         layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->activeLayer());
         undo()->removeAllActions();

@@ -58,7 +58,7 @@ TEST(ImageVectorizing, RingLeavesItsHoleOpen)
 TEST(ImageVectorizing, ColourModeTracesOneLayerPerColourMostCommonFirst)
 {
     QImage image = canvas(60, 40, Qt::transparent);
-    fill(image, QRect(0, 0, 40, 40), QColor(200, 30, 40));  // the larger area
+    fill(image, QRect(0, 0, 40, 40), QColor(200, 30, 40)); // the larger area
     fill(image, QRect(40, 0, 20, 40), QColor(20, 60, 220));
 
     const auto objects = pw::vectorizeToColourWithPrecision(image, 3, 3);
@@ -143,12 +143,11 @@ TEST(ImageVectorizing, UnusableParametersFallBackToDefaults)
 {
     QImage image = canvas(30, 30);
     fill(image, QRect(5, 5, 20, 20), Qt::black);
-    const auto objects = pw::vectorizeToGrayscaleWithPrecision(
-        image, 1,
-        {{pw::kPWTracingParam_turdsize, QStringLiteral("many")},
-         {pw::kPWTracingParam_alphamax, 99.0},
-         {pw::kPWTracingParam_turnpolicy, -5},
-         {pw::kPWTracingParam_opttolerance, std::nan("")}});
+    const auto objects = pw::vectorizeToGrayscaleWithPrecision(image, 1,
+                                                               {{pw::kPWTracingParam_turdsize, QStringLiteral("many")},
+                                                                {pw::kPWTracingParam_alphamax, 99.0},
+                                                                {pw::kPWTracingParam_turnpolicy, -5},
+                                                                {pw::kPWTracingParam_opttolerance, std::nan("")}});
     ASSERT_EQ(objects.size(), 1);
     const QVariantMap used = objects[0]->tracingParameters();
     const QVariantMap defaults = pw::defaultTracingParameters();

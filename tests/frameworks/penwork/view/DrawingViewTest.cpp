@@ -2,15 +2,15 @@
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
-#include "frameworks/penwork/renderers/PWTextAdornment.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/renderers/PWTextAdornment.h"
 #include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/support/RVUndoManager.h"
+#include "frameworks/penwork/tools/PWDimensionGuide.h"
 #include "frameworks/penwork/tools/PWToolController.h"
 #include "frameworks/penwork/tools/PWToolRegistry.h"
-#include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/view/PWDrawingScrollArea.h"
-#include "frameworks/penwork/tools/PWDimensionGuide.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/view/PWRulerView.h"
 #include "frameworks/penwork/view/PWViewController.h"
@@ -18,10 +18,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/ClipView.h"
 #include "platform/ui/DraggingInfo.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/ClipView.h"
 #include "platform/ui/Pasteboard.h"
 
 #include "tests/support/NotificationRecorder.h"
@@ -415,7 +415,8 @@ TEST_F(DrawingViewTest, DraggingRedrawsWhereTheFeedbackWas)
     view->mouseDown(pf::Event::mouseEvent(pf::LeftMouseDown, start, 0, 0, 0, 0, 1, 1));
     for (int step = 1; step <= 4; ++step) {
         // Window points run y-up: this moves the object right and down the page.
-        view->mouseDragged(pf::Event::mouseEvent(pf::LeftMouseDragged, start + QPointF(30 * step, -20 * step), 0, 0, 0, 0, 1, 1));
+        view->mouseDragged(
+            pf::Event::mouseEvent(pf::LeftMouseDragged, start + QPointF(30 * step, -20 * step), 0, 0, 0, 0, 1, 1));
         view->displayIfNeeded();
     }
     view->mouseUp(pf::Event::mouseEvent(pf::LeftMouseUp, start + QPointF(120, -80), 0, 0, 0, 0, 1, 0));
@@ -500,7 +501,8 @@ TEST_F(DrawingViewTest, EditActionsWorkOnTheActiveLayerWithTheSendersTitle)
 TEST_F(DrawingViewTest, TitleOfSenderReadsItemsObjectsAndStrings)
 {
     EXPECT_EQ(PWDrawingView::titleOfSender(QStringLiteral("Flip")), QStringLiteral("Flip"));
-    EXPECT_EQ(PWDrawingView::titleOfSender(pf::MenuItem::make(QStringLiteral("Group"))->senderValue()), QStringLiteral("Group"));
+    EXPECT_EQ(PWDrawingView::titleOfSender(pf::MenuItem::make(QStringLiteral("Group"))->senderValue()),
+              QStringLiteral("Group"));
     EXPECT_TRUE(PWDrawingView::titleOfSender(QVariant()).isEmpty());
     EXPECT_TRUE(PWDrawingView::titleOfSender(pf::toVariant(near)).isEmpty());
 }

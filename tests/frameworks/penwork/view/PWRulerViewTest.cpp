@@ -1,7 +1,7 @@
+#include "frameworks/penwork/view/PWRulerView.h"
 #include "frameworks/measurement/RVUnitLength.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
-#include "frameworks/penwork/view/PWRulerView.h"
 
 #include <QRegularExpression>
 
@@ -77,7 +77,10 @@ TEST(PWRulerViewUnits, UnitsAreFoundByNameOrAbbreviationInAnyCaseAndReplacedByNa
     EXPECT_EQ(replaced->pointsPerUnit, 4.0);
     EXPECT_EQ(replaced->stepUpCycle, QList<double>{10.0});
     EXPECT_EQ(replaced->stepDownCycle, QList<double>{0.1});
-    EXPECT_EQ(PWRulerView::registeredUnitNames().filter(QRegularExpression("^test leagues$", QRegularExpression::CaseInsensitiveOption)).size(), 1);
+    EXPECT_EQ(PWRulerView::registeredUnitNames()
+                  .filter(QRegularExpression("^test leagues$", QRegularExpression::CaseInsensitiveOption))
+                  .size(),
+              1);
 }
 
 struct StepCase {

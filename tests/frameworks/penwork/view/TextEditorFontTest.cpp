@@ -7,8 +7,8 @@
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "frameworks/penwork/view/PWTextEditor.h"
 
-#include "platform/graphics/Font.h"
 #include "platform/foundation/Variant.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/FontManager.h"
 
 #include <QCoreApplication>

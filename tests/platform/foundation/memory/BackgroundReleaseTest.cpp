@@ -23,7 +23,7 @@ struct Probe {
         std::promise<void> allGone;
         int expected = 0;
     };
-    Probe(Record& record, int number) : record(record), number(number) {}
+    Probe(Record& record, int number) : record(record), number(number) { }
     ~Probe()
     {
         std::lock_guard lock(record.mutex);

@@ -24,9 +24,13 @@ TEST(SvgFilterRegion, FilterRegionTable)
     };
     const Case cases[] = {
         {"default margins", {}, QRectF(0, 15, 120, 60)},
-        {"bounding box fractions", {{"x", "0.25"}, {"y", "0"}, {"width", "0.5"}, {"height", "1"}}, QRectF(35, 20, 50, 50)},
+        {"bounding box fractions",
+         {{"x", "0.25"}, {"y", "0"}, {"width", "0.5"}, {"height", "1"}},
+         QRectF(35, 20, 50, 50)},
         {"bounding box percentages", {{"x", "25%"}, {"width", "50%"}}, QRectF(35, 15, 50, 60)},
-        {"user space", {{"filterUnits", "userSpaceOnUse"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}}, QRectF(1, 2, 3, 4)},
+        {"user space",
+         {{"filterUnits", "userSpaceOnUse"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}},
+         QRectF(1, 2, 3, 4)},
         {"unknown units are the default", {{"filterUnits", "bogus"}, {"width", "0.5"}}, QRectF(0, 15, 50, 60)},
         {"zero width", {{"width", "0"}}, std::nullopt},
         {"negative height", {{"filterUnits", "userSpaceOnUse"}, {"height", "-4"}}, std::nullopt},
@@ -41,8 +45,8 @@ TEST(SvgFilterRegion, FilterRegionTable)
     }
     // An element without area under objectBoundingBox has no region: it is not drawn.
     EXPECT_FALSE(FilterRegion::filterRegion(element("filter"), QRectF(5, 5, 0, 40)));
-    EXPECT_TRUE(FilterRegion::filterRegion(element("filter", {{"filterUnits", "userSpaceOnUse"}, {"width", "5"}, {"height", "5"}}),
-                                           QRectF(5, 5, 0, 40)));
+    EXPECT_TRUE(FilterRegion::filterRegion(
+        element("filter", {{"filterUnits", "userSpaceOnUse"}, {"width", "5"}, {"height", "5"}}), QRectF(5, 5, 0, 40)));
 }
 
 TEST(SvgFilterRegion, PrimitiveSubregionTable)
@@ -58,7 +62,8 @@ TEST(SvgFilterRegion, PrimitiveSubregionTable)
     const Case cases[] = {
         {"defaults to the region", element("feGaussianBlur"), false, region},
         {"user space values", element("feFlood", {{"x", "5"}, {"width", "10"}}), false, QRectF(5, 15, 10, 60)},
-        {"flood on the bounding box", element("feFlood", {{"x", "0.5"}, {"width", "0.5"}}), true, QRectF(60, 20, 50, 50)},
+        {"flood on the bounding box", element("feFlood", {{"x", "0.5"}, {"width", "0.5"}}), true,
+         QRectF(60, 20, 50, 50)},
         // Region 0,15 120x60 scaled by a half, corner included: 0,7.5 60x30.
         {"others scale their default", element("feGaussianBlur", {{"width", "50%"}, {"height", "50%"}}), true,
          QRectF(0, 7.5, 60, 30)},
@@ -77,9 +82,11 @@ TEST(SvgFilterRegion, PrimitiveSubregionTable)
     // Pixels: the corner rounds down and the size up, cut to the picture.
     EXPECT_EQ(FilterRegion::toPixels(QRectF(0.6, 0, 1.8, 1), QPointF(0, 0), 1, 1, QSize(100, 100)), QRect(0, 0, 2, 1));
     EXPECT_EQ(FilterRegion::toPixels(QRectF(1.5, 2, 3, 4.2), QPointF(0, 0), 2, 2, QSize(100, 100)), QRect(3, 4, 6, 9));
-    EXPECT_EQ(FilterRegion::toPixels(QRectF(-10, -10, 15, 15), QPointF(0, 0), 1, 1, QSize(100, 100)), QRect(0, 0, 5, 5));
-    EXPECT_TRUE(FilterRegion::toPixels(QRectF(0, 0, std::numeric_limits<double>::infinity(), 1), QPointF(), 1, 1, QSize(9, 9))
-                    .isEmpty());
+    EXPECT_EQ(FilterRegion::toPixels(QRectF(-10, -10, 15, 15), QPointF(0, 0), 1, 1, QSize(100, 100)),
+              QRect(0, 0, 5, 5));
+    EXPECT_TRUE(
+        FilterRegion::toPixels(QRectF(0, 0, std::numeric_limits<double>::infinity(), 1), QPointF(), 1, 1, QSize(9, 9))
+            .isEmpty());
 }
 
 TEST(SvgFilterRegion, ResultIsCutToRegionAndSubregion)
@@ -87,7 +94,11 @@ TEST(SvgFilterRegion, ResultIsCutToRegionAndSubregion)
     auto s = source(Qt::red, 40, 40);
     s.boundingBox = QRectF(10, 10, 20, 20);
     // Default region: 8..32. The flood covers 20..40 of it.
-    QImage out = pf::svgfilter::runChain({element("filter", {}, {srgb("feFlood", {{"flood-color", "blue"}, {"x", "20"}}),})}, s);
+    QImage out = pf::svgfilter::runChain({element("filter", {},
+                                                  {
+                                                      srgb("feFlood", {{"flood-color", "blue"}, {"x", "20"}}),
+                                                  })},
+                                         s);
     EXPECT_EQ(px(out, 5, 15), (Px{0, 0, 0, 0}));
     EXPECT_EQ(px(out, 15, 15), (Px{0, 0, 0, 0}));
     EXPECT_EQ(px(out, 25, 15), (Px{0, 0, 255, 255}));
@@ -111,16 +122,19 @@ TEST(SvgFilterGraph, InputsAndResults)
         {"SourceAlpha is black", {srgb("feOffset", {{"in", "SourceAlpha"}})}, {0, 0, 0, 255}},
         {"background reads as the source", {srgb("feOffset", {{"in", "BackgroundImage"}})}, {0, 128, 0, 255}},
         {"fill paint reads as the source", {srgb("feOffset", {{"in", "FillPaint"}})}, {0, 128, 0, 255}},
-        {"no in takes the previous result", {srgb("feFlood", {{"flood-color", "blue"}}), srgb("feOffset")}, {0, 0, 255, 255}},
+        {"no in takes the previous result",
+         {srgb("feFlood", {{"flood-color", "blue"}}), srgb("feOffset")},
+         {0, 0, 255, 255}},
         {"unknown name takes the previous result",
-         {srgb("feFlood", {{"flood-color", "blue"}}), srgb("feOffset", {{"in", "nothing"}})}, {0, 0, 255, 255}},
+         {srgb("feFlood", {{"flood-color", "blue"}}), srgb("feOffset", {{"in", "nothing"}})},
+         {0, 0, 255, 255}},
         {"named result",
          {srgb("feFlood", {{"flood-color", "blue"}, {"result", "a"}}), srgb("feFlood", {{"flood-color", "red"}}),
           srgb("feOffset", {{"in", "a"}})},
          {0, 0, 255, 255}},
         {"a later result of the same name wins",
-         {srgb("feFlood", {{"flood-color", "blue"}, {"result", "a"}}), srgb("feFlood", {{"flood-color", "red"}, {"result", "a"}}),
-          srgb("feOffset", {{"in", "a"}})},
+         {srgb("feFlood", {{"flood-color", "blue"}, {"result", "a"}}),
+          srgb("feFlood", {{"flood-color", "red"}, {"result", "a"}}), srgb("feOffset", {{"in", "a"}})},
          {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
@@ -143,7 +157,8 @@ TEST(SvgFilterGraph, FeImageIsPlacedInUserSpace)
     EXPECT_EQ(px(moved, 12, 12), (Px{0, 0, 0, 0}));
     EXPECT_EQ(px(moved, 16, 16), (Px{0, 0, 255, 255}));
     // A subregion reaching out of the filter region still sets the corner.
-    QImage outside = run({srgb("feFlood", {{"flood-color", "red"}, {"width", "1"}}), srgb("feImage", {{"x", "-4"}, {"y", "-4"}})}, s);
+    QImage outside = run(
+        {srgb("feFlood", {{"flood-color", "red"}, {"width", "1"}}), srgb("feImage", {{"x", "-4"}, {"y", "-4"}})}, s);
     EXPECT_EQ(px(outside, 4, 4), (Px{0, 0, 255, 255}));
     EXPECT_EQ(px(outside, 12, 12), (Px{0, 0, 0, 0}));
 }
@@ -199,8 +214,8 @@ TEST(SvgFilterTurbulence, MatchesTheReferenceAlgorithm)
         Px expected;
     };
     const Case cases[] = {
-        {"0", "turbulence", {12, 26, 6, 57}},    {"0", "fractalNoise", {74, 33, 67, 122}},
-        {"20", "turbulence", {16, 50, 17, 120}}, {"20.9", "turbulence", {16, 50, 17, 120}},
+        {"0", "turbulence", {12, 26, 6, 57}},      {"0", "fractalNoise", {74, 33, 67, 122}},
+        {"20", "turbulence", {16, 50, 17, 120}},   {"20.9", "turbulence", {16, 50, 17, 120}},
         {"-20", "fractalNoise", {40, 44, 42, 93}},
     };
     for (const Case& c : cases) {
@@ -215,16 +230,18 @@ TEST(SvgFilterTurbulence, MatchesTheReferenceAlgorithm)
         EXPECT_TRUE(near(px(twice, 14, 6), c.expected)) << px(twice, 14, 6);
     }
     // No octaves: turbulence is empty, fractal noise a flat half grey.
-    EXPECT_EQ(px(run({srgb("feTurbulence", {{"baseFrequency", "0.05"}, {"numOctaves", "-1"}})}, source(Qt::transparent)), 4, 4),
-              (Px{0, 0, 0, 0}));
+    EXPECT_EQ(
+        px(run({srgb("feTurbulence", {{"baseFrequency", "0.05"}, {"numOctaves", "-1"}})}, source(Qt::transparent)), 4,
+           4),
+        (Px{0, 0, 0, 0}));
 }
 
 TEST(SvgFilterFunctions, ParserTable)
 {
     struct Case {
         const char* value;
-        int filters;                 // -1: invalid
-        const char* primitive;       // first primitive of the first filter
+        int filters; // -1: invalid
+        const char* primitive; // first primitive of the first filter
         const char* attribute;
         const char* expected;
     };
@@ -245,9 +262,11 @@ TEST(SvgFilterFunctions, ParserTable)
         {"hue-rotate()", 1, "feColorMatrix", "values", "0"},
         {"hue-rotate(45)", -1, nullptr, nullptr, nullptr},
         {"saturate()", 1, "feColorMatrix", "values", "1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0 0 1 0"},
-        {"saturate(250%)", 1, "feColorMatrix", "values", "2.1805 -1.0725 -0.108 0 0 -0.3195 1.4275 -0.108 0 0 -0.3195 -1.0725 2.392 0 0 0 0 0 1 0"},
+        {"saturate(250%)", 1, "feColorMatrix", "values",
+         "2.1805 -1.0725 -0.108 0 0 -0.3195 1.4275 -0.108 0 0 -0.3195 -1.0725 2.392 0 0 0 0 0 1 0"},
         {"saturate(-1)", -1, nullptr, nullptr, nullptr},
-        {"grayscale(50%)", 1, "feColorMatrix", "values", "0.6063 0.3576 0.0361 0 0 0.1063 0.8576 0.0361 0 0 0.1063 0.3576 0.5361 0 0 0 0 0 1 0"},
+        {"grayscale(50%)", 1, "feColorMatrix", "values",
+         "0.6063 0.3576 0.0361 0 0 0.1063 0.8576 0.0361 0 0 0.1063 0.3576 0.5361 0 0 0 0 0 1 0"},
         {"drop-shadow(1px 2px 3px red)", 1, "feDropShadow", "flood-color", "rgba(255,0,0,1)"},
         {"drop-shadow(red 1px 2px)", 1, "feDropShadow", "dy", "2"},
         {"drop-shadow(1px 2px)", 1, "feDropShadow", "flood-color", "rgba(0,0,255,1)"},
@@ -332,7 +351,8 @@ TEST(SvgFilterLimits, HostileValuesStayCheapAndSafe)
     }
     // Pictures without pixels and unusable scales come back as they went in.
     auto empty = source(Qt::red, 0, 0);
-    EXPECT_TRUE(pf::svgfilter::runChain({wholeFilter({srgb("feGaussianBlur", {{"stdDeviation", "3"}})})}, empty).isNull());
+    EXPECT_TRUE(
+        pf::svgfilter::runChain({wholeFilter({srgb("feGaussianBlur", {{"stdDeviation", "3"}})})}, empty).isNull());
     auto badScale = source(Qt::red, 10, 10);
     badScale.scaleX = nan;
     EXPECT_EQ(pf::svgfilter::runChain({wholeFilter({srgb("feFlood")})}, badScale).pixel(1, 1), QColor(Qt::red).rgba());

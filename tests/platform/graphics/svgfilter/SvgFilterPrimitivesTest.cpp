@@ -23,8 +23,14 @@ TEST(SvgFilterColor, ColorMatrixTypes)
         {"saturate 0 of red", {{"type", "saturate"}, {"values", "0"}}, QColor(255, 0, 0), {54, 54, 54, 255}},
         {"saturate 0 of green", {{"type", "saturate"}, {"values", "0"}}, QColor(0, 255, 0), {182, 182, 182, 255}},
         {"saturate without values is identity", {{"type", "saturate"}}, QColor(10, 20, 30), {10, 20, 30, 255}},
-        {"negative saturate is read as 0", {{"type", "saturate"}, {"values", "-0.5"}}, QColor(255, 0, 0), {54, 54, 54, 255}},
-        {"saturate above 1 is read as 1", {{"type", "saturate"}, {"values", "5"}}, QColor(200, 100, 50), {200, 100, 50, 255}},
+        {"negative saturate is read as 0",
+         {{"type", "saturate"}, {"values", "-0.5"}},
+         QColor(255, 0, 0),
+         {54, 54, 54, 255}},
+        {"saturate above 1 is read as 1",
+         {{"type", "saturate"}, {"values", "5"}},
+         QColor(200, 100, 50),
+         {200, 100, 50, 255}},
         {"hueRotate 180 of red", {{"type", "hueRotate"}, {"values", "180"}}, QColor(255, 0, 0), {0, 109, 109, 255}},
         {"luminanceToAlpha of red", {{"type", "luminanceToAlpha"}}, QColor(255, 0, 0), {0, 0, 0, 54}},
         {"matrix swaps red and blue",
@@ -35,7 +41,9 @@ TEST(SvgFilterColor, ColorMatrixTypes)
          {{"type", "matrix"}, {"values", "0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1"}},
          QColor(200, 100, 50),
          {200, 100, 50, 255}},
-        {"matrix offset clamps", {{"values", "1 0 0 0 2  0 1 0 0 -2  0 0 1 0 0  0 0 0 1 0"}}, QColor(10, 200, 30),
+        {"matrix offset clamps",
+         {{"values", "1 0 0 0 2  0 1 0 0 -2  0 0 1 0 0  0 0 0 1 0"}},
+         QColor(10, 200, 30),
          {255, 0, 30, 255}},
     };
     for (const Case& c : cases) {
@@ -65,8 +73,8 @@ TEST(SvgFilterColor, ComponentTransferFunctions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage out = run({srgb("feComponentTransfer", {}, {element("feFuncR", c.function)})},
-                         source(QColor(c.in, 40, 60)));
+        QImage out =
+            run({srgb("feComponentTransfer", {}, {element("feFuncR", c.function)})}, source(QColor(c.in, 40, 60)));
         EXPECT_EQ(px(out, 3, 3), (Px{c.expected, 40, 60, 255}));
     }
 }
@@ -114,8 +122,8 @@ TEST(SvgFilterCompositing, CompositeOperators)
         SCOPED_TRACE(c.name);
         Element composite = srgb("feComposite", c.attributes);
         composite.attributes.insert(QStringLiteral("in2"), QStringLiteral("SourceGraphic"));
-        QImage out = run({srgb("feFlood", {{"flood-color", "blue"}, {"flood-opacity", "0.5"}}), composite},
-                         source(Qt::red));
+        QImage out =
+            run({srgb("feFlood", {{"flood-color", "blue"}, {"flood-opacity", "0.5"}}), composite}, source(Qt::red));
         EXPECT_TRUE(near(px(out, 5, 5), c.expected)) << px(out, 5, 5);
     }
 }
@@ -128,8 +136,8 @@ TEST(SvgFilterCompositing, BlendModes)
     };
     // in = (200, 100, 50) flood over in2 = the source (100, 200, 255), both opaque.
     const Case cases[] = {
-        {"normal", {200, 100, 50, 255}},     {"multiply", {78, 78, 50, 255}},   {"screen", {222, 222, 255, 255}},
-        {"darken", {100, 100, 50, 255}},     {"lighten", {200, 200, 255, 255}}, {"difference", {100, 100, 205, 255}},
+        {"normal", {200, 100, 50, 255}},     {"multiply", {78, 78, 50, 255}},     {"screen", {222, 222, 255, 255}},
+        {"darken", {100, 100, 50, 255}},     {"lighten", {200, 200, 255, 255}},   {"difference", {100, 100, 205, 255}},
         {"exclusion", {143, 143, 205, 255}}, {"luminosity", {48, 148, 203, 255}},
     };
     for (const Case& c : cases) {
@@ -143,16 +151,19 @@ TEST(SvgFilterCompositing, BlendModes)
 
 TEST(SvgFilterColor, FloodOpacityMultipliesTheColoursAlpha)
 {
-    QImage out = run({srgb("feFlood", {{"flood-color", "rgba(0,0,255,0.5)"}, {"flood-opacity", "0.5"}})}, source(Qt::transparent));
+    QImage out = run({srgb("feFlood", {{"flood-color", "rgba(0,0,255,0.5)"}, {"flood-opacity", "0.5"}})},
+                     source(Qt::transparent));
     EXPECT_EQ(px(out, 5, 5), (Px{0, 0, 64, 64}));
-    QImage percent = run({srgb("feFlood", {{"flood-color", "blue"}, {"flood-opacity", "150%"}})}, source(Qt::transparent));
+    QImage percent =
+        run({srgb("feFlood", {{"flood-color", "blue"}, {"flood-opacity", "150%"}})}, source(Qt::transparent));
     EXPECT_EQ(px(percent, 5, 5), (Px{0, 0, 255, 255}));
 }
 
 TEST(SvgFilterCompositing, MergeLaysNodesInOrder)
 {
     QImage out = run({srgb("feFlood", {{"flood-color", "blue"}, {"x", "0"}, {"width", "10"}, {"result", "b"}}),
-                      srgb("feMerge", {}, {element("feMergeNode", {{"in", "SourceGraphic"}}), element("feMergeNode", {{"in", "b"}})})},
+                      srgb("feMerge", {},
+                           {element("feMergeNode", {{"in", "SourceGraphic"}}), element("feMergeNode", {{"in", "b"}})})},
                      source(Qt::red));
     EXPECT_EQ(px(out, 2, 2), (Px{0, 0, 255, 255}));
     EXPECT_EQ(px(out, 15, 2), (Px{255, 0, 0, 255}));
@@ -187,7 +198,9 @@ TEST(SvgFilterSpatial, MorphologyOnADot)
     // The kernel is 2 * radius pixels wide: [x - r, x + r - 1] around each pixel.
     QRect bounds;
     auto dilate = [&](const char* radius, int size, int x, int y, double scale = 1) {
-        return opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", radius}})}, dotSource(size, x, y, scale)), &bounds);
+        return opaqueCount(
+            run({srgb("feMorphology", {{"operator", "dilate"}, {"radius", radius}})}, dotSource(size, x, y, scale)),
+            &bounds);
     };
     EXPECT_EQ(dilate("1", 11, 5, 5), 4);
     EXPECT_EQ(bounds, QRect(5, 5, 2, 2));
@@ -197,7 +210,8 @@ TEST(SvgFilterSpatial, MorphologyOnADot)
     EXPECT_EQ(dilate("1.5", 11, 5, 5), 16);
     EXPECT_EQ(dilate("2 0", 11, 5, 5), 8);
     EXPECT_EQ(bounds, QRect(4, 5, 4, 2));
-    EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "erode"}, {"radius", "1"}})}, dotSource(11, 5, 5))), 0);
+    EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "erode"}, {"radius", "1"}})}, dotSource(11, 5, 5))),
+              0);
     // No radius, a zero or a negative one passes the input on.
     EXPECT_EQ(opaqueCount(run({srgb("feMorphology", {{"operator", "dilate"}})}, dotSource(11, 5, 5))), 1);
     EXPECT_EQ(dilate("0", 11, 5, 5), 1);
@@ -232,9 +246,10 @@ TEST(SvgFilterSpatial, OffsetScalesWithResolution)
 TEST(SvgFilterSpatial, TileRepeatsTheInputSubregion)
 {
     // A 2 x 2 flood at (0,0) offset by one inside its own subregion, tiled over the region.
-    QImage out = run({srgb("feFlood", {{"flood-color", "red"}, {"x", "0"}, {"y", "0"}, {"width", "2"}, {"height", "2"}}),
-                      srgb("feOffset", {{"dx", "1"}, {"dy", "1"}}), srgb("feTile")},
-                     source(Qt::transparent, 8, 8));
+    QImage out =
+        run({srgb("feFlood", {{"flood-color", "red"}, {"x", "0"}, {"y", "0"}, {"width", "2"}, {"height", "2"}}),
+             srgb("feOffset", {{"dx", "1"}, {"dy", "1"}}), srgb("feTile")},
+            source(Qt::transparent, 8, 8));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(qAlpha(out.pixel(x, y)), (x % 2 == 1 && y % 2 == 1) ? 255 : 0) << x << "," << y;
@@ -245,8 +260,12 @@ TEST(SvgFilterSpatial, DisplacementMapMovesBySelectedChannel)
     auto s = dotSource(21, 10, 10);
     // Map = flood with R = 1: x moves by scale * (1 - 0.5) = +5 pixels, reading from the right.
     QImage out = run({srgb("feFlood", {{"flood-color", "#ff8080"}, {"result", "map"}}),
-                      srgb("feDisplacementMap", {{"in", "SourceGraphic"}, {"in2", "map"}, {"scale", "10"},
-                                                 {"xChannelSelector", "R"}, {"yChannelSelector", "A"}})},
+                      srgb("feDisplacementMap",
+                           {{"in", "SourceGraphic"},
+                            {"in2", "map"},
+                            {"scale", "10"},
+                            {"xChannelSelector", "R"},
+                            {"yChannelSelector", "A"}})},
                      s);
     QRect bounds;
     EXPECT_EQ(opaqueCount(out, &bounds), 1);
@@ -254,8 +273,12 @@ TEST(SvgFilterSpatial, DisplacementMapMovesBySelectedChannel)
     EXPECT_EQ(bounds, QRect(5, 5, 1, 1));
     // The map is read premultiplied: red at half opacity stores 128, which moves nothing.
     QImage half = run({srgb("feFlood", {{"flood-color", "#ff0000"}, {"flood-opacity", "0.5"}, {"result", "map"}}),
-                       srgb("feDisplacementMap", {{"in", "SourceGraphic"}, {"in2", "map"}, {"scale", "10"},
-                                                  {"xChannelSelector", "R"}, {"yChannelSelector", "R"}})},
+                       srgb("feDisplacementMap",
+                            {{"in", "SourceGraphic"},
+                             {"in2", "map"},
+                             {"scale", "10"},
+                             {"xChannelSelector", "R"},
+                             {"yChannelSelector", "R"}})},
                       s);
     EXPECT_EQ(opaqueCount(half, &bounds), 1);
     EXPECT_EQ(bounds, QRect(10, 10, 1, 1));
@@ -293,7 +316,8 @@ TEST(SvgFilterBlur, GaussianKernelAndBoxBlur)
     EXPECT_LT(qAlpha(negative.pixel(30, 50)), 255);
     // Zero, negative or missing deviations pass the input on.
     for (const char* deviation : {"0", "-2", "-2 -1", "0 -3"})
-        EXPECT_EQ(run({srgb("feGaussianBlur", {{"stdDeviation", deviation}})}, square).pixel(30, 30), 0xff000000u) << deviation;
+        EXPECT_EQ(run({srgb("feGaussianBlur", {{"stdDeviation", deviation}})}, square).pixel(30, 30), 0xff000000u)
+            << deviation;
 }
 
 TEST(SvgFilterBlur, KeepsItsSizeAtAnyScale)
@@ -313,7 +337,8 @@ TEST(SvgFilterBlur, KeepsItsSizeAtAnyScale)
 TEST(SvgFilterBlur, DropShadow)
 {
     auto s = dotSource(11, 5, 5);
-    QImage out = run({srgb("feDropShadow", {{"dx", "2"}, {"dy", "1"}, {"stdDeviation", "0"}, {"flood-color", "red"}})}, s);
+    QImage out =
+        run({srgb("feDropShadow", {{"dx", "2"}, {"dy", "1"}, {"stdDeviation", "0"}, {"flood-color", "red"}})}, s);
     EXPECT_EQ(px(out, 7, 6), (Px{255, 0, 0, 255}));
     EXPECT_EQ(px(out, 5, 5), (Px{255, 255, 255, 255}));
 }
@@ -332,14 +357,13 @@ TEST(SvgFilterConvolve, KernelsAndInvalidInput)
     QImage biased = run({srgb("feConvolveMatrix", {{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"bias", "0.5"}})}, s);
     EXPECT_TRUE(near(px(biased, 0, 0), {64, 64, 64, 128})) << px(biased, 0, 0);
     // Unusable kernels give transparent black.
-    for (Attributes bad : {Attributes{{"kernelMatrix", "1 2 3"}}, Attributes{},
-                           Attributes{{"order", "0"}, {"kernelMatrix", ""}},
-                           Attributes{{"order", "2.5"}, {"kernelMatrix", "1 1 1 1"}},
-                           Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"targetX", "3"}},
-                           Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"targetX", "-1"}},
-                           Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"divisor", "0"}},
-                           Attributes{{"order", "100 1"}, {"kernelMatrix", "1"}},
-                           Attributes{{"order", "40"}, {"kernelMatrix", "1"}}}) {
+    for (Attributes bad :
+         {Attributes{{"kernelMatrix", "1 2 3"}}, Attributes{}, Attributes{{"order", "0"}, {"kernelMatrix", ""}},
+          Attributes{{"order", "2.5"}, {"kernelMatrix", "1 1 1 1"}},
+          Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"targetX", "3"}},
+          Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"targetX", "-1"}},
+          Attributes{{"kernelMatrix", "0 0 0 0 1 0 0 0 0"}, {"divisor", "0"}},
+          Attributes{{"order", "100 1"}, {"kernelMatrix", "1"}}, Attributes{{"order", "40"}, {"kernelMatrix", "1"}}}) {
         QImage out = run({srgb("feConvolveMatrix", bad)}, s);
         EXPECT_EQ(px(out, 4, 4), (Px{0, 0, 0, 0}));
     }
@@ -352,7 +376,7 @@ TEST(SvgFilterConvolve, KernelsAndInvalidInput)
         e.attributes.insert(QStringLiteral("kernelMatrix"), cells.join(u' '));
         return e;
     };
-    EXPECT_EQ(px(run({kernel(20, 1)}, s), 4, 4).a, 0);  // moved away by the kernel's far corner
+    EXPECT_EQ(px(run({kernel(20, 1)}, s), 4, 4).a, 0); // moved away by the kernel's far corner
     EXPECT_EQ(px(run({kernel(32, 32)}, s), 4, 4).a, 0);
     EXPECT_EQ(px(run({kernel(1, 1)}, s), 4, 4).a, 255);
     // The same single weight at the target in a 32 x 32 kernel keeps the dot; in 33 x 33 (past
@@ -378,33 +402,64 @@ TEST(SvgFilterLighting, FlatSurfaces)
     };
     const Case cases[] = {
         {"diffuse, light overhead",
-         srgb("feDiffuseLighting", {}, {element("feDistantLight", {{"elevation", "90"}})}), {255, 255, 255, 255}},
+         srgb("feDiffuseLighting", {}, {element("feDistantLight", {{"elevation", "90"}})}),
+         {255, 255, 255, 255}},
         {"diffuse, light at 30 degrees",
          srgb("feDiffuseLighting", {{"lighting-color", "#ff0000"}}, {element("feDistantLight", {{"elevation", "30"}})}),
          {128, 0, 0, 255}},
-        {"diffuse constant 0.5", srgb("feDiffuseLighting", {{"diffuseConstant", "0.5"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+        {"diffuse constant 0.5",
+         srgb("feDiffuseLighting", {{"diffuseConstant", "0.5"}}, {element("feDistantLight", {{"elevation", "90"}})}),
          {128, 128, 128, 255}},
-        {"specular overhead", srgb("feSpecularLighting", {}, {element("feDistantLight", {{"elevation", "90"}})}),
+        {"specular overhead",
+         srgb("feSpecularLighting", {}, {element("feDistantLight", {{"elevation", "90"}})}),
          {255, 255, 255, 255}},
         // Specular colour is kept as premultiplied, alpha its brightest channel.
-        {"coloured specular", srgb("feSpecularLighting", {{"lighting-color", "#2e8b57"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+        {"coloured specular",
+         srgb("feSpecularLighting", {{"lighting-color", "#2e8b57"}},
+              {element("feDistantLight", {{"elevation", "90"}})}),
          {46, 139, 87, 139}},
-        {"specular exponent out of range", srgb("feSpecularLighting", {{"specularExponent", "200"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+        {"specular exponent out of range",
+         srgb("feSpecularLighting", {{"specularExponent", "200"}}, {element("feDistantLight", {{"elevation", "90"}})}),
          {0, 0, 0, 0}},
-        {"negative diffuse constant is dark", srgb("feDiffuseLighting", {{"diffuseConstant", "-1"}}, {element("feDistantLight", {{"elevation", "90"}})}),
+        {"negative diffuse constant is dark",
+         srgb("feDiffuseLighting", {{"diffuseConstant", "-1"}}, {element("feDistantLight", {{"elevation", "90"}})}),
          {0, 0, 0, 255}},
         // A spot right above, aimed 45 degrees away: its light falls off by cos 45 to the power
         // of its exponent, a negative exponent being read as 1.
-        {"negative spot exponent", srgb("feDiffuseLighting", {{"surfaceScale", "0"}}, {element("feSpotLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}, {"pointsAtX", "20"}, {"pointsAtY", "10"}, {"specularExponent", "-10"}})}),
+        {"negative spot exponent",
+         srgb("feDiffuseLighting", {{"surfaceScale", "0"}},
+              {element("feSpotLight",
+                       {{"x", "10"},
+                        {"y", "10"},
+                        {"z", "10"},
+                        {"pointsAtX", "20"},
+                        {"pointsAtY", "10"},
+                        {"specularExponent", "-10"}})}),
          {180, 180, 180, 255}},
-        {"spot exponent 2", srgb("feDiffuseLighting", {{"surfaceScale", "0"}}, {element("feSpotLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}, {"pointsAtX", "20"}, {"pointsAtY", "10"}, {"specularExponent", "2"}})}),
+        {"spot exponent 2",
+         srgb("feDiffuseLighting", {{"surfaceScale", "0"}},
+              {element("feSpotLight",
+                       {{"x", "10"},
+                        {"y", "10"},
+                        {"z", "10"},
+                        {"pointsAtX", "20"},
+                        {"pointsAtY", "10"},
+                        {"specularExponent", "2"}})}),
          {128, 128, 128, 255}},
         // Point light right above (10, 10) at height 10: straight down onto the centre pixel.
-        {"point light above", srgb("feDiffuseLighting", {{"surfaceScale", "0"}}, {element("fePointLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}})}),
+        {"point light above",
+         srgb("feDiffuseLighting", {{"surfaceScale", "0"}},
+              {element("fePointLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}})}),
          {255, 255, 255, 255}},
         {"spot light outside its cone",
-         srgb("feDiffuseLighting", {}, {element("feSpotLight", {{"x", "10"}, {"y", "10"}, {"z", "10"}, {"pointsAtX", "100"},
-                                                                {"pointsAtZ", "10"}, {"limitingConeAngle", "10"}})}),
+         srgb("feDiffuseLighting", {},
+              {element("feSpotLight",
+                       {{"x", "10"},
+                        {"y", "10"},
+                        {"z", "10"},
+                        {"pointsAtX", "100"},
+                        {"pointsAtZ", "10"},
+                        {"limitingConeAngle", "10"}})}),
          {0, 0, 0, 255}},
         {"no light", srgb("feDiffuseLighting"), {0, 0, 0, 0}},
     };
@@ -419,7 +474,8 @@ TEST(SvgFilterLighting, LightColourIsTakenAsWrittenInLinearRgb)
 {
     // Grey 128 lights at full strength in linearRGB; the result, read as linear, comes out
     // as sRGB 188.
-    QImage out = run({element("feDiffuseLighting", {{"lighting-color", "#808080"}}, {element("feDistantLight", {{"elevation", "90"}})})},
+    QImage out = run({element("feDiffuseLighting", {{"lighting-color", "#808080"}},
+                              {element("feDistantLight", {{"elevation", "90"}})})},
                      source(Qt::black));
     EXPECT_EQ(px(out, 10, 10), (Px{188, 188, 188, 255}));
 }
@@ -440,7 +496,9 @@ TEST(SvgFilterLighting, SlopeFacesTheLight)
     };
     EXPECT_LT(lit("0"), lit("180"));
     // Overhead light: the Sobel slope is 10 * 1/4 * 4 * 24/255 = 0.941, so N.L = 1/sqrt(1 + 0.886).
-    EXPECT_EQ(qRed(run({srgb("feDiffuseLighting", {{"surfaceScale", "10"}}, {element("feDistantLight", {{"elevation", "90"}})})}, s)
+    EXPECT_EQ(qRed(run({srgb("feDiffuseLighting", {{"surfaceScale", "10"}},
+                             {element("feDistantLight", {{"elevation", "90"}})})},
+                       s)
                        .pixel(10, 10)),
               186);
 }
