@@ -5,6 +5,7 @@
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWTextLayout.h"
 #include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGStyle.h"
@@ -363,8 +364,11 @@ bool PWSVGDrawingBuilder::appendFiltered(const Chain& chain, const QMap<int, Pla
     if (content.size() == 1) {
         const pf::Ref<PWDrawableObject>& only = content.objects.first();
         const pf::Ref<PWStyle> objectStyle = only->style();
+        // Text finds its adornment among its style's own renderers, so a filter around them
+        // would hide it: text goes in a filtered group like any other content.
+        const bool text = std::dynamic_pointer_cast<PWTextObject>(only) != nullptr;
         if ((std::dynamic_pointer_cast<PWDrawableShape>(only) || std::dynamic_pointer_cast<PWDrawablePath>(only))
-            && objectStyle && !objectStyle->locked()) {
+            && !text && objectStyle && !objectStyle->locked()) {
             const QList<pf::Ref<PWRasterizer>> renderers = objectStyle->renderList();
             objectStyle->removeAllRenderers();
             filter->setRenderList(renderers);

@@ -285,3 +285,25 @@ TEST_F(SVGImportFilters, UserSpaceRegionFollowsItsElementWhenMoved)
     ASSERT_TRUE(reopened) << error.description().toStdString();
     EXPECT_EQ(exported(reopened), moved);
 }
+
+// Text takes filters as shapes do: its drop shadow shows below and right of the letters.
+TEST_F(SVGImportFilters, TextIsFiltered)
+{
+    for (const QString& filter :
+         {QStringLiteral("filter=\"url(#f)\""), QStringLiteral("style=\"filter: drop-shadow(4px 6px 0 gray)\"")}) {
+        const auto drawing = imported(QStringLiteral("<filter id=\"f\"><feDropShadow dx=\"4\" dy=\"6\" "
+                                                     "stdDeviation=\"0\" flood-color=\"gray\"/></filter>"
+                                                     "<text x=\"10\" y=\"60\" font-size=\"40\" fill=\"purple\" %1>"
+                                                     "II</text>")
+                                          .arg(filter));
+        ASSERT_TRUE(drawing);
+        const QImage image = exported(drawing);
+        int grey = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                grey += std::abs(c.red() - c.blue()) < 8 && std::abs(c.red() - c.green()) < 8 && c.red() < 200;
+            }
+        EXPECT_GT(grey, 40) << filter.toStdString();
+    }
+}
