@@ -1,5 +1,7 @@
 #include "frameworks/penwork/renderers/PWCompositing.h"
 
+#include "platform/graphics/NonSeparableBlend.h"
+
 #include <algorithm>
 #include <array>
 
@@ -64,63 +66,13 @@ bool isNonSeparableBlendValue(int value)
 
 namespace {
 
-struct RGB {
-    double r, g, b;
-};
-
-double lum(const RGB& c)
-{
-    return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
-}
-
-RGB clipColour(RGB c)
-{
-    const double l = lum(c);
-    const double n = std::min({c.r, c.g, c.b});
-    const double x = std::max({c.r, c.g, c.b});
-    auto scale = [&](double f) { c = {l + (c.r - l) * f, l + (c.g - l) * f, l + (c.b - l) * f}; };
-    if (n < 0.0 && l - n > 1e-12)
-        scale(l / (l - n));
-    if (x > 1.0 && x - l > 1e-12)
-        scale((1.0 - l) / (x - l));
-    return c;
-}
-
-RGB setLum(const RGB& c, double l)
-{
-    const double d = l - lum(c);
-    return clipColour({c.r + d, c.g + d, c.b + d});
-}
-
-double sat(const RGB& c)
-{
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
-}
-
-RGB setSat(RGB c, double s)
-{
-    double* channels[3] = {&c.r, &c.g, &c.b};
-    std::sort(std::begin(channels), std::end(channels), [](double* a, double* b) { return *a < *b; });
-    double& lo = *channels[0];
-    double& mid = *channels[1];
-    double& hi = *channels[2];
-    if (hi > lo) {
-        mid = (mid - lo) * s / (hi - lo);
-        hi = s;
-    } else {
-        mid = hi = 0.0;
-    }
-    lo = 0.0;
-    return c;
-}
-
-RGB blended(const RGB& backdrop, const RGB& source, int value)
+pf::NonSeparableBlend nonSeparableMode(int value)
 {
     switch (value) {
-    case CompositeHue: return setLum(setSat(source, sat(backdrop)), lum(backdrop));
-    case CompositeSaturation: return setLum(setSat(backdrop, sat(source)), lum(backdrop));
-    case CompositeColour: return setLum(source, lum(backdrop));
-    default: return setLum(backdrop, lum(source));
+    case CompositeHue: return pf::NonSeparableBlend::Hue;
+    case CompositeSaturation: return pf::NonSeparableBlend::Saturation;
+    case CompositeColour: return pf::NonSeparableBlend::Colour;
+    default: return pf::NonSeparableBlend::Luminosity;
     }
 }
 
@@ -133,6 +85,7 @@ void blendNonSeparable(QImage& backdrop, const QImage& source, int value)
     if (backdrop.format() != QImage::Format_ARGB32_Premultiplied)
         backdrop.convertTo(QImage::Format_ARGB32_Premultiplied);
     const QImage top = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const pf::NonSeparableBlend mode = nonSeparableMode(value);
     for (int y = 0; y < backdrop.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(backdrop.scanLine(y));
         const auto* in = reinterpret_cast<const QRgb*>(top.constScanLine(y));
@@ -145,10 +98,11 @@ void blendNonSeparable(QImage& backdrop, const QImage& source, int value)
             const double as = as8 / 255.0;
             const double ab = qAlpha(b) / 255.0;
             // Colours unpremultiplied for the blend; the result is premultiplied again.
-            const RGB cs{qRed(s) / 255.0 / as, qGreen(s) / 255.0 / as, qBlue(s) / 255.0 / as};
-            const RGB cb =
-                ab > 0.0 ? RGB{qRed(b) / 255.0 / ab, qGreen(b) / 255.0 / ab, qBlue(b) / 255.0 / ab} : RGB{0, 0, 0};
-            const RGB mix = blended(cb, cs, value);
+            const pf::BlendRgb cs{qRed(s) / 255.0 / as, qGreen(s) / 255.0 / as, qBlue(s) / 255.0 / as};
+            const pf::BlendRgb cb = ab > 0.0
+                ? pf::BlendRgb{qRed(b) / 255.0 / ab, qGreen(b) / 255.0 / ab, qBlue(b) / 255.0 / ab}
+                : pf::BlendRgb{0, 0, 0};
+            const pf::BlendRgb mix = pf::blendNonSeparable(mode, cb, cs);
             auto channel = [&](double sourceC, double backdropC, double mixC) {
                 const double premultiplied = as * (1.0 - ab) * sourceC + ab * (1.0 - as) * backdropC + as * ab * mixC;
                 return std::clamp(int(std::lround(premultiplied * 255.0)), 0, 255);

@@ -1,5 +1,6 @@
 #include "platform/graphics/svgfilter/CompositingFilters.h"
 
+#include "platform/graphics/NonSeparableBlend.h"
 #include "platform/graphics/svgfilter/FilterAttributes.h"
 
 #include <QPainter>
@@ -10,56 +11,7 @@ namespace pf::svgfilter {
 
 namespace {
 
-struct Rgb {
-    double r, g, b;
-};
-
-double lum(const Rgb& c)
-{
-    return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
-}
-
-Rgb clipColor(Rgb c)
-{
-    const double l = lum(c);
-    const double n = std::min({c.r, c.g, c.b});
-    const double x = std::max({c.r, c.g, c.b});
-    if (n < 0) {
-        c = {l + (c.r - l) * l / (l - n), l + (c.g - l) * l / (l - n), l + (c.b - l) * l / (l - n)};
-    }
-    if (x > 1) {
-        c = {l + (c.r - l) * (1 - l) / (x - l), l + (c.g - l) * (1 - l) / (x - l), l + (c.b - l) * (1 - l) / (x - l)};
-    }
-    return c;
-}
-
-Rgb setLum(const Rgb& c, double l)
-{
-    const double d = l - lum(c);
-    return clipColor({c.r + d, c.g + d, c.b + d});
-}
-
-double sat(const Rgb& c)
-{
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
-}
-
-Rgb setSat(Rgb c, double s)
-{
-    double* v[3] = {&c.r, &c.g, &c.b};
-    std::sort(v, v + 3, [](double* a, double* b) { return *a < *b; });
-    double& mn = *v[0];
-    double& mid = *v[1];
-    double& mx = *v[2];
-    if (mx > mn) {
-        mid = (mid - mn) * s / (mx - mn);
-        mx = s;
-    } else {
-        mid = mx = 0;
-    }
-    mn = 0;
-    return c;
-}
+using Rgb = pf::BlendRgb;
 
 double separable(const QString& mode, double cb, double cs)
 {
@@ -105,13 +57,13 @@ double separable(const QString& mode, double cb, double cs)
 Rgb blendColors(const QString& mode, const Rgb& cb, const Rgb& cs)
 {
     if (mode == u"hue")
-        return setLum(setSat(cs, sat(cb)), lum(cb));
+        return blendNonSeparable(NonSeparableBlend::Hue, cb, cs);
     if (mode == u"saturation")
-        return setLum(setSat(cb, sat(cs)), lum(cb));
+        return blendNonSeparable(NonSeparableBlend::Saturation, cb, cs);
     if (mode == u"color")
-        return setLum(cs, lum(cb));
+        return blendNonSeparable(NonSeparableBlend::Colour, cb, cs);
     if (mode == u"luminosity")
-        return setLum(cb, lum(cs));
+        return blendNonSeparable(NonSeparableBlend::Luminosity, cb, cs);
     return {separable(mode, cb.r, cs.r), separable(mode, cb.g, cs.g), separable(mode, cb.b, cs.b)};
 }
 
