@@ -3,6 +3,7 @@
 #include "platform/graphics/svgfilter/FilterAttributes.h"
 #include "platform/graphics/svgfilter/ParallelRows.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pf::svgfilter {
@@ -12,6 +13,19 @@ namespace {
 constexpr int kSize = 0x100;
 constexpr int kMask = 0xff;
 constexpr int kPerlinN = 0x1000;
+
+// The lattice repeats every kSize units: a coordinate far out is brought back into the range an
+// int holds without changing its cell or its place in it.
+double withinIntRange(double t)
+{
+    return std::abs(t) < 1e9 ? t : std::fmod(t, double(kSize));
+}
+
+// Stitching sizes grow with each octave; far past any picture they stop growing.
+int clampedInt(double v)
+{
+    return std::isfinite(v) ? int(std::clamp(v, -1e9, 1e9)) : 0;
+}
 constexpr long kRandM = 2147483647;
 constexpr long kRandA = 16807;
 constexpr long kRandQ = 127773;
@@ -86,12 +100,14 @@ TurbulenceFilter::Noise::Noise(double seedValue)
 
 double TurbulenceFilter::Noise::noise2(int channel, double x, double y, const Stitch* stitch) const
 {
-    double t = x + kPerlinN;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return 0.0;
+    double t = withinIntRange(x + kPerlinN);
     int bx0 = int(t) & kMask;
     int bx1 = (bx0 + 1) & kMask;
     const double rx0 = t - int(t);
     const double rx1 = rx0 - 1.0;
-    t = y + kPerlinN;
+    t = withinIntRange(y + kPerlinN);
     int by0 = int(t) & kMask;
     int by1 = (by0 + 1) & kMask;
     const double ry0 = t - int(t);
@@ -148,10 +164,10 @@ double TurbulenceFilter::Noise::turbulence(int channel, double x, double y, cons
             const double high = std::ceil(p.tile.height() * frequencyY) / p.tile.height();
             frequencyY = (low > 0 && frequencyY / low < high / frequencyY) ? low : high;
         }
-        stitch.width = int(p.tile.width() * frequencyX + 0.5);
-        stitch.wrapX = int(p.tile.x() * frequencyX + kPerlinN + stitch.width);
-        stitch.height = int(p.tile.height() * frequencyY + 0.5);
-        stitch.wrapY = int(p.tile.y() * frequencyY + kPerlinN + stitch.height);
+        stitch.width = clampedInt(p.tile.width() * frequencyX + 0.5);
+        stitch.wrapX = clampedInt(p.tile.x() * frequencyX + kPerlinN + stitch.width);
+        stitch.height = clampedInt(p.tile.height() * frequencyY + 0.5);
+        stitch.wrapY = clampedInt(p.tile.y() * frequencyY + kPerlinN + stitch.height);
         stitching = &stitch;
     }
     double sum = 0;
@@ -164,10 +180,10 @@ double TurbulenceFilter::Noise::turbulence(int channel, double x, double y, cons
         vy *= 2;
         ratio *= 2;
         if (stitching) {
-            stitch.width *= 2;
-            stitch.wrapX = 2 * stitch.wrapX - kPerlinN;
-            stitch.height *= 2;
-            stitch.wrapY = 2 * stitch.wrapY - kPerlinN;
+            stitch.width = clampedInt(2.0 * stitch.width);
+            stitch.wrapX = clampedInt(2.0 * stitch.wrapX - kPerlinN);
+            stitch.height = clampedInt(2.0 * stitch.height);
+            stitch.wrapY = clampedInt(2.0 * stitch.wrapY - kPerlinN);
         }
     }
     return sum;
