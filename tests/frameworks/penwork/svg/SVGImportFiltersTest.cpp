@@ -1,5 +1,5 @@
 // Filters read by the SVG importer: a blur that keeps its size relative to the drawing at every
-// export scale, masks whose content a colour matrix whitens, the specification's answers to
+// export scale, masks whose content a colour matrix whitens, SVG's own answers to
 // references that filter nothing, and a filtered drawing saved and reopened.
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWClippingGroup.h"
@@ -147,7 +147,7 @@ TEST_F(SVGImportFilters, MaskWhitenedByAColourMatrixLetsTheContentShow)
     EXPECT_EQ(exported(imported(body)).pixelColor(50, 50), QColor(Qt::white));
 }
 
-TEST_F(SVGImportFilters, ReferencesThatFilterNothingFollowTheSpecification)
+TEST_F(SVGImportFilters, ReferencesThatFilterNothingFollowSVG)
 {
     const QString rect = QStringLiteral("<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"#00ff00\" "
                                         "filter=\"%1\"/><rect id=\"notAFilter\" width=\"1\" height=\"1\" "
