@@ -117,6 +117,16 @@ Element copied(const PWSVGElement& node, int depth = 0)
     return element;
 }
 
+// The region attributes of a filter or primitive, with the axis their percentages refer to.
+struct RegionKey {
+    const char* key;
+    LengthAxis axis;
+};
+constexpr RegionKey kRegionKeys[] = {{"x", LengthAxis::Horizontal},
+                                     {"y", LengthAxis::Vertical},
+                                     {"width", LengthAxis::Horizontal},
+                                     {"height", LengthAxis::Vertical}};
+
 } // namespace
 
 std::optional<Chain> PWSVGDrawingBuilder::filterChain(const QString& value, const Style& style,
@@ -206,14 +216,7 @@ Element PWSVGDrawingBuilder::filterElement(const PWSVGElement& filter, int first
     if (!primitiveUnits.isEmpty())
         element.attributes.insert(QStringLiteral("primitiveUnits"), primitiveUnits);
     const bool filterInBox = filterUnits != u"userSpaceOnUse";
-    const struct {
-        const char* key;
-        LengthAxis axis;
-    } regionKeys[] = {{"x", LengthAxis::Horizontal},
-                      {"y", LengthAxis::Vertical},
-                      {"width", LengthAxis::Horizontal},
-                      {"height", LengthAxis::Vertical}};
-    for (const auto& [key, axis] : regionKeys)
+    for (const auto& [key, axis] : kRegionKeys)
         if (const auto text = attribute(QString::fromLatin1(key)))
             if (const auto resolved = regionValue(*text, filterInBox, axis, m_viewport, fontSize))
                 element.attributes.insert(QString::fromLatin1(key), *resolved);
@@ -268,14 +271,7 @@ Element PWSVGDrawingBuilder::primitiveElement(const PWSVGElement& primitive, boo
             colour = *parsed;
         element.attributes.insert(name, colourText(colour));
     }
-    const struct {
-        const char* key;
-        LengthAxis axis;
-    } regionKeys[] = {{"x", LengthAxis::Horizontal},
-                      {"y", LengthAxis::Vertical},
-                      {"width", LengthAxis::Horizontal},
-                      {"height", LengthAxis::Vertical}};
-    for (const auto& [key, axis] : regionKeys) {
+    for (const auto& [key, axis] : kRegionKeys) {
         const QString name = QString::fromLatin1(key);
         if (!element.attributes.contains(name))
             continue;
