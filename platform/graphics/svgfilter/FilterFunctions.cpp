@@ -198,50 +198,26 @@ std::optional<Element> function(const QString& name, const QString& argument, co
     if (name == u"grayscale") {
         const double g = 1 - std::min(v, 1.0);
         return colorMatrix(name,
-                           {0.2126 + 0.7874 * g,
-                            0.7152 - 0.7152 * g,
-                            0.0722 - 0.0722 * g,
-                            0,
-                            0,
-                            0.2126 - 0.2126 * g,
-                            0.7152 + 0.2848 * g,
-                            0.0722 - 0.0722 * g,
-                            0,
-                            0,
-                            0.2126 - 0.2126 * g,
-                            0.7152 - 0.7152 * g,
-                            0.0722 + 0.9278 * g,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            1,
-                            0});
+                           // clang-format off
+                           {
+                               0.2126 + 0.7874 * g, 0.7152 - 0.7152 * g, 0.0722 - 0.0722 * g, 0, 0,
+                               0.2126 - 0.2126 * g, 0.7152 + 0.2848 * g, 0.0722 - 0.0722 * g, 0, 0,
+                               0.2126 - 0.2126 * g, 0.7152 - 0.7152 * g, 0.0722 + 0.9278 * g, 0, 0,
+                               0, 0, 0, 1, 0
+                           });
+        // clang-format on
     }
     if (name == u"sepia") {
         const double s = 1 - std::min(v, 1.0);
         return colorMatrix(name,
-                           {0.393 + 0.607 * s,
-                            0.769 - 0.769 * s,
-                            0.189 - 0.189 * s,
-                            0,
-                            0,
-                            0.349 - 0.349 * s,
-                            0.686 + 0.314 * s,
-                            0.168 - 0.168 * s,
-                            0,
-                            0,
-                            0.272 - 0.272 * s,
-                            0.534 - 0.534 * s,
-                            0.131 + 0.869 * s,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            1,
-                            0});
+                           // clang-format off
+                           {
+                               0.393 + 0.607 * s, 0.769 - 0.769 * s, 0.189 - 0.189 * s, 0, 0,
+                               0.349 - 0.349 * s, 0.686 + 0.314 * s, 0.168 - 0.168 * s, 0, 0,
+                               0.272 - 0.272 * s, 0.534 - 0.534 * s, 0.131 + 0.869 * s, 0, 0,
+                               0, 0, 0, 1, 0
+                           });
+        // clang-format on
     }
     if (name == u"saturate") {
         const ColorFilters::Matrix m = ColorFilters::saturateMatrix(v);
