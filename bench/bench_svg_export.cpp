@@ -4,13 +4,13 @@
 //       imports FILE through the SVG importer, writes it as a WIDTH x HEIGHT PNG through the
 //       bitmap output, and prints the time of each phase and the peak memory.
 //   bench_svg_export [--rounds N]
-//       makes five inputs (10,000 and 100,000 random filled and stroked shapes, forty long
-//       roads drawn as a casing under a line, 1,000 shapes each blurred by a filter, and one
-//       blur of deviation 50 over the whole page) and times this program against rsvg-convert on
-//       each, and against resvg where its Node binding is installed (scripts/install-deps puts it
-//       in bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
+//       makes six inputs (10,000 and 100,000 random filled and stroked shapes, forty long
+//       roads drawn as a casing under a line, forty roads tangled in small areas, 1,000 shapes
+//       each blurred by a filter, and one blur of deviation 50 over the whole page) and times this program against
+//       rsvg-convert on each, and against resvg where its Node binding is installed (scripts/install-deps puts it in
+//       bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
 //   bench_svg_export --write-inputs FOLDER
-//       writes those five inputs to FOLDER, for profiling one of them.
+//       writes those six inputs to FOLDER, for profiling one of them.
 //   bench_svg_export --compare BEFORE.png AFTER.png
 //       prints how far the pixels of two exports lie apart: the largest move of a channel, and
 //       how many pixels moved at all and by more than 2 of 255.
@@ -210,6 +210,42 @@ QByteArray roadsDocument()
     return svg;
 }
 
+// Forty roads that wander in a small area: random walks of 1,666 cubic segments each, turning
+// any way at every step and crossing themselves over and over, their control points jittered by
+// a few units; a dark casing with round joins under a light line with the default miter joins.
+QByteArray tangledRoadsDocument()
+{
+    QRandomGenerator random(1666);
+    QByteArray svg;
+    QTextStream out(&svg);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n";
+    const auto jitter = [&random] { return random.bounded(6.0) - 3.0; };
+    for (int road = 0; road < 40; ++road) {
+        QString data;
+        QTextStream d(&data);
+        double x = 200 + random.bounded(double(kWidth - 400));
+        double y = 200 + random.bounded(double(kHeight - 400));
+        d << 'M' << x << ' ' << y;
+        for (int segment = 0; segment < 1666; ++segment) {
+            const double heading = random.bounded(2 * M_PI);
+            const double step = 4.0 + random.bounded(8.0);
+            const double nx = std::clamp(x + step * std::cos(heading), 0.0, double(kWidth));
+            const double ny = std::clamp(y + step * std::sin(heading), 0.0, double(kHeight));
+            d << " C " << x + (nx - x) / 3 + jitter() << ' ' << y + (ny - y) / 3 + jitter() << ' '
+              << x + 2 * (nx - x) / 3 + jitter() << ' ' << y + 2 * (ny - y) / 3 + jitter() << ' ' << nx << ' ' << ny;
+            x = nx;
+            y = ny;
+        }
+        d.flush();
+        out << "<path d=\"" << data
+            << "\" fill=\"none\" stroke=\"#3a3a3a\" stroke-width=\"6\" stroke-linejoin=\"round\"/>\n";
+        out << "<path d=\"" << data << "\" fill=\"none\" stroke=\"#f4e7c0\" stroke-width=\"4\"/>\n";
+    }
+    out << "</svg>\n";
+    out.flush();
+    return svg;
+}
+
 // A thousand random shapes, each drawn through one of five blurs (deviations 1 to 9) as
 // drawing programs write glows and soft shadows.
 QByteArray blurredShapesDocument()
@@ -333,6 +369,7 @@ std::vector<Input> benchmarkInputs()
     return {{QStringLiteral("shapes-10k"), shapesDocument(10000)},
             {QStringLiteral("shapes-100k"), shapesDocument(100000)},
             {QStringLiteral("roads-40"), roadsDocument()},
+            {QStringLiteral("tangled-roads-40"), tangledRoadsDocument()},
             {QStringLiteral("blurred-1k"), blurredShapesDocument()},
             {QStringLiteral("page-blur-50"), pageBlurDocument()}};
 }

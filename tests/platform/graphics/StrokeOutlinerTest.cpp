@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -168,3 +169,86 @@ TEST(StrokeOutliner, DashesFallWhereTheEnginesFall)
 }
 
 } // namespace
+
+// A long line's bounds are made from the few runs of it near its edges; they must be those of
+// its whole outline, whatever its joins, sharp turns, repeated points and closing.
+TEST(StrokeOutliner, BoundsOfLongLinesAreThoseOfTheWholeOutline)
+{
+    struct Case {
+        const char* name;
+        Qt::PenJoinStyle join;
+        double miterLimit;
+        bool closed;
+        double stepLength;
+    };
+    const Case cases[] = {
+        {"miter, tangled", Qt::SvgMiterJoin, 4.0, false, 8.0}, {"miter, long limit", Qt::MiterJoin, 40.0, false, 8.0},
+        {"round, tangled", Qt::RoundJoin, 4.0, false, 8.0},    {"bevel, closed", Qt::BevelJoin, 4.0, true, 8.0},
+        {"miter, closed", Qt::SvgMiterJoin, 10.0, true, 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t seed = 7;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24);
+        };
+        QPainterPath path;
+        QPointF at(100, 100);
+        path.moveTo(at);
+        for (int i = 0; i < 400; ++i) {
+            const double heading = next() * 2.0 * M_PI;
+            const QPointF to = at + c.stepLength * QPointF(std::cos(heading), std::sin(heading));
+            if (i % 50 == 7)
+                path.lineTo(at); // a piece of no length, which the stroker passes over
+            else if (i % 3 == 0)
+                path.lineTo(to);
+            else
+                path.cubicTo(at + (to - at) / 3 + QPointF(next() * 6 - 3, next() * 6 - 3),
+                             at + 2 * (to - at) / 3 + QPointF(next() * 6 - 3, next() * 6 - 3), to);
+            at = path.currentPosition();
+        }
+        if (c.closed)
+            path.lineTo(100, 100);
+        QPen pen(Qt::black, 6.0, Qt::SolidLine, Qt::FlatCap, c.join);
+        pen.setMiterLimit(c.miterLimit);
+        const double stray = 0.5 * StrokeOutliner::kCoarsestThreshold * 3.0;
+        const QRectF whole = StrokeOutliner::outline(path, pen).boundingRect().adjusted(-stray, -stray, stray, stray);
+        const QRectF bounds = StrokeOutliner::strokeBounds(path, pen);
+        EXPECT_NEAR(bounds.left(), whole.left(), 1e-9);
+        EXPECT_NEAR(bounds.top(), whole.top(), 1e-9);
+        EXPECT_NEAR(bounds.right(), whole.right(), 1e-9);
+        EXPECT_NEAR(bounds.bottom(), whole.bottom(), 1e-9);
+    }
+}
+
+// The corners where runs meet and the corner a closed line closes at are drawn as in the whole
+// outline: here the sharpest miter, which reaches the top, is at such a corner.
+TEST(StrokeOutliner, BoundsOfLongLinesKeepTheCornersBetweenRuns)
+{
+    QPen pen(Qt::black, 4.0, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+    pen.setMiterLimit(40.0);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        // A level zigzag with a tall narrow spike at vertex 48 (or at the start, where it closes).
+        const int spikeAt = closed ? 0 : 48;
+        QPainterPath path;
+        for (int i = 0; i <= 200; ++i) {
+            const QPointF point(i * 5.0, i == spikeAt ? -40.0 : (i % 2) * 3.0);
+            if (i == 0)
+                path.moveTo(point);
+            else
+                path.lineTo(point);
+        }
+        if (closed) {
+            path.lineTo(1000, 60);
+            path.lineTo(-2, 60);
+            path.lineTo(path.elementAt(0).x, path.elementAt(0).y);
+        }
+        const QRectF whole = StrokeOutliner::outline(path, pen).boundingRect();
+        const QRectF bounds = StrokeOutliner::strokeBounds(path, pen);
+        EXPECT_LT(whole.top(), -48.0); // the miter's tip, well above the spike
+        EXPECT_NEAR(bounds.top(), whole.top(), 1e-9);
+        EXPECT_NEAR(bounds.left(), whole.left(), 1e-9);
+    }
+}
