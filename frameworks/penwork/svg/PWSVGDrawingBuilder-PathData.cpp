@@ -10,6 +10,7 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -225,6 +226,211 @@ Geom::PathVector pwsvg::readPathData(const QString& data)
         }
     }
     return again;
+}
+
+namespace {
+
+// Reads plain path data (see readPlainPathData); answers false at anything else.
+class PlainPathReader {
+public:
+    explicit PlainPathReader(const QString& data) : m_data(data.constData()), m_end(data.size()) { }
+
+    bool read(pf::BezierPath& path)
+    {
+        skipSpaces();
+        if (!atCommand() || (m_data[m_at] != u'M' && m_data[m_at] != u'm'))
+            return false;
+        while (m_at < m_end) {
+            const char16_t command = m_data[m_at++].unicode();
+            const bool relative = command >= u'a';
+            skipSpaces();
+            switch (command) {
+            case u'M':
+            case u'm': {
+                if (m_open && m_pieces == 0)
+                    return false; // a move with nothing drawn from it
+                QPointF to;
+                if (!point(relative, &to))
+                    return false;
+                path.moveTo(to);
+                m_current = m_start = to;
+                m_open = true;
+                m_pieces = 0;
+                // Further pairs are lines.
+                while (numberFollows()) {
+                    if (!point(relative, &to))
+                        return false;
+                    line(path, to);
+                }
+                break;
+            }
+            case u'L':
+            case u'l':
+            case u'H':
+            case u'h':
+            case u'V':
+            case u'v':
+            case u'C':
+            case u'c':
+                if (!m_open || !numberFollows())
+                    return false;
+                do {
+                    if (!segment(path, command, relative))
+                        return false;
+                } while (numberFollows());
+                break;
+            case u'Z':
+            case u'z':
+                // A close where the last piece is a line back to the start is read otherwise.
+                if (!m_open || m_pieces == 0 || (m_lastWasLine && m_current == m_start)) // near, not only equal
+                    return false;
+                path.closePath();
+                m_current = m_start;
+                m_open = false;
+                skipSpaces();
+                // After a close only a move: the next piece would start a subpath of its own.
+                if (m_at < m_end && m_data[m_at] != u'M' && m_data[m_at] != u'm')
+                    return false;
+                break;
+            default: return false;
+            }
+            if (m_at < m_end && !atCommand())
+                return false;
+        }
+        return !(m_open && m_pieces == 0);
+    }
+
+private:
+    bool segment(pf::BezierPath& path, char16_t command, bool relative)
+    {
+        switch (command) {
+        case u'L':
+        case u'l': {
+            QPointF to;
+            if (!point(relative, &to))
+                return false;
+            line(path, to);
+            return true;
+        }
+        case u'H':
+        case u'h': {
+            double x = 0.0;
+            if (!number(&x))
+                return false;
+            line(path, QPointF(relative ? m_current.x() + x : x, m_current.y()));
+            return true;
+        }
+        case u'V':
+        case u'v': {
+            double y = 0.0;
+            if (!number(&y))
+                return false;
+            line(path, QPointF(m_current.x(), relative ? m_current.y() + y : y));
+            return true;
+        }
+        default: {
+            QPointF c1, c2, to;
+            if (!point(relative, &c1) || !point(relative, &c2) || !point(relative, &to))
+                return false;
+            path.curveTo(to, c1, c2);
+            m_current = to;
+            m_lastWasLine = false;
+            ++m_pieces;
+            return true;
+        }
+        }
+    }
+
+    void line(pf::BezierPath& path, const QPointF& to)
+    {
+        path.lineTo(to);
+        m_current = to;
+        m_lastWasLine = true;
+        ++m_pieces;
+    }
+
+    bool point(bool relative, QPointF* point)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        if (!number(&x) || !number(&y))
+            return false;
+        *point = relative ? QPointF(m_current.x() + x, m_current.y() + y) : QPointF(x, y);
+        return true;
+    }
+
+    // A number: an optional minus, digits with an optional point and fraction or a point and a
+    // fraction; then spaces and at most one comma.
+    bool number(double* value)
+    {
+        char text[64];
+        int length = 0;
+        const auto take = [&] {
+            if (length == int(sizeof text))
+                return false;
+            text[length++] = char(m_data[m_at++].unicode());
+            return true;
+        };
+        if (m_at < m_end && m_data[m_at] == u'-' && !take())
+            return false;
+        int digits = 0;
+        while (m_at < m_end && isDigit(m_data[m_at]) && take())
+            ++digits;
+        if (m_at < m_end && m_data[m_at] == u'.') {
+            if (!take())
+                return false;
+            while (m_at < m_end && isDigit(m_data[m_at]) && take())
+                ++digits;
+        }
+        if (digits == 0 || (m_at < m_end && (m_data[m_at] == u'e' || m_data[m_at] == u'E' || isDigit(m_data[m_at]))))
+            return false;
+        const std::from_chars_result result = std::from_chars(text, text + length, *value);
+        if (result.ec != std::errc() || result.ptr != text + length
+            || !(std::abs(*value) <= PWSVGDrawingBuilder::kMaxCoordinate))
+            return false;
+        skipSpaces();
+        if (m_at < m_end && m_data[m_at] == u',') {
+            ++m_at;
+            skipSpaces();
+            if (!numberFollows())
+                return false;
+        }
+        return true;
+    }
+
+    bool numberFollows() const
+    {
+        return m_at < m_end && (isDigit(m_data[m_at]) || m_data[m_at] == u'-' || m_data[m_at] == u'.');
+    }
+
+    bool atCommand() const { return m_at < m_end && isPathCommand(m_data[m_at]); }
+
+    void skipSpaces()
+    {
+        while (m_at < m_end
+               && (m_data[m_at] == u' ' || m_data[m_at] == u'\n' || m_data[m_at] == u'\t' || m_data[m_at] == u'\r'))
+            ++m_at;
+    }
+
+    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+    const QChar* m_data;
+    qsizetype m_end;
+    qsizetype m_at = 0;
+    QPointF m_current;
+    QPointF m_start;
+    bool m_open = false; // a subpath begun and not closed
+    int m_pieces = 0; // pieces of the subpath begun
+    bool m_lastWasLine = false;
+};
+
+} // namespace
+
+std::shared_ptr<pf::BezierPath> pwsvg::readPlainPathData(const QString& data)
+{
+    auto path = pf::BezierPath::path();
+    PlainPathReader reader(data);
+    return reader.read(*path) ? path : nullptr;
 }
 
 std::shared_ptr<pf::BezierPath> pwsvg::withoutRepeatedSubpaths(const pf::BezierPath& path, bool evenOdd)

@@ -726,6 +726,8 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
     bool drawsNothing = false;
     Objects objects;
     m_pathsAhead.readAhead(m_root, kMaxPathDataChars, [](const QString& data) -> pf::Ref<pf::BezierPath> {
+        if (pf::Ref<pf::BezierPath> plain = pwsvg::readPlainPathData(data))
+            return plain;
         const Geom::PathVector segments = pwsvg::readPathData(data);
         return segments.empty() ? nullptr : pf::bezierPathFromGeomPathVector(segments);
     });
@@ -1191,6 +1193,8 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
                             .arg(kMaxPathDataChars));
         if (pf::Ref<pf::BezierPath> readAhead = m_pathsAhead.take(element)) {
             userPath = std::move(readAhead);
+        } else if (pf::Ref<pf::BezierPath> plain = pwsvg::readPlainPathData(data)) {
+            userPath = std::move(plain);
         } else {
             geomPaths = pwsvg::readPathData(data);
             if (geomPaths.empty())
