@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -254,6 +255,7 @@ public:
                     return false;
                 path.moveTo(to);
                 m_current = m_start = to;
+                m_lastControl.reset();
                 m_open = true;
                 m_pieces = 0;
                 // Further pairs are lines.
@@ -272,6 +274,8 @@ public:
             case u'v':
             case u'C':
             case u'c':
+            case u'S':
+            case u's':
                 if (!m_open || !numberFollows())
                     return false;
                 do {
@@ -281,11 +285,13 @@ public:
                 break;
             case u'Z':
             case u'z':
-                // A close where the last piece is a line back to the start is read otherwise.
-                if (!m_open || m_pieces == 0 || (m_lastWasLine && m_current == m_start)) // near, not only equal
+                // A close where the last piece is a line back to the start (or as near as QPointF
+                // compares) is read otherwise.
+                if (!m_open || m_pieces == 0 || (m_lastWasLine && m_current == m_start))
                     return false;
                 path.closePath();
                 m_current = m_start;
+                m_lastControl.reset();
                 m_open = false;
                 skipSpaces();
                 // After a close only a move: the next piece would start a subpath of its own.
@@ -303,6 +309,8 @@ public:
 private:
     bool segment(pf::BezierPath& path, char16_t command, bool relative)
     {
+        if (command != u'C' && command != u'c' && command != u'S' && command != u's')
+            m_lastControl.reset();
         switch (command) {
         case u'L':
         case u'l': {
@@ -329,13 +337,21 @@ private:
             return true;
         }
         default: {
+            const bool smooth = command == u'S' || command == u's';
             QPointF c1, c2, to;
-            if (!point(relative, &c1) || !point(relative, &c2) || !point(relative, &to))
+            // A smooth curve's first control point mirrors the last one of a curve just before
+            // it about the current point, or is the current point.
+            if (smooth)
+                c1 = m_lastControl ? QPointF(m_current.x() + (m_current.x() - m_lastControl->x()),
+                                             m_current.y() + (m_current.y() - m_lastControl->y()))
+                                   : m_current;
+            if ((!smooth && !point(relative, &c1)) || !point(relative, &c2) || !point(relative, &to))
                 return false;
             path.curveTo(to, c1, c2);
             m_current = to;
             m_lastWasLine = false;
             ++m_pieces;
+            m_lastControl = c2;
             return true;
         }
         }
@@ -422,6 +438,7 @@ private:
     bool m_open = false; // a subpath begun and not closed
     int m_pieces = 0; // pieces of the subpath begun
     bool m_lastWasLine = false;
+    std::optional<QPointF> m_lastControl; // the second control point of a curve just read
 };
 
 } // namespace

@@ -105,9 +105,9 @@ Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
 // Path data ("M 0 0 L 10 10 ...") as paths, drawn up to its first error: the data before
 // what has no place in it or a number beyond reach, less a last command short of numbers.
 Geom::PathVector readPathData(const QString& data);
-// Path data of moves, lines and cubics alone (M, L, H, V, C and Z, absolute or relative), read
+// Path data of moves, lines and cubics alone (M, L, H, V, C, S and Z, absolute or relative), read
 // straight into a path: the one readPathData's paths make, point for point, without making
-// them. Null for data with anything else (arcs, quadratics, smooth curves, exponents, damage, a
+// them. Null for data with anything else (arcs, quadratics, exponents, damage, a
 // command short of numbers, a close drawn to the start by a line), which readPathData reads.
 std::shared_ptr<pf::BezierPath> readPlainPathData(const QString& data);
 // `path` with each subpath that it repeats element for element drawn once, as SVG renderers

@@ -80,9 +80,9 @@ QString randomPlainData(QRandomGenerator& random)
         data += QLatin1String(random.bounded(2) ? "M" : "m") + numbers(2 * (1 + random.bounded(2)));
         const int commands = 1 + random.bounded(8);
         for (int c = 0; c < commands; ++c) {
-            const char* letters[] = {"L", "l", "H", "h", "V", "v", "C", "c"};
-            const int which = random.bounded(8);
-            const int arguments = which < 2 ? 2 : which < 6 ? 1 : 6;
+            const char* letters[] = {"L", "l", "H", "h", "V", "v", "C", "c", "S", "s"};
+            const int which = random.bounded(10);
+            const int arguments = which < 2 ? 2 : which < 6 ? 1 : which < 8 ? 6 : 4;
             data += QLatin1String(letters[which]) + numbers(arguments * (1 + random.bounded(3)));
         }
         if (random.bounded(2))
@@ -126,7 +126,8 @@ TEST(SVGPlainPathData, ReadsPlainDataAndLeavesTheRest)
         // command short of numbers, a close over a line back to the start, a move alone.
         {"M 0 0 A 5 5 0 0 1 10 10", false},
         {"M 0 0 Q 5 5 10 0", false},
-        {"M 0 0 S 5 5 10 0", false},
+        {"M 0 0 S 5 5 10 0", true},
+        {"M 0 0 C 1 2 3 4 5 5 s 5 5 10 0 S 1 1 2 2 L 3 3 S 4 4 5 5", true},
         {"M 0 0 L 1e3 5", false},
         {"M 0 0 L +1 5", false},
         {"M 0 0 L 5 5 # x", false},
