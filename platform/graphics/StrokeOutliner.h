@@ -52,6 +52,9 @@ public:
 
     // Qt's own threshold.
     static constexpr double kEngineThreshold = 0.25;
+    // The stroker's pieces stray from the true parallel by up to about this times the threshold
+    // times half the width.
+    static constexpr double kStrayPerThreshold = 0.5;
     // The coarsest threshold used for wider lines: the outline strays by about 1 % of the
     // line's width at most.
     static constexpr double kCoarsestThreshold = 0.05;

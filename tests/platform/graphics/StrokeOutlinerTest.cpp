@@ -252,3 +252,37 @@ TEST(StrokeOutliner, BoundsOfLongLinesKeepTheCornersBetweenRuns)
         EXPECT_NEAR(bounds.left(), whole.left(), 1e-9);
     }
 }
+
+// The bounds of straight lines are worked out from their corners; they must be those of the
+// stroker's outline, whichever way it turns each miter.
+TEST(StrokeOutliner, BoundsOfStraightLinesAreThoseOfTheOutline)
+{
+    std::uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    int checked = 0;
+    for (int i = 0; i < 2000; ++i) {
+        QPainterPath path;
+        const QPointF first(next() * 200, next() * 200);
+        path.moveTo(first);
+        const int corners = 2 + int(next() * 8);
+        for (int k = 0; k < corners; ++k)
+            path.lineTo(next() * 200, next() * 200);
+        if (i % 2)
+            path.lineTo(first);
+        const Qt::PenJoinStyle join = i % 5 == 0 ? Qt::BevelJoin : Qt::SvgMiterJoin;
+        QPen pen(Qt::black, 0.5 + next() * 12, Qt::SolidLine, Qt::FlatCap, join);
+        pen.setMiterLimit(1.0 + next() * 9);
+        const QRectF whole = StrokeOutliner::outline(path, pen).boundingRect();
+        const QRectF bounds = StrokeOutliner::strokeBounds(path, pen);
+        const double tolerance = 1e-9 * 200;
+        ASSERT_NEAR(bounds.left(), whole.left(), tolerance) << i;
+        ASSERT_NEAR(bounds.top(), whole.top(), tolerance) << i;
+        ASSERT_NEAR(bounds.right(), whole.right(), tolerance) << i;
+        ASSERT_NEAR(bounds.bottom(), whole.bottom(), tolerance) << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2000);
+}

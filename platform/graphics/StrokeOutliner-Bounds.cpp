@@ -1,0 +1,344 @@
+// The bounds of strokes, found without outlining the whole of a stroke where that can be done
+// exactly: the outline of a line of straight pieces is worked out from its corners, and that
+// of a long line from the few runs of its pieces near its edges.
+#include "platform/graphics/StrokeOutliner.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace pf {
+
+namespace {
+
+bool hasCurves(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
+
+struct Piece {
+    QPointF points[4];
+    int count = 0; // 2 for a line, 4 for a cubic
+    QPointF start() const { return points[0]; }
+    QPointF end() const { return points[count - 1]; }
+    bool isPoint() const
+    {
+        for (int i = 1; i < count; ++i)
+            if (points[i] != points[0])
+                return false;
+        return true;
+    }
+    // The directions it leaves its start and reaches its end in; null where it is a point.
+    QPointF startDirection() const
+    {
+        for (int i = 1; i < count; ++i)
+            if (points[i] != points[0])
+                return points[i] - points[0];
+        return {};
+    }
+    QPointF endDirection() const
+    {
+        for (int i = count - 2; i >= 0; --i)
+            if (points[i] != points[count - 1])
+                return points[count - 1] - points[i];
+        return {};
+    }
+    QRectF controlBounds() const
+    {
+        double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+        for (int i = 1; i < count; ++i) {
+            left = std::min(left, points[i].x());
+            right = std::max(right, points[i].x());
+            top = std::min(top, points[i].y());
+            bottom = std::max(bottom, points[i].y());
+        }
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+};
+
+// The pieces of each subpath of `path`, or nothing where it holds elements of another kind.
+std::optional<std::vector<std::vector<Piece>>> piecesOf(const QPainterPath& path)
+{
+    std::vector<std::vector<Piece>> subpaths;
+    QPointF current;
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            subpaths.emplace_back();
+            current = e;
+            break;
+        case QPainterPath::LineToElement:
+            if (subpaths.empty())
+                return std::nullopt;
+            subpaths.back().push_back(Piece{{current, e}, 2});
+            current = e;
+            break;
+        case QPainterPath::CurveToElement: {
+            if (subpaths.empty() || i + 2 >= count)
+                return std::nullopt;
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            if (c2.type != QPainterPath::CurveToDataElement || end.type != QPainterPath::CurveToDataElement)
+                return std::nullopt;
+            subpaths.back().push_back(Piece{{current, e, c2, end}, 4});
+            current = end;
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement: return std::nullopt;
+        }
+    }
+    return subpaths;
+}
+
+// Whether the stroker closes the subpath with a join: it ends where it starts, as near as the
+// stroker compares points.
+bool isClosed(const std::vector<Piece>& pieces)
+{
+    return pieces.size() > 1 && qFuzzyCompare(pieces.back().end().x(), pieces.front().start().x())
+        && qFuzzyCompare(pieces.back().end().y(), pieces.front().start().y());
+}
+
+// ---- Bounds of straight lines --------------------------------------------------------------
+//
+// The outline of straight pieces with flat caps and bevel or SVG miter joins is made of each
+// piece's parallels half a width either side and, at a corner's outer side, the miter's tip
+// where the stroker keeps it (no further from the corner than half the width times the miter
+// limit); the inner side turns back through the corner itself. Its bounds are those points'.
+
+// How near the limit a miter may be before which way the stroker goes is left to it.
+constexpr double kMiterLimitMargin = 1e-9;
+
+// The bounds of the outline of a line of straight pieces; nothing where it holds curves, a piece
+// of no length, other joins or caps, or a miter too near the limit.
+std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>& subpaths, const QPen& pen)
+{
+    if (pen.joinStyle() != Qt::SvgMiterJoin && pen.joinStyle() != Qt::BevelJoin)
+        return std::nullopt;
+    const double half = pen.widthF() / 2.0;
+    const double longestMiter = pen.widthF() * pen.miterLimit() / 2.0;
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    const auto take = [&](const QPointF& p) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    };
+    // The parallels' offset along a piece: half a width to its left.
+    const auto offset = [half](const Piece& piece) {
+        const QPointF d = piece.end() - piece.start();
+        const double length = std::hypot(d.x(), d.y());
+        return QPointF(-d.y(), d.x()) * (half / length);
+    };
+    // The tip of the miter at the corner where `in` meets `out`, on the side `side` (1 or -1);
+    // false where the miter is too near the limit to tell.
+    const auto miter = [&](const Piece& in, const Piece& out, double side) {
+        const QPointF corner = in.end();
+        const QLineF before(in.start() + side * offset(in), corner + side * offset(in));
+        const QLineF after(corner + side * offset(out), out.end() + side * offset(out));
+        QPointF tip;
+        if (before.intersects(after, &tip) == QLineF::NoIntersection)
+            return true; // parallel: no corner
+        // The outer side only: the parallels meet beyond the end of the one and before the
+        // start of the other. Elsewhere the outline turns back through the corner.
+        const QPointF along = before.p2() - before.p1();
+        const QPointF fromEnd = tip - before.p2();
+        const QPointF alongNext = after.p2() - after.p1();
+        const QPointF toStart = after.p1() - tip;
+        if (!(QPointF::dotProduct(fromEnd, along) > 0.0 && QPointF::dotProduct(toStart, alongNext) > 0.0))
+            return true;
+        const double length = std::hypot(tip.x() - corner.x(), tip.y() - corner.y());
+        if (std::abs(length - longestMiter) <= kMiterLimitMargin * std::max(1.0, longestMiter))
+            return false;
+        if (length <= longestMiter)
+            take(tip);
+        return true;
+    };
+    for (const std::vector<Piece>& pieces : subpaths) {
+        for (const Piece& piece : pieces) {
+            if (piece.count != 2 || piece.isPoint())
+                return std::nullopt;
+            const QPointF o = offset(piece);
+            for (const QPointF& p : {piece.start() + o, piece.start() - o, piece.end() + o, piece.end() - o})
+                take(p);
+        }
+        if (pen.joinStyle() == Qt::BevelJoin)
+            continue;
+        for (size_t i = 1; i <= pieces.size(); ++i) {
+            if (i == pieces.size() && !isClosed(pieces))
+                break;
+            const Piece& in = pieces[i - 1];
+            const Piece& out = pieces[i % pieces.size()];
+            if (!miter(in, out, 1.0) || !miter(in, out, -1.0))
+                return std::nullopt;
+        }
+    }
+    if (!(left <= right && top <= bottom))
+        return std::nullopt;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// ---- Bounds of long lines ------------------------------------------------------------------
+//
+// The stroker outlines each piece of a path on its own and joins it to the one before, so the
+// outline of a long line is the union of the outlines of its runs of pieces, each run taken with
+// the piece before it for the join at its start; with flat caps the cuts add nothing a run's own
+// outline does not hold. Runs whose outline could not reach past what the others already cover
+// need not be outlined at all: only those near the line's edges are, which spares a road
+// thousands of pieces long, wound up in a small area, nearly all of its outlining.
+
+// Pieces of a path taken to a run.
+constexpr int kPiecesPerRun = 8;
+// Paths of fewer pieces are outlined whole.
+constexpr int kLeastPiecesForRuns = 4 * kPiecesPerRun;
+
+// How far from a corner between pieces running `in` and then `out` its join may reach.
+double joinReach(const QPointF& in, const QPointF& out, const QPen& pen)
+{
+    const double half = pen.widthF() / 2.0;
+    if (pen.joinStyle() != Qt::MiterJoin && pen.joinStyle() != Qt::SvgMiterJoin)
+        return half;
+    // A miter's tip stops at the miter limit, in widths either way it is read.
+    const double longest = pen.widthF() * std::max(1.0, pen.miterLimit());
+    const double inLength = std::hypot(in.x(), in.y());
+    const double outLength = std::hypot(out.x(), out.y());
+    if (!(inLength > 0.0) || !(outLength > 0.0))
+        return longest;
+    // The tip lies half a width over the cosine of half the turn from the corner.
+    const double cosine = (in.x() * out.x() + in.y() * out.y()) / (inLength * outLength);
+    const double cosineOfHalf = std::sqrt(std::max(0.0, (1.0 + cosine) / 2.0));
+    return cosineOfHalf > half / longest ? std::max(half, half / cosineOfHalf) : longest;
+}
+
+struct Run {
+    const std::vector<Piece>* pieces;
+    size_t first; // the first piece the run outlines, the join before it included
+    size_t end;
+    bool wraps; // the closing join of a closed subpath: its last piece, then its first
+    QRectF reach; // where its outline may reach at most
+};
+
+QPainterPath runPath(const Run& run)
+{
+    const std::vector<Piece>& pieces = *run.pieces;
+    std::vector<const Piece*> taken;
+    if (run.wraps) {
+        taken = {&pieces.back(), &pieces.front()};
+    } else {
+        // The piece before the run for the join at its start, passing over points, which the
+        // stroker passes over too.
+        size_t before = run.first;
+        while (before > 0 && (before == run.first || pieces[before].isPoint()))
+            --before;
+        for (size_t i = before; i < run.end; ++i)
+            taken.push_back(&pieces[i]);
+    }
+    QPainterPath path;
+    path.moveTo(taken.front()->start());
+    for (const Piece* piece : taken) {
+        if (piece->count == 2)
+            path.lineTo(piece->points[1]);
+        else
+            path.cubicTo(piece->points[1], piece->points[2], piece->points[3]);
+    }
+    return path;
+}
+
+// The bounds of the outline of a long flat-capped solid line, made from the runs of pieces
+// that may reach its edges; nothing where the path is not one the runs can stand for.
+std::optional<QRectF> boundsFromRuns(const std::vector<std::vector<Piece>>& subpaths, const QPainterPath& path,
+                                     const QPen& pen)
+{
+    if (path.elementCount() < kLeastPiecesForRuns)
+        return std::nullopt;
+    // A little more than half the width: the stroker's parallels stray from the true ones.
+    const double half = pen.widthF() / 2.0 * (1.0 + StrokeOutliner::kCoarsestThreshold);
+    std::vector<Run> runs;
+    for (const std::vector<Piece>& pieces : subpaths) {
+        if (pieces.empty())
+            continue;
+        for (size_t first = 0; first < pieces.size(); first += kPiecesPerRun) {
+            Run run{&pieces, first, std::min(pieces.size(), first + kPiecesPerRun), false, QRectF()};
+            QRectF reach;
+            for (size_t i = run.first; i < run.end; ++i) {
+                const double grow = i > 0
+                    ? std::max(half, joinReach(pieces[i - 1].endDirection(), pieces[i].startDirection(), pen))
+                    : half;
+                const QRectF box = pieces[i].controlBounds().adjusted(-grow, -grow, grow, grow);
+                reach = reach.isNull() ? box : reach.united(box);
+            }
+            run.reach = reach;
+            runs.push_back(run);
+        }
+        if (isClosed(pieces)) {
+            const double grow =
+                std::max(half, joinReach(pieces.back().endDirection(), pieces.front().startDirection(), pen));
+            const QRectF box = pieces.back().controlBounds().united(pieces.front().controlBounds());
+            runs.push_back(Run{&pieces, 0, 0, true, box.adjusted(-grow, -grow, grow, grow)});
+        }
+    }
+    if (runs.empty())
+        return std::nullopt;
+    QRectF bounds;
+    std::vector<bool> outlined(runs.size(), false);
+    const auto outlineRun = [&](size_t i) {
+        outlined[i] = true;
+        const QRectF area = StrokeOutliner::outline(runPath(runs[i]), pen).boundingRect();
+        if (!area.isNull())
+            bounds = bounds.isNull() ? area : bounds.united(area);
+    };
+    // The runs reaching furthest each way first, so that most others fall within at once.
+    size_t furthest[4] = {};
+    for (size_t i = 1; i < runs.size(); ++i) {
+        const QRectF& r = runs[i].reach;
+        if (r.left() < runs[furthest[0]].reach.left())
+            furthest[0] = i;
+        if (r.right() > runs[furthest[1]].reach.right())
+            furthest[1] = i;
+        if (r.top() < runs[furthest[2]].reach.top())
+            furthest[2] = i;
+        if (r.bottom() > runs[furthest[3]].reach.bottom())
+            furthest[3] = i;
+    }
+    for (const size_t i : furthest)
+        if (!outlined[i])
+            outlineRun(i);
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (!outlined[i] && !(bounds.contains(runs[i].reach)))
+            outlineRun(i);
+    return bounds;
+}
+
+} // namespace
+
+QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
+{
+    std::optional<QRectF> area;
+    const bool solid = pen.style() == Qt::SolidLine && pen.widthF() > 0.0 && std::isfinite(pen.widthF());
+    if (solid && pen.capStyle() == Qt::FlatCap) {
+        if (const std::optional<std::vector<std::vector<Piece>>> subpaths = piecesOf(path)) {
+            if (!hasCurves(path))
+                area = boundsOfStraightLine(*subpaths, pen);
+            if (!area)
+                area = boundsFromRuns(*subpaths, path, pen);
+        }
+    }
+    if (!area)
+        area = outline(path, pen).boundingRect();
+    // Straight pieces, joins and caps come out exact at any threshold.
+    if (area->isNull() || !hasCurves(path))
+        return *area;
+    const double stray = kStrayPerThreshold * kCoarsestThreshold * std::abs(pen.widthF()) / 2.0;
+    return area->adjusted(-stray, -stray, stray, stray);
+}
+
+} // namespace pf
