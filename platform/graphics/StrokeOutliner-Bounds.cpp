@@ -255,10 +255,12 @@ QPainterPath runPath(const Run& run)
 
 // The bounds of the outline of a long flat-capped solid line, made from the runs of pieces
 // that may reach its edges; nothing where the path is not one the runs can stand for.
-std::optional<QRectF> boundsFromRuns(const std::vector<std::vector<Piece>>& subpaths, const QPainterPath& path,
-                                     const QPen& pen)
+std::optional<QRectF> boundsFromRuns(const std::vector<std::vector<Piece>>& subpaths, const QPen& pen)
 {
-    if (path.elementCount() < kLeastPiecesForRuns)
+    size_t pieceCount = 0;
+    for (const std::vector<Piece>& pieces : subpaths)
+        pieceCount += pieces.size();
+    if (pieceCount < size_t(kLeastPiecesForRuns))
         return std::nullopt;
     // A little more than half the width: the stroker's parallels stray from the true ones.
     const double half = pen.widthF() / 2.0 * (1.0 + StrokeOutliner::kCoarsestThreshold);
@@ -329,7 +331,7 @@ QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
             if (!hasCurves(path))
                 area = boundsOfStraightLine(*subpaths, pen);
             if (!area)
-                area = boundsFromRuns(*subpaths, path, pen);
+                area = boundsFromRuns(*subpaths, pen);
         }
     }
     if (!area)
