@@ -14,15 +14,6 @@ namespace pf {
 
 namespace {
 
-bool hasCurves(const QPainterPath& path)
-{
-    const int count = path.elementCount();
-    for (int i = 0; i < count; ++i)
-        if (path.elementAt(i).type == QPainterPath::CurveToElement)
-            return true;
-    return false;
-}
-
 struct Piece {
     QPointF points[4];
     int count = 0; // 2 for a line, 4 for a cubic

@@ -27,15 +27,6 @@ bool engineFollowsCurves(double halfWidth)
     return StrokeOutliner::kStrayPerThreshold * StrokeOutliner::kEngineThreshold * halfWidth <= kPixelTolerance;
 }
 
-bool hasCurves(const QPainterPath& path)
-{
-    const int count = path.elementCount();
-    for (int i = 0; i < count; ++i)
-        if (path.elementAt(i).type == QPainterPath::CurveToElement)
-            return true;
-    return false;
-}
-
 bool isDashed(const QPen& pen)
 {
     return pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
@@ -73,6 +64,15 @@ QPainterPath outlineWith(const QPainterPath& path, const QPen& pen, double thres
 }
 
 } // namespace
+
+bool StrokeOutliner::hasCurves(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
 
 double StrokeOutliner::curveThreshold(double width, double scale)
 {

@@ -25,6 +25,9 @@ public:
     // per unit: Qt's default where that keeps within a quarter of a pixel.
     static double curveThreshold(double width, double scale);
 
+    // Whether `path` holds any curve.
+    static bool hasCurves(const QPainterPath& path);
+
     // The most `transform` stretches a length in any direction.
     static double scaleOf(const QTransform& transform);
 
