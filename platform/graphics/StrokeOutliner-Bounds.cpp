@@ -316,10 +316,11 @@ std::optional<QRectF> boundsFromRuns(const std::vector<std::vector<Piece>>& subp
 QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
 {
     std::optional<QRectF> area;
+    const bool curved = hasCurves(path);
     const bool solid = pen.style() == Qt::SolidLine && pen.widthF() > 0.0 && std::isfinite(pen.widthF());
     if (solid && pen.capStyle() == Qt::FlatCap) {
         if (const std::optional<std::vector<std::vector<Piece>>> subpaths = piecesOf(path)) {
-            if (!hasCurves(path))
+            if (!curved)
                 area = boundsOfStraightLine(*subpaths, pen);
             if (!area)
                 area = boundsFromRuns(*subpaths, pen);
@@ -328,7 +329,7 @@ QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
     if (!area)
         area = outline(path, pen).boundingRect();
     // Straight pieces, joins and caps come out exact at any threshold.
-    if (area->isNull() || !hasCurves(path))
+    if (area->isNull() || !curved)
         return *area;
     const double stray = kStrayPerThreshold * kCoarsestThreshold * std::abs(pen.widthF()) / 2.0;
     return area->adjusted(-stray, -stray, stray, stray);
