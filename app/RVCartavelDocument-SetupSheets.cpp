@@ -154,6 +154,7 @@ void RVCartavelDocument::exportAction(const QVariant&)
 
 void RVCartavelDocument::showExportDialogWithPreferredSource(int sourceType)
 {
+    commitEditing(); // the export shows and writes the drawing as it is now
     if (pf::Ref<VNQLExportController> showing = m_exportController.lock();
         showing && showing->isWindowLoaded() && showing->window()->isVisible())
         return; // one export sheet at a time

@@ -15,6 +15,7 @@ QByteArray RVCartavelDocument::sharableDocumentImage() const
 
 void RVCartavelDocument::shareDocumentAction(const QVariant& sender)
 {
+    commitEditing();
     const QByteArray pdf = sharableDocumentImage();
     if (pdf.isEmpty()) {
         pf::Application::beep();

@@ -1136,6 +1136,7 @@ QUrl RVCartavelDocument::userTemplateURLForName(const QString& name)
 
 bool RVCartavelDocument::writeTemplateToURL(const QUrl& url, pf::Error* error)
 {
+    commitEditing();
     pf::Error failure;
     pf::FileWrapperRef package = fileWrapperOfType(kNativeType, &failure);
     if (!package) {

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/AutosaveSession.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/FieldEditor.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PageLayout.h"
 #include "platform/ui/PrintInfo.h"
@@ -259,8 +260,17 @@ void Document::saveToURL(const QUrl& url, const QString& type, SaveOperation ope
     startSave(std::move(request));
 }
 
+void Document::commitEditing()
+{
+    for (const auto& controller : m_windowControllers)
+        if (controller && controller->isWindowLoaded())
+            FieldEditor::endEditingInWindow(controller->window());
+}
+
 void Document::startSave(SaveRequest request)
 {
+    // What is being typed is part of what is saved (and may change the counts taken below).
+    commitEditing();
     m_saving = true;
     request.changeCountAtSnapshot = m_changeCount;
     request.autosaveCountAtSnapshot = m_autosaveChangeCount;
@@ -502,6 +512,7 @@ void Document::revertDocumentToSaved(const QVariant& sender)
 {
     if (isUntitled())
         return;
+    commitEditing();
     auto alert = std::make_shared<Alert>();
     alert->setMessageText(
         QObject::tr("Do you want to revert to the most recently saved version of the document \u201c%1\u201d?")
@@ -872,6 +883,7 @@ void Document::runModalPrintOperation(const Ref<PrintOperation>& operation, std:
 
 void Document::printDocument(const QVariant& sender)
 {
+    commitEditing();
     Error error;
     Ref<PrintOperation> operation = printOperationWithSettings({}, &error);
     if (!operation) {
@@ -900,6 +912,7 @@ void Document::runPageLayout(const QVariant& sender)
 
 void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
 {
+    commitEditing();
     const bool inPlace = autosavesInPlace() && !isUntitled() && writableTypes().contains(m_fileType);
     // Edits undone after an autosave leave the file behind the contents: write it once more.
     if (!isDocumentEdited() && !(inPlace && hasUnautosavedChanges())) {

@@ -92,6 +92,13 @@ public:
     virtual bool writeFileWrapper(const FileWrapperRef& wrapper, const QUrl& url, const QString& type,
                                   SaveOperation operation, Error* error);
 
+    // --- Editing in progress
+    // Ends the editing going on in the document's windows (a field being typed in), so that
+    // what was typed is in the contents. Every path that reads or writes the contents (saving
+    // of every kind and autosaving, closing, printing, reverting) calls it first; subclasses
+    // whose views edit in place end theirs too.
+    virtual void commitEditing();
+
     // --- Saving
     // Saves to `url` as `type`. Save and SaveAs make `url` the document's file and clear the
     // edited state; SaveTo writes a copy and changes neither; the autosave kinds report

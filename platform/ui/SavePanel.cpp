@@ -2,16 +2,21 @@
 
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Sheet.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -29,6 +34,7 @@ class PanelDialog : public QFileDialog {
 public:
     std::function<bool(const QStringList&)> acceptsAsChosen;
     std::function<bool(const QStringList&)> refuses;
+    std::function<bool(const QStringList&)> mayReplace;
 
     void accept() override
     {
@@ -37,6 +43,8 @@ public:
             QApplication::beep();
             return;
         }
+        if (mayReplace && !files.isEmpty() && !mayReplace(files))
+            return;
         if (acceptsAsChosen && !files.isEmpty() && acceptsAsChosen(files)) {
             QDialog::accept();
             return;
@@ -78,6 +86,22 @@ void SavePanel::build(bool opening)
     dialog->setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->acceptsAsChosen = [this](const QStringList& paths) { return acceptsAsChosen(paths); };
     dialog->refuses = [this](const QStringList& paths) { return refusesSelection(paths); };
+    if (!opening) {
+        // The panel asks before replacing anything, packages included, under the name it
+        // will really write (the settled one), so Qt's own question about files is not needed.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog->mayReplace = [this](const QStringList& paths) { return confirmsReplacing(paths); };
+        // Qt calls the save button "Open" whenever a folder is selected, packages included; it
+        // does so on each change of the name or the selection, so the title is put right after.
+        auto keepPrompt = [this] { keepPromptForPackages(); };
+        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            QObject::connect(field, &QLineEdit::textChanged, dialog, keepPrompt);
+        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+            QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, dialog, keepPrompt);
+            QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, dialog, keepPrompt);
+        }
+        QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, keepPrompt);
+    }
     QObject::connect(dialog, &QFileDialog::directoryEntered, dialog,
                      [this](const QString& path) { directoryEntered(path); });
     QObject::connect(dialog, &QDialog::accepted, dialog, [this] {
@@ -112,6 +136,58 @@ bool SavePanel::acceptsAsChosen(const QStringList& paths) const
         if (!isPackage(path))
             return false;
     return true;
+}
+
+QString SavePanel::settledPath(const QString& chosen) const
+{
+    const QFileInfo info(chosen);
+    return info.absoluteDir().filePath(settledName(info.fileName()));
+}
+
+bool SavePanel::isChosenAsDocument(const QString& path) const
+{
+    const QFileInfo info(path);
+    return !info.isDir() || (!m_packagesAsDirectories && isPackage(path));
+}
+
+bool SavePanel::confirmsReplacing(const QStringList& paths) const
+{
+    // A plain folder typed or picked is opened by the dialog, not saved onto.
+    if (!isChosenAsDocument(paths.first()))
+        return true;
+    const QFileInfo target(settledPath(paths.first()));
+    if (!target.exists() && !target.isSymLink())
+        return true;
+    auto alert = std::make_shared<Alert>();
+    alert->setAlertStyle(AlertStyle::Critical);
+    if (!isChosenAsDocument(target.filePath())) {
+        // A folder holds more than the document that would replace it.
+        alert->setMessageText(QStringLiteral("\u201c%1\u201d %2").arg(target.fileName(), QObject::tr("is a folder.")));
+        alert->setInformativeText(
+            QObject::tr("A folder cannot be replaced by a document. Please choose another name."));
+        alert->addButton(QObject::tr("OK"));
+        alert->runModal();
+        return false;
+    }
+    alert->setMessageText(QStringLiteral("\u201c%1\u201d %2")
+                              .arg(target.fileName(), QObject::tr("already exists. Do you want to replace it?")));
+    alert->setInformativeText(QStringLiteral("%1 \u201c%2\u201d. %3")
+                                  .arg(QObject::tr("A file or folder with the same name already exists in the folder"),
+                                       target.absoluteDir().dirName(),
+                                       QObject::tr("Replacing it will overwrite its current contents.")));
+    alert->addButton(QObject::tr("Replace"));
+    alert->addButton(QObject::tr("Cancel"));
+    return alert->runModal() == kAlertFirstButtonReturn;
+}
+
+void SavePanel::keepPromptForPackages()
+{
+    const QStringList files = m_dialog->selectedFiles();
+    if (files.isEmpty() || !QFileInfo(files.first()).isDir() || !isChosenAsDocument(files.first()))
+        return;
+    auto* buttons = m_dialog->findChild<QDialogButtonBox*>();
+    if (QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr)
+        save->setText(m_prompt.isEmpty() ? QFileDialog::tr("&Save") : m_prompt);
 }
 
 bool SavePanel::refusesSelection(const QStringList& paths) const
@@ -187,6 +263,7 @@ QString SavePanel::prompt() const
 
 void SavePanel::setPrompt(const QString& prompt)
 {
+    m_prompt = prompt;
     m_dialog->setLabelText(QFileDialog::Accept, prompt);
 }
 
@@ -343,8 +420,7 @@ QUrl SavePanel::URL() const
         return {};
     if (m_opening)
         return QUrl::fromLocalFile(m_chosen.first());
-    const QFileInfo chosen(m_chosen.first());
-    return QUrl::fromLocalFile(chosen.absoluteDir().filePath(settledName(chosen.fileName())));
+    return QUrl::fromLocalFile(settledPath(m_chosen.first()));
 }
 
 void SavePanel::beginRun()

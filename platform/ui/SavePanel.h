@@ -90,6 +90,15 @@ private:
     void endRun(int result);
     void directoryEntered(const QString& path);
     QString settledName(const QString& name) const;
+    // Where saving `chosen` writes: the chosen name with its extension settled.
+    QString settledPath(const QString& chosen) const;
+    // Whether `path` is taken as a document (a file or a package) rather than a folder to open.
+    bool isChosenAsDocument(const QString& path) const;
+    // A save panel asks before the confirmed name replaces an existing document; false keeps
+    // the panel up (Cancel, or a plain folder in the way).
+    bool confirmsReplacing(const QStringList& paths) const;
+    // Keeps the save button's title while a package is selected (Qt calls it "Open").
+    void keepPromptForPackages();
     void placeAccessory();
     void releaseAccessory();
 
@@ -98,6 +107,7 @@ private:
     QPointer<QWidget> m_accessory;
     QStringList m_allowedTypes;
     QStringList m_chosen;
+    QString m_prompt;
     bool m_allowsOtherTypes = false;
     bool m_extensionHidden = false;
     bool m_packagesAsDirectories = false;

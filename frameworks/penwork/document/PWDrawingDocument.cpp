@@ -14,6 +14,7 @@
 #include "frameworks/penwork/tools/PWToolController.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -56,10 +57,26 @@ PWDrawingDocument::PWDrawingDocument() : m_undoManager(std::make_shared<RVUndoMa
 {
     m_undoManager->setLevelsOfUndo(defaultLevelsOfUndo());
     setUndoManager(m_undoManager);
+    auto& centre = pf::NotificationCenter::defaultCenter();
+    centre.addObserver(
+        this,
+        [this](const pf::Notification& notification) {
+            if (showsDrawing(notification))
+                editedTextChanged();
+        },
+        kPWDrawingViewDidChangeEditedText, nullptr);
+    centre.addObserver(
+        this,
+        [this](const pf::Notification& notification) {
+            if (showsDrawing(notification))
+                textEditingEnded();
+        },
+        kPWDrawingViewDidEndTextEditing, nullptr);
 }
 
 PWDrawingDocument::~PWDrawingDocument()
 {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_drawing && m_drawing->delegate() == this)
         m_drawing->setDelegate(nullptr);
 }
@@ -224,6 +241,43 @@ void PWDrawingDocument::runModalPrintOperation(const pf::Ref<pf::PrintOperation>
         if (done)
             done(printed);
     });
+}
+
+bool PWDrawingDocument::showsDrawing(const pf::Notification& notification) const
+{
+    auto* view = dynamic_cast<PWDrawingView*>(notification.object);
+    return view && m_drawing && view->drawing() == m_drawing;
+}
+
+void PWDrawingDocument::editedTextChanged()
+{
+    if (!m_countsTyping) {
+        m_countsTyping = true;
+        updateChangeCount(pf::DocumentChangeType::Done);
+        return;
+    }
+    // Autosaving ends the editing: it waits until the typing pauses.
+    scheduleAutosave();
+}
+
+void PWDrawingDocument::textEditingEnded()
+{
+    if (!m_countsTyping)
+        return;
+    m_countsTyping = false;
+    updateChangeCount(pf::DocumentChangeType::Undone);
+}
+
+void PWDrawingDocument::commitEditing()
+{
+    pf::Document::commitEditing();
+    if (!m_drawing)
+        return;
+    // Ending one view's editing changes nothing in the list, but a copy is safe either way.
+    const auto controllers = m_drawing->controllers();
+    for (PWDrawingViewTarget* controller : controllers)
+        if (auto* view = dynamic_cast<PWDrawingView*>(controller ? controller->view() : nullptr))
+            view->endTextEditing();
 }
 
 PWDrawingView* PWDrawingDocument::mainView() const

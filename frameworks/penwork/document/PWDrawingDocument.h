@@ -11,6 +11,9 @@ class PWDrawingView;
 class PWStyle;
 class QWidget;
 class RVUndoManager;
+namespace pf {
+struct Notification;
+}
 
 // The document types of a drawing file: the flat form (a binary keyed archive) and the XML
 // form of the same archive. Both are read under either type.
@@ -76,6 +79,10 @@ public:
     void runModalPrintOperation(const pf::Ref<pf::PrintOperation>& operation,
                                 std::function<void(bool printed)> done) override;
 
+    // Also ends the text editing in the views showing the drawing: a text being typed joins
+    // the drawing only when its editing ends.
+    void commitEditing() override;
+
     // The drawing view of the drawing's first view controller that shows one (print views
     // left out), or null.
     PWDrawingView* mainView() const;
@@ -95,7 +102,14 @@ protected:
     void addPrintView(QWidget* view) const;
 
 private:
+    bool showsDrawing(const pf::Notification& notification) const;
+    // Typing in a view counts as one change from the first key until the editing ends, when
+    // the step it made (if any) takes its place.
+    void editedTextChanged();
+    void textEditingEnded();
+
     pf::Ref<RVUndoManager> m_undoManager;
+    bool m_countsTyping = false;
     pf::Ref<PWDrawing> m_drawing;
     // The print views made for the drawing: they show it too, but are never the main view.
     mutable QList<QPointer<QWidget>> m_printViews;

@@ -630,6 +630,8 @@ bool PWDrawingView::beginTextEditing(PWDrawableObject* object)
     connect(
         m_textEditor.data(), &PWTextEditor::finishRequested, this, [this] { finishTextEditing(true); },
         Qt::QueuedConnection);
+    connect(m_textEditor.data(), &PWTextEditor::textEdited, this,
+            [this] { pf::NotificationCenter::defaultCenter().post(kPWDrawingViewDidChangeEditedText, this); });
     m_textEditor->show();
     m_textEditor->setFocus(Qt::OtherFocusReason);
     centre.post(kPWDrawingViewDidBeginTextEditing, this);

@@ -34,6 +34,9 @@ inline const QString kPWDrawingViewRulersChanged = QStringLiteral("kPWDrawingVie
 inline const QString kPWDrawingViewWillBeginTextEditing = QStringLiteral("kPWDrawingViewWillBeginTextEditing");
 inline const QString kPWDrawingViewDidBeginTextEditing = QStringLiteral("kPWDrawingViewDidBeginTextEditing");
 inline const QString kPWDrawingViewDidEndTextEditing = QStringLiteral("kPWDrawingViewDidEndTextEditing");
+// Each change the user makes to the text being edited (which joins the drawing only when the
+// editing ends), so that the document can count as edited from the first key.
+inline const QString kPWDrawingViewDidChangeEditedText = QStringLiteral("kPWDrawingViewDidChangeEditedText");
 // Mouse location read-outs; user info: the point in drawing units (QPointF) and the units'
 // abbreviation (QString).
 inline const QString kPWDrawingMouseMovedLocation = QStringLiteral("kPWDrawingMouseMovedLocation");

@@ -11,6 +11,7 @@
 #include "platform/ui/FontManager.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -127,6 +128,10 @@ PWTextEditor::PWTextEditor(PWDrawingView& view, const pf::Ref<PWDrawableObject>&
             updatePlacement();
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] { reportSelectionToFontManager(); });
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            emit textEdited();
+    });
     reportSelectionToFontManager();
 }
 
@@ -200,6 +205,7 @@ void PWTextEditor::loadDocument(const QString* text, const PWTextRuns* runs)
     QTextDocument* ours = (previous && previous->parent() == this) ? previous : nullptr;
     QTextDocument* loaded = scaled.release();
     loaded->setParent(this);
+    const QScopedValueRollback loading(m_loading, true);
     setDocument(loaded);
     delete ours;
     m_loadedScale = fontScale();

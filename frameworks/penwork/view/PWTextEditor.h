@@ -58,6 +58,9 @@ public:
 signals:
     // The user asked to end editing (Escape, or Return where it does not type a newline).
     void finishRequested();
+    // The text or its fonts changed while editing (typing, pasting, a font change); loading
+    // the object's text again at another scale is no change.
+    void textEdited();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,4 +83,5 @@ private:
     pf::Weak<PWDrawableObject> m_object;
     // The fontScale() the document was loaded at.
     double m_loadedScale = 0;
+    bool m_loading = false;
 };

@@ -10,13 +10,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -75,6 +79,126 @@ TEST_F(WindowsPanelTest, WindowsPanelSaveSettlesTheExtension)
         ASSERT_EQ(panel->runModal(), pf::kModalResponseOK) << c.typed;
         EXPECT_EQ(panel->URL().toLocalFile(), folder.filePath(QString::fromLatin1(c.expected))) << c.typed;
     }
+}
+
+// Saving onto an existing document (a file or a package, which is a folder) asks first, under
+// the name that will really be written; a plain folder is opened, never replaced.
+TEST_F(WindowsPanelTest, WindowsPanelSaveAsksBeforeReplacingAnExistingDocument)
+{
+    pf::FileManager::registerPackageExtension(QStringLiteral("qlry"));
+    QDir(folder.path()).mkpath(QStringLiteral("other.qlry/Contents"));
+    QDir(folder.path()).mkpath(QStringLiteral("Plain"));
+    touch(QStringLiteral("logo.svg.qlry"));
+
+    struct Case {
+        const char* typed;
+        const char* answer; // the button pressed on the question, or null when none is asked
+        int result;
+        const char* asked; // the name the question names
+    };
+    const Case cases[] = {
+        {"other", "Cancel", pf::kModalResponseCancel, "other.qlry"},
+        {"other", "Replace", pf::kModalResponseOK, "other.qlry"},
+        {"other.qlry", "Replace", pf::kModalResponseOK, "other.qlry"},
+        // The panel writes "logo.svg.qlry" for "logo.svg": that file is the one asked about.
+        {"logo.svg", "Cancel", pf::kModalResponseCancel, "logo.svg.qlry"},
+        {"logo.svg", "Replace", pf::kModalResponseOK, "logo.svg.qlry"},
+        {"fresh", nullptr, pf::kModalResponseOK, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto panel = std::make_shared<SavePanel>();
+        panel->setAllowedFileTypes({QStringLiteral("qlry")});
+        panel->setDirectoryURL(QUrl::fromLocalFile(folder.path()));
+        QStringList asked;
+        const QString typed = QString::fromLatin1(c.typed);
+        const QString answer = QString::fromLatin1(c.answer);
+        PresentationHook::set([&](QWidget* widget) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                asked << box->text();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer)
+                        button->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible())
+                dialog->reject(); // the user gives up after Cancel
+        });
+        EXPECT_EQ(panel->runModal(), c.result) << c.typed << " " << c.answer;
+        if (c.asked) {
+            ASSERT_EQ(asked.size(), 1) << c.typed;
+            EXPECT_EQ(asked.first(),
+                      QStringLiteral("\u201c%1\u201d already exists. Do you want to replace it?").arg(c.asked));
+        } else {
+            EXPECT_TRUE(asked.isEmpty()) << c.typed;
+        }
+        if (c.result == pf::kModalResponseOK)
+            EXPECT_EQ(panel->URL().toLocalFile(),
+                      folder.filePath(QFileInfo(QString::fromLatin1(c.asked ? c.asked : "fresh.qlry")).fileName()));
+    }
+
+    // A plain folder where the document would go is never replaced: the panel says so and
+    // stays up.
+    QDir(folder.path()).mkpath(QStringLiteral("Notes.svg.txt"));
+    SavePanel panel;
+    panel.setAllowedFileTypes({QStringLiteral("txt")});
+    panel.setDirectoryURL(QUrl::fromLocalFile(folder.path()));
+    QStringList told;
+    PresentationHook::set([&](QWidget* widget) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            told << box->text();
+            box->buttons().first()->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Notes.svg"));
+        static_cast<QDialog*>(dialog)->accept();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    EXPECT_EQ(panel.runModal(), pf::kModalResponseCancel);
+    EXPECT_EQ(told, QStringList{QStringLiteral("\u201cNotes.svg.txt\u201d is a folder.")});
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("Notes.svg.txt"))).isDir());
+}
+
+// The button that confirms says what it does: a package chosen or typed is saved onto, not
+// opened; a plain folder is still opened.
+TEST_F(WindowsPanelTest, WindowsPanelSaveButtonSaysSaveForAPackage)
+{
+    pf::FileManager::registerPackageExtension(QStringLiteral("qlry"));
+    QDir(folder.path()).mkpath(QStringLiteral("other.qlry/Contents"));
+    QDir(folder.path()).mkpath(QStringLiteral("Plain.qlry.d"));
+    SavePanel panel;
+    panel.setAllowedFileTypes({QStringLiteral("qlry")});
+    panel.setDirectoryURL(QUrl::fromLocalFile(folder.path()));
+    QFileDialog* dialog = panel.dialog();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    auto* save = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+    ASSERT_NE(save, nullptr);
+    // Qt tells folders once its file list has read the folder: a plain one is opened.
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto says = [&](const QString& typed) {
+        // Typing into the focused field drops what was picked in the list before.
+        list->selectionModel()->clearSelection();
+        field->setText(typed);
+        return save->text();
+    };
+    EXPECT_TRUE(quillory::test::waitUntil(
+        [&] { return says(QStringLiteral("Plain.qlry.d")) == QFileDialog::tr("&Open"); }, 5000))
+        << "a plain folder is opened";
+    for (const char* typed : {"other", "other.qlry"})
+        EXPECT_EQ(says(QString::fromLatin1(typed)), QFileDialog::tr("&Save")) << typed;
+
+    // Picked in the list, with a prompt of the caller's.
+    panel.setPrompt(QStringLiteral("Replace Drawing"));
+    field->clear();
+    dialog->selectFile(QStringLiteral("other.qlry"));
+    EXPECT_EQ(save->text(), QStringLiteral("Replace Drawing"));
 }
 
 TEST_F(WindowsPanelTest, WindowsPanelSaveNameFieldAndAccessory)
