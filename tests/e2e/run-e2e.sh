@@ -373,4 +373,86 @@ quit_with_save_writes_the_edit() {
 
 quit_with_dont_save_keeps_the_file
 quit_with_save_writes_the_edit
+
+# --- Saving onto an existing drawing; text being typed at Quit --------------------------------
+# Save As onto a drawing that exists (a package, which is a folder) asks first: Cancel leaves it
+# byte for byte, Replace puts the document in its place. Text typed into a new text box marks
+# the document edited from the first key; Quit then asks, and Save writes the text.
+
+drawing_sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+
+save_as_onto_an_existing_drawing() {
+  local other=$out/restyled.qlry kept before
+  kept=$(drawing_sums "$other")
+  start_program "$package"
+  expect_window "test1" 60 "when started on the saved package"
+  keys_to "test1" ctrl+shift+s
+  expect_window "Save As" 20 "after File > Save As"
+  # Typed without its extension, as the panel shows names; the question's default is Replace.
+  type_to "Save As" "$out/restyled"
+  before=$(window_ids)
+  keys_to "Save As" Return
+  keys_to_new_alert "$before" Escape
+  alert_gone() { ! window_ids | grep -qx "$alert_id"; }
+  wait_for 10 alert_gone || fail "Escape did not answer the question"
+  window_shown "Save As" || fail "Cancel on the question closed the Save As panel"
+  [[ $(drawing_sums "$other") == "$kept" ]] || fail "Cancel changed the drawing it would have replaced"
+  before=$(window_ids)
+  keys_to "Save As" Return
+  keys_to_new_alert "$before" Return
+  expect_window "restyled" 30 "after replacing the drawing"
+  wait_for 20 eval '[[ $(drawing_sums "$other") != "$kept" ]]' || fail "Replace did not write the drawing"
+  # The drawing is the document's now: the restyled shapes are gone.
+  python3 "$here/check-styles.py" "$other" 1,1 0,4 2>/dev/null && fail "the replaced drawing still holds the restyled shapes"
+  keys_to "restyled" ctrl+q
+  expect_quit "after Save As onto an existing drawing"
+}
+
+# Whether the drawing of package $1 holds a text $2.
+drawing_has_text() {
+  python3 - "$1/VN_Content.drawing" "$2" <<'PY'
+import plistlib, sys
+def strings(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for v in value.values():
+            yield from strings(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from strings(v)
+with open(sys.argv[1], "rb") as f:
+    sys.exit(0 if sys.argv[2] in strings(plistlib.load(f)) else 1)
+PY
+}
+
+text_typed_before_quit_is_saved() {
+  local id palette X Y WIDTH HEIGHT SCREEN
+  drawing_has_text "$package" "SUMMER FAIR" && fail "the drawing holds the text before it was typed"
+  start_program "$package"
+  expect_window "test1" 60 "when started on the saved package"
+  id=$(program_window test1) || fail "no window test1"
+  xdotool windowraise "$id"
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool mousemove --window "$id" 1000 850 click 1
+  wait_for 10 tools_palette >/dev/null || fail "the tools palette did not appear"
+  palette=$(tools_palette)
+  # The Text tool, then a click where the text goes, and the typing.
+  xdotool mousemove --window "$palette" 19 285 click 1
+  sleep 0.3
+  # Right of the layers list and below the page's top, however large the window came up.
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT * 3 / 4)) click 1
+  sleep 0.5
+  # The click gave the new text the keyboard focus within the window; the window gets it too.
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool type --delay 20 "SUMMER FAIR"
+  expect_window "test1\\*" 10 "while typing a text (the document counts as edited from the first key)"
+  quit_answering Return
+  expect_quit "after typing a text and saving it at Quit"
+  drawing_has_text "$package" "SUMMER FAIR" || fail "the text typed before Quit is not in the saved drawing"
+}
+
+save_as_onto_an_existing_drawing
+text_typed_before_quit_is_saved
 echo "e2e: passed (the program ended with status $status)"
