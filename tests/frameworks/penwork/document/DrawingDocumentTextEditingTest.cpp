@@ -88,6 +88,8 @@ TEST_F(DrawingDocumentTextEditing, TheFirstKeyMarksTheDocumentEditedAndEndingLea
 {
     ASSERT_TRUE(view->beginTextEditing(text.get()));
     EXPECT_FALSE(document->isDocumentEdited()) << "opening the editor changes nothing";
+    view->setScale(2.0);
+    EXPECT_FALSE(document->isDocumentEdited()) << "the editor reloading its text at a new zoom changes nothing";
     type(QStringLiteral(" "));
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(document->hasUnautosavedChanges());
@@ -217,6 +219,40 @@ TEST_F(DrawingDocumentTextEditing, ClosingEndsTheEditingOnlyInTheDocumentsOwnVie
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(otherView.isEditingText());
     EXPECT_EQ(other->changeCount(), otherChanges);
+}
+
+// Reverting and printing read the document: they end the editing before they ask anything.
+TEST_F(DrawingDocumentTextEditing, RevertingAndPrintingEndTheEditingFirst)
+{
+    const QString path = folder.filePath(QStringLiteral("fair.drawing"));
+    bool saved = false;
+    document->saveToURL(QUrl::fromLocalFile(path), kPWDrawingDocumentType, pf::SaveOperation::Save,
+                        [&](bool ok, const pf::Error&) { saved = ok; });
+    ASSERT_TRUE(saved);
+    // Every question (the revert alert, the print dialog) is cancelled.
+    pf::PresentationHook::set([](QWidget* dialog) {
+        for (auto* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Cancel")) {
+                button->click();
+                return;
+            }
+        dialog->close();
+    });
+    const auto clear = qScopeGuard([] { pf::PresentationHook::clear(); });
+    const std::pair<const char*, std::function<void()>> paths[] = {
+        {"revert", [&] { document->revertDocumentToSaved({}); }},
+        {"print", [&] { document->printDocument({}); }},
+    };
+    QString typed = QStringLiteral("Fair");
+    for (const auto& [name, run] : paths) {
+        ASSERT_TRUE(view->beginTextEditing(text.get())) << name;
+        type(QStringLiteral("!"));
+        typed += QLatin1Char('!');
+        run();
+        EXPECT_FALSE(view->isEditingText()) << name;
+        EXPECT_EQ(text->text(), typed) << name;
+        EXPECT_TRUE(document->isDocumentEdited()) << name;
+    }
 }
 
 } // namespace
