@@ -3,11 +3,17 @@
 #include "app/VNQLDrawingWindowController.h"
 #include "app/VNQLExportController.h"
 #include "app/VNQLExportOperation.h"
+#include "frameworks/penwork/drawables/PWTextShape.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Workspace.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QScopeGuard>
+#include <QTextEdit>
 
 namespace {
 
@@ -53,6 +59,40 @@ TEST(DocumentProgram, NewSaveOpenAndExportThroughTheActions)
     EXPECT_EQ(reopened->fileURL(), QUrl::fromLocalFile(file));
     reopened->close();
     pf::PresentationHook::clear();
+}
+
+// A text being typed is part of what Export and Save As Template write: they end its editing.
+TEST(DocumentProgram, ExportAndTemplatesEndTheTextBeingTyped)
+{
+    pf::PresentationHook::set([](QWidget* dialog) { dialog->close(); });
+    const auto clear = qScopeGuard([] { pf::PresentationHook::clear(); });
+    pf::Ref<RVCartavelDocument> document = newDocument();
+    ASSERT_TRUE(document);
+    document->makeWindowControllers();
+    document->showWindows();
+    PWDrawingView* view = document->mainView();
+    ASSERT_TRUE(view);
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(document->drawing()->activeLayer());
+    ASSERT_TRUE(layer);
+    auto text = PWTextShape::textShapeWithRect(QRectF(10, 10, 200, 40), QStringLiteral("Fair"));
+    layer->addObject(text);
+    QTemporaryDir folder;
+    const std::pair<const char*, std::function<void()>> paths[] = {
+        {"export", [&] { document->exportAction({}); }},
+        {"template", [&] { document->writeTemplateToURL(QUrl::fromLocalFile(folder.filePath("t.qlry"))); }},
+    };
+    QString typed = QStringLiteral("Fair");
+    for (const auto& [name, run] : paths) {
+        ASSERT_TRUE(view->beginTextEditing(text.get())) << name;
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("!"));
+        QApplication::sendEvent(view->textEditor(), &press);
+        typed += QLatin1Char('!');
+        EXPECT_TRUE(document->isDocumentEdited()) << name;
+        run();
+        EXPECT_FALSE(view->isEditingText()) << name;
+        EXPECT_EQ(text->text(), typed) << name;
+    }
+    closeDocument(document);
 }
 
 } // namespace
