@@ -2,8 +2,9 @@
 # Runs the built program as a user does, under a private X server: a new document, a drawing
 # opened from an SVG file, saved, closed and opened again, exported as PNG, two shapes drawn in
 # the new document and one of them restyled, each step undone and redone by its name, and quit;
-# then the saved drawing edited and quit with Don't Save, and edited and quit with Save. Checks
-# the files written, the exported pictures, the restyled drawing and the exit status.
+# then the saved drawing edited and quit with Don't Save, and edited and quit with Save; then
+# saved with Save As onto another drawing (Cancel, then Replace), and a text typed into it before
+# Quit. Checks the files written, the exported pictures, the restyled drawing and the exit status.
 #
 #   run-e2e.sh PATH/TO/quillory
 #
