@@ -61,8 +61,8 @@ TEST(DocumentProgram, NewSaveOpenAndExportThroughTheActions)
     pf::PresentationHook::clear();
 }
 
-// A text being typed is part of what Export and Save As Template write: they end its editing.
-TEST(DocumentProgram, ExportAndTemplatesEndTheTextBeingTyped)
+// A text being typed is part of what Export and Save As Template write: they commit it first.
+TEST(DocumentProgram, ExportAndTemplatesCommitTheTextBeingTyped)
 {
     pf::PresentationHook::set([](QWidget* dialog) { dialog->close(); });
     const auto clear = qScopeGuard([] { pf::PresentationHook::clear(); });
@@ -89,8 +89,9 @@ TEST(DocumentProgram, ExportAndTemplatesEndTheTextBeingTyped)
         typed += QLatin1Char('!');
         EXPECT_TRUE(document->isDocumentEdited()) << name;
         run();
-        EXPECT_FALSE(view->isEditingText()) << name;
         EXPECT_EQ(text->text(), typed) << name;
+        EXPECT_TRUE(view->isEditingText()) << name << ": the typing goes on";
+        view->endTextEditing();
     }
     closeDocument(document);
 }

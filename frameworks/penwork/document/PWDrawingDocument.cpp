@@ -256,7 +256,7 @@ void PWDrawingDocument::editedTextChanged()
         updateChangeCount(pf::DocumentChangeType::Done);
         return;
     }
-    // Autosaving ends the editing: it waits until the typing pauses.
+    // Autosaving commits the typing as one step: it waits until the typing pauses.
     scheduleAutosave();
 }
 
@@ -273,11 +273,14 @@ void PWDrawingDocument::commitEditing()
     pf::Document::commitEditing();
     if (!m_drawing)
         return;
-    // Ending one view's editing changes nothing in the list, but a copy is safe either way.
+    // The typed text joins the drawing and the typing goes on, as in a text editor that saves:
+    // were the editor closed, the next keys would reach the drawing's shortcuts. Closing the
+    // window ends the editing for good. Reopening an editor changes nothing in the list, but a
+    // copy is safe either way.
     const auto controllers = m_drawing->controllers();
     for (PWDrawingViewTarget* controller : controllers)
         if (auto* view = dynamic_cast<PWDrawingView*>(controller ? controller->view() : nullptr))
-            view->endTextEditing();
+            view->commitTextEditing();
 }
 
 PWDrawingView* PWDrawingDocument::mainView() const

@@ -79,8 +79,8 @@ public:
     void runModalPrintOperation(const pf::Ref<pf::PrintOperation>& operation,
                                 std::function<void(bool printed)> done) override;
 
-    // Also ends the text editing in the views showing the drawing: a text being typed joins
-    // the drawing only when its editing ends.
+    // Also commits the text being typed in the views showing the drawing (a text joins the
+    // drawing only when its editing is committed); the typing itself goes on.
     void commitEditing() override;
 
     // The drawing view of the drawing's first view controller that shows one (print views

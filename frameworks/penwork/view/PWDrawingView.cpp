@@ -25,9 +25,14 @@
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -649,6 +654,29 @@ bool PWDrawingView::beginTextEditingOfNewObject(PWDrawableObject& object, const 
 void PWDrawingView::endTextEditing()
 {
     finishTextEditing(true);
+}
+
+void PWDrawingView::commitTextEditing()
+{
+    if (!m_textEditor)
+        return;
+    const pf::Ref<PWDrawableObject> object = m_textEditor->object();
+    const QTextCursor cursor = m_textEditor->textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    // Reopening the editor takes the focus; it goes back where it was when the editor lacked it.
+    const QPointer<QWidget> focused = m_textEditor->hasFocus() ? nullptr : QApplication::focusWidget();
+    finishTextEditing(true);
+    // A new text left empty is gone from the drawing by now, and stays gone.
+    if (!object || !beginTextEditing(object.get()))
+        return;
+    QTextCursor restored(m_textEditor->document());
+    const int end = std::max(0, m_textEditor->document()->characterCount() - 1);
+    restored.setPosition(std::clamp(anchor, 0, end));
+    restored.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
+    m_textEditor->setTextCursor(restored);
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void PWDrawingView::finishTextEditing(bool commit)

@@ -151,6 +151,10 @@ public:
     bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName);
     // Commits the edited text (one undo step) and closes the editor.
     void endTextEditing();
+    // Commits the edited text as endTextEditing does, then goes on editing the same text with
+    // the same selection, as a text editor does when its document is saved: what is typed next
+    // still goes into the text, never to the drawing's shortcuts.
+    void commitTextEditing();
     bool isEditingText() const;
     PWDrawableObject* editedTextObject() const;
     QTextEdit* textEditor() const;

@@ -1,6 +1,6 @@
 // Text being typed in a view of a drawing document: the document counts as edited from the
-// first key, and whatever reads or writes the document ends the editing first, so that the
-// text is part of what is saved.
+// first key, and whatever reads or writes the document commits the typing first, so that the
+// text is part of what is saved; the typing goes on in the same text afterwards.
 
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/document/PWDrawingDocument.h"
@@ -97,11 +97,11 @@ TEST_F(DrawingDocumentTextEditing, TheFirstKeyMarksTheDocumentEditedAndEndingLea
     EXPECT_EQ(document->changeCount(), 1);
 
     document->commitEditing();
-    EXPECT_FALSE(view->isEditingText());
     EXPECT_EQ(text->text(), QStringLiteral("Fair Day"));
     EXPECT_EQ(document->changeCount(), 1) << "the typing step takes the place of the typing";
     settle();
     EXPECT_EQ(document->changeCount(), 1);
+    view->endTextEditing();
     document->drawingUndoManager()->undo();
     EXPECT_EQ(text->text(), QStringLiteral("Fair"));
     EXPECT_FALSE(document->isDocumentEdited());
@@ -137,10 +137,17 @@ TEST_F(DrawingDocumentTextEditing, SavingWhileTypingSavesTheTypedText)
         document->saveToURL(QUrl::fromLocalFile(path), kPWDrawingDocumentType, c.operation,
                             [&](bool ok, const pf::Error&) { saved = ok; });
         ASSERT_TRUE(saved) << c.name;
-        EXPECT_FALSE(view->isEditingText()) << c.name;
         EXPECT_EQ(textsInFile(path), QStringList{typed}) << c.name;
         settle();
         EXPECT_EQ(document->isDocumentEdited(), c.editedAfter) << c.name;
+        // The typing goes on in the same text, where the cursor was.
+        ASSERT_TRUE(view->isEditingText()) << c.name;
+        EXPECT_EQ(view->editedTextObject(), text.get()) << c.name;
+        EXPECT_EQ(view->textEditor()->textCursor().position(), typed.size()) << c.name;
+        type(QStringLiteral("?"));
+        view->endTextEditing();
+        EXPECT_EQ(text->text(), typed + QLatin1Char('?')) << c.name;
+        typed += QLatin1Char('?');
     }
 }
 
@@ -214,8 +221,8 @@ TEST_F(DrawingDocumentTextEditing, ClosingEndsTheEditingOnlyInTheDocumentsOwnVie
     document->canCloseDocument([&](bool shouldClose) { closes = shouldClose; });
     EXPECT_EQ(asked.size(), 1) << "an edited document asks before it closes";
     EXPECT_FALSE(closes);
-    EXPECT_FALSE(view->isEditingText());
     EXPECT_EQ(text->text(), QStringLiteral("Fair!"));
+    EXPECT_TRUE(view->isEditingText()) << "after Cancel the typing goes on";
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(otherView.isEditingText());
     EXPECT_EQ(other->changeCount(), otherChanges);
@@ -249,8 +256,8 @@ TEST_F(DrawingDocumentTextEditing, RevertingAndPrintingEndTheEditingFirst)
         type(QStringLiteral("!"));
         typed += QLatin1Char('!');
         run();
-        EXPECT_FALSE(view->isEditingText()) << name;
         EXPECT_EQ(text->text(), typed) << name;
+        view->endTextEditing();
         EXPECT_TRUE(document->isDocumentEdited()) << name;
     }
 }
