@@ -412,6 +412,10 @@ void PWTextLayout::draw(pf::GraphicsContext& context) const
         return;
     pf::GraphicsStateSaver saver(&context);
     QPainter& painter = context.painter();
+    // The glyphs are shapes and are smoothed as shapes are: text drawn apart from a style's
+    // renderers would otherwise take the screen's unsmoothed painter, on which glyphs a few
+    // pixels high fall apart into stray pixels.
+    painter.setRenderHint(QPainter::Antialiasing, PWStyle::shouldAntialias());
 
     if (m_format.knockoutDistance > 0.0) {
         const QPen reach(Qt::black, m_format.knockoutDistance * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -9,6 +9,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTransform>
@@ -81,6 +83,32 @@ bool isSpreadMethod(int spread)
 }
 
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
+
+// Whether Qt's raster engine would take `area` as a clip of whole pixels: it does so for a
+// rectangle drawn without turning or shearing, which then loses its edges' partial pixels.
+bool clipsToWholePixels(const QPainter& painter, const QPainterPath& area)
+{
+    if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster
+        || painter.deviceTransform().type() > QTransform::TxScale)
+        return false;
+    const int count = area.elementCount();
+    if (count != 4 && count != 5)
+        return false;
+    if (count == 5 && QPointF(area.elementAt(4)) != QPointF(area.elementAt(0)))
+        return false;
+    const QRectF box = area.boundingRect();
+    for (int i = 0; i < 4; ++i) {
+        const QPainterPath::Element e = area.elementAt(i);
+        const QPainterPath::Element next = area.elementAt((i + 1) % 4);
+        const bool alongOneAxis = (e.x == next.x) != (e.y == next.y);
+        if ((i == 0) != e.isMoveTo() || (i > 0 && !e.isLineTo()) || !alongOneAxis
+            || (e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom()))
+            return false;
+    }
+    if (count == 5 && !area.elementAt(4).isLineTo())
+        return false;
+    return true;
+}
 
 } // namespace
 
@@ -305,6 +333,37 @@ void PWGradientFill::drawInRect(const QRectF& rect, double angle) const
     painter.restore();
 }
 
+void PWGradientFill::paintThroughEdges(QPainter& painter, const QPainterPath& area, const QRectF& bounds,
+                                       double linearAngle, double radialTurn) const
+{
+    // The gradient is painted into the device pixels the shape touches and then filled into the
+    // shape as a brush, so that its edges are smoothed as a colour's are.
+    const QTransform toDevice = painter.deviceTransform();
+    const double ratio = painter.device()->devicePixelRatio();
+    QRect pixels = toDevice.mapRect(bounds).toAlignedRect()
+        & QRect(0, 0, int(std::ceil(painter.device()->width() * ratio)),
+                int(std::ceil(painter.device()->height() * ratio)));
+    if (painter.hasClipping())
+        pixels &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.setTransform(toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        paintArea(layerPainter, bounds, linearAngle, radialTurn);
+    }
+    QBrush brush(layer);
+    brush.setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    painter.fillPath(toDevice.map(area), brush);
+    painter.restore();
+}
+
 void PWGradientFill::renderWithAngle(const pf::BezierPath& path, double objectAngle)
 {
     pf::GraphicsContext* context = pf::GraphicsContext::current();
@@ -314,12 +373,15 @@ void PWGradientFill::renderWithAngle(const pf::BezierPath& path, double objectAn
     pw::renderers::setShadow(*context, shadow().get());
     const QPainterPath area = path.toQPainterPath();
     const QRectF bounds = path.bounds();
+    // The object turns clockwise as seen while gradient angles run counter-clockwise.
+    const double linearAngle = m_angle - (m_angleIsRelative ? objectAngle : 0.0);
+    const double radialTurn = m_radialRelative ? objectAngle : 0.0;
     context->draw([&](QPainter& painter) {
+        if (clipsToWholePixels(painter, area))
+            return paintThroughEdges(painter, area, bounds, linearAngle, radialTurn);
         painter.save();
         painter.setClipPath(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        // The object turns clockwise as seen while gradient angles run counter-clockwise.
-        const double linearAngle = m_angle - (m_angleIsRelative ? objectAngle : 0.0);
-        paintArea(painter, bounds, linearAngle, m_radialRelative ? objectAngle : 0.0);
+        paintArea(painter, bounds, linearAngle, radialTurn);
         painter.restore();
     });
 }

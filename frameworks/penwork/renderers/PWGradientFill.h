@@ -8,6 +8,7 @@
 #include <QTransform>
 
 class QPainter;
+class QPainterPath;
 
 // Fills the object's path with a gradient, linear or radial, optionally casting a shadow.
 // Archives that name the retired class "PWXGradientFill" decode as this class.
@@ -115,6 +116,8 @@ protected:
 private:
     void paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn) const;
     void renderWithAngle(const pf::BezierPath& path, double objectAngle);
+    void paintThroughEdges(QPainter& painter, const QPainterPath& area, const QRectF& bounds, double linearAngle,
+                           double radialTurn) const;
 
     pf::Ref<pf::Gradient> m_gradient;
     int m_type = Linear;
