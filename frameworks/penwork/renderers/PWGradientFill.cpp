@@ -269,12 +269,14 @@ pf::Color PWGradientFill::colourAtStopIndex(int index) const
     return m_gradient->colorStopAt(index).color;
 }
 
-void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn) const
+void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn,
+                               const QRectF& cover) const
 {
     if (!m_gradient || m_gradient->numberOfColorStops() == 0 || area.isEmpty())
         return;
+    const QRectF painted = cover.isNull() ? area : cover;
     if (m_type == Linear) {
-        m_gradient->drawInRect(painter, area, linearAngle * kDegreesPerRadian);
+        painter.fillRect(painted, QBrush(m_gradient->linearGradientInRect(area, linearAngle * kDegreesPerRadian)));
         return;
     }
     const QPointF centre = area.center();
@@ -300,7 +302,7 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
         gradient.setSpread(m_spread == Reflect ? QGradient::ReflectSpread : QGradient::RepeatSpread);
         QBrush brush(gradient);
         brush.setTransform(shaping);
-        painter.fillRect(area, brush);
+        painter.fillRect(painted, brush);
         return;
     }
     const QPointF start = centreOf(m_startingLocation);
@@ -313,7 +315,7 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     const QPointF apart = end - start;
     if (std::hypot(apart.x(), apart.y()) + startRadius <= endRadius + 1e-9 * side) {
         const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
-        painter.fillRect(area, outside.qColor());
+        painter.fillRect(painted, outside.qColor());
     }
     painter.save();
     painter.setTransform(shaping, true);
@@ -352,8 +354,11 @@ void PWGradientFill::paintThroughEdges(QPainter& painter, const QPainterPath& ar
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.setTransform(toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
-        paintArea(layerPainter, bounds, linearAngle, radialTurn);
+        const QTransform toLayer = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+        layerPainter.setTransform(toLayer);
+        // Every pixel of the layer is painted whole: the shape's fill alone smooths the edges.
+        const QRectF cover = toLayer.inverted().mapRect(QRectF(layer.rect()));
+        paintArea(layerPainter, bounds, linearAngle, radialTurn, cover);
     }
     QBrush brush(layer);
     brush.setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));

@@ -114,7 +114,9 @@ protected:
     void registerActionNames() const override;
 
 private:
-    void paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn) const;
+    // Paints the gradient laid over `area` across `cover` (`area` itself when null).
+    void paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn,
+                   const QRectF& cover = QRectF()) const;
     void renderWithAngle(const pf::BezierPath& path, double objectAngle);
     void paintThroughEdges(QPainter& painter, const QPainterPath& area, const QRectF& bounds, double linearAngle,
                            double radialTurn) const;

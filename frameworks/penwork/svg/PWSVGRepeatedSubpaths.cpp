@@ -142,8 +142,8 @@ size_t hashOf(const QList<Segment>& outline)
 {
     size_t hash = qHash(outline.size());
     for (const Segment& s : outline)
-        hash = qHashMulti(hash, s.from.x(), s.from.y(), s.control1.x(), s.control1.y(), s.control2.x(),
-                          s.control2.y(), s.to.x(), s.to.y(), s.curve);
+        hash = qHashMulti(hash, s.from.x(), s.from.y(), s.control1.x(), s.control1.y(), s.control2.x(), s.control2.y(),
+                          s.to.x(), s.to.y(), s.curve);
     return hash;
 }
 

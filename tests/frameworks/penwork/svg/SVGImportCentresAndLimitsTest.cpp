@@ -75,15 +75,14 @@ TEST(SVGImportCentresAndLimits, PicturesBeyondTheLimitAreLeftOut)
 TEST(SVGImportCentresAndLimits, AFilterRegionInUserUnitsFollowsAResizeInHeightOnly)
 {
     PWSVGFilterGroup group;
-    pf::svgfilter::Element filter{QStringLiteral("filter"),
-                                  {{QStringLiteral("filterUnits"), QStringLiteral("userSpaceOnUse")},
-                                   {QStringLiteral("x"), QStringLiteral("0")},
-                                   {QStringLiteral("y"), QStringLiteral("10")},
-                                   {QStringLiteral("width"), QStringLiteral("50")},
-                                   {QStringLiteral("height"), QStringLiteral("100")}},
-                                  {{QStringLiteral("feGaussianBlur"),
-                                    {{QStringLiteral("stdDeviation"), QStringLiteral("3")}},
-                                    {}}}};
+    pf::svgfilter::Element filter{
+        QStringLiteral("filter"),
+        {{QStringLiteral("filterUnits"), QStringLiteral("userSpaceOnUse")},
+         {QStringLiteral("x"), QStringLiteral("0")},
+         {QStringLiteral("y"), QStringLiteral("10")},
+         {QStringLiteral("width"), QStringLiteral("50")},
+         {QStringLiteral("height"), QStringLiteral("100")}},
+        {{QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("3")}}, {}}}};
     group.setChain({filter});
     group.setPlacedBoundingBox(QRectF(10, 30, 30, 40));
     EXPECT_EQ(group.regionForBoundingBox(QRectF(10, 30, 30, 40)), QRectF(0, 10, 50, 100));

@@ -113,9 +113,9 @@ pf::Ref<pf::BezierPath> randomPathWithRepeats(std::mt19937& random, Rule rule)
 pf::Ref<pf::BezierPath> ring(const QPointF& centre, double outer, double inner, double holeShift = 0.0)
 {
     auto path = pf::BezierPath::pathWithOval(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer));
-    path->appendPath(*pf::BezierPath::pathWithOval(QRectF(centre.x() - inner + holeShift, centre.y() - inner,
-                                                          2 * inner, 2 * inner))
-                          ->reversed());
+    path->appendPath(
+        *pf::BezierPath::pathWithOval(QRectF(centre.x() - inner + holeShift, centre.y() - inner, 2 * inner, 2 * inner))
+             ->reversed());
     return path;
 }
 
@@ -227,8 +227,7 @@ TEST(SVGRepeatedSubpaths, AnIconWithRingsWrittenTwiceShowsTheirHoles)
     auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
         quillory::test::fixturePath(QStringLiteral("svg/cases/repeated-rings.svg")), &error);
     ASSERT_TRUE(drawing) << error.description().toStdString();
-    const QImage image = PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(100, 100),
-                                                  pf::Color::white())
+    const QImage image = PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(100, 100), pf::Color::white())
                              .convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(30, 30), qRgb(0, 0, 0)); // the dot
     EXPECT_EQ(image.pixel(30, 22), qRgb(255, 255, 255)); // the hole round it

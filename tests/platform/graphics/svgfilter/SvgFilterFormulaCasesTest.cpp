@@ -77,16 +77,20 @@ TEST(SvgFilterFormulaCases, ColourMatricesMatchTheirFormulas)
          QColor(200, 100, 50),
          {155, 117, 18, 255}},
         // Rows (0.393, 0.769, 0.189), (0.349, 0.686, 0.168), (0.272, 0.534, 0.131).
-        {"sepia(1)", pf::svgfilter::parseFilterFunctions(u"sepia(1)", Qt::black).value(), QColor(100, 150, 50),
+        {"sepia(1)",
+         pf::svgfilter::parseFilterFunctions(u"sepia(1)", Qt::black).value(),
+         QColor(100, 150, 50),
          {164, 146, 114, 255}},
-        {"sepia(0.5)", pf::svgfilter::parseFilterFunctions(u"sepia(0.5)", Qt::black).value(), QColor(100, 150, 50),
+        {"sepia(0.5)",
+         pf::svgfilter::parseFilterFunctions(u"sepia(0.5)", Qt::black).value(),
+         QColor(100, 150, 50),
          {132, 148, 82, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto s = source(c.fill);
-        const QImage out = c.chain.first().name == u"feColorMatrix" ? run(c.chain, s)
-                                                                     : pf::svgfilter::runChain(c.chain, s);
+        const QImage out =
+            c.chain.first().name == u"feColorMatrix" ? run(c.chain, s) : pf::svgfilter::runChain(c.chain, s);
         EXPECT_TRUE(near(px(out, 10, 10), c.expected)) << px(out, 10, 10);
     }
 }
@@ -112,20 +116,22 @@ TEST(SvgFilterFormulaCases, SpatialPrimitivesMoveWhereTheirAttributesSay)
         // The map is (128, 255, 0): G moves x by +5, B would move it by -5, R not at all.
         {"displacement along G",
          {srgb("feFlood", {{"flood-color", "#80ff00"}, {"result", "map"}}),
-          srgb("feDisplacementMap", {{"in", "SourceGraphic"},
-                                     {"in2", "map"},
-                                     {"scale", "10"},
-                                     {"xChannelSelector", "G"},
-                                     {"yChannelSelector", "R"}})},
+          srgb("feDisplacementMap",
+               {{"in", "SourceGraphic"},
+                {"in2", "map"},
+                {"scale", "10"},
+                {"xChannelSelector", "G"},
+                {"yChannelSelector", "R"}})},
          QPoint(10, 10),
          QRect(5, 10, 1, 1)},
         {"displacement along B",
          {srgb("feFlood", {{"flood-color", "#80ff00"}, {"result", "map"}}),
-          srgb("feDisplacementMap", {{"in", "SourceGraphic"},
-                                     {"in2", "map"},
-                                     {"scale", "10"},
-                                     {"xChannelSelector", "R"},
-                                     {"yChannelSelector", "B"}})},
+          srgb("feDisplacementMap",
+               {{"in", "SourceGraphic"},
+                {"in2", "map"},
+                {"scale", "10"},
+                {"xChannelSelector", "R"},
+                {"yChannelSelector", "B"}})},
          QPoint(10, 10),
          QRect(10, 15, 1, 1)},
     };
@@ -146,9 +152,8 @@ TEST(SvgFilterFormulaCases, TileRepeatsASubregionInTheMiddleOnEverySide)
 {
     // The tile is the 2 x 2 pixels at (3, 3), its top right one opaque: tiled, it is opaque at
     // even x and odd y, left of and above the tile too.
-    const QImage out =
-        run({srgb("feOffset", {{"x", "3"}, {"y", "3"}, {"width", "2"}, {"height", "2"}}), srgb("feTile")},
-            dotAt(10, 4, 3));
+    const QImage out = run(
+        {srgb("feOffset", {{"x", "3"}, {"y", "3"}, {"width", "2"}, {"height", "2"}}), srgb("feTile")}, dotAt(10, 4, 3));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ(qAlpha(out.pixel(x, y)), x % 2 == 0 && y % 2 == 1 ? 255 : 0) << x << "," << y;
@@ -257,11 +262,10 @@ TEST(SvgFilterFormulaCases, ConvolveWithPreserveAlphaWorksOnUnpremultipliedColou
 {
     // (200, 100, 0) at half opacity, stored as (100, 50, 0, 128): the kernel doubles the colour
     // and halves it again, so only the alpha kept decides the stored values.
-    const QImage out = run({srgb("feConvolveMatrix", {{"order", "3"},
-                                                       {"kernelMatrix", "0 0 0 0 2 0 0 0 0"},
-                                                       {"divisor", "2"},
-                                                       {"preserveAlpha", "true"}})},
-                           source(QColor(200, 100, 0, 128)));
+    const QImage out = run(
+        {srgb("feConvolveMatrix",
+              {{"order", "3"}, {"kernelMatrix", "0 0 0 0 2 0 0 0 0"}, {"divisor", "2"}, {"preserveAlpha", "true"}})},
+        source(QColor(200, 100, 0, 128)));
     EXPECT_TRUE(near(px(out, 10, 10), Px{100, 50, 0, 128})) << px(out, 10, 10);
 }
 
