@@ -37,9 +37,9 @@ TEST(GradientFillEdges, ARectangleHasPartlyCoveredEdgesWhateverItsFill)
         pf::Error error;
         const auto drawing = PWSVGImporter::drawingWithSVGData(svg, &error);
         ASSERT_TRUE(drawing) << error.description().toStdString();
-        const QImage image = PWRenderingOutput::image(*drawing, QRectF(0, 0, 256, 256), QSize(256, 256),
-                                                      pf::Color::clear())
-                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage image =
+            PWRenderingOutput::image(*drawing, QRectF(0, 0, 256, 256), QSize(256, 256), pf::Color::clear())
+                .convertToFormat(QImage::Format_ARGB32);
         for (const QPoint& edge : {QPoint(25, 128), QPoint(230, 128), QPoint(128, 25), QPoint(128, 230)}) {
             EXPECT_NEAR(qAlpha(image.pixel(edge)), 102, 16) << edge.x() << "," << edge.y();
         }

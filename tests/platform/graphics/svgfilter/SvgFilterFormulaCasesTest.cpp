@@ -150,13 +150,14 @@ TEST(SvgFilterFormulaCases, SpatialPrimitivesMoveWhereTheirAttributesSay)
 
 TEST(SvgFilterFormulaCases, TileRepeatsASubregionInTheMiddleOnEverySide)
 {
-    // The tile is the 2 x 2 pixels at (3, 3), its top right one opaque: tiled, it is opaque at
-    // even x and odd y, left of and above the tile too.
+    // The tile is the 3 x 3 pixels at (3, 3), the middle one of its top row opaque: tiled, it
+    // is opaque where x is 1 more than a multiple of 3 and y a multiple of 3, left of and above
+    // the tile too.
     const QImage out = run(
-        {srgb("feOffset", {{"x", "3"}, {"y", "3"}, {"width", "2"}, {"height", "2"}}), srgb("feTile")}, dotAt(10, 4, 3));
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x)
-            EXPECT_EQ(qAlpha(out.pixel(x, y)), x % 2 == 0 && y % 2 == 1 ? 255 : 0) << x << "," << y;
+        {srgb("feOffset", {{"x", "3"}, {"y", "3"}, {"width", "3"}, {"height", "3"}}), srgb("feTile")}, dotAt(11, 4, 3));
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x)
+            EXPECT_EQ(qAlpha(out.pixel(x, y)), x % 3 == 1 && y % 3 == 0 ? 255 : 0) << x << "," << y;
 }
 
 TEST(SvgFilterFormulaCases, BlurWithEvenBoxesStaysCentredOnTheDot)
