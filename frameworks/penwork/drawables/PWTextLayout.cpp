@@ -412,10 +412,6 @@ void PWTextLayout::draw(pf::GraphicsContext& context) const
         return;
     pf::GraphicsStateSaver saver(&context);
     QPainter& painter = context.painter();
-    // The glyphs are shapes and are smoothed as shapes are: text drawn apart from a style's
-    // renderers would otherwise take the screen's unsmoothed painter, on which glyphs a few
-    // pixels high fall apart into stray pixels.
-    painter.setRenderHint(QPainter::Antialiasing, PWStyle::shouldAntialias());
 
     if (m_format.knockoutDistance > 0.0) {
         const QPen reach(Qt::black, m_format.knockoutDistance * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -621,6 +617,18 @@ void drawLayout(const PWTextLayout& layout, const PWRenderable& object, bool cli
     if (const pf::Ref<pf::BezierPath> outline = clipOutline(layout, object, clips))
         context->addClip(*outline);
     layout.draw(*context);
+}
+
+void drawPlainLayout(const PWTextLayout& layout, const PWRenderable& object, bool clips)
+{
+    pf::GraphicsContext* context = pf::GraphicsContext::current();
+    if (!context)
+        return;
+    // Outside a style's renderers the painter is the screen's, which is not smoothed: glyphs a
+    // few pixels high would fall apart into stray pixels.
+    pf::GraphicsStateSaver saver(context);
+    context->painter().setRenderHint(QPainter::Antialiasing, PWStyle::shouldAntialias());
+    drawLayout(layout, object, clips);
 }
 
 QRectF layoutBounds(const PWTextLayout& layout, const PWRenderable& object, bool clips)
