@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QPainterPath>
 #include <QRectF>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -171,6 +174,51 @@ QRectF boundsOf(const QList<Segment>& outline)
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
+// Outlines this close, as a share of the path's size, count as copies of each other: copies
+// written out with other rounding cover what the first covers but for slivers far thinner
+// than a pixel, and drawn together their edges would darken as exact copies' do.
+constexpr double kHair = 1e-6;
+
+bool near(const QPointF& a, const QPointF& b, double hair)
+{
+    return std::abs(a.x() - b.x()) <= hair && std::abs(a.y() - b.y()) <= hair;
+}
+
+bool nearlyEqual(const Segment& a, const Segment& b, double hair)
+{
+    return a.curve == b.curve && near(a.from, b.from, hair) && near(a.control1, b.control1, hair)
+        && near(a.control2, b.control2, hair) && near(a.to, b.to, hair);
+}
+
+// Whether `b` runs along `a` within `hair`, starting at any of its pieces.
+bool runsAlong(const QList<Segment>& a, const QList<Segment>& b, double hair)
+{
+    const int n = int(a.size());
+    if (n != int(b.size()))
+        return false;
+    int tried = 0;
+    for (int start = 0; start < n && tried <= kMostRotations; ++start) {
+        if (!near(b[start].from, a[0].from, hair))
+            continue;
+        ++tried;
+        bool along = true;
+        for (int k = 0; k < n && along; ++k)
+            along = nearlyEqual(a[k], b[(start + k) % n], hair);
+        if (along)
+            return true;
+    }
+    return false;
+}
+
+QList<Segment> reversedOutline(const QList<Segment>& outline)
+{
+    QList<Segment> reversed;
+    reversed.reserve(outline.size());
+    for (auto it = outline.crbegin(); it != outline.crend(); ++it)
+        reversed.append(it->reversed());
+    return reversed;
+}
+
 // Beyond this many outlines the nonzero rule counts the whole path as one part rather than
 // spend the sorting it takes to tell parts apart.
 constexpr int kMostPartedGroups = 4096;
@@ -209,6 +257,107 @@ QList<QList<int>> standingApart(const QList<Group>& groups, const QList<int>& me
             done.append(set);
     }
     return done;
+}
+
+// The way a convex outline turns (1 or -1), from its control points; 0 for one that is not
+// convex or goes round more than once. Inside a convex outline the winding number is that
+// way, 0 outside.
+int convexTurn(const QList<Segment>& outline)
+{
+    QList<QPointF> corners;
+    auto add = [&](const QPointF& p) {
+        if (corners.isEmpty() || corners.last() != p)
+            corners.append(p);
+    };
+    for (const Segment& s : outline) {
+        add(s.from);
+        if (s.curve) {
+            add(s.control1);
+            add(s.control2);
+        }
+    }
+    while (corners.size() > 1 && corners.last() == corners.first())
+        corners.removeLast();
+    const int n = int(corners.size());
+    if (n < 3)
+        return 0;
+    int turn = 0;
+    double turned = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const QPointF a = corners[(i + 1) % n] - corners[i];
+        const QPointF b = corners[(i + 2) % n] - corners[(i + 1) % n];
+        const double cross = a.x() * b.y() - a.y() * b.x();
+        const double dot = a.x() * b.x() + a.y() * b.y();
+        // Points in a line (where curves meet smoothly) turn neither way, within rounding.
+        if (std::abs(cross) > 1e-9 * std::hypot(a.x(), a.y()) * std::hypot(b.x(), b.y())) {
+            const int sign = cross > 0.0 ? 1 : -1;
+            if (turn != 0 && sign != turn)
+                return 0;
+            turn = sign;
+        } else if (dot < 0.0) {
+            return 0; // turns back on itself
+        }
+        turned += std::atan2(cross, dot);
+    }
+    return std::abs(std::abs(turned) - 2.0 * M_PI) < 1e-6 ? turn : 0;
+}
+
+QPainterPath painterPathOf(const QList<Segment>& outline)
+{
+    QPainterPath path(outline[0].from);
+    for (const Segment& s : outline)
+        if (s.curve)
+            path.cubicTo(s.control1, s.control2, s.to);
+        else
+            path.lineTo(s.to);
+    path.closeSubpath();
+    return path;
+}
+
+// Whether the part's winding numbers are all of one sign wherever they are not 0, as a sum of
+// convex outlines and of rings (a convex hole inside a convex outline, counted as often the
+// other way), every one of them winding the same way. Such a path covers the union of what
+// each of them covers however many copies each has, so one copy of each is enough.
+bool windsOneWay(const QList<Group>& groups, const QList<int>& part)
+{
+    QHash<int, int> weight; // copies times the way the outline turns
+    for (int g : part) {
+        const int turn = convexTurn(groups[g].outline);
+        if (turn == 0)
+            return false;
+        weight.insert(g, groups[g].net * turn);
+    }
+    // The outermost outline tells the way; each outline wound the other way must be the hole of
+    // one wound this way, as often, around it.
+    QList<int> bySize = part;
+    std::sort(bySize.begin(), bySize.end(), [&](int a, int b) {
+        return groups[a].bounds.width() * groups[a].bounds.height()
+            > groups[b].bounds.width() * groups[b].bounds.height();
+    });
+    const int way = weight.value(bySize.first()) > 0 ? 1 : -1;
+    QSet<int> usedOutlines;
+    for (auto hole = bySize.crbegin(); hole != bySize.crend(); ++hole) {
+        if (weight.value(*hole) * way > 0)
+            continue;
+        const Group& h = groups[*hole];
+        bool ringed = false;
+        for (auto outer = std::next(hole); outer != bySize.crend() && !ringed; ++outer) {
+            const Group& o = groups[*outer];
+            if (usedOutlines.contains(*outer) || weight.value(*outer) != -weight.value(*hole)
+                || !o.bounds.contains(h.bounds))
+                continue;
+            const QPainterPath inside = painterPathOf(o.outline);
+            ringed = true;
+            for (const Segment& s : h.outline)
+                for (const QPointF& p : {s.from, s.control1, s.control2})
+                    ringed = ringed && inside.contains(p);
+            if (ringed)
+                usedOutlines.insert(*outer);
+        }
+        if (!ringed)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -270,11 +419,7 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
         if (!outline || outline->isEmpty())
             continue;
         std::optional<QList<Segment>> forward = canonicalRotation(*outline);
-        QList<Segment> backwards;
-        backwards.reserve(outline->size());
-        for (auto it = outline->crbegin(); it != outline->crend(); ++it)
-            backwards.append(it->reversed());
-        std::optional<QList<Segment>> backward = canonicalRotation(backwards);
+        std::optional<QList<Segment>> backward = canonicalRotation(reversedOutline(*outline));
         if (!forward || !backward)
             continue;
         // An outline that runs back over itself winds nowhere.
@@ -303,8 +448,57 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
         groupOf[s] = found;
         changes = changes || group.copies > 1 || direction == 0;
     }
+
+    // Outlines a hair apart join the group of the first, forward or reversed; outlines of
+    // different lengths or far-apart corners are never compared.
+    QList<int> joined(groups.size());
+    std::iota(joined.begin(), joined.end(), 0);
+    const QRectF extent = path.controlPointBounds();
+    const double hair = kHair * std::max(extent.width(), extent.height());
+    if (hair > 0.0 && groups.size() > 1 && groups.size() <= kMostPartedGroups) {
+        QList<int> order = joined;
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto na = groups[a].outline.size(), nb = groups[b].outline.size();
+            return na != nb ? na < nb : groups[a].bounds.left() < groups[b].bounds.left();
+        });
+        for (int i = 0; i < int(order.size()); ++i) {
+            Group& first = groups[order[i]];
+            if (joined[order[i]] != order[i])
+                continue;
+            QList<Segment> firstReversed;
+            for (int j = i + 1; j < int(order.size()); ++j) {
+                Group& other = groups[order[j]];
+                if (other.outline.size() != first.outline.size() || other.bounds.left() - first.bounds.left() > hair)
+                    break;
+                if (joined[order[j]] != order[j] || !near(other.bounds.bottomRight(), first.bounds.bottomRight(), hair))
+                    continue;
+                int direction = 0;
+                if (runsAlong(first.outline, other.outline, hair)) {
+                    direction = 1;
+                } else {
+                    if (firstReversed.isEmpty())
+                        firstReversed = reversedOutline(first.outline);
+                    if (runsAlong(firstReversed, other.outline, hair))
+                        direction = -1;
+                }
+                if (direction == 0)
+                    continue;
+                first.copies += other.copies;
+                first.net += direction * other.net;
+                joined[order[j]] = order[i];
+                changes = true;
+            }
+        }
+    }
     if (!changes)
         return nullptr;
+
+    for (int& g : groupOf)
+        if (g >= 0)
+            g = joined[g];
+    for (int g = 0; g < int(groups.size()); ++g)
+        if (joined[g] != g)
+            groups[g].copies = groups[g].net = 0;
 
     if (evenOdd) {
         for (Group& group : groups)
@@ -316,11 +510,12 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
                 winding.append(g);
         if (!winding.isEmpty())
             for (const QList<int>& part : standingApart(groups, winding)) {
+                const bool oneSign = windsOneWay(groups, part);
                 int divisor = 0;
                 for (int g : part)
                     divisor = std::gcd(divisor, std::abs(groups[g].net));
                 for (int g : part)
-                    groups[g].keep = groups[g].net / divisor;
+                    groups[g].keep = oneSign ? (groups[g].net > 0 ? 1 : -1) : groups[g].net / divisor;
             }
     }
 

@@ -154,10 +154,23 @@ TEST(SVGRepeatedSubpaths, ACopyOfAHoleNearlyEqualToItKeepsTheHole)
     auto path = ring(QPointF(50, 50), 40, 20);
     path->appendPath(*ring(QPointF(50, 50), 40, 20, 1e-7));
     const auto filled = PWSVGRepeatedSubpaths::forFill(*path, false);
-    const pf::BezierPath& drawn = filled ? *filled : *path;
+    ASSERT_TRUE(filled);
+    EXPECT_FALSE(filled->containsPoint(QPointF(50, 50)));
+    EXPECT_TRUE(filled->containsPoint(QPointF(50, 15)));
+    EXPECT_EQ(pointsFilledDifferently(*path, *filled), 0);
+    // A hair (a millionth of the path's size) apart, the hole's copies count as copies: one
+    // of each is left.
+    EXPECT_EQ(subpaths(*filled), 2);
+
+    // A step a pixel could show is no hair: the holes stay apart, and so, for the winding
+    // numbers' sake, do the outline's copies.
+    auto stepped = ring(QPointF(50, 50), 40, 20);
+    stepped->appendPath(*ring(QPointF(50, 50), 40, 20, 0.05));
+    const auto kept = PWSVGRepeatedSubpaths::forFill(*stepped, false);
+    const pf::BezierPath& drawn = kept ? *kept : *stepped;
+    EXPECT_EQ(subpaths(drawn), 4);
     EXPECT_FALSE(drawn.containsPoint(QPointF(50, 50)));
-    EXPECT_TRUE(drawn.containsPoint(QPointF(50, 15)));
-    EXPECT_EQ(pointsFilledDifferently(*path, drawn), 0);
+    EXPECT_EQ(pointsFilledDifferently(*stepped, drawn), 0);
 }
 
 TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
@@ -179,14 +192,26 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
     EXPECT_EQ(subpaths(*filled), 3);
     EXPECT_EQ(pointsFilledDifferently(*apart, *filled), 0);
 
-    // The dot inside the ring's hole: its one copy against the ring's two keeps both.
+    // A dot written once inside the hole of a ring written twice: every winding number is of
+    // one sign, so one copy of each is enough.
     auto inside = ring(QPointF(50, 50), 40, 20);
     inside->appendPath(*pf::BezierPath::pathWithOval(QRectF(45, 45, 10, 10)));
     inside->appendPath(*ring(QPointF(50, 50), 40, 20));
     filled = PWSVGRepeatedSubpaths::forFill(*inside, false);
-    const pf::BezierPath& drawn = filled ? *filled : *inside;
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    EXPECT_TRUE(filled->containsPoint(QPointF(50, 50)));
+    EXPECT_FALSE(filled->containsPoint(QPointF(50, 35)));
+    // The dot wound the other way cuts a hole of its own only while the ring counts twice and
+    // it once (2 - 2 - 1 is not 0 but 1 - 1 - 1 is): the copies stay.
+    auto against = ring(QPointF(50, 50), 40, 20);
+    against->appendPath(*pf::BezierPath::pathWithOval(QRectF(45, 45, 10, 10))->reversed());
+    against->appendPath(*ring(QPointF(50, 50), 40, 20));
+    filled = PWSVGRepeatedSubpaths::forFill(*against, false);
+    const pf::BezierPath& drawn = filled ? *filled : *against;
     EXPECT_TRUE(drawn.containsPoint(QPointF(50, 50)));
     EXPECT_FALSE(drawn.containsPoint(QPointF(50, 35)));
+    EXPECT_EQ(pointsFilledDifferently(*against, drawn), 0);
 
     // A square and its reverse started from another corner cancel out; a third copy fills.
     const QList<QPointF> square{{10, 10}, {60, 10}, {60, 60}, {10, 60}};
@@ -230,6 +255,9 @@ TEST(SVGRepeatedSubpaths, AnIconWithRingsWrittenTwiceShowsTheirHoles)
     const QImage image = PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(100, 100), pf::Color::white())
                              .convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(30, 30), qRgb(0, 0, 0)); // the dot
+    const int ringEdge = qRed(image.pixel(30, 4)); // half covered, the copies drawn once
+    EXPECT_GT(ringEdge, 90);
+    EXPECT_LT(ringEdge, 170);
     EXPECT_EQ(image.pixel(30, 22), qRgb(255, 255, 255)); // the hole round it
     EXPECT_EQ(image.pixel(30, 10), qRgb(0, 0, 0)); // the ring
     EXPECT_EQ(image.pixel(30, 2), qRgb(255, 255, 255));
