@@ -18,10 +18,12 @@ public:
 
     // A path that covers exactly what `path` covers under its rule (`evenOdd` or nonzero), with
     // as few copies of a subpath as that allows; null where it would be `path` itself.
-    // Copies count alike whatever point they start from, and a reversed copy counts against
-    // its original. Under the even-odd rule copies cancel in pairs. Under the nonzero rule a
-    // subpath's copies can be dropped only where that leaves every winding number's sign as it
-    // was: in each part of the path that stands apart from the rest, the counts of its
+    // Copies count alike whatever point they start from, a reversed copy counts against its
+    // original, and outlines a hair apart (a millionth of the path's size) count as copies.
+    // Under the even-odd rule copies cancel in pairs. Under the nonzero rule a subpath's
+    // copies can be dropped only where that leaves every winding number's sign as it was: in
+    // each part of the path that stands apart from the rest, one copy of each is kept where
+    // the part is made of outlines and rings that all wind one way, else the counts of its
     // subpaths are divided by their common divisor.
     static pf::Ref<pf::BezierPath> forFill(const pf::BezierPath& path, bool evenOdd);
 };

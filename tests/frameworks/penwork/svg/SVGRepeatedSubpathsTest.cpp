@@ -213,6 +213,26 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
     EXPECT_FALSE(drawn.containsPoint(QPointF(50, 35)));
     EXPECT_EQ(pointsFilledDifferently(*against, drawn), 0);
 
+    // A hole written once in an outline written twice stays filled (2 - 1 is not 0): the
+    // copies stay.
+    auto halfHole = ring(QPointF(50, 50), 40, 20);
+    halfHole->appendPath(*pf::BezierPath::pathWithOval(QRectF(10, 10, 80, 80)));
+    filled = PWSVGRepeatedSubpaths::forFill(*halfHole, false);
+    EXPECT_TRUE((filled ? *filled : *halfHole).containsPoint(QPointF(50, 50)));
+
+    // An L written twice beside another written once, apart from it: the first's copies go, as
+    // its own part of the path, though neither is convex.
+    const QList<QPointF> ell{{5, 5}, {40, 5}, {40, 15}, {15, 15}, {15, 40}, {5, 40}};
+    QList<QPointF> farEll;
+    for (const QPointF& p : ell)
+        farEll.append(p + QPointF(50, 50));
+    auto ells = polygon(ell);
+    ells->appendPath(*polygon(farEll));
+    ells->appendPath(*polygon(ell));
+    filled = PWSVGRepeatedSubpaths::forFill(*ells, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 2);
+
     // A square and its reverse started from another corner cancel out; a third copy fills.
     const QList<QPointF> square{{10, 10}, {60, 10}, {60, 60}, {10, 60}};
     auto cancelled = polygon(square);
