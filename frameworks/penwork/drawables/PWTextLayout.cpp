@@ -619,6 +619,18 @@ void drawLayout(const PWTextLayout& layout, const PWRenderable& object, bool cli
     layout.draw(*context);
 }
 
+void drawPlainLayout(const PWTextLayout& layout, const PWRenderable& object, bool clips)
+{
+    pf::GraphicsContext* context = pf::GraphicsContext::current();
+    if (!context)
+        return;
+    // Outside a style's renderers the painter is the screen's, which is not smoothed: glyphs a
+    // few pixels high would fall apart into stray pixels.
+    pf::GraphicsStateSaver saver(context);
+    context->painter().setRenderHint(QPainter::Antialiasing, PWStyle::shouldAntialias());
+    drawLayout(layout, object, clips);
+}
+
 QRectF layoutBounds(const PWTextLayout& layout, const PWRenderable& object, bool clips)
 {
     QRectF ink = layout.inkBounds(true);

@@ -218,6 +218,9 @@ PWTextLayout layoutForObject(const QString& text, const PWTextFormat& format, co
 // Draws a layout made for `object` into the current context; box text is kept inside the
 // object's outline when `clips`. Nothing without a current context.
 void drawLayout(const PWTextLayout& layout, const PWRenderable& object, bool clips);
+// drawLayout for text that no renderer of a style draws (a text shape's or path's own), smoothed
+// as the style's renderers smooth what they draw.
+void drawPlainLayout(const PWTextLayout& layout, const PWRenderable& object, bool clips);
 // The area drawLayout touches.
 QRectF layoutBounds(const PWTextLayout& layout, const PWRenderable& object, bool clips);
 // `styleBounds` grown by the text the plain drawing shows (the text of an object whose style

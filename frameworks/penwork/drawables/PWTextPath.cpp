@@ -240,7 +240,7 @@ void PWTextPath::drawPlainText()
     PWTextFormat format = PWTextFormat::fromAttributes(m_content.attributes);
     format.layoutMode = m_content.layoutMode;
     format.runs = m_content.runs;
-    pwtext::drawLayout(pwtext::layoutForObject(m_content.text, format, *this), *this, false);
+    pwtext::drawPlainLayout(pwtext::layoutForObject(m_content.text, format, *this), *this, false);
 }
 
 QStringList PWTextPath::searchableStrings() const

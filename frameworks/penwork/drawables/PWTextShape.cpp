@@ -414,7 +414,7 @@ void PWTextShape::drawPlainText()
         return;
     const PWTextLayout layout = pwtext::layoutForObject(
         m_content.text, plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
-    pwtext::drawLayout(layout, *this, m_content.clipsToPath);
+    pwtext::drawPlainLayout(layout, *this, m_content.clipsToPath);
 }
 
 void PWTextShape::drawOverflowIndicator(const PWTextAdornment* adornment)

@@ -9,6 +9,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTransform>
@@ -81,6 +83,32 @@ bool isSpreadMethod(int spread)
 }
 
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
+
+// Whether Qt's raster engine would take `area` as a clip of whole pixels: it does so for a
+// rectangle drawn without turning or shearing, which then loses its edges' partial pixels.
+bool clipsToWholePixels(const QPainter& painter, const QPainterPath& area)
+{
+    if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster
+        || painter.deviceTransform().type() > QTransform::TxScale)
+        return false;
+    const int count = area.elementCount();
+    if (count != 4 && count != 5)
+        return false;
+    if (count == 5 && QPointF(area.elementAt(4)) != QPointF(area.elementAt(0)))
+        return false;
+    const QRectF box = area.boundingRect();
+    for (int i = 0; i < 4; ++i) {
+        const QPainterPath::Element e = area.elementAt(i);
+        const QPainterPath::Element next = area.elementAt((i + 1) % 4);
+        const bool alongOneAxis = (e.x == next.x) != (e.y == next.y);
+        if ((i == 0) != e.isMoveTo() || (i > 0 && !e.isLineTo()) || !alongOneAxis
+            || (e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom()))
+            return false;
+    }
+    if (count == 5 && !area.elementAt(4).isLineTo())
+        return false;
+    return true;
+}
 
 } // namespace
 
@@ -241,12 +269,14 @@ pf::Color PWGradientFill::colourAtStopIndex(int index) const
     return m_gradient->colorStopAt(index).color;
 }
 
-void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn) const
+void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn,
+                               const QRectF& cover) const
 {
     if (!m_gradient || m_gradient->numberOfColorStops() == 0 || area.isEmpty())
         return;
+    const QRectF painted = cover.isNull() ? area : cover;
     if (m_type == Linear) {
-        m_gradient->drawInRect(painter, area, linearAngle * kDegreesPerRadian);
+        painter.fillRect(painted, QBrush(m_gradient->linearGradientInRect(area, linearAngle * kDegreesPerRadian)));
         return;
     }
     const QPointF centre = area.center();
@@ -272,7 +302,7 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
         gradient.setSpread(m_spread == Reflect ? QGradient::ReflectSpread : QGradient::RepeatSpread);
         QBrush brush(gradient);
         brush.setTransform(shaping);
-        painter.fillRect(area, brush);
+        painter.fillRect(painted, brush);
         return;
     }
     const QPointF start = centreOf(m_startingLocation);
@@ -285,7 +315,7 @@ void PWGradientFill::paintArea(QPainter& painter, const QRectF& area, double lin
     const QPointF apart = end - start;
     if (std::hypot(apart.x(), apart.y()) + startRadius <= endRadius + 1e-9 * side) {
         const pf::Color outside = m_gradient->colorStopAt(m_gradient->numberOfColorStops() - 1).color;
-        painter.fillRect(area, outside.qColor());
+        painter.fillRect(painted, outside.qColor());
     }
     painter.save();
     painter.setTransform(shaping, true);
@@ -305,6 +335,40 @@ void PWGradientFill::drawInRect(const QRectF& rect, double angle) const
     painter.restore();
 }
 
+void PWGradientFill::paintThroughEdges(QPainter& painter, const QPainterPath& area, const QRectF& bounds,
+                                       double linearAngle, double radialTurn) const
+{
+    // The gradient is painted into the device pixels the shape touches and then filled into the
+    // shape as a brush, so that its edges are smoothed as a colour's are.
+    const QTransform toDevice = painter.deviceTransform();
+    const double ratio = painter.device()->devicePixelRatio();
+    QRect pixels = toDevice.mapRect(bounds).toAlignedRect()
+        & QRect(0, 0, int(std::ceil(painter.device()->width() * ratio)),
+                int(std::ceil(painter.device()->height() * ratio)));
+    if (painter.hasClipping())
+        pixels &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        const QTransform toLayer = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+        layerPainter.setTransform(toLayer);
+        // Every pixel of the layer is painted whole: the shape's fill alone smooths the edges.
+        const QRectF cover = toLayer.inverted().mapRect(QRectF(layer.rect()));
+        paintArea(layerPainter, bounds, linearAngle, radialTurn, cover);
+    }
+    QBrush brush(layer);
+    brush.setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    painter.fillPath(toDevice.map(area), brush);
+    painter.restore();
+}
+
 void PWGradientFill::renderWithAngle(const pf::BezierPath& path, double objectAngle)
 {
     pf::GraphicsContext* context = pf::GraphicsContext::current();
@@ -314,12 +378,15 @@ void PWGradientFill::renderWithAngle(const pf::BezierPath& path, double objectAn
     pw::renderers::setShadow(*context, shadow().get());
     const QPainterPath area = path.toQPainterPath();
     const QRectF bounds = path.bounds();
+    // The object turns clockwise as seen while gradient angles run counter-clockwise.
+    const double linearAngle = m_angle - (m_angleIsRelative ? objectAngle : 0.0);
+    const double radialTurn = m_radialRelative ? objectAngle : 0.0;
     context->draw([&](QPainter& painter) {
+        if (clipsToWholePixels(painter, area))
+            return paintThroughEdges(painter, area, bounds, linearAngle, radialTurn);
         painter.save();
         painter.setClipPath(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        // The object turns clockwise as seen while gradient angles run counter-clockwise.
-        const double linearAngle = m_angle - (m_angleIsRelative ? objectAngle : 0.0);
-        paintArea(painter, bounds, linearAngle, m_radialRelative ? objectAngle : 0.0);
+        paintArea(painter, bounds, linearAngle, radialTurn);
         painter.restore();
     });
 }

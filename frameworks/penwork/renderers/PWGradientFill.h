@@ -8,6 +8,7 @@
 #include <QTransform>
 
 class QPainter;
+class QPainterPath;
 
 // Fills the object's path with a gradient, linear or radial, optionally casting a shadow.
 // Archives that name the retired class "PWXGradientFill" decode as this class.
@@ -113,8 +114,12 @@ protected:
     void registerActionNames() const override;
 
 private:
-    void paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn) const;
+    // Paints the gradient laid over `area` across `cover` (`area` itself when null).
+    void paintArea(QPainter& painter, const QRectF& area, double linearAngle, double radialTurn,
+                   const QRectF& cover = QRectF()) const;
     void renderWithAngle(const pf::BezierPath& path, double objectAngle);
+    void paintThroughEdges(QPainter& painter, const QPainterPath& area, const QRectF& bounds, double linearAngle,
+                           double radialTurn) const;
 
     pf::Ref<pf::Gradient> m_gradient;
     int m_type = Linear;

@@ -18,6 +18,7 @@
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
+#include "frameworks/penwork/svg/PWSVGRepeatedSubpaths.h"
 #include "frameworks/penwork/svg/PWSVGStyle.h"
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
@@ -1214,17 +1215,19 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         return true;
 
     const QRectF bbox = userPath->bounds();
-    // A subpath written again draws once; under the even-odd rule the copies cancel in pairs
-    // in the fill, which then has an outline of its own.
+    // A subpath written again is stroked once, and filled with as few copies as leave what the
+    // path covers under its rule as it was; where that is not the stroked path, the fill has an
+    // outline of its own.
     pf::Ref<pf::BezierPath> fillPath;
     if (name == u"path") {
-        if (auto once = pwsvg::withoutRepeatedSubpaths(*userPath, false)) {
-            if (style.evenOdd)
-                if (auto cancelled = pwsvg::withoutRepeatedSubpaths(*userPath, true);
-                    cancelled->elementCount() != once->elementCount())
-                    fillPath = cancelled->transformed(ctm);
-            userPath = once;
-        }
+        auto stroked = PWSVGRepeatedSubpaths::forStroke(*userPath);
+        auto filled = PWSVGRepeatedSubpaths::forFill(*userPath, style.evenOdd);
+        const pf::BezierPath& strokeShape = stroked ? *stroked : *userPath;
+        const pf::BezierPath& fillShape = filled ? *filled : *userPath;
+        if (fillShape.elements() != strokeShape.elements())
+            fillPath = fillShape.transformed(ctm);
+        if (stroked)
+            userPath = stroked;
     }
     auto drawingPath = userPath->transformed(ctm);
     if (!isWithinReach(*drawingPath))
@@ -1233,7 +1236,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
                                               : pf::BezierPath::WindingRule::NonZero);
     drawingPath->setMiterLimit(style.miterLimit);
     if (fillPath) {
-        fillPath->setWindingRule(pf::BezierPath::WindingRule::EvenOdd);
+        fillPath->setWindingRule(drawingPath->windingRule());
         fillPath->setMiterLimit(style.miterLimit);
     }
     const QRectF area = drawingPath->bounds();

@@ -110,11 +110,6 @@ Geom::PathVector readPathData(const QString& data);
 // them. Null for data with anything else (arcs, quadratics, exponents, damage, a
 // command short of numbers, a close drawn to the start by a line), which readPathData reads.
 std::shared_ptr<pf::BezierPath> readPlainPathData(const QString& data);
-// `path` with each subpath that it repeats element for element drawn once, as SVG renderers
-// fill and stroke such a path (coverage does not add up where edges lie on each other). Under
-// the even-odd rule the copies cancel in pairs: an even number of them draws none. Null where
-// nothing repeats.
-std::shared_ptr<pf::BezierPath> withoutRepeatedSubpaths(const pf::BezierPath& path, bool evenOdd);
 // Whether lines drawn through `ctm` keep one width all round: it stretches no way more than
 // another (within a hundredth) and does not skew.
 bool keepsLineWidths(const QTransform& ctm);

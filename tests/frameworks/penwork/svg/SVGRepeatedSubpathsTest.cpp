@@ -1,0 +1,290 @@
+// Paths that write subpaths more than once: what their fill covers against the plain fill of the
+// same path, and what an imported icon of that kind shows.
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/output/PWRenderingOutput.h"
+#include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "frameworks/penwork/svg/PWSVGRepeatedSubpaths.h"
+#include "platform/graphics/BezierPath.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <random>
+
+namespace {
+
+using Rule = pf::BezierPath::WindingRule;
+
+pf::Ref<pf::BezierPath> polygon(const QList<QPointF>& corners)
+{
+    return pf::BezierPath::pathWithPolygon(corners, true);
+}
+
+// The same closed polygon started from its `shift`th corner.
+pf::Ref<pf::BezierPath> startedAt(const QList<QPointF>& corners, int shift)
+{
+    QList<QPointF> turned;
+    for (int i = 0; i < int(corners.size()); ++i)
+        turned.append(corners[(i + shift) % corners.size()]);
+    return polygon(turned);
+}
+
+// The path's fill and `other`'s told apart on a grid of points. Points within a hair of an
+// edge, where the answer turns on rounding, are passed over: a point counts only where `path`
+// answers alike a little to each side of it.
+int pointsFilledDifferently(const pf::BezierPath& path, const pf::BezierPath& other)
+{
+    int differ = 0;
+    for (double y = 0.137; y < 100.0; y += 1.231)
+        for (double x = 0.291; x < 100.0; x += 1.177) {
+            const bool inside = path.containsPoint(QPointF(x, y));
+            if (inside == other.containsPoint(QPointF(x, y)))
+                continue;
+            bool settled = true;
+            for (const QPointF step : {QPointF(0.02, 0), QPointF(-0.02, 0), QPointF(0, 0.02), QPointF(0, -0.02)})
+                settled = settled && path.containsPoint(QPointF(x, y) + step) == inside;
+            differ += settled;
+        }
+    return differ;
+}
+
+// Pixels at which the two paths' aliased fills differ, drawn at 4 pixels a unit.
+int pixelsFilledDifferently(const pf::BezierPath& path, const pf::BezierPath& other)
+{
+    auto draw = [](const pf::BezierPath& p) {
+        QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.scale(4.0, 4.0);
+        painter.fillPath(p.toQPainterPath(), Qt::black);
+        return image;
+    };
+    const QImage a = draw(path);
+    const QImage b = draw(other);
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    return differ;
+}
+
+// A random path of a few shapes, each written one to four times: again as it was, reversed,
+// from another corner, or moved by a hair or by a visible step.
+pf::Ref<pf::BezierPath> randomPathWithRepeats(std::mt19937& random, Rule rule)
+{
+    std::uniform_real_distribution<double> coordinate(5.0, 95.0);
+    std::uniform_int_distribution<int> pick(0, 5);
+    QList<pf::Ref<pf::BezierPath>> subpaths;
+    const int shapes = 2 + int(random() % 4);
+    for (int s = 0; s < shapes; ++s) {
+        QList<QPointF> corners;
+        const int count = 3 + int(random() % 4);
+        for (int i = 0; i < count; ++i)
+            corners.append(QPointF(coordinate(random), coordinate(random)));
+        const bool oval = random() % 3 == 0;
+        const QRectF box = QRectF(corners[0], corners[1]).normalized();
+        auto shape = oval ? pf::BezierPath::pathWithOval(box) : polygon(corners);
+        subpaths.append(shape);
+        const int copies = int(random() % 4);
+        for (int c = 0; c < copies; ++c) {
+            switch (pick(random)) {
+            case 0:
+            case 1: subpaths.append(shape); break;
+            case 2: subpaths.append(shape->reversed()); break;
+            case 3: subpaths.append(oval ? shape : startedAt(corners, 1 + int(random() % (count - 1)))); break;
+            case 4: subpaths.append(shape->transformed(QTransform::fromTranslate(1e-9, 0.0))); break;
+            default: subpaths.append(shape->transformed(QTransform::fromTranslate(0.0, 0.8))); break;
+            }
+        }
+    }
+    std::shuffle(subpaths.begin(), subpaths.end(), random);
+    auto path = pf::BezierPath::path();
+    path->setWindingRule(rule);
+    for (const auto& subpath : subpaths)
+        path->appendPath(*subpath);
+    return path;
+}
+
+// A ring as an outline and a reversed hole; `holeShift` moves the hole's copy by a hair.
+pf::Ref<pf::BezierPath> ring(const QPointF& centre, double outer, double inner, double holeShift = 0.0)
+{
+    auto path = pf::BezierPath::pathWithOval(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer));
+    path->appendPath(
+        *pf::BezierPath::pathWithOval(QRectF(centre.x() - inner + holeShift, centre.y() - inner, 2 * inner, 2 * inner))
+             ->reversed());
+    return path;
+}
+
+int subpaths(const pf::BezierPath& path)
+{
+    return path.subpathCount();
+}
+
+} // namespace
+
+TEST(SVGRepeatedSubpaths, FillCoversWhatThePlainFillCoversOnRandomPaths)
+{
+    std::mt19937 random(20261213);
+    int reduced = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const Rule rule = trial % 2 ? Rule::EvenOdd : Rule::NonZero;
+        const auto path = randomPathWithRepeats(random, rule);
+        const auto filled = PWSVGRepeatedSubpaths::forFill(*path, rule == Rule::EvenOdd);
+        if (!filled)
+            continue;
+        ++reduced;
+        ASSERT_EQ(filled->windingRule(), rule);
+        ASSERT_LE(filled->elementCount(), path->elementCount()) << "trial " << trial;
+        ASSERT_EQ(pointsFilledDifferently(*path, *filled), 0) << "trial " << trial;
+        if (trial % 10 < 2)
+            ASSERT_EQ(pixelsFilledDifferently(*path, *filled), 0) << "trial " << trial;
+    }
+    // Most random paths repeat something that can go.
+    EXPECT_GT(reduced, 100);
+}
+
+TEST(SVGRepeatedSubpaths, ACopyOfAHoleNearlyEqualToItKeepsTheHole)
+{
+    // Written twice, the second hole a hair off the first: the outlines' copies are equal and
+    // the holes' are not, so dropping one outline would leave the hole's centre winding -1.
+    auto path = ring(QPointF(50, 50), 40, 20);
+    path->appendPath(*ring(QPointF(50, 50), 40, 20, 1e-7));
+    const auto filled = PWSVGRepeatedSubpaths::forFill(*path, false);
+    ASSERT_TRUE(filled);
+    EXPECT_FALSE(filled->containsPoint(QPointF(50, 50)));
+    EXPECT_TRUE(filled->containsPoint(QPointF(50, 15)));
+    EXPECT_EQ(pointsFilledDifferently(*path, *filled), 0);
+    // A hair (a millionth of the path's size) apart, the hole's copies count as copies: one
+    // of each is left.
+    EXPECT_EQ(subpaths(*filled), 2);
+
+    // A step a pixel could show is no hair: the holes stay apart, and so, for the winding
+    // numbers' sake, do the outline's copies.
+    auto stepped = ring(QPointF(50, 50), 40, 20);
+    stepped->appendPath(*ring(QPointF(50, 50), 40, 20, 0.05));
+    const auto kept = PWSVGRepeatedSubpaths::forFill(*stepped, false);
+    const pf::BezierPath& drawn = kept ? *kept : *stepped;
+    EXPECT_EQ(subpaths(drawn), 4);
+    EXPECT_FALSE(drawn.containsPoint(QPointF(50, 50)));
+    EXPECT_EQ(pointsFilledDifferently(*stepped, drawn), 0);
+}
+
+TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
+{
+    // The whole ring twice: one copy of each subpath is left.
+    auto twice = ring(QPointF(50, 50), 40, 20);
+    twice->appendPath(*ring(QPointF(50, 50), 40, 20));
+    auto filled = PWSVGRepeatedSubpaths::forFill(*twice, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 2);
+    EXPECT_FALSE(filled->containsPoint(QPointF(50, 50)));
+
+    // A ring written twice beside a dot written once and apart from it: the ring's copies go.
+    auto apart = ring(QPointF(30, 30), 20, 10);
+    apart->appendPath(*pf::BezierPath::pathWithOval(QRectF(70, 70, 20, 20)));
+    apart->appendPath(*ring(QPointF(30, 30), 20, 10));
+    filled = PWSVGRepeatedSubpaths::forFill(*apart, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    EXPECT_EQ(pointsFilledDifferently(*apart, *filled), 0);
+
+    // A dot written once inside the hole of a ring written twice: every winding number is of
+    // one sign, so one copy of each is enough.
+    auto inside = ring(QPointF(50, 50), 40, 20);
+    inside->appendPath(*pf::BezierPath::pathWithOval(QRectF(45, 45, 10, 10)));
+    inside->appendPath(*ring(QPointF(50, 50), 40, 20));
+    filled = PWSVGRepeatedSubpaths::forFill(*inside, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    EXPECT_TRUE(filled->containsPoint(QPointF(50, 50)));
+    EXPECT_FALSE(filled->containsPoint(QPointF(50, 35)));
+    // The dot wound the other way cuts a hole of its own only while the ring counts twice and
+    // it once (2 - 2 - 1 is not 0 but 1 - 1 - 1 is): the copies stay.
+    auto against = ring(QPointF(50, 50), 40, 20);
+    against->appendPath(*pf::BezierPath::pathWithOval(QRectF(45, 45, 10, 10))->reversed());
+    against->appendPath(*ring(QPointF(50, 50), 40, 20));
+    filled = PWSVGRepeatedSubpaths::forFill(*against, false);
+    const pf::BezierPath& drawn = filled ? *filled : *against;
+    EXPECT_TRUE(drawn.containsPoint(QPointF(50, 50)));
+    EXPECT_FALSE(drawn.containsPoint(QPointF(50, 35)));
+    EXPECT_EQ(pointsFilledDifferently(*against, drawn), 0);
+
+    // A hole written once in an outline written twice stays filled (2 - 1 is not 0): the
+    // copies stay.
+    auto halfHole = ring(QPointF(50, 50), 40, 20);
+    halfHole->appendPath(*pf::BezierPath::pathWithOval(QRectF(10, 10, 80, 80)));
+    filled = PWSVGRepeatedSubpaths::forFill(*halfHole, false);
+    EXPECT_TRUE((filled ? *filled : *halfHole).containsPoint(QPointF(50, 50)));
+
+    // An L written twice beside another written once, apart from it: the first's copies go, as
+    // its own part of the path, though neither is convex.
+    const QList<QPointF> ell{{5, 5}, {40, 5}, {40, 15}, {15, 15}, {15, 40}, {5, 40}};
+    QList<QPointF> farEll;
+    for (const QPointF& p : ell)
+        farEll.append(p + QPointF(50, 50));
+    auto ells = polygon(ell);
+    ells->appendPath(*polygon(farEll));
+    ells->appendPath(*polygon(ell));
+    filled = PWSVGRepeatedSubpaths::forFill(*ells, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 2);
+
+    // A square and its reverse started from another corner cancel out; a third copy fills.
+    const QList<QPointF> square{{10, 10}, {60, 10}, {60, 60}, {10, 60}};
+    auto cancelled = polygon(square);
+    cancelled->appendPath(*startedAt(square, 2)->reversed());
+    cancelled->appendPath(*pf::BezierPath::pathWithOval(QRectF(70, 70, 20, 20)));
+    filled = PWSVGRepeatedSubpaths::forFill(*cancelled, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 1);
+    cancelled->appendPath(*startedAt(square, 1));
+    filled = PWSVGRepeatedSubpaths::forFill(*cancelled, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 2);
+    EXPECT_TRUE(filled->containsPoint(QPointF(30, 30)));
+
+    // Even-odd: three copies leave one, two leave none; direction does not count.
+    filled = PWSVGRepeatedSubpaths::forFill(*cancelled, true);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 2);
+
+    // Nothing repeated: nothing to do.
+    EXPECT_FALSE(PWSVGRepeatedSubpaths::forFill(*ring(QPointF(50, 50), 40, 20), false));
+}
+
+TEST(SVGRepeatedSubpaths, StrokeDrawsEachSubpathWrittenAgainOnce)
+{
+    auto path = ring(QPointF(50, 50), 40, 20);
+    path->appendPath(*ring(QPointF(50, 50), 40, 20, 1e-7));
+    const auto stroked = PWSVGRepeatedSubpaths::forStroke(*path);
+    ASSERT_TRUE(stroked);
+    EXPECT_EQ(subpaths(*stroked), 3);
+    EXPECT_FALSE(PWSVGRepeatedSubpaths::forStroke(*ring(QPointF(50, 50), 40, 20)));
+}
+
+TEST(SVGRepeatedSubpaths, AnIconWithRingsWrittenTwiceShowsTheirHoles)
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
+        quillory::test::fixturePath(QStringLiteral("svg/cases/repeated-rings.svg")), &error);
+    ASSERT_TRUE(drawing) << error.description().toStdString();
+    const QImage image = PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(100, 100), pf::Color::white())
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(30, 30), qRgb(0, 0, 0)); // the dot
+    const int ringEdge = qRed(image.pixel(30, 4)); // half covered, the copies drawn once
+    EXPECT_GT(ringEdge, 90);
+    EXPECT_LT(ringEdge, 170);
+    EXPECT_EQ(image.pixel(30, 22), qRgb(255, 255, 255)); // the hole round it
+    EXPECT_EQ(image.pixel(30, 10), qRgb(0, 0, 0)); // the ring
+    EXPECT_EQ(image.pixel(30, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(70, 75), qRgb(255, 255, 255)); // the second ring's hole
+    EXPECT_EQ(image.pixel(70, 60), qRgb(0, 0, 0));
+    // The edge of the ring drawn once: half covered, not darkened as by two copies.
+    const int edge = qRed(image.pixel(70, 54));
+    EXPECT_GT(edge, 90);
+    EXPECT_LT(edge, 170);
+}
