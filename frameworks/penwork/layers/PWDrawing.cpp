@@ -343,6 +343,23 @@ void PWDrawing::setActiveLayer(const pf::Ref<PWLayer>& layer)
     setActiveLayer(layer, false);
 }
 
+pf::Ref<PWObjectDrawingLayer> PWDrawing::layerTakingNewObjects()
+{
+    const auto takes = [](const pf::Ref<PWLayer>& layer) {
+        auto objects = std::dynamic_pointer_cast<PWObjectDrawingLayer>(layer);
+        return objects && objects->visible() && !objects->locked() ? objects : nullptr;
+    };
+    if (auto active = takes(activeLayer()))
+        return active;
+    const QList<pf::Ref<PWLayer>> layers = flattenedLayers();
+    for (auto it = layers.crbegin(); it != layers.crend(); ++it) {
+        auto candidate = takes(*it);
+        if (candidate && candidate->attemptToMakeActive())
+            return candidate;
+    }
+    return nullptr;
+}
+
 void PWDrawing::setActiveLayer(const pf::Ref<PWLayer>& layer, bool withUndo)
 {
     if (layer && !containsLayer(*layer))
