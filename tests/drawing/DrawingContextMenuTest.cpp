@@ -102,9 +102,9 @@ protected:
 TEST_F(DrawingContextMenuTest, AnInstanceOffersItsOwnItemsThenTheEditItemsAndIsSelected)
 {
     QMenu* menu = rightClick(QPointF(104, 101));
-    EXPECT_EQ(titles(menu), (QStringList{"Detach From Symbol Master", "Show Master In Library", "Pick Up", "",
-                                         "Copy Style", "Copy Symbol Master", "", "Cut", "Copy", "Delete",
-                                         "Select All"}));
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Detach From Symbol Master", "Show Master In Library", "Pick Up", "", "Copy Style",
+                           "Copy Symbol Master", "", "Cut", "Copy", "Delete", "Select All"}));
     // The menu acts on the object it was opened over.
     EXPECT_EQ(layer->singleSelection(), instance);
 

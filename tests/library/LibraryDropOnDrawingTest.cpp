@@ -38,8 +38,8 @@ protected:
     }
     bool drop(QPointF at)
     {
-        const pf::DraggingInfo info(pasteboard, nullptr, pf::DragOperationCopy,
-                                    view->convertPointToView(at, nullptr), nullptr, 1);
+        const pf::DraggingInfo info(pasteboard, nullptr, pf::DragOperationCopy, view->convertPointToView(at, nullptr),
+                                    nullptr, 1);
         return view->draggingEntered(info) != pf::DragOperationNone && view->performDragOperation(info);
     }
 
@@ -72,8 +72,8 @@ TEST_F(LibraryDrop, ClipArtIsPlacedWhereItIsDropped)
 
     // Dropped on an instance, it gives the instance that master instead.
     pf::Ref<PWXLibraryItem> other = addObject(*library, namedMaster("Beacon"));
-    auto instance = std::dynamic_pointer_cast<PWXSymbolMaster>(other->symbolMaster())->symbolWithLocation(
-        QPointF(100, 100));
+    auto instance =
+        std::dynamic_pointer_cast<PWXSymbolMaster>(other->symbolMaster())->symbolWithLocation(QPointF(100, 100));
     layer->addObject(instance);
     ASSERT_TRUE(drop(QPointF(100, 100)));
     EXPECT_EQ(layer->countOfObjects(), 2);

@@ -351,9 +351,9 @@ pf::Ref<PWObjectDrawingLayer> PWDrawing::layerTakingNewObjects()
     };
     if (auto active = takes(activeLayer()))
         return active;
-    const QList<pf::Ref<PWLayer>> layers = flattenedLayers();
-    for (auto it = layers.crbegin(); it != layers.crend(); ++it) {
-        auto candidate = takes(*it);
+    // Index 0 is the top.
+    for (const pf::Ref<PWLayer>& layer : flattenedLayers()) {
+        auto candidate = takes(layer);
         if (candidate && candidate->attemptToMakeActive())
             return candidate;
     }

@@ -612,13 +612,24 @@ TEST_F(DrawingViewDropTest, AHiddenActiveLayerHandsNewObjectsToAVisibleLayerOrTh
     EXPECT_EQ(layer->countOfObjects(), 4);
     EXPECT_TRUE(view->refusals.isEmpty());
 
-    // No layer can show them: nothing is added anywhere, and the user is told why.
+    // A locked active layer takes nothing either: the topmost layer that can show them does.
+    auto top = std::make_shared<PWObjectDrawingLayer>();
+    drawing->addLayer(top);
+    hidden->setVisible(true);
     layer->setLocked(true);
-    drawing->setActiveLayer(hidden);
+    ASSERT_EQ(drawing->activeLayer(), layer);
+    EXPECT_TRUE(drop(dropped, QPointF(300, 200)));
+    EXPECT_EQ(top->countOfObjects(), 1);
+    EXPECT_EQ(hidden->countOfObjects(), 0);
+    EXPECT_EQ(drawing->activeLayer(), top);
+
+    // No layer can show them: nothing is added anywhere, and the user is told why.
+    hidden->setVisible(false);
+    top->setLocked(true);
     EXPECT_FALSE(drop(dropped, QPointF(300, 200)));
     view->paste(QStringLiteral("Paste"));
     EXPECT_EQ(view->refusals, QStringList(2, QStringLiteral("There is no layer to put the objects in.")));
-    EXPECT_EQ(hidden->countOfObjects(), 0);
+    EXPECT_EQ(hidden->countOfObjects() + top->countOfObjects(), 1);
     EXPECT_EQ(layer->countOfObjects(), 4);
     pf::Pasteboard::general()->clearContents();
 }
