@@ -477,7 +477,9 @@ void RVCartavelDocument::setDrawing(const pf::Ref<PWDrawing>& drawing)
         slices = std::make_shared<VNQLSlicesLayer>();
         drawing->addLayer(slices);
     }
-    slices->setVisible(false);
+    // The slices layer shows only while it is the active layer: a drawing saved with it active
+    // opens with it active, and so shown.
+    slices->setVisible(drawing->activeLayer() == slices);
 
     // The window's view is found through the drawing it shows: ask before it is replaced.
     PWDrawingView* view = mainView();

@@ -150,8 +150,10 @@ void VNQLSlicesToolPaletteController::showWindow(const QVariant&)
     placeAtMainTools();
     // Once recorded while this palette is up, showing it again must not forget that the
     // main palette was visible before: it comes back when this one closes.
+    // While the main palette is hidden on this palette's account, it counts as visible: a
+    // palette that went away for another window and comes back still owes the main one.
     QWidget* main = mainToolsWindow();
-    if (!palette->isVisible())
+    if (!palette->isVisible() && !mMainToolsPreviouslyVisible)
         mMainToolsPreviouslyVisible = main && main->isVisible();
     if (main)
         main->hide();
@@ -245,9 +247,12 @@ void VNQLSlicesToolPaletteController::mainWindowDidChange(QWidget* window)
     setDelegate(nullptr);
     if (isWindowLoaded())
         this->window()->hide();
-    // Another document's window: the main palette takes its place again if it had it.
-    if (document && mMainToolsPreviouslyVisible) {
-        mMainToolsPreviouslyVisible = false;
+    // The main palette takes its place again if it had it. Another document's window settles
+    // it; a window of no document (the media browser, the library) only lends it the place,
+    // for the document's slices layer is still active and takes it back with its window.
+    if (mMainToolsPreviouslyVisible) {
+        if (document)
+            mMainToolsPreviouslyVisible = false;
         CVLToolsController::sharedToolsController()->showWindow({});
     }
 }

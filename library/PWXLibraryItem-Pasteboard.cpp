@@ -1,6 +1,10 @@
 #include "library/PWXLibraryItem.h"
 
 #include "drawing/PWXSymbolMaster.h"
+#include "frameworks/penwork/archiving/PWDrawableObjectPasteboard.h"
+#include "frameworks/penwork/archiving/PWStylePasteboard.h"
+#include "frameworks/penwork/drawables/PWDrawableObject.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryObjectProtocol.h"
@@ -87,10 +91,18 @@ bool PWXLibraryItem::writeLibraryItems(const QList<pf::Ref<PWXLibraryItem>>& ite
         RVLog(kFileEvent, QStringLiteral("library items could not be archived: %1").arg(error.localizedDescription()));
         return false;
     }
-    pasteboard->declareTypes({kPWXLibraryItemPasteboardType});
-    // The last item also goes as itself, so that a drawing can take clip art as drawn objects.
-    if (auto master = std::dynamic_pointer_cast<PWXSymbolMaster>(last->symbolMaster()))
+    // The last item also goes as itself: a style for the object it is dropped on, clip art as
+    // its master (for an instance it is dropped on) and as the drawn objects a drawing places.
+    // Those forms are written first, as writing them starts the pasteboard afresh.
+    pasteboard->clearContents();
+    if (auto master = std::dynamic_pointer_cast<PWXSymbolMaster>(last->symbolMaster())) {
+        if (pf::Ref<PWDrawableObject> drawn = master->object())
+            PWDrawableObjectPasteboard::writeObjects({drawn}, *pasteboard);
         master->copyToPasteboard(pasteboard);
+    } else if (auto style = std::dynamic_pointer_cast<PWStyle>(last->style())) {
+        PWStylePasteboard::copyToPasteboard(style, *pasteboard);
+    }
+    pasteboard->addTypes({kPWXLibraryItemPasteboardType});
     return pasteboard->setData(data, kPWXLibraryItemPasteboardType);
 }
 

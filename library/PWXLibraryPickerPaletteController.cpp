@@ -39,9 +39,11 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableColumn.h"
 #include "platform/ui/WindowFrame.h"
+#include "platform/ui/WindowPlacement.h"
 #include "styleeditor/VNQLStyleEditorController.h"
 #include "widgets/ZDDistributedView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -430,6 +432,29 @@ void PWXLibraryPickerPaletteController::windowDidLoad()
             const QRect area = screen->availableGeometry();
             panel->move(area.right() - panel->width() - 150, area.top() + 80);
         }
+}
+
+void PWXLibraryPickerPaletteController::showWindow(const QVariant& sender)
+{
+    QWidget* panel = window();
+    const bool opening = panel && !panel->isVisible();
+    pf::WindowController::showWindow(sender);
+    if (!opening || !panel->isVisible())
+        return;
+    QList<QRect> palettes;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != panel && pf::WindowPlacement::isPalette(other))
+            palettes.append(other->frameGeometry());
+    const QRect frame = panel->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = panel->screen() ? panel->screen() : QGuiApplication::primaryScreen();
+    if (palettes.isEmpty() || !screen)
+        return;
+    const QRect placed =
+        pf::WindowPlacement::placedFrame(frame, screen->availableGeometry(), palettes, frame.size(), false);
+    if (placed.topLeft() != frame.topLeft())
+        panel->move(placed.topLeft());
 }
 
 void PWXLibraryPickerPaletteController::saveWindowPosition()

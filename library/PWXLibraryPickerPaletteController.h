@@ -76,6 +76,9 @@ public:
     void loadWindow() override;
     void awakeFromNib() override;
     void windowDidLoad() override;
+    // Opens where no other palette is: a click meant for the tools palette must not land on
+    // the picker.
+    void showWindow(const QVariant& sender) override;
 
     // Commands ---------------------------------------------------------------------------------
     void libraryChoiceAction(const QVariant& sender);

@@ -264,7 +264,7 @@ bool VNQLStyleComponentController::validateUserInterfaceItem(pf::UserInterfaceIt
     const QString name = rasterizer ? rasterizer->displayName() : QString();
     if (action == QLatin1String("deleteComponentAction:")) {
         item.setTitle(QStringLiteral("%1 %2").arg(tr("Delete"), name));
-        return m_styleEditor && !m_styleEditor->styleIsLocked() && !m_styleEditor->styleInLockedLibrary();
+        return m_styleEditor && !m_styleEditor->styleIsLocked() && !m_styleEditor->styleIsReadOnly();
     }
     if (action == QLatin1String("copyComponentAction:")) {
         item.setTitle(QStringLiteral("%1 %2").arg(tr("Copy"), name));

@@ -128,7 +128,7 @@ bool VNQLStyleEditorController::addComponentForTag(qint64 tag)
 {
     const pf::Class* cls = componentClassForStyleComponentTag(tag);
     pf::Ref<PWStyle> shown = style();
-    if (cls && shown && !shown->locked() && !styleInLockedLibrary()) {
+    if (cls && shown && !shown->locked() && !styleIsReadOnly()) {
         if (auto renderer = std::dynamic_pointer_cast<PWRasterizer>(cls->create())) {
             shown->addRenderer(renderer);
             buildUIForStyle(shown);
@@ -151,7 +151,7 @@ void VNQLStyleEditorController::pasteComponentAction(const QVariant&)
     RVLog(kInfoEvent,
           QStringLiteral("pasting rasterizer: %1").arg(renderer ? renderer->description() : QStringLiteral("(nil)")));
     pf::Ref<PWStyle> shown = style();
-    if (!renderer || !shown || shown->locked() || styleInLockedLibrary())
+    if (!renderer || !shown || shown->locked() || styleIsReadOnly())
         return;
     shown->addRenderer(renderer);
     buildUIForStyle(shown);
@@ -246,7 +246,7 @@ void VNQLStyleEditorController::renameAction(const QVariant&)
 {
     // The same rule as the menu's: no renaming of a locked style or one in a locked library.
     pf::Ref<PWStyle> shown = style();
-    if (shown && !shown->locked() && !styleInLockedLibrary())
+    if (shown && !shown->locked() && !styleIsReadOnly())
         setRenamingMode(true);
 }
 
@@ -255,7 +255,7 @@ void VNQLStyleEditorController::nameFieldAction(const QVariant& sender)
     auto* field = qobject_cast<pf::TextField*>(pf::Control::fromSender(sender));
     const QString name = field ? field->stringValue() : sender.toString();
     pf::Ref<PWStyle> shown = style();
-    if (m_renamingModeActive && shown && !name.isEmpty() && !shown->locked() && !styleInLockedLibrary())
+    if (m_renamingModeActive && shown && !name.isEmpty() && !shown->locked() && !styleIsReadOnly())
         shown->setName(name);
     setRenamingMode(false);
     if (shown)
@@ -440,7 +440,7 @@ bool VNQLStyleEditorController::validateUserInterfaceItem(pf::UserInterfaceItem&
 {
     const QString action = item.action();
     pf::Ref<PWStyle> shown = style();
-    const bool changeable = shown && !shown->locked() && !styleInLockedLibrary();
+    const bool changeable = shown && !shown->locked() && !styleIsReadOnly();
     if (action == QLatin1String("addComponentWithTagOfSenderAction:") || action == QLatin1String("addComponentAction:"))
         return changeable && componentClassForStyleComponentTag(item.tag()) != nullptr;
     if (action == QLatin1String("toggleDrawingUnitsDisplayAction:")) {

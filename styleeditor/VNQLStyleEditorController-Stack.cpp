@@ -105,13 +105,18 @@ void VNQLStyleEditorController::buildUIForStyle(const pf::Ref<PWStyle>& style)
     const bool textOnly = style->isPureTextStyle();
     if (textOnly)
         line = QStringLiteral("%1 (%2)").arg(line, tr("Text Only"));
+    const bool mastersStyle = styleIsSymbolMasters();
+    if (mastersStyle) {
+        line = tr("Clip art draws with its master's style");
+        libraryEditable = false;
+    }
     if (mLockedLibraryIconView)
         mLockedLibraryIconView->setHidden(libraryEditable);
     if (mLibraryInfoTextView)
         mLibraryInfoTextView->setStringValue(line);
     for (QWidget* control : std::initializer_list<QWidget*>{mResetButton, mCloneButton, mActionMenuPopUp})
         if (control)
-            VNQLStyleComponentController::setControlEnabled(control, true);
+            VNQLStyleComponentController::setControlEnabled(control, !mastersStyle);
     for (QWidget* control : std::initializer_list<QWidget*>{mComponentMenuPopUp, mSharedCheckbox, mSharedIconView,
                                                             mEditableCheckbox, mEditableIconView})
         if (control)
@@ -359,7 +364,7 @@ void VNQLStyleEditorController::setOpacity(const QVariant& opacity)
 
 void VNQLStyleEditorController::setLocked(const QVariant& value)
 {
-    const bool locked = pf::variantToBool(value) || styleInLockedLibrary();
+    const bool locked = pf::variantToBool(value) || styleIsReadOnly();
     if (mEditableCheckbox)
         mEditableCheckbox->setState(locked ? pf::ControlState::Off : pf::ControlState::On);
     setStateIcon(mEditableIconView,

@@ -3,6 +3,7 @@
 #include "styleeditor/VNQLStyleComponentController.h"
 #include "styleeditor/VNQLStyleComponentPlaceholder.h"
 
+#include "drawing/PWXSymbol.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
@@ -647,6 +648,19 @@ pf::Ref<PWXLibrary> VNQLStyleEditorController::styleLibrary() const
         return nullptr;
     return PWXLibrary::libraryContainingItemWithUniqueID(
         shown->uniqueKey(), {PWXLibraryGroup::kFactoryGroupName, PWXLibraryGroup::kUserGroupName});
+}
+
+bool VNQLStyleEditorController::styleIsSymbolMasters() const
+{
+    pf::Ref<PWStyle> shown = style();
+    if (!shown)
+        return false;
+    for (const pf::Ref<PWDrawableObject>& object : mSelectionCache) {
+        auto* instance = dynamic_cast<PWXSymbol*>(object.get());
+        if (instance && !instance->usesLocalStyle() && instance->style() == shown)
+            return true;
+    }
+    return false;
 }
 
 bool VNQLStyleEditorController::styleInLockedLibrary() const

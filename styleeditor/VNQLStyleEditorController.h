@@ -92,6 +92,11 @@ public:
     QString unitsAbbreviation() const { return m_units; }
     pf::Ref<PWXLibrary> styleLibrary() const;
     bool styleInLockedLibrary() const;
+    // A clip-art instance without a style of its own shows its master's style; editing it here
+    // would change nothing the instance draws, so it is shown but not offered for editing.
+    bool styleIsSymbolMasters() const;
+    // Either of the above: the panes show the style without letting it change.
+    bool styleIsReadOnly() const { return styleInLockedLibrary() || styleIsSymbolMasters(); }
     // The shown style's own lock (false without one).
     bool styleIsLocked() const;
     bool isInMainWindow() const;

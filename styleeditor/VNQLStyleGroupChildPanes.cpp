@@ -73,7 +73,7 @@ bool VNQLStyleGroupChildPanes::pasteIntoGroup(VNQLStyleComponentController& grou
     pf::Ref<PWStyle> style = editor ? editor->style() : nullptr;
     // Groups never go into groups: the menu offers only what may be pasted.
     if (!renderer || dynamic_cast<PWRastGroup*>(renderer.get()) || !group || !style || style->locked()
-        || editor->styleInLockedLibrary())
+        || editor->styleIsReadOnly())
         return false;
     group->addRenderer(renderer);
     editor->rebuildUI();
@@ -89,7 +89,7 @@ bool VNQLStyleGroupChildPanes::validatePasteItem(VNQLStyleComponentController& g
     const bool canPaste = canPasteComponentFrom(board.get(), &name);
     item.setTitle(canPaste ? QStringLiteral("%1 (%2)").arg(tr("Paste Component"), name) : tr("Paste Component"));
     VNQLStyleEditorController* editor = groupPane.styleEditorController();
-    return canPaste && editor && editor->style() && !editor->styleIsLocked() && !editor->styleInLockedLibrary();
+    return canPaste && editor && editor->style() && !editor->styleIsLocked() && !editor->styleIsReadOnly();
 }
 
 void VNQLStyleGroupChildPanes::addPasteItem(VNQLStyleComponentController& groupPane, pf::Menu& menu)

@@ -5,6 +5,8 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
 
+#include <QContextMenuEvent>
+
 PF_DEFINE_CLASS(RVAugmentedButton, pf::Button)
 {
 }
@@ -61,6 +63,18 @@ void RVAugmentedButton::mouseDown(const pf::Event& event)
 void RVAugmentedButton::rightMouseDown(const pf::Event&)
 {
     prepareAndShowPopover();
+}
+
+void RVAugmentedButton::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!popover()) {
+        pf::Button::contextMenuEvent(event);
+        return;
+    }
+    // The mouse's right click showed the popover already; the menu key shows it now.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        prepareAndShowPopover();
+    event->accept();
 }
 
 void RVAugmentedButton::prepareAndShowPopover()

@@ -41,6 +41,11 @@ public:
     void rightMouseDown(const pf::Event& event) override;
     void prepareAndShowPopover();
 
+protected:
+    // The right click that shows the popover is the button's alone: its context-menu event
+    // must not travel on and open the menu of the row or view the button sits in.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     pf::Weak<pf::Popover> mPopover;
     double mPopoverDelay = 0;

@@ -148,6 +148,27 @@ TEST_F(DocumentPackageTest, EveryEntryRoundTrips)
     EXPECT_FALSE(slices->visible());
 }
 
+TEST_F(DocumentPackageTest, ADrawingSavedWithTheSlicesLayerActiveOpensWithItActiveAndShown)
+{
+    Ref<RVCartavelDocument> document = richDocument();
+    Ref<VNQLSlicesLayer> slices = slicesLayer(*document->drawing());
+    ASSERT_TRUE(slices);
+    document->drawing()->setActiveLayer(slices);
+    ASSERT_TRUE(slices->visible());
+    const QString file = path(QStringLiteral("Slices Active.qlry"));
+    pf::Error error;
+    ASSERT_TRUE(saveDocument(*document, file, &error)) << qPrintable(error.description());
+    document->close();
+
+    Ref<RVCartavelDocument> reopened = openDocument(file, &error);
+    ASSERT_TRUE(reopened) << qPrintable(error.description());
+    Ref<VNQLSlicesLayer> reopenedSlices = slicesLayer(*reopened->drawing());
+    ASSERT_TRUE(reopenedSlices);
+    EXPECT_EQ(reopened->drawing()->activeLayer(), reopenedSlices);
+    EXPECT_TRUE(reopenedSlices->visible()) << "the active slices layer is never hidden";
+    reopened->drawing()->setActiveLayer(reopened->drawing()->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+}
+
 // The layout other programs and earlier versions read, spelt out.
 TEST_F(DocumentPackageTest, ThePackageLayoutByName)
 {

@@ -628,6 +628,42 @@ TEST_F(ToolsPalette, TheActiveSlicesLayerBringsUpItsPalette)
     EXPECT_TRUE(main->window()->isVisible());
 }
 
+TEST_F(ToolsPalette, AWindowOfNoDocumentInBetweenNeverLosesTheMainPalette)
+{
+    auto main = CVLToolsController::sharedToolsController();
+    main->showWindow({});
+    auto document = mainDocument();
+    const pf::Ref<PWDrawing> drawing = document->drawing();
+    const auto slices = slicesLayer(*drawing);
+    ASSERT_TRUE(slices);
+    const pf::Ref<PWLayer> before = drawing->activeLayer();
+    drawing->setActiveLayer(slices);
+    auto palette = VNQLSlicesToolPaletteController::sharedSlicesToolPalette();
+    ASSERT_TRUE(palette->window()->isVisible());
+
+    // Another window (the media browser, say) becomes main: the main palette stands in.
+    pf::Window browser;
+    browser.show();
+    palette->mainWindowDidChange(&browser);
+    EXPECT_FALSE(palette->window()->isVisible());
+    EXPECT_TRUE(main->window()->isVisible());
+    // The document's window again: the slices palette takes the place back.
+    QWidget* documentWindow = document->windowControllers().first()->window();
+    palette->mainWindowDidChange(documentWindow);
+    EXPECT_TRUE(palette->window()->isVisible());
+    EXPECT_FALSE(main->window()->isVisible());
+    // Hidden for another window while the main palette was hidden on its account, it still
+    // owes the main palette its place.
+    palette->window()->hide();
+    palette->mainWindowDidChange(documentWindow);
+    EXPECT_TRUE(palette->mainToolsPreviouslyVisible());
+
+    // Activating a drawing layer hands the place back.
+    drawing->setActiveLayer(before);
+    EXPECT_FALSE(palette->window()->isVisible());
+    EXPECT_TRUE(main->window()->isVisible());
+}
+
 // The palette is as wide as its columns of buttons, so every button shows whole, even where
 // an older layout saved a narrower frame: a saved frame gives the palette its place, not its size.
 TEST_F(ToolsPalette, ShowsEveryButtonWholeWhateverFrameWasSaved)

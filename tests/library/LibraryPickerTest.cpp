@@ -516,6 +516,33 @@ TEST_F(LibraryPicker, HeightIsAWholeNumberOfRowsAndFramesComeBackOnAScreen)
     EXPECT_FALSE(pf::UserDefaults::standard().boolForKey("kQLRYLibraryPickerVisible"));
 }
 
+TEST_F(LibraryPicker, OpensClearOfTheOtherPalettes)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    auto picker = Picker::sharedLibraryPicker();
+    QWidget* window = picker->window();
+    ASSERT_TRUE(window);
+    // A tools palette where the picker would open, with room for the picker on its left.
+    QWidget tools(nullptr, Qt::Tool);
+    tools.setGeometry(area.left() + 400, area.top() + 100, 120, 400);
+    tools.show();
+    window->move(tools.frameGeometry().topLeft() + QPoint(20, 30));
+    picker->showWindow({});
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->frameGeometry().intersects(tools.frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+
+    // Shown again where it was put, over nothing, it stays there.
+    const QPoint clear = window->frameGeometry().topLeft();
+    window->hide();
+    window->move(clear);
+    picker->showWindow({});
+    EXPECT_EQ(window->frameGeometry().topLeft(), clear);
+}
+
 TEST_F(LibraryPicker, KeepsItsOwnBrowserSettingsApartFromTheManagers)
 {
     auto picker = Picker::sharedLibraryPicker();

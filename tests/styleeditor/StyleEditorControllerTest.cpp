@@ -3,6 +3,8 @@
 #include "styleeditor/VNQLStyleComponentPlaceholder.h"
 #include "styleeditor/VNQLStyleEditSub_PWStroke.h"
 
+#include "drawing/PWXSymbol.h"
+#include "drawing/PWXSymbolMaster.h"
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/penwork/renderers/PWArrowStroke.h"
 #include "frameworks/penwork/renderers/PWGloomGroup.h"
@@ -291,6 +293,41 @@ TEST_F(StyleEditorTest, ALockedLibraryLocksTheHeaderThePanesAndRenaming)
         popUp->menu()->update();
         EXPECT_TRUE(popUp->itemAtIndex(1)->isEnabled());
     }
+}
+
+TEST_F(StyleEditorTest, AnInstanceShowsItsMastersStyleWithoutOfferingEditsItsOwnStyleIsEditable)
+{
+    auto donorStyle = std::make_shared<PWStyle>();
+    donorStyle->addRenderer(stroke());
+    auto donor = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 30, 20), donorStyle);
+    pf::Ref<PWXSymbolMaster> master = PWXSymbolMaster::symbolMasterWithObject(donor, QStringLiteral("Box"));
+    const pf::Ref<PWStyle> masterStyle = master->style();
+    pf::Ref<PWXSymbol> instance = master->symbolWithLocation(QPointF(50, 70));
+    layer->addObject(instance);
+    select({instance});
+
+    ASSERT_EQ(editor->style(), masterStyle);
+    EXPECT_TRUE(editor->styleIsSymbolMasters());
+    auto* strokePane = pane<VNQLStyleEditSub_PWStroke>(0);
+    ASSERT_TRUE(strokePane);
+    EXPECT_TRUE(strokePane->locked());
+    EXPECT_FALSE(strokePane->widthField()->isEnabled());
+    EXPECT_FALSE(editor->componentPopUp()->isEnabled());
+    const QString before = undo().undoActionName();
+    EXPECT_FALSE(editor->addComponentForTag(0));
+    EXPECT_EQ(masterStyle->countOfRenderList(), 1);
+    EXPECT_EQ(undo().undoActionName(), before);
+
+    // With a style of its own the instance's edits are the panes' to make, and they show.
+    instance->setUsesLocalStyle(true);
+    select({});
+    select({instance});
+    ASSERT_NE(editor->style(), masterStyle);
+    EXPECT_FALSE(editor->styleIsSymbolMasters());
+    strokePane = pane<VNQLStyleEditSub_PWStroke>(0);
+    ASSERT_TRUE(strokePane);
+    EXPECT_FALSE(strokePane->locked());
+    EXPECT_TRUE(strokePane->widthField()->isEnabled());
 }
 
 TEST_F(StyleEditorTest, RenamingAndTheEditableBoxNameTheirChanges)

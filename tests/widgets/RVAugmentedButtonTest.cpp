@@ -13,6 +13,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +108,44 @@ TEST_F(AugmentedButton, WithoutPopoverOrDelegateARightClickDoesNothing)
     button->rightMouseDown(click(0));
     EXPECT_EQ(button->popover(), nullptr);
     EXPECT_FALSE(source.popover->isShown());
+}
+
+// A view that counts the context menus asked of it.
+class MenuCountingView : public pf::View {
+public:
+    using pf::View::View;
+    QMenu* menuForEvent(const pf::Event&) override
+    {
+        ++asked;
+        return nullptr;
+    }
+    int asked = 0;
+};
+
+TEST_F(AugmentedButton, ARightClickShowsThePopoverAloneNotTheMenuOfWhatHoldsTheButton)
+{
+    auto* row = new MenuCountingView(QRectF(0, 0, 200, 40));
+    auto* eye = new RVAugmentedButton(QRectF(150, 10, 18, 18));
+    row->addSubview(eye);
+    ASSERT_TRUE(dynamic_cast<pf::View*>(window.contentView()));
+    dynamic_cast<pf::View*>(window.contentView())->addSubview(row);
+    const QPoint inside(5, 5);
+    const auto contextClick = [&](QWidget* target, QContextMenuEvent::Reason reason) {
+        QContextMenuEvent event(reason, inside, target->mapToGlobal(inside));
+        QApplication::sendEvent(target, &event);
+    };
+
+    // Without a popover the row's menu is the row's business.
+    contextClick(eye, QContextMenuEvent::Mouse);
+    EXPECT_EQ(row->asked, 1);
+
+    eye->setDelegate(&source);
+    contextClick(eye, QContextMenuEvent::Mouse);
+    EXPECT_EQ(row->asked, 1);
+    EXPECT_FALSE(source.popover->isShown()) << "the mouse's right click shows it on the press";
+    contextClick(eye, QContextMenuEvent::Keyboard);
+    EXPECT_EQ(row->asked, 1);
+    EXPECT_TRUE(source.popover->isShown());
 }
 
 TEST_F(AugmentedButton, RemembersThePopoverOnlyWhileSomeoneKeepsIt)

@@ -169,6 +169,11 @@ PF_DEFINE_CLASS(PWDrawableObject, RVObservableObject)
                      return QVariant(item && object.validateMenuItem(*item));
                  }));
     b.method("assignUserName:withFlag:", &PWDrawableObject::assignUserName);
+    b.method("copyDrawingStyle:",
+             std::function<QVariant(PWDrawableObject&, const QVariantList&)>(
+                 [](PWDrawableObject& object, const QVariantList&) {
+                     return QVariant(object.copyDrawingStyle(*pf::Pasteboard::general()));
+                 }));
     b.method("convertForDoubleClick:",
              std::function<QVariant(PWDrawableObject&, const QVariantList&)>(
                  [](PWDrawableObject& object, const QVariantList&) {
@@ -1083,8 +1088,6 @@ QImage PWDrawableObject::swatchImageWithSize(const QSizeF& requested) const
     QImage image(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height()))),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (!m_style)
-        return image;
     const double scale = std::min(image.width() / area.width(), image.height() / area.height());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -1092,7 +1095,8 @@ QImage PWDrawableObject::swatchImageWithSize(const QSizeF& requested) const
     painter.scale(scale, scale);
     painter.translate(-area.center());
     pf::GraphicsContextScope scope(painter, true);
-    m_style->render(*this);
+    // As the object draws on its layer: a group draws its members, each with its own style.
+    const_cast<PWDrawableObject*>(this)->drawContent();
     return image;
 }
 
@@ -1263,6 +1267,12 @@ bool PWDrawableObject::performDragOperation(const pf::Pasteboard& pasteboard, co
         undo->setActionName(QCoreApplication::translate("PWDrawableObject", "Set Fill Colour"));
     }
     return true;
+}
+
+bool PWDrawableObject::copyDrawingStyle(pf::Pasteboard& pasteboard) const
+{
+    pf::Ref<PWStyle> drawn = style();
+    return drawn && PWStylePasteboard::copyToPasteboard(drawn, pasteboard);
 }
 
 bool PWDrawableObject::validateMenuItem(pf::MenuItem& item)

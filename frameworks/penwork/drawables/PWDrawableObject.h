@@ -300,6 +300,9 @@ public:
     // start-up.
     using ConversionConfirmer = std::function<bool(PWDrawableObject& object, const pf::Class& cls)>;
     static void setConversionConfirmer(ConversionConfirmer confirmer);
+    // Puts the style the object draws with on `pasteboard` ("copyDrawingStyle:"), for a paste
+    // or drop onto other objects; false when it has none.
+    bool copyDrawingStyle(pf::Pasteboard& pasteboard) const;
     // Validation of the menu items targeted at the object (class table "validateMenuItem:"):
     // the conversion item only while the object can be converted; others are enabled.
     virtual bool validateMenuItem(pf::MenuItem& item);

@@ -343,6 +343,23 @@ void PWDrawing::setActiveLayer(const pf::Ref<PWLayer>& layer)
     setActiveLayer(layer, false);
 }
 
+pf::Ref<PWObjectDrawingLayer> PWDrawing::layerTakingNewObjects()
+{
+    const auto takes = [](const pf::Ref<PWLayer>& layer) {
+        auto objects = std::dynamic_pointer_cast<PWObjectDrawingLayer>(layer);
+        return objects && objects->visible() && !objects->locked() ? objects : nullptr;
+    };
+    if (auto active = takes(activeLayer()))
+        return active;
+    // Index 0 is the top.
+    for (const pf::Ref<PWLayer>& layer : flattenedLayers()) {
+        auto candidate = takes(layer);
+        if (candidate && candidate->attemptToMakeActive())
+            return candidate;
+    }
+    return nullptr;
+}
+
 void PWDrawing::setActiveLayer(const pf::Ref<PWLayer>& layer, bool withUndo)
 {
     if (layer && !containsLayer(*layer))

@@ -16,6 +16,7 @@
 class PWGridLayer;
 class PWImageDataManager;
 class PWGuideLayer;
+class PWObjectDrawingLayer;
 class PWStyle;
 class RVUnitLength;
 
@@ -112,6 +113,11 @@ public:
     void setActiveLayer(const pf::Ref<PWLayer>& layer);
     void setActiveLayer(const pf::Ref<PWLayer>& layer, bool withUndo);
     pf::Ref<PWLayer> activeLayerOfClass(const pf::Class& cls) const;
+    // The layer that takes new objects (drops, pastes, objects a tool makes), so that none is
+    // put where it cannot be seen: the active layer when it is a visible, unlocked object
+    // layer; else the topmost such layer, which becomes the active one. Null when no layer
+    // can take them.
+    pf::Ref<PWObjectDrawingLayer> layerTakingNewObjects();
     pf::Ref<PWLayer> firstLayerOfClass(const pf::Class& cls, bool deepSearch = false) const;
     pf::Ref<PWLayer> firstActivateableLayerOfClass(const pf::Class& cls) const;
     // Every layer of the drawing, depth first in index order; groups only when asked.

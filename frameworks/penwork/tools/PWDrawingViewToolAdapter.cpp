@@ -56,3 +56,8 @@ QWidget* PWDrawingViewToolAdapter::widget() const
 {
     return &m_view;
 }
+
+void PWDrawingViewToolAdapter::refuse(const QString& message, const QString& information)
+{
+    m_view.reportRefusal(message, information);
+}

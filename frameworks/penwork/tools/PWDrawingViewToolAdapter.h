@@ -24,6 +24,7 @@ public:
     bool beginTextEditingOfNewObject(PWDrawableObject& object, const QString& actionName) override;
     void setToolCursor(const QCursor& cursor) override;
     QWidget* widget() const override;
+    void refuse(const QString& message, const QString& information) override;
 
 private:
     PWDrawingView& m_view;

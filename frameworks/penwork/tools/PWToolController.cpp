@@ -3,6 +3,7 @@
 #include "frameworks/penwork/drawables/PWKnob.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/tools/PWDimensionGuide.h"
@@ -279,8 +280,17 @@ int PWToolController::mouseDown(PWToolView& view, QPointF point, Qt::KeyboardMod
     m_layerOwnsGesture = false;
     const pf::Ref<PWDrawingTool> tool = currentTool();
     if (!tool->isValidTargetLayer(layer)) {
-        QApplication::beep();
-        return 0;
+        // A hidden or locked active layer: the work goes to a layer that can show it.
+        pf::Ref<PWObjectDrawingLayer> taking = view.drawing()->layerTakingNewObjects();
+        if (!taking || !tool->isValidTargetLayer(taking.get())) {
+            view.refuse(QCoreApplication::translate("PWToolController", "There is no layer to draw in."),
+                        QCoreApplication::translate("PWToolController",
+                                                    "Every drawing layer is hidden or locked. Show or unlock a "
+                                                    "layer, or add one, and try again."));
+            return 0;
+        }
+        layer = taking.get();
+        m_gestureLayer = taking;
     }
     auto* owner = dynamic_cast<PWObjectOwnerLayer*>(layer);
     pf::Ref<PWDrawableObject> target = owner ? owner->hitObject(point) : nullptr;

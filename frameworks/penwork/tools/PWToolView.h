@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 class PWDrawableObject;
 class PWDrawing;
@@ -36,4 +37,6 @@ public:
     virtual void setToolCursor(const QCursor& cursor) = 0;
     // The widget itself (for layers' own mouse handling and floating read-outs), or null.
     virtual QWidget* widget() const = 0;
+    // Tells the user why a gesture was refused; the plain form only beeps.
+    virtual void refuse(const QString& message, const QString& information);
 };

@@ -19,11 +19,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
+#include "platform/ui/Responder.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -780,7 +783,37 @@ void PWDrawingView::paste(const QVariant& sender)
         m_textEditor->paste();
         return;
     }
-    performEditAction(QStringLiteral("paste:"), sender);
+    // What the active layer pastes itself (the slices layer its slices) stays its own.
+    const QString selector = QStringLiteral("paste:");
+    pf::Ref<PWLayer> active = activeLayer();
+    auto probe = pf::MenuItem::make(QString(), selector);
+    if (active && !std::dynamic_pointer_cast<PWObjectDrawingLayer>(active) && active->handlesAction(selector)
+        && active->validateMenuItem(*probe)) {
+        active->performAction(selector, titleOfSender(sender));
+        return;
+    }
+    // Drawn objects go where they can be seen.
+    if (!m_drawing || !pf::Pasteboard::general()->types().contains(kPWDrawableObjectPasteboardType))
+        return;
+    if (pf::Ref<PWObjectDrawingLayer> layer = m_drawing->layerTakingNewObjects())
+        layer->performAction(selector, titleOfSender(sender));
+    else
+        refuseForWantOfALayer();
+}
+
+void PWDrawingView::refuseForWantOfALayer()
+{
+    reportRefusal(tr("There is no layer to put the objects in."),
+                  tr("Every drawing layer is hidden or locked. Show or unlock a layer, or add one, and try again."));
+}
+
+void PWDrawingView::reportRefusal(const QString& message, const QString& information)
+{
+    refuseWithBeep();
+    auto alert = std::make_shared<pf::Alert>();
+    alert->setMessageText(message);
+    alert->setInformativeText(information);
+    alert->beginSheetModal(window(), [](int) {});
 }
 
 void PWDrawingView::deleteSelection(const QVariant& sender)
@@ -842,9 +875,44 @@ void PWDrawingView::convertToTextPath(const QVariant& sender)
     performEditAction(QStringLiteral("convertToTextPath:"), sender);
 }
 
+QMenu* PWDrawingView::menuForEvent(const pf::Event& event)
+{
+    pf::Ref<PWLayer> layer = activeLayer();
+    if (!layer || m_textEditor)
+        return nullptr;
+    const QPointF point = convertPointFromView(event.locationInWindow, nullptr);
+    if (auto owner = std::dynamic_pointer_cast<PWObjectOwnerLayer>(layer)) {
+        pf::Ref<PWDrawableObject> hit = owner->hitObject(point);
+        if (hit && !owner->isSelectedObject(hit.get()))
+            owner->replaceSelectionWithObject(hit);
+    }
+    // Items without a target start their walk along the responder chain here.
+    if (QWidget* top = window())
+        pf::makeFirstResponder(top, this);
+    m_contextMenu = layer->menuForEvent(point, this);
+    return m_contextMenu ? m_contextMenu->qMenu() : nullptr;
+}
+
+pf::Reflective* PWDrawingView::forwardingTarget(const QString& selector) const
+{
+    // Only the objects' own actions: validation and property setters stay the view's.
+    if (!selector.endsWith(QLatin1Char(':')) || selector.startsWith(QLatin1String("validate"))
+        || selector.startsWith(QLatin1String("set")) || m_textEditor)
+        return nullptr;
+    auto owner = std::dynamic_pointer_cast<PWObjectOwnerLayer>(activeLayer());
+    if (!owner)
+        return nullptr;
+    const PWObjectOwnerLayer::ObjectList answering = owner->selectedObjectsRespondingToSelector(selector);
+    return answering.size() == 1 ? answering.first().get() : nullptr;
+}
+
 bool PWDrawingView::validateMenuItem(pf::MenuItem& item)
 {
     const QString action = item.action();
+    if (!objClass().instancesRespondTo(action)) {
+        if (auto* object = dynamic_cast<PWDrawableObject*>(forwardingTarget(action)))
+            return object->validateMenuItem(item);
+    }
     if (m_textEditor) {
         const bool hasSelection = m_textEditor->textCursor().hasSelection();
         if (action == QLatin1String("cut:") || action == QLatin1String("copy:") || action == QLatin1String("delete:"))
@@ -858,7 +926,11 @@ bool PWDrawingView::validateMenuItem(pf::MenuItem& item)
     }
     if (layerEditActions().contains(action)) {
         pf::Ref<PWLayer> layer = activeLayer();
-        return layer && layer->handlesAction(action) && layer->validateMenuItem(item);
+        if (layer && layer->handlesAction(action) && layer->validateMenuItem(item))
+            return true;
+        // Pasted objects find a layer that can take them (or the user is told why not).
+        return action == QLatin1String("paste:") && m_drawing
+            && pf::Pasteboard::general()->types().contains(kPWDrawableObjectPasteboardType);
     }
     if (action == QLatin1String("zoomIn:"))
         return scale() < kMaximumScale;
@@ -933,8 +1005,8 @@ unsigned PWDrawingView::draggingUpdated(const pf::DraggingInfo& info)
     case DropKind::Colour: return pf::DragOperationNone;
     case DropKind::Drawables:
     case DropKind::Files:
-        return std::dynamic_pointer_cast<PWObjectDrawingLayer>(activeLayer()) ? pf::DragOperationCopy
-                                                                              : pf::DragOperationNone;
+        // Taken by a layer that can show it, or refused with the reason when dropped.
+        return pf::DragOperationCopy;
     case DropKind::None: break;
     }
     return pf::DragOperationNone;
@@ -946,20 +1018,23 @@ bool PWDrawingView::performDragOperation(const pf::DraggingInfo& info)
     bool done = false;
     if (pasteboard && m_drawing) {
         const QPointF point = convertPointFromView(info.draggingLocation(), nullptr);
-        auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(activeLayer());
         // The object under the point handles the types its class accepts (styles, colours, and
-        // whatever a subclass takes); the rest are drops on the layer.
+        // whatever a subclass takes); the rest are drops on a layer that can show them.
         pf::Ref<PWDrawableObject> target = objectAcceptingDrop(*m_drawing, *pasteboard, point);
-        switch (target ? DropKind::None : dropKindOf(*pasteboard)) {
+        const DropKind kind = target ? DropKind::None : dropKindOf(*pasteboard);
+        pf::Ref<PWObjectDrawingLayer> layer;
+        if (kind == DropKind::Drawables || kind == DropKind::Files) {
+            layer = m_drawing->layerTakingNewObjects();
+            if (!layer) {
+                refuseForWantOfALayer();
+                return false;
+            }
+        }
+        switch (kind) {
         case DropKind::Style:
         case DropKind::Colour: break;
-        case DropKind::Drawables:
-            done = layer && PWLayerEditing::paste(*layer, tr("Drop"), point, pasteboard.get());
-            break;
-        case DropKind::Files: {
-            done = layer && layer->performFileDrop(info, point);
-            break;
-        }
+        case DropKind::Drawables: done = PWLayerEditing::paste(*layer, tr("Drop"), point, pasteboard.get()); break;
+        case DropKind::Files: done = layer->performFileDrop(info, point); break;
         case DropKind::None: break;
         }
         if (target)

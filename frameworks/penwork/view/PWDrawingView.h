@@ -24,6 +24,7 @@ class QTextEdit;
 
 namespace pf {
 class GraphicsContext;
+class Menu;
 class MenuItem;
 class PrintInfo;
 } // namespace pf
@@ -177,6 +178,11 @@ public:
     void convertToTextShape(const QVariant& sender);
     void convertToTextPath(const QVariant& sender);
     bool validateMenuItem(pf::MenuItem& item) override;
+    // Actions the view does not know go to the one selected object of the active layer that
+    // answers them (a symbol's "pickUpSymbol:" from its menu travels the responder chain).
+    pf::Reflective* forwardingTarget(const QString& selector) const override;
+    // A refusal the user is told the reason of: the beep, and an alert on the view's window.
+    virtual void reportRefusal(const QString& message, const QString& information);
     // The title of an action's sender (a user-interface item or a string); empty otherwise.
     static QString titleOfSender(const QVariant& sender);
 
@@ -200,6 +206,9 @@ public:
     void keyDown(const pf::Event& event) override;
     void scrollWheel(const pf::Event& event) override;
     void cursorUpdate(const pf::Event& event) override;
+    // A context click shows the active layer's menu for the point. An object hit that is not
+    // selected becomes the selection first, so that the items act on what the menu names.
+    QMenu* menuForEvent(const pf::Event& event) override;
     bool acceptsFirstResponder() const override { return true; }
     bool acceptsFirstMouse(const pf::Event*) const override { return true; }
     bool isOpaque() const override { return true; }
@@ -225,6 +234,8 @@ private:
     bool beginTextEditingAtPoint(QPointF drawingPoint);
     void finishTextEditing(bool commit);
     void performEditAction(const QString& selector, const QVariant& sender);
+    // New objects were refused because no layer can show them.
+    void refuseForWantOfALayer();
     void updateRulers();
     void observeDrawing(bool observe);
 
@@ -236,6 +247,8 @@ private:
     std::optional<PWNewTextCreation> m_newText;
     std::optional<QPointF> m_mouseLocation;
     pf::Ref<pf::PrintInfo> m_printInfo;
+    // The context menu last shown; the view owns what menuForEvent answers.
+    pf::Ref<pf::Menu> m_contextMenu;
     int m_cropMarkKind = 0;
     QRectF m_pageRect;
     QPointF m_pagePlacement;

@@ -3,6 +3,7 @@
 #include "frameworks/penwork/drawables/PWDrawableNameProvider.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/renderers/PWGloomGroup.h"
 #include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWStroke.h"
@@ -480,6 +481,28 @@ TEST(DrawablesDrawing, ContentAndSwatchShowTheStyle)
     EXPECT_EQ(shape->icon().size(), QSize(24, 24));
     EXPECT_FALSE(shape->pdf().isEmpty());
     EXPECT_TRUE(shape->pdf().startsWith("%PDF"));
+}
+
+TEST(DrawablesDrawing, AGroupsSwatchShowsEachMemberAsItDraws)
+{
+    auto square = PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 40, 40),
+                                                         PWStyle::styleWithFillColour(pf::Color::red(), pf::Color()));
+    auto ellipse = PWDrawableShape::drawableShapeWithOvalInRect(
+        QRectF(60, 10, 20, 20), PWStyle::styleWithFillColour(pf::Color::blue(), pf::Color()));
+    auto group = PWShapeGroup::groupWithObjects({square, ellipse});
+    const QRectF area = group->bounds();
+    const QImage swatch = group->swatchImageWithSize(QSizeF());
+    ASSERT_FALSE(swatch.isNull());
+    const double scale = std::min(swatch.width() / area.width(), swatch.height() / area.height());
+    const auto pixelAt = [&](QPointF drawingPoint) {
+        const QPointF p = (drawingPoint - area.center()) * scale + QPointF(swatch.width(), swatch.height()) / 2.0;
+        return swatch.pixel(int(p.x()), int(p.y()));
+    };
+    EXPECT_EQ(QColor(pixelAt(QPointF(20, 20))), QColor(Qt::red));
+    EXPECT_EQ(QColor(pixelAt(QPointF(70, 20))), QColor(Qt::blue));
+    // Between the members, and in the ellipse's corner, the picture is empty.
+    EXPECT_EQ(qAlpha(pixelAt(QPointF(50, 20))), 0);
+    EXPECT_EQ(qAlpha(pixelAt(QPointF(61.5, 11.5))), 0);
 }
 
 TEST(DrawablesArchiving, RoundTripKeepsEveryField)

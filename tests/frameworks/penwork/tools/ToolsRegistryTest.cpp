@@ -351,6 +351,32 @@ TEST(ToolsController, AutoActivatesAValidLayerUnderThePoint)
     PWToolController::setToolsAutoActivateValidLayer(saved);
 }
 
+TEST(ToolsController, AHiddenActiveLayerHandsTheNewObjectToAVisibleLayerOrTheUserIsTold)
+{
+    ToolFixture f;
+    auto hidden = std::make_shared<PWObjectDrawingLayer>();
+    f.drawing->addLayer(hidden);
+    f.drawing->setActiveLayer(hidden);
+    hidden->setVisible(false);
+    f.use(kPWRectangleToolName);
+    f.drag({20, 30}, {80, 70});
+    EXPECT_EQ(hidden->countOfObjects(), 0);
+    ASSERT_EQ(f.layer->countOfObjects(), 1);
+    const QRectF made = f.layer->objectInObjectsAtIndex(0)->logicalBounds();
+    EXPECT_NEAR(made.left(), 20, 1e-6);
+    EXPECT_NEAR(made.width(), 60, 1e-6);
+    EXPECT_NEAR(made.height(), 40, 1e-6);
+    EXPECT_EQ(f.drawing->activeLayer(), f.layer);
+    EXPECT_TRUE(f.view.refusals.isEmpty());
+
+    // With nothing that can show it, nothing is made and the user hears why.
+    f.layer->setVisible(false);
+    f.drag({100, 100}, {150, 150});
+    EXPECT_EQ(f.layer->countOfObjects() + hidden->countOfObjects(), 1);
+    EXPECT_EQ(f.view.refusals, QStringList{QStringLiteral("There is no layer to draw in.")});
+    f.controller.setCurrentTool(PWDrawingTool::selectionTool());
+}
+
 TEST(ToolsController, ArrowKeysNudgeTheSelectionAsOneStepEach)
 {
     ToolFixture f;

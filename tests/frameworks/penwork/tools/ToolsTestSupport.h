@@ -39,6 +39,7 @@ public:
     }
     void setToolCursor(const QCursor& cursor) override { cursorShape = cursor.shape(); }
     QWidget* widget() const override { return nullptr; }
+    void refuse(const QString& message, const QString&) override { refusals.append(message); }
 
     pf::Ref<PWDrawing> m_drawing;
     double m_scale = 1.0;
@@ -46,6 +47,7 @@ public:
     QList<QRectF> zoomedTo;
     QList<QRectF> redisplayed;
     QList<PWDrawableObject*> editedText;
+    QStringList refusals;
     Qt::CursorShape cursorShape = Qt::ArrowCursor;
 };
 

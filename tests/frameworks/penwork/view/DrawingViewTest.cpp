@@ -1,3 +1,4 @@
+#include "frameworks/penwork/archiving/PWDrawableObjectPasteboard.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
@@ -51,7 +52,13 @@ public:
         dirtyRects.append(dirty);
         PWDrawingView::drawRect(dirty);
     }
+    void reportRefusal(const QString& message, const QString&) override
+    {
+        refusals.append(message);
+        refuseWithBeep();
+    }
     QList<QRectF> dirtyRects;
+    QStringList refusals;
     int beeps = 0;
 
 protected:
@@ -572,6 +579,59 @@ TEST_F(DrawingViewDropTest, ColourFillsOnlyTheObjectUnderThePoint)
     settle();
     drawing->undoManager()->undo();
     EXPECT_EQ(near->style(), shared);
+}
+
+TEST_F(DrawingViewDropTest, AHiddenActiveLayerHandsNewObjectsToAVisibleLayerOrTheUserIsTold)
+{
+    auto hidden = std::make_shared<PWObjectDrawingLayer>();
+    drawing->addLayer(hidden);
+    drawing->setActiveLayer(hidden);
+    hidden->setVisible(false);
+    settle();
+    auto dropped = std::make_shared<pf::Pasteboard>(QStringLiteral("view-test-objects"));
+    ASSERT_TRUE(PWDrawableObjectPasteboard::writeObjects({PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 10, 20))},
+                                                         *dropped));
+
+    // A drop lands where it can be seen, at the point, and that layer becomes the active one.
+    EXPECT_TRUE(drop(dropped, QPointF(300, 200)));
+    EXPECT_EQ(hidden->countOfObjects(), 0);
+    ASSERT_EQ(layer->countOfObjects(), 3);
+    EXPECT_EQ(drawing->activeLayer(), layer);
+    const QRectF placed = layer->objectInObjectsAtIndex(2)->bounds();
+    EXPECT_NEAR(placed.center().x(), 300, 1.0);
+    EXPECT_NEAR(placed.center().y(), 200, 1.0);
+
+    // So does a paste.
+    drawing->setActiveLayer(hidden);
+    ASSERT_TRUE(PWDrawableObjectPasteboard::writeObjects(
+        {PWDrawableShape::drawableShapeWithRect(QRectF(100, 100, 10, 20))}, *pf::Pasteboard::general()));
+    auto pasteItem = pf::MenuItem::make(QStringLiteral("Paste"), QStringLiteral("paste:"));
+    EXPECT_TRUE(view->validateMenuItem(*pasteItem));
+    view->paste(QStringLiteral("Paste"));
+    EXPECT_EQ(hidden->countOfObjects(), 0);
+    EXPECT_EQ(layer->countOfObjects(), 4);
+    EXPECT_TRUE(view->refusals.isEmpty());
+
+    // A locked active layer takes nothing either: the topmost layer that can show them does.
+    auto top = std::make_shared<PWObjectDrawingLayer>();
+    drawing->addLayer(top);
+    hidden->setVisible(true);
+    layer->setLocked(true);
+    ASSERT_EQ(drawing->activeLayer(), layer);
+    EXPECT_TRUE(drop(dropped, QPointF(300, 200)));
+    EXPECT_EQ(top->countOfObjects(), 1);
+    EXPECT_EQ(hidden->countOfObjects(), 0);
+    EXPECT_EQ(drawing->activeLayer(), top);
+
+    // No layer can show them: nothing is added anywhere, and the user is told why.
+    hidden->setVisible(false);
+    top->setLocked(true);
+    EXPECT_FALSE(drop(dropped, QPointF(300, 200)));
+    view->paste(QStringLiteral("Paste"));
+    EXPECT_EQ(view->refusals, QStringList(2, QStringLiteral("There is no layer to put the objects in.")));
+    EXPECT_EQ(hidden->countOfObjects() + top->countOfObjects(), 1);
+    EXPECT_EQ(layer->countOfObjects(), 4);
+    pf::Pasteboard::general()->clearContents();
 }
 
 // Text editing ----------------------------------------------------------------------------------
