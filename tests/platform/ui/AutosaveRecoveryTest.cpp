@@ -475,6 +475,7 @@ TEST_F(AutosaveRecoveryTest, ClosingWhenTheFileRefusesTheChangesAsks)
             for (auto* b : dialog->findChildren<QAbstractButton*>())
                 if (b->text() == button)
                     return b->click();
+            dialog->close();
         });
         const std::optional<bool> answer = closeAnswer(*document);
         ASSERT_TRUE(answer.has_value());
