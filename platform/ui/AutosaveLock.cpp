@@ -12,7 +12,9 @@
 
 namespace pf {
 
-AutosaveLock::AutosaveLock(const QString& path) : m_path(path) { }
+AutosaveLock::AutosaveLock(const QString& path) : m_path(path)
+{
+}
 
 AutosaveLock::~AutosaveLock()
 {

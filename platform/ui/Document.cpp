@@ -1018,11 +1018,13 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
     alert->setMessageText(
         QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?").arg(displayName()));
     if (saveAs) {
-        const QString reason = failure.localizedFailureReason();
-        alert->setInformativeText(QObject::tr("%1 Save it under another name, or your changes will be lost.")
-                                      .arg(reason.isEmpty()
-                                               ? failure.localizedDescription()
-                                               : failure.localizedDescription() + QLatin1Char(' ') + reason));
+        QString why = failure.localizedDescription();
+        if (const QString reason = failure.localizedFailureReason(); !reason.isEmpty() && !why.contains(reason))
+            why += QLatin1Char(' ') + reason;
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        alert->setInformativeText(
+            QObject::tr("%1\n\nSave it under another name, or your changes will be lost.").arg(why));
     } else {
         alert->setInformativeText(QObject::tr("Your changes will be lost if you don't save them."));
     }

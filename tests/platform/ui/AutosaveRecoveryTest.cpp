@@ -105,8 +105,11 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         controller = std::make_shared<pf::DocumentController>();
-        controller->registerDocumentType(
-            {QStringLiteral("Note"), {QStringLiteral("qnote")}, pf::DocumentTypeRole::Editor, QStringLiteral("NoteDocument"), false});
+        controller->registerDocumentType({QStringLiteral("Note"),
+                                          {QStringLiteral("qnote")},
+                                          pf::DocumentTypeRole::Editor,
+                                          QStringLiteral("NoteDocument"),
+                                          false});
         pf::WindowController::registerWindowNib(QStringLiteral("NoteDocumentWindow"),
                                                 [](pf::WindowController&) { return new QMainWindow; });
         // Copies other tests left are no part of these.
@@ -131,8 +134,8 @@ protected:
         QDir().mkpath(QFileInfo(path(name)).absolutePath());
         write(path(name), text);
         pf::Ref<pf::Document> result;
-        controller->openDocumentWithContentsOfURL(url(name), false,
-                                                  [&](const pf::Ref<pf::Document>& d, bool, const pf::Error&) { result = d; });
+        controller->openDocumentWithContentsOfURL(
+            url(name), false, [&](const pf::Ref<pf::Document>& d, bool, const pf::Error&) { result = d; });
         EXPECT_TRUE(result) << qPrintable(name);
         return std::dynamic_pointer_cast<NoteDocument>(result);
     }
@@ -168,9 +171,9 @@ protected:
         const QString left =
             pf::AutosaveSession::rootFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
         EXPECT_TRUE(QDir().mkpath(left));
-        write(left + QStringLiteral(".lock"), QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                                                   + QCoreApplication::applicationName().toUtf8() + '\n'
-                                                   + QSysInfo::machineHostName().toUtf8() + '\n');
+        write(left + QStringLiteral(".lock"),
+              QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                  + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
         if (record) {
             pf::Error error;
             EXPECT_TRUE(pf::PropertyList::write(*record, left + QStringLiteral("/Documents.plist"),
@@ -192,7 +195,8 @@ TEST_F(AutosaveRecoveryTest, SameNamedDocumentsKeepCopiesOfTheirOwnHoweverTheirW
     int round = 0;
     for (const char* steps : interleavings) {
         SCOPED_TRACE(steps);
-        const QString folderA = QStringLiteral("A%1/x.qnote").arg(round), folderB = QStringLiteral("B%1/x.qnote").arg(round);
+        const QString folderA = QStringLiteral("A%1/x.qnote").arg(round),
+                      folderB = QStringLiteral("B%1/x.qnote").arg(round);
         ++round;
         auto a = opened(folderA, "a saved");
         auto b = opened(folderB, "b saved");
@@ -227,7 +231,8 @@ TEST_F(AutosaveRecoveryTest, SameNamedDocumentsKeepCopiesOfTheirOwnHoweverTheirW
         // Saving one drops its copy only; the other's is still there, recorded.
         a->gate.reset();
         bool saved = false;
-        a->saveToURL(a->fileURL(), a->fileType(), pf::SaveOperation::Save, [&](bool ok, const pf::Error&) { saved = ok; });
+        a->saveToURL(a->fileURL(), a->fileType(), pf::SaveOperation::Save,
+                     [&](bool ok, const pf::Error&) { saved = ok; });
         ASSERT_TRUE(quillory::test::waitUntil([&] { return saved; }));
         EXPECT_FALSE(QFileInfo::exists(copyA));
         EXPECT_EQ(contents(copyB), b->text.toUtf8());
@@ -307,7 +312,8 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
          [&] {
              write(path("doc.qnote"), "autosaved in place");
              const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
-             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp)});
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp)});
              write(left + "/doc (Saved Version).qnote", "saved");
              return left;
          },
@@ -350,7 +356,8 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
          [&] {
              write(path("doc.qnote"), "saved");
              const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
-             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp)});
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp)});
              write(left + "/doc (Saved Version).qnote", "saved");
              return left;
          },
@@ -450,7 +457,8 @@ TEST_F(AutosaveRecoveryTest, DontSaveWaitsForAnAutosaveStillWriting)
 // open for good: closing asks, offering Save As, Don't Save and Cancel.
 TEST_F(AutosaveRecoveryTest, ClosingWhenTheFileRefusesTheChangesAsks)
 {
-    for (const QString button : {QStringLiteral("Cancel"), QStringLiteral("Don't Save"), QStringLiteral("Save As\u2026")}) {
+    for (const QString button :
+         {QStringLiteral("Cancel"), QStringLiteral("Don't Save"), QStringLiteral("Save As\u2026")}) {
         SCOPED_TRACE(qPrintable(button));
         auto document = opened(QStringLiteral("locked.qnote"), "saved");
         document->inPlace = true;
@@ -469,8 +477,8 @@ TEST_F(AutosaveRecoveryTest, ClosingWhenTheFileRefusesTheChangesAsks)
             QStringList titles;
             for (auto* b : dialog->findChildren<QAbstractButton*>())
                 titles.append(b->text());
-            EXPECT_TRUE(titles.contains(QStringLiteral("Save As\u2026")) && titles.contains(QStringLiteral("Don't Save"))
-                        && titles.contains(QStringLiteral("Cancel")))
+            EXPECT_TRUE(titles.contains(QStringLiteral("Save As\u2026"))
+                        && titles.contains(QStringLiteral("Don't Save")) && titles.contains(QStringLiteral("Cancel")))
                 << qPrintable(titles.join('|'));
             for (auto* b : dialog->findChildren<QAbstractButton*>())
                 if (b->text() == button)
