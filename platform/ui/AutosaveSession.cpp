@@ -2,10 +2,11 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/AutosaveLock.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -19,15 +20,45 @@ const QString kFileURLKey = QStringLiteral("fileURL");
 const QString kFileTypeKey = QStringLiteral("fileType");
 const QString kDisplayNameKey = QStringLiteral("displayName");
 const QString kSavedVersionKey = QStringLiteral("savedVersion");
+const QString kFileStampKey = QStringLiteral("fileStamp");
 
 // A session's lock sits beside its folder, so that removing the folder never removes a lock
 // that someone holds.
-std::unique_ptr<QLockFile> lockFor(const QString& folder)
+std::unique_ptr<AutosaveLock> lockFor(const QString& folder)
 {
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
-    // Only a lock whose process is gone is stale, however long a run lasts.
-    lock->setStaleLockTime(0);
-    return lock;
+    return std::make_unique<AutosaveLock>(folder + QStringLiteral(".lock"));
+}
+
+// Files a write leaves for a moment next to its target (a package being made), never copies.
+bool isWorkFile(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.')) || name.contains(QStringLiteral(".tmp-"));
+}
+
+// The files of a package, by their paths inside it, sorted.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+bool sameFileBytes(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(kChunk);
+        if (left.isEmpty() || left != second.read(kChunk))
+            return false;
+    }
+    return second.atEnd();
 }
 
 bool removePath(const QString& path)
@@ -42,7 +73,7 @@ bool removePath(const QString& path)
 
 AutosaveSession::AutosaveSession() = default;
 
-AutosaveSession::AutosaveSession(const QString& folder, std::unique_ptr<QLockFile> lock)
+AutosaveSession::AutosaveSession(const QString& folder, std::unique_ptr<AutosaveLock> lock)
     : m_folder(folder), m_lock(std::move(lock))
 {
     load();
@@ -71,8 +102,8 @@ QString AutosaveSession::folder()
         return {};
     // Locked before the folder exists: a folder without a live lock is a left one.
     const QString candidate = rootFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::unique_ptr<QLockFile> lock = lockFor(candidate);
-    if (!lock->tryLock(0) || !QDir().mkpath(candidate)) {
+    std::unique_ptr<AutosaveLock> lock = lockFor(candidate);
+    if (!lock->tryLock() || !QDir().mkpath(candidate)) {
         log(QStringLiteral("the autosave folder %1 could not be made").arg(candidate));
         return {};
     }
@@ -89,18 +120,30 @@ QString AutosaveSession::recordPath() const
 void AutosaveSession::load()
 {
     m_entries.clear();
+    QSet<QString> recorded;
     const QVariantList records = PropertyList::read(recordPath()).toList();
     for (const QVariant& value : records) {
         const QVariantMap record = value.toMap();
         const QString name = record.value(kAutosaveKey).toString();
         // Only names inside the folder count: a record never points the program elsewhere.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..")
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..") || recorded.contains(name)
             || !QFileInfo::exists(m_folder + QLatin1Char('/') + name))
             continue;
+        recorded.insert(name);
         const QString file = record.value(kFileURLKey).toString();
         m_entries.append({QUrl::fromLocalFile(m_folder + QLatin1Char('/') + name), file.isEmpty() ? QUrl() : QUrl(file),
                           record.value(kFileTypeKey).toString(), record.value(kDisplayNameKey).toString(),
-                          record.value(kSavedVersionKey).toBool()});
+                          record.value(kSavedVersionKey).toBool(), record.value(kFileStampKey).toString()});
+    }
+    // A copy the record does not name (written before its record, a record that could not be
+    // written or read) still holds someone's work: it is kept, to be offered by its contents.
+    const QFileInfoList found =
+        QDir(m_folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : found) {
+        const QString name = info.fileName();
+        if (name == kRecordFileName || recorded.contains(name) || isWorkFile(name) || info.isSymLink())
+            continue;
+        m_entries.append({QUrl::fromLocalFile(info.absoluteFilePath()), {}, {}, info.completeBaseName()});
     }
 }
 
@@ -112,11 +155,14 @@ bool AutosaveSession::save()
     }
     QVariantList records;
     for (const Entry& entry : m_entries) {
-        records.append(QVariantMap{{kAutosaveKey, QFileInfo(entry.autosaveURL.toLocalFile()).fileName()},
-                                   {kFileURLKey, entry.fileURL.isEmpty() ? QString() : entry.fileURL.toString()},
-                                   {kFileTypeKey, entry.fileType},
-                                   {kDisplayNameKey, entry.displayName},
-                                   {kSavedVersionKey, entry.savedVersion}});
+        QVariantMap record{{kAutosaveKey, QFileInfo(entry.autosaveURL.toLocalFile()).fileName()},
+                           {kFileURLKey, entry.fileURL.isEmpty() ? QString() : entry.fileURL.toString()},
+                           {kFileTypeKey, entry.fileType},
+                           {kDisplayNameKey, entry.displayName},
+                           {kSavedVersionKey, entry.savedVersion}};
+        if (!entry.fileStamp.isEmpty())
+            record.insert(kFileStampKey, entry.fileStamp);
+        records.append(record);
     }
     Error error;
     if (!PropertyList::write(records, recordPath(), PropertyListFormat::XML, &error)) {
@@ -128,12 +174,38 @@ bool AutosaveSession::save()
 
 QString AutosaveSession::pathForCopy(const QString& fileName)
 {
+    return reservePath([&fileName](int n) { return n == 1 ? fileName : QStringLiteral("%1 %2").arg(n).arg(fileName); });
+}
+
+QString AutosaveSession::reservePath(const std::function<QString(int n)>& nameFor)
+{
     if (folder().isEmpty())
         return {};
-    QString target = m_folder + QLatin1Char('/') + fileName;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).fileName() == kRecordFileName; ++n)
-        target = m_folder + QLatin1Char('/') + QStringLiteral("%1 %2").arg(n).arg(fileName);
+    auto taken = [this](const QString& path) {
+        if (m_reserved.contains(path) || QFileInfo(path).fileName() == kRecordFileName || QFileInfo(path).exists()
+            || QFileInfo(path).isSymLink())
+            return true;
+        for (const Entry& entry : m_entries)
+            if (QFileInfo(entry.autosaveURL.toLocalFile()).absoluteFilePath() == path)
+                return true;
+        return false;
+    };
+    QString target;
+    for (int n = 1; target.isEmpty() || taken(target); ++n)
+        target = QFileInfo(m_folder + QLatin1Char('/') + nameFor(n)).absoluteFilePath();
+    m_reserved.insert(target);
     return target;
+}
+
+bool AutosaveSession::isReserved(const QUrl& url) const
+{
+    return !url.isEmpty() && m_reserved.contains(QFileInfo(url.toLocalFile()).absoluteFilePath());
+}
+
+void AutosaveSession::unreserve(const QUrl& url)
+{
+    if (!url.isEmpty())
+        m_reserved.remove(QFileInfo(url.toLocalFile()).absoluteFilePath());
 }
 
 bool AutosaveSession::record(const Entry& entry)
@@ -182,9 +254,9 @@ QList<std::shared_ptr<AutosaveSession>> AutosaveSession::claimLeftSessions()
     for (const QFileInfo& info : folders) {
         if (info.isSymLink() || info.fileName() == own)
             continue;
-        std::unique_ptr<QLockFile> lock = lockFor(info.absoluteFilePath());
+        std::unique_ptr<AutosaveLock> lock = lockFor(info.absoluteFilePath());
         // Held: a running copy of the program owns it.
-        if (!lock->tryLock(0))
+        if (!lock->tryLock())
             continue;
         auto session = std::shared_ptr<AutosaveSession>(new AutosaveSession(info.absoluteFilePath(), std::move(lock)));
         if (session->entries().isEmpty())
@@ -224,9 +296,43 @@ void AutosaveSession::release()
         QDir(m_folder).removeRecursively();
     m_folder.clear();
     m_entries.clear();
+    m_reserved.clear();
     if (m_lock)
         m_lock->unlock();
     m_lock.reset();
+}
+
+QString AutosaveSession::fileStampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isDir())
+        return QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    qint64 size = 0, latest = info.lastModified().toMSecsSinceEpoch();
+    const QStringList files = filesUnder(path);
+    for (const QString& file : files) {
+        const QFileInfo part(path + QLatin1Char('/') + file);
+        size += part.size();
+        latest = std::max(latest, part.lastModified().toMSecsSinceEpoch());
+    }
+    return QStringLiteral("%1 files %2 %3").arg(files.size()).arg(size).arg(latest);
+}
+
+bool AutosaveSession::sameContents(const QString& a, const QString& b)
+{
+    const QFileInfo first(a), second(b);
+    if (!first.exists() || !second.exists() || first.isDir() != second.isDir())
+        return false;
+    if (!first.isDir())
+        return sameFileBytes(a, b);
+    const QStringList files = filesUnder(a);
+    if (files != filesUnder(b))
+        return false;
+    for (const QString& file : files)
+        if (!sameFileBytes(a + QLatin1Char('/') + file, b + QLatin1Char('/') + file))
+            return false;
+    return true;
 }
 
 } // namespace pf

@@ -101,6 +101,9 @@ struct Document::SaveRequest {
     Completion completion;
     int changeCountAtSnapshot = 0;
     int autosaveCountAtSnapshot = 0;
+    // The user's version was kept aside for this write; a write that fails leaves the file as
+    // it was, so the kept copy goes again.
+    bool keptSavedVersion = false;
 };
 
 Document::Document() = default;
@@ -291,9 +294,12 @@ void Document::startSave(SaveRequest request)
     Error error;
     // The user's own version of the file is kept before the first autosave overwrites it.
     if (request.operation == SaveOperation::AutosaveInPlace && m_savedVersionURL.isEmpty()
-        && QFileInfo::exists(request.url.toLocalFile()) && !keepSavedVersion(&error)) {
-        finishSave(request, false, error);
-        return;
+        && QFileInfo::exists(request.url.toLocalFile())) {
+        if (!keepSavedVersion(&error)) {
+            finishSave(request, false, error);
+            return;
+        }
+        request.keptSavedVersion = true;
     }
     FileWrapperRef wrapper;
     try {
@@ -393,6 +399,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
         case SaveOperation::AutosaveInPlace:
             setFileModificationDate(modified);
             settle(DocumentChangeType::Autosaved);
+            recordSavedVersion();
             break;
         case SaveOperation::AutosaveElsewhere:
             setAutosavedContentsFileURL(request.url);
@@ -403,13 +410,30 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
         }
     }
 
+    if (!ok && request.keptSavedVersion)
+        discardSavedVersion();
+
     m_saving = false;
     if (request.completion)
         request.completion(ok, ok ? Error() : failure);
-    if (!m_saving && !m_pendingSaves.isEmpty()) {
+    // What waits runs in order; a save among it holds the rest until it ends.
+    while (!m_saving && !m_pendingSaves.isEmpty()) {
         auto next = m_pendingSaves.takeFirst();
         next();
     }
+}
+
+void Document::whenSavesEnd(std::function<void()> then)
+{
+    if (!m_saving) {
+        then();
+        return;
+    }
+    std::weak_ptr<void> alive = livenessToken();
+    m_pendingSaves.append([alive, then = std::move(then)] {
+        if (!alive.expired())
+            then();
+    });
 }
 
 void Document::saveDocument(const QVariant& sender)
@@ -585,12 +609,22 @@ bool Document::keepSavedVersion(Error* error)
     FileWrapperRef wrapper = FileWrapper::readFromPath(source, error);
     if (!wrapper || !wrapper->writeToPath(target, 0, error)) {
         session.discard(QUrl::fromLocalFile(target));
+        session.unreserve(QUrl::fromLocalFile(target));
         return false;
     }
     m_savedVersionURL = QUrl::fromLocalFile(target);
-    // Recorded, so that a start after a crash can offer the user's version back.
-    session.record({m_savedVersionURL, m_fileURL, m_fileType, displayName(), true});
+    recordSavedVersion();
     return true;
+}
+
+void Document::recordSavedVersion()
+{
+    if (m_savedVersionURL.isEmpty())
+        return;
+    // Recorded, so that a start after a crash can offer the user's version back, but write it
+    // back only over the file this run left.
+    AutosaveSession::current().record({m_savedVersionURL, m_fileURL, m_fileType, displayName(), true,
+                                       AutosaveSession::fileStampOf(m_fileURL.toLocalFile())});
 }
 
 void Document::discardSavedVersion()
@@ -598,6 +632,7 @@ void Document::discardSavedVersion()
     if (m_savedVersionURL.isEmpty())
         return;
     AutosaveSession::current().discard(m_savedVersionURL);
+    AutosaveSession::current().unreserve(m_savedVersionURL);
     m_savedVersionURL.clear();
 }
 
@@ -605,8 +640,11 @@ QUrl Document::sideAutosaveURL()
 {
     if (!m_autosavedContentsFileURL.isEmpty())
         return m_autosavedContentsFileURL;
-    const QString folder = AutosaveSession::current().folder();
-    if (folder.isEmpty())
+    AutosaveSession& session = AutosaveSession::current();
+    // The name stays this document's while it is open, its copy written or not.
+    if (session.isReserved(m_sideAutosaveReservation))
+        return m_sideAutosaveReservation;
+    if (session.folder().isEmpty())
         return {};
     QString type = writableTypes().contains(m_fileType) ? m_fileType : writableTypes().value(0);
     QString extension;
@@ -617,10 +655,13 @@ QUrl Document::sideAutosaveURL()
     if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
         base.prepend(QStringLiteral("Document"));
     const QString suffix = extension.isEmpty() ? QString() : QStringLiteral(".") + extension;
-    QString candidate = folder + QLatin1Char('/') + base + QObject::tr(" (Autosaved)") + suffix;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = folder + QLatin1Char('/') + base + QObject::tr(" (Autosaved %1)").arg(n) + suffix;
-    return QUrl::fromLocalFile(candidate);
+    const QString path = session.reservePath([&base, &suffix](int n) {
+        return base + (n == 1 ? QObject::tr(" (Autosaved)") : QObject::tr(" (Autosaved %1)").arg(n)) + suffix;
+    });
+    if (path.isEmpty())
+        return {};
+    m_sideAutosaveReservation = QUrl::fromLocalFile(path);
+    return m_sideAutosaveReservation;
 }
 
 void Document::discardSideAutosave()
@@ -657,6 +698,8 @@ void Document::endAutosaving()
         m_autosaveTimer->stop();
     discardSideAutosave();
     discardSavedVersion();
+    AutosaveSession::current().unreserve(m_sideAutosaveReservation);
+    m_sideAutosaveReservation.clear();
 }
 
 void Document::autosaveWithImplicitCancellability(bool cancellable, Completion completion)
@@ -664,6 +707,17 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
     if (!hasUnautosavedChanges() || m_autosavingEnded) {
         if (completion)
             completion(true, {});
+        return;
+    }
+    if (!isDocumentEdited()) {
+        // Undone back to what the user saved: no copy is kept, and a file autosaved in place
+        // gets the user's version back, so that nothing is offered after a crash.
+        Error error;
+        const bool ok = discardAutosavedChanges(&error);
+        if (ok)
+            updateChangeCount(DocumentChangeType::Autosaved);
+        if (completion)
+            completion(ok, error);
         return;
     }
     const QStringList writable = writableTypes();
@@ -919,24 +973,34 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
         done(true);
         return;
     }
-    std::weak_ptr<void> alive = livenessToken();
-    if (inPlace) {
-        saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace,
-                  [this, alive, done](bool ok, const Error& error) {
-                      if (!ok && !alive.expired())
-                          presentError(error);
-                      done(ok);
-                  });
+    if (!inPlace) {
+        askToSaveBeforeClosing({}, std::move(done));
         return;
     }
-    auto answered = [this, alive, done](int answer) {
+    std::weak_ptr<void> alive = livenessToken();
+    saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace, [this, alive, done](bool ok, const Error& error) {
+        if (alive.expired())
+            done(false);
+        else if (ok)
+            done(true);
+        else
+            // The file does not take the changes (it is read-only, say): the user chooses.
+            askToSaveBeforeClosing(error, done);
+    });
+}
+
+void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(bool shouldClose)> done)
+{
+    std::weak_ptr<void> alive = livenessToken();
+    const bool saveAs = !failure.isNull();
+    auto answered = [this, alive, done, saveAs](int answer) {
         if (alive.expired()) {
             done(false);
             return;
         }
         switch (answer) {
         case kCloseSave:
-            if (isUntitled() || !writableTypes().contains(m_fileType)) {
+            if (saveAs || isUntitled() || !writableTypes().contains(m_fileType)) {
                 runSavePanel(SaveOperation::SaveAs, [done](bool saved) { done(saved); });
             } else {
                 saveToURL(m_fileURL, m_fileType, SaveOperation::Save, [this, done](bool ok, const Error& error) {
@@ -946,24 +1010,38 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
                 });
             }
             break;
-        case kCloseDontSave: {
-            Error error;
-            if (!discardAutosavedChanges(&error)) {
-                presentError(error);
-                done(false);
-                break;
-            }
-            done(true);
+        case kCloseDontSave:
+            if (m_autosaveTimer)
+                m_autosaveTimer->stop();
+            // An autosave still writing would land after the kept version is put back.
+            whenSavesEnd([this, done] {
+                Error error;
+                if (!discardAutosavedChanges(&error)) {
+                    presentError(error);
+                    done(false);
+                    return;
+                }
+                done(true);
+            });
             break;
-        }
         default: done(false); break;
         }
     };
     auto alert = std::make_shared<Alert>();
     alert->setMessageText(
         QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?").arg(displayName()));
-    alert->setInformativeText(QObject::tr("Your changes will be lost if you don't save them."));
-    alert->addButton(QObject::tr("Save"));
+    if (saveAs) {
+        QString why = failure.localizedDescription();
+        if (const QString reason = failure.localizedFailureReason(); !reason.isEmpty() && !why.contains(reason))
+            why += QLatin1Char(' ') + reason;
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        alert->setInformativeText(
+            QObject::tr("%1\n\nSave it under another name, or your changes will be lost.").arg(why));
+    } else {
+        alert->setInformativeText(QObject::tr("Your changes will be lost if you don't save them."));
+    }
+    alert->addButton(saveAs ? QObject::tr("Save As\u2026") : QObject::tr("Save"));
     alert->addButton(QObject::tr("Don't Save"));
     alert->addButton(QObject::tr("Cancel"));
     auto fromCode = [answered](int code) {
@@ -992,6 +1070,8 @@ void Document::close()
     // what the user closed it with.
     discardSideAutosave();
     discardSavedVersion();
+    AutosaveSession::current().unreserve(m_sideAutosaveReservation);
+    m_sideAutosaveReservation.clear();
     if (DocumentController* controller = DocumentController::sharedIfMade())
         controller->removeDocument(this);
     // Alive until the event that closed it has been handled. A queued call holding it would be

@@ -183,8 +183,9 @@ public:
 
     // --- Closing
     // Asks whether the document may close: an edited document that autosaves in place and
-    // has a file is saved silently; an edited one otherwise asks "Do you want to save"
-    // (Save, Don't Save, which discards the autosaved changes, or Cancel).
+    // has a file is saved silently; an edited one otherwise, or one whose file refuses the
+    // changes, asks "Do you want to save" (Save, or Save As when the file refused them; Don't
+    // Save, which waits for a save still writing and discards the autosaved changes; Cancel).
     // `done` runs with the answer.
     virtual void canCloseDocument(std::function<void(bool shouldClose)> done);
     // Closes every window and leaves the document controller.
@@ -221,6 +222,14 @@ private:
     void discardSideAutosave();
     bool keepSavedVersion(Error* error);
     void discardSavedVersion();
+    // Notes the kept version with the file as it is now, so that a later start knows whether
+    // the file is still the one it was kept for.
+    void recordSavedVersion();
+    // Runs `then` once no save of this document is running or waiting.
+    void whenSavesEnd(std::function<void()> then);
+    // The close question; `failure` tells why the changes could not be saved in place, and
+    // then the answer to save is Save As.
+    void askToSaveBeforeClosing(const Error& failure, std::function<void(bool shouldClose)> done);
     int untitledNumber() const;
 
     QUrl m_fileURL;
@@ -229,6 +238,9 @@ private:
     QString m_displayName;
     mutable int m_untitledNumber = 0;
     QUrl m_autosavedContentsFileURL;
+    // The name of this document's side copy, held for it while it is open, so that no other
+    // document (of the same name, say) writes its copy there.
+    QUrl m_sideAutosaveReservation;
     QUrl m_savedVersionURL;
 
     int m_changeCount = 0;

@@ -587,20 +587,29 @@ void DocumentController::autosaveAll()
 
 // --- Autosaves left behind
 
-DocumentController::AutosaveAnswer DocumentController::askAboutAutosave(const QString& displayName, const QUrl& fileURL)
+DocumentController::AutosaveAnswer DocumentController::askAboutAutosave(const QString& displayName, const QUrl& fileURL,
+                                                                        bool earlierVersion)
 {
     const QString program = QCoreApplication::applicationName();
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(
-        QObject::tr("Do you want to restore the unsaved changes to \u201c%1\u201d?").arg(displayName));
-    if (fileURL.isEmpty())
+    if (earlierVersion) {
+        alert->setMessageText(QObject::tr("Do you want to restore the version of \u201c%1\u201d saved before %2 ended?")
+                                  .arg(displayName, program));
         alert->setInformativeText(
-            QObject::tr("%1 ended before the document was saved. If you discard it, it is lost.").arg(program));
-    else
-        alert->setInformativeText(
-            QObject::tr(
-                "%1 ended before the changes were saved. If you discard them, \u201c%2\u201d stays as it was last saved.")
-                .arg(program, QFileInfo(fileURL.toLocalFile()).fileName()));
+            QObject::tr("\u201c%1\u201d has changed since, and stays as it is. The earlier version opens as a new "
+                        "document; if you discard it, it is lost.")
+                .arg(QFileInfo(fileURL.toLocalFile()).fileName()));
+    } else {
+        alert->setMessageText(
+            QObject::tr("Do you want to restore the unsaved changes to \u201c%1\u201d?").arg(displayName));
+        if (fileURL.isEmpty())
+            alert->setInformativeText(
+                QObject::tr("%1 ended before the document was saved. If you discard it, it is lost.").arg(program));
+        else
+            alert->setInformativeText(QObject::tr("%1 ended before the changes were saved. If you discard them, "
+                                                  "\u201c%2\u201d stays as it was last saved.")
+                                          .arg(program, QFileInfo(fileURL.toLocalFile()).fileName()));
+    }
     alert->addButton(QObject::tr("Restore"));
     alert->addButton(QObject::tr("Discard"));
     const int answer = alert->runModal();
@@ -617,17 +626,38 @@ int DocumentController::reopenAutosavedDocuments()
             // A document already open keeps its copy for a later start.
             if (!entry.fileURL.isEmpty() && documentForURL(entry.fileURL))
                 continue;
-            const QString name = entry.displayName.isEmpty()
-                ? QFileInfo(entry.autosaveURL.toLocalFile()).completeBaseName()
-                : entry.displayName;
-            const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL);
+            const QString copy = entry.autosaveURL.toLocalFile();
+            const QString file = entry.fileURL.toLocalFile();
+            // Nothing unsaved: the file holds what the copy does (edits undone back to it).
+            if (!entry.fileURL.isEmpty() && AutosaveSession::sameContents(copy, file)) {
+                session->discard(entry.autosaveURL);
+                continue;
+            }
+            AutosaveSession::Entry offer = entry;
+            // A copy without a record is offered by what it holds, as a new document.
+            if (offer.fileType.isEmpty())
+                offer.fileType = typeFromFileExtension(QFileInfo(copy).suffix());
+            // The version kept aside goes back only over the file as the ended run left it; a
+            // file saved since keeps what it has, and the old version is offered as a document.
+            const bool earlierVersion = entry.savedVersion
+                && (entry.fileStamp.isEmpty() || AutosaveSession::fileStampOf(file) != entry.fileStamp);
+            if (earlierVersion) {
+                offer.fileURL.clear();
+                offer.savedVersion = false;
+                offer.fileStamp.clear();
+            }
+            const Class* cls = documentClassForType(offer.fileType);
+            // Kept for a later start: no kind of document here reads it.
+            if (!cls)
+                continue;
+            const QString name = entry.displayName.isEmpty() ? QFileInfo(copy).completeBaseName() : entry.displayName;
+            const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL, earlierVersion);
             if (answer == AutosaveAnswer::Discard) {
                 // A file autosaved in place gets the version the user saved back first.
                 Error error;
                 FileWrapperRef kept;
-                if (entry.savedVersion
-                    && (!(kept = FileWrapper::readFromPath(entry.autosaveURL.toLocalFile(), &error))
-                        || !kept->writeToPath(entry.fileURL.toLocalFile(), 0, &error))) {
+                if (offer.savedVersion
+                    && (!(kept = FileWrapper::readFromPath(copy, &error)) || !kept->writeToPath(file, 0, &error))) {
                     presentError(error);
                     continue;
                 }
@@ -636,16 +666,15 @@ int DocumentController::reopenAutosavedDocuments()
             }
             if (answer == AutosaveAnswer::Later)
                 continue;
-            const Class* cls = documentClassForType(entry.fileType);
-            auto document = cls ? std::dynamic_pointer_cast<Document>(cls->create()) : nullptr;
+            auto document = std::dynamic_pointer_cast<Document>(cls->create());
             Error error;
             bool ok = document != nullptr;
             if (document) {
-                document->setFileURL(entry.fileURL);
-                document->setFileType(entry.fileType);
+                document->setFileURL(offer.fileURL);
+                document->setFileType(offer.fileType);
                 try {
                     // A saved version's changes are in the file itself.
-                    ok = document->readFromURL(entry.savedVersion ? entry.fileURL : entry.autosaveURL, entry.fileType,
+                    ok = document->readFromURL(offer.savedVersion ? offer.fileURL : offer.autosaveURL, offer.fileType,
                                                &error);
                 } catch (const std::exception& e) {
                     ok = fail(&error,
@@ -676,12 +705,14 @@ int DocumentController::reopenAutosavedDocuments()
                 continue;
             }
             // The copy moves over to this run's autosaves.
-            const AutosaveSession::Entry moved = AutosaveSession::current().adopt(*session, entry);
+            const AutosaveSession::Entry moved = AutosaveSession::current().adopt(*session, offer);
             if (!moved.autosaveURL.isEmpty()) {
-                if (entry.savedVersion)
+                if (offer.savedVersion) {
                     document->m_savedVersionURL = moved.autosaveURL;
-                else
+                } else {
                     document->setAutosavedContentsFileURL(moved.autosaveURL);
+                    document->m_sideAutosaveReservation = moved.autosaveURL;
+                }
                 document->updateChangeCount(DocumentChangeType::Autosaved);
             }
             ++restored;

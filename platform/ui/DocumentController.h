@@ -99,8 +99,10 @@ public:
     // --- Autosaves left by a run that ended without closing its documents
     // Offers each one back, one alert each: Restore opens the document with the changes (its
     // file is left as it is), Discard removes the autosave (and puts the version the user saved
-    // back over a file autosaved in place), and an alert closed without an answer keeps it for
-    // the next start. Answers how many documents came back.
+    // back over a file autosaved in place, when the file is still as the run left it), and an
+    // alert closed without an answer keeps it for the next start. A copy the file matches has
+    // nothing unsaved and goes unasked; a copy without a record, or a kept version of a file
+    // saved since, is offered as a new document. Answers how many documents came back.
     int reopenAutosavedDocuments();
     // The program ends normally: every autosave of this run goes, and nothing autosaves again.
     void endAutosaving();
@@ -134,7 +136,8 @@ private:
     void reviewNext(QList<Ref<Document>> remaining, std::function<void(bool)> done, bool closeAll);
     void autosaveAll();
     enum class AutosaveAnswer { Restore, Discard, Later };
-    AutosaveAnswer askAboutAutosave(const QString& displayName, const QUrl& fileURL);
+    // `earlierVersion`: the copy is the user's version of a file saved since.
+    AutosaveAnswer askAboutAutosave(const QString& displayName, const QUrl& fileURL, bool earlierVersion);
 
     QList<DocumentType> m_types;
     QList<Ref<Document>> m_documents;

@@ -456,4 +456,78 @@ text_typed_before_quit_is_saved() {
 
 save_as_onto_an_existing_drawing
 text_typed_before_quit_is_saved
+
+# --- Two open drawings of one name, killed and started again ----------------------------------
+# Two drawings both called "x" (in two folders) are edited and autosaved, and the program is
+# killed: each has a copy and a record entry of its own, the next start offers both back, and
+# Don't Save at Quit leaves both files as they were and no copy behind.
+
+# The ids of the program's small windows titled "Quillory": its alerts. (Their title is only in
+# _NET_WM_NAME, which a search by name does not always see.)
+alert_ids() {
+  local id height
+  for id in $(xdotool search --onlyvisible --classname quillory 2>/dev/null); do
+    [[ $(xdotool getwindowname "$id" 2>/dev/null) == Quillory ]] || continue
+    height=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ { split($2, size, "x"); print size[2] }')
+    [[ -n $height ]] && ((height < 300)) && echo "$id"
+  done
+}
+# Presses the keys in the next alert that comes up and waits for it to go.
+answer_alert() {
+  local id
+  next_alert() { id=$(alert_ids | head -n 1); [[ -n $id ]]; }
+  wait_for 30 next_alert || fail "no alert came up ($1)"
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key --clearmodifiers "$@"
+  alert_gone() { ! alert_ids | grep -qx "$id"; }
+  wait_for 10 alert_gone || fail "the alert stayed open"
+}
+windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+copies_left() { find "$home/.local/share" -path '*Autosave Information/*' -name '*.qlry' -prune 2>/dev/null; }
+
+same_named_drawings_keep_copies_of_their_own() {
+  local one=$work/one/x.qlry two=$work/two/x.qlry
+  mkdir -p "$work/one" "$work/two"
+  cp -R "$package" "$one" && cp -R "$package" "$two" || fail "could not copy the drawing"
+  local sums_one sums_two
+  sums_one=$(cd "$one" && find . -type f -print0 | sort -z | xargs -0 md5sum)
+  sums_two=$(cd "$two" && find . -type f -print0 | sort -z | xargs -0 md5sum)
+  start_program "$one" "$two"
+  two_shown() { (($(windows_named x) == 2)); }
+  wait_for 60 two_shown || fail "the two drawings called x did not both open"
+  local id
+  for id in $(xdotool search --onlyvisible --name '^x$'); do
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool key --clearmodifiers shift+Right
+  done
+  two_edited() { (($(windows_named 'x\*') == 2)); }
+  wait_for 10 two_edited || fail "the two drawings called x were not both edited"
+  # Autosaved once the edits are 30 s old.
+  two_copies() { (($(copies_left | wc -l) == 2)); }
+  wait_for 60 two_copies || fail "the two drawings did not get a copy each: $(copies_left | tr '\n' '|')"
+  kill -9 "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  app_pid=
+  local record
+  record=$(cat "$home"/.local/share/Quillory/Autosave\ Information/*/Documents.plist 2>/dev/null)
+  [[ $record == *"$one"* && $record == *"$two"* ]] || fail "the record does not name both drawings: $record"
+
+  start_program
+  answer_alert "the first drawing offered back" Return
+  answer_alert "the second drawing offered back" Return
+  wait_for 30 two_edited || fail "the two drawings did not both come back edited"
+  keys_to "x\\*" ctrl+q
+  answer_alert "Quit asking about the first drawing" Tab space
+  answer_alert "Quit asking about the second drawing" Tab space
+  expect_quit "after Don't Save for both drawings called x"
+  [[ $(cd "$one" && find . -type f -print0 | sort -z | xargs -0 md5sum) == "$sums_one" ]] \
+    || fail "Don't Save changed one/x.qlry"
+  [[ $(cd "$two" && find . -type f -print0 | sort -z | xargs -0 md5sum) == "$sums_two" ]] \
+    || fail "Don't Save changed two/x.qlry"
+  [[ -z $(copies_left) ]] || fail "autosaved copies were left behind: $(copies_left)"
+}
+
+same_named_drawings_keep_copies_of_their_own
 echo "e2e: passed (the program ended with status $status)"

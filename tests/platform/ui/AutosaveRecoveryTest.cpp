@@ -1,0 +1,525 @@
+// Autosaved copies kept apart per document however their writes interleave, what a later start
+// makes of the copies a run left, and closing when the changes cannot go where they belong.
+#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/ui/AutosaveSession.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/PresentationHook.h"
+#include "platform/ui/WindowController.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <optional>
+
+namespace {
+
+// A document whose contents are a line of text. With a gate, each write waits on the writing
+// thread until the test opens the gate, so that writes can be made to overlap at will.
+class NoteDocument : public pf::Document {
+    PF_CLASS(NoteDocument)
+public:
+    QString text;
+    bool inPlace = false;
+    std::shared_ptr<QSemaphore> gate;
+
+    bool autosavesInPlace() const override { return inPlace; }
+    bool canAsynchronouslyWriteToURL(const QUrl&, const QString&, pf::SaveOperation) const override
+    {
+        return gate != nullptr;
+    }
+    bool readFromData(const QByteArray& data, const QString&, pf::Error*) override
+    {
+        text = QString::fromUtf8(data);
+        return true;
+    }
+    QByteArray dataOfType(const QString&, pf::Error*) override { return text.toUtf8(); }
+    bool writeFileWrapper(const pf::FileWrapperRef& wrapper, const QUrl& url, const QString&, pf::SaveOperation,
+                          pf::Error* error) override
+    {
+        unblockUserInteraction();
+        if (auto g = gate)
+            g->acquire();
+        return wrapper->writeToPath(url.toLocalFile(), 0, error);
+    }
+    QString windowNibName() const override { return QStringLiteral("NoteDocumentWindow"); }
+};
+
+} // namespace
+
+PF_DEFINE_CLASS(NoteDocument, pf::Document)
+{
+}
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void write(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(data);
+}
+
+QString ownFileName(const pf::AutosaveSession::Entry& entry)
+{
+    return QFileInfo(entry.autosaveURL.toLocalFile()).absoluteFilePath();
+}
+
+// Clicks the button titled `title` of every alert, and records each alert's text.
+void answerWith(const QString& title, QStringList* shown = nullptr)
+{
+    pf::PresentationHook::set([title, shown](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && shown)
+            shown->append(box->text() + QLatin1Char('|') + box->informativeText());
+        for (auto* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == title)
+                return button->click();
+        ADD_FAILURE() << "no button " << qPrintable(title);
+        dialog->close();
+    });
+}
+
+class AutosaveRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        controller = std::make_shared<pf::DocumentController>();
+        controller->registerDocumentType({QStringLiteral("Note"),
+                                          {QStringLiteral("qnote")},
+                                          pf::DocumentTypeRole::Editor,
+                                          QStringLiteral("NoteDocument"),
+                                          false});
+        pf::WindowController::registerWindowNib(QStringLiteral("NoteDocumentWindow"),
+                                                [](pf::WindowController&) { return new QMainWindow; });
+        // Copies other tests left are no part of these.
+        pf::AutosaveSession::current().release();
+        QDir(pf::AutosaveSession::rootFolder()).removeRecursively();
+        answerWith(QStringLiteral("OK"));
+    }
+    void TearDown() override
+    {
+        pf::PresentationHook::clear();
+        pf::FileWrapper::setFailureInjectionForTesting(nullptr);
+        for (const auto& document : QList<pf::Ref<pf::Document>>(controller->documents()))
+            document->close();
+        pf::WindowController::registerWindowNib(QStringLiteral("NoteDocumentWindow"), nullptr);
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+    pf::Ref<NoteDocument> opened(const QString& name, const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        write(path(name), text);
+        pf::Ref<pf::Document> result;
+        controller->openDocumentWithContentsOfURL(
+            url(name), false, [&](const pf::Ref<pf::Document>& d, bool, const pf::Error&) { result = d; });
+        EXPECT_TRUE(result) << qPrintable(name);
+        return std::dynamic_pointer_cast<NoteDocument>(result);
+    }
+
+    static void edit(NoteDocument& document, const QString& text)
+    {
+        document.text = text;
+        document.updateChangeCount(pf::DocumentChangeType::Done);
+    }
+
+    // Starts an autosave; `finished` turns true when it has ended well.
+    static void startAutosave(NoteDocument& document, const std::shared_ptr<bool>& finished)
+    {
+        *finished = false;
+        document.autosaveWithImplicitCancellability(true, [finished](bool ok, const pf::Error& error) {
+            EXPECT_TRUE(ok) << qPrintable(error.description());
+            *finished = ok;
+        });
+    }
+
+    static std::optional<bool> closeAnswer(pf::Document& document)
+    {
+        std::optional<bool> answer;
+        document.canCloseDocument([&](bool shouldClose) { answer = shouldClose; });
+        EXPECT_TRUE(quillory::test::waitUntil([&] { return answer.has_value(); }));
+        return answer;
+    }
+
+    // A folder as a run killed in a container leaves it: its copies, its record (unless
+    // `record` is null), and a lock file naming a process of the same id as this one.
+    QString leftFolder(const std::optional<QVariantList>& record)
+    {
+        const QString left =
+            pf::AutosaveSession::rootFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        EXPECT_TRUE(QDir().mkpath(left));
+        write(left + QStringLiteral(".lock"),
+              QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                  + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+        if (record) {
+            pf::Error error;
+            EXPECT_TRUE(pf::PropertyList::write(*record, left + QStringLiteral("/Documents.plist"),
+                                                pf::PropertyListFormat::XML, &error));
+        }
+        return left;
+    }
+
+    QTemporaryDir folder;
+    pf::Ref<pf::DocumentController> controller;
+};
+
+// Two open documents of one name ("x") each keep a copy and a record entry of their own, in
+// whatever order their autosaves start and end; saving one leaves the other's copy alone.
+// Steps: a/b starts an autosave of A/B (its writer then waits), A/B lets that writer finish.
+TEST_F(AutosaveRecoveryTest, SameNamedDocumentsKeepCopiesOfTheirOwnHoweverTheirWritesInterleave)
+{
+    const char* interleavings[] = {"aAbB", "abAB", "abBA", "baAB", "aAbBaA", "abBbAB"};
+    int round = 0;
+    for (const char* steps : interleavings) {
+        SCOPED_TRACE(steps);
+        const QString folderA = QStringLiteral("A%1/x.qnote").arg(round),
+                      folderB = QStringLiteral("B%1/x.qnote").arg(round);
+        ++round;
+        auto a = opened(folderA, "a saved");
+        auto b = opened(folderB, "b saved");
+        ASSERT_TRUE(a && b);
+        a->gate = std::make_shared<QSemaphore>();
+        b->gate = std::make_shared<QSemaphore>();
+        auto aDone = std::make_shared<bool>(false), bDone = std::make_shared<bool>(false);
+        int edits = 0;
+        for (const char* step = steps; *step; ++step) {
+            NoteDocument& document = std::tolower(*step) == 'a' ? *a : *b;
+            const auto& done = std::tolower(*step) == 'a' ? aDone : bDone;
+            if (std::islower(*step)) {
+                edit(document, QStringLiteral("%1 edit %2").arg(QChar(*step)).arg(++edits));
+                startAutosave(document, done);
+            } else {
+                document.gate->release();
+                ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+            }
+        }
+        const QString copyA = a->autosavedContentsFileURL().toLocalFile();
+        const QString copyB = b->autosavedContentsFileURL().toLocalFile();
+        ASSERT_FALSE(copyA.isEmpty());
+        ASSERT_NE(copyA, copyB);
+        EXPECT_EQ(contents(copyA), a->text.toUtf8());
+        EXPECT_EQ(contents(copyB), b->text.toUtf8());
+        QMap<QString, QString> recorded;
+        for (const auto& entry : pf::AutosaveSession::current().entries())
+            recorded.insert(ownFileName(entry), entry.fileURL.toLocalFile());
+        EXPECT_EQ(recorded.value(QFileInfo(copyA).absoluteFilePath()), path(folderA));
+        EXPECT_EQ(recorded.value(QFileInfo(copyB).absoluteFilePath()), path(folderB));
+
+        // Saving one drops its copy only; the other's is still there, recorded.
+        a->gate.reset();
+        bool saved = false;
+        a->saveToURL(a->fileURL(), a->fileType(), pf::SaveOperation::Save,
+                     [&](bool ok, const pf::Error&) { saved = ok; });
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return saved; }));
+        EXPECT_FALSE(QFileInfo::exists(copyA));
+        EXPECT_EQ(contents(copyB), b->text.toUtf8());
+        QStringList left;
+        for (const auto& entry : pf::AutosaveSession::current().entries())
+            left.append(ownFileName(entry));
+        EXPECT_EQ(left, QStringList{QFileInfo(copyB).absoluteFilePath()});
+        // A document of the name that comes later never takes the copy of the one still open.
+        auto c = opened(QStringLiteral("C%1/x.qnote").arg(round), "c saved");
+        edit(*c, QStringLiteral("c edit"));
+        auto cDone = std::make_shared<bool>(false);
+        startAutosave(*c, cDone);
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return *cDone; }));
+        EXPECT_NE(c->autosavedContentsFileURL().toLocalFile(), copyB);
+        EXPECT_EQ(contents(copyB), b->text.toUtf8());
+        b->gate.reset();
+        a->close();
+        b->close();
+        c->close();
+    }
+}
+
+// What a later start does with each kind of copy a run left: the question asked (if any), the
+// file afterwards and the document that comes back.
+TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenOverANewerFile)
+{
+    using Record = std::optional<QVariantList>;
+    auto entry = [&](const QString& copy, const QString& file, bool savedVersion, const QString& stamp) {
+        QVariantMap map{{QStringLiteral("autosave"), copy},
+                        {QStringLiteral("fileURL"), QUrl::fromLocalFile(path(file)).toString()},
+                        {QStringLiteral("fileType"), QStringLiteral("Note")},
+                        {QStringLiteral("displayName"), QFileInfo(file).completeBaseName()},
+                        {QStringLiteral("savedVersion"), savedVersion}};
+        if (!stamp.isEmpty())
+            map.insert(QStringLiteral("fileStamp"), stamp);
+        return QVariant(map);
+    };
+    struct Case {
+        const char* name;
+        // Lays out the run's folder and the user's file ("doc.qnote"); answers the folder.
+        std::function<QString()> leave;
+        const char* button;
+        const char* offered; // a piece of the question, or "" when none is asked
+        const char* fileAfter;
+        const char* restoredText; // the document that came back, or "" when none
+        int restoredCount = 0;
+    };
+    const QString stampLater = QStringLiteral("file as the run left it");
+    const Case cases[] = {
+        {"unreadable record: the copy is offered by its contents",
+         [&] {
+             write(path("doc.qnote"), "saved");
+             const QString left = leftFolder(Record());
+             write(left + "/Documents.plist", "<plist><array><dict><key>aut");
+             write(left + "/doc (Autosaved).qnote", "autosaved");
+             return left;
+         },
+         "Restore", "\u201cdoc (Autosaved)\u201d", "saved", "autosaved", 1},
+        {"no record: Discard removes the copy only once it is offered",
+         [&] {
+             write(path("doc.qnote"), "saved");
+             const QString left = leftFolder(Record());
+             write(left + "/doc (Autosaved).qnote", "autosaved");
+             return left;
+         },
+         "Discard", "\u201cdoc (Autosaved)\u201d", "saved", ""},
+        {"a copy next to the record's own is offered too",
+         [&] {
+             write(path("doc.qnote"), "saved");
+             const QString left = leftFolder(QVariantList{entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             write(left + "/doc (Autosaved).qnote", "recorded copy");
+             write(left + "/Untitled (Autosaved).qnote", "unrecorded copy");
+             return left;
+         },
+         "Restore", "\u201cUntitled (Autosaved)\u201d", "saved", "unrecorded copy", 2},
+        {"saved version over the file the run left: Discard puts it back",
+         [&] {
+             write(path("doc.qnote"), "autosaved in place");
+             const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp)});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             return left;
+         },
+         "Discard", "unsaved changes to \u201cdoc\u201d", "saved", ""},
+        {"saved version, file saved since: Discard writes nothing",
+         [&] {
+             write(path("doc.qnote"), "saved later");
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stampLater)});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             return left;
+         },
+         "Discard", "version of \u201cdoc\u201d saved before", "saved later", ""},
+        {"saved version, file saved since: Restore opens the old version as a new document",
+         [&] {
+             write(path("doc.qnote"), "saved later");
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stampLater)});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             return left;
+         },
+         "Restore", "version of \u201cdoc\u201d saved before", "saved later", "saved", 1},
+        {"saved version recorded without a stamp is never written back",
+         [&] {
+             write(path("doc.qnote"), "saved later");
+             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, {})});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             return left;
+         },
+         "Discard", "version of \u201cdoc\u201d saved before", "saved later", ""},
+        {"a copy that holds what the file does is not offered",
+         [&] {
+             write(path("doc.qnote"), "saved");
+             const QString left = leftFolder(QVariantList{entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             write(left + "/doc (Autosaved).qnote", "saved");
+             return left;
+         },
+         "Restore", "", "saved", ""},
+        {"a saved version the file still matches is not offered",
+         [&] {
+             write(path("doc.qnote"), "saved");
+             const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp)});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             return left;
+         },
+         "Restore", "", "saved", ""},
+        {"a record of an older version (no stamp key) still restores",
+         [&] {
+             write(path("doc.qnote"), "saved");
+             const QString left = leftFolder(QVariantList{entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             write(left + "/doc (Autosaved).qnote", "autosaved");
+             return left;
+         },
+         "Restore", "unsaved changes to \u201cdoc\u201d", "saved", "autosaved", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString left = c.leave();
+        QStringList shown;
+        answerWith(QString::fromUtf8(c.button), &shown);
+        const int restored = controller->reopenAutosavedDocuments();
+        const QString offered = QString::fromUtf8(c.offered);
+        if (offered.isEmpty())
+            EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join('\n'));
+        else
+            EXPECT_TRUE(shown.size() >= 1 && shown.join('\n').contains(offered)) << qPrintable(shown.join('\n'));
+        EXPECT_EQ(contents(path("doc.qnote")), QByteArray(c.fileAfter));
+        EXPECT_EQ(restored, c.restoredCount);
+        const QString text = QString::fromUtf8(c.restoredText);
+        QStringList texts;
+        for (const auto& document : controller->documents()) {
+            const QString restoredText = static_cast<NoteDocument*>(document.get())->text;
+            texts.append(restoredText);
+            // A version older than the file comes back as a new document, never as the file.
+            if (restoredText == text && offered.contains(QStringLiteral("saved before")))
+                EXPECT_TRUE(document->isUntitled());
+        }
+        if (!text.isEmpty())
+            EXPECT_TRUE(texts.contains(text)) << qPrintable(texts.join('|'));
+        // Every copy was either restored or answered for: the folder went.
+        EXPECT_FALSE(QDir(left).exists()) << qPrintable(QDir(left).entryList().join('|'));
+        for (const auto& document : QList<pf::Ref<pf::Document>>(controller->documents()))
+            document->close();
+        QDir(pf::AutosaveSession::rootFolder()).removeRecursively();
+        pf::AutosaveSession::current().release();
+    }
+}
+
+// Edits undone back to what the file holds leave nothing to offer after a crash: the side copy
+// goes, and a file autosaved in place gets the user's version back.
+TEST_F(AutosaveRecoveryTest, EditsUndoneToTheSavedStateLeaveNoCopy)
+{
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace);
+        auto document = opened(QStringLiteral("undone.qnote"), "saved");
+        document->inPlace = inPlace;
+        edit(*document, QStringLiteral("edited"));
+        auto done = std::make_shared<bool>(false);
+        startAutosave(*document, done);
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+        ASSERT_FALSE(pf::AutosaveSession::current().entries().isEmpty());
+        document->text = QStringLiteral("saved");
+        document->updateChangeCount(pf::DocumentChangeType::Undone);
+        startAutosave(*document, done);
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+        EXPECT_TRUE(pf::AutosaveSession::current().entries().isEmpty());
+        EXPECT_EQ(contents(path("undone.qnote")), QByteArray("saved"));
+        EXPECT_TRUE(document->autosavedContentsFileURL().isEmpty());
+        EXPECT_TRUE(document->savedVersionURL().isEmpty());
+        document->close();
+    }
+}
+
+// Don't Save while an autosave in place is still writing waits for it, then puts the user's
+// version back: the declined edits never land after it.
+TEST_F(AutosaveRecoveryTest, DontSaveWaitsForAnAutosaveStillWriting)
+{
+    auto document = opened(QStringLiteral("busy.qnote"), "saved");
+    document->inPlace = true;
+    document->gate = std::make_shared<QSemaphore>();
+    edit(*document, QStringLiteral("declined"));
+    auto done = std::make_shared<bool>(false);
+    startAutosave(*document, done);
+    ASSERT_TRUE(document->isSaving());
+    // Saving automatically is turned off, so closing asks.
+    document->inPlace = false;
+    answerWith(QStringLiteral("Don't Save"));
+    std::optional<bool> answer;
+    document->canCloseDocument([&](bool shouldClose) { answer = shouldClose; });
+    EXPECT_FALSE(answer.has_value()) << "answered before the write ended";
+    document->gate->release();
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(contents(path("busy.qnote")), QByteArray("saved"));
+    EXPECT_TRUE(pf::AutosaveSession::current().entries().isEmpty());
+}
+
+// Saving automatically, a file that refuses the changes (read-only) does not keep the document
+// open for good: closing asks, offering Save As, Don't Save and Cancel.
+TEST_F(AutosaveRecoveryTest, ClosingWhenTheFileRefusesTheChangesAsks)
+{
+    for (const QString button :
+         {QStringLiteral("Cancel"), QStringLiteral("Don't Save"), QStringLiteral("Save As\u2026")}) {
+        SCOPED_TRACE(qPrintable(button));
+        auto document = opened(QStringLiteral("locked.qnote"), "saved");
+        document->inPlace = true;
+        edit(*document, QStringLiteral("edited"));
+        const QString locked = path("locked.qnote");
+        pf::FileWrapper::setFailureInjectionForTesting([locked](const QString& target) { return target == locked; });
+        QStringList shown;
+        pf::PresentationHook::set([&](QWidget* dialog) {
+            if (auto* panel = qobject_cast<QFileDialog*>(dialog)) {
+                panel->selectFile(path(QStringLiteral("elsewhere.qnote")));
+                static_cast<QDialog*>(panel)->accept();
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                shown.append(box->text());
+            QStringList titles;
+            for (auto* b : dialog->findChildren<QAbstractButton*>())
+                titles.append(b->text());
+            EXPECT_TRUE(titles.contains(QStringLiteral("Save As\u2026"))
+                        && titles.contains(QStringLiteral("Don't Save")) && titles.contains(QStringLiteral("Cancel")))
+                << qPrintable(titles.join('|'));
+            for (auto* b : dialog->findChildren<QAbstractButton*>())
+                if (b->text() == button)
+                    return b->click();
+            dialog->close();
+        });
+        const std::optional<bool> answer = closeAnswer(*document);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(shown.size(), 1) << qPrintable(shown.join('|'));
+        EXPECT_EQ(*answer, button != QStringLiteral("Cancel"));
+        EXPECT_EQ(contents(locked), QByteArray("saved"));
+        if (button == QStringLiteral("Save As\u2026")) {
+            EXPECT_EQ(contents(path("elsewhere.qnote")), QByteArray("edited"));
+            EXPECT_FALSE(document->isDocumentEdited());
+        }
+        // Nothing kept aside for a write that never happened.
+        EXPECT_TRUE(document->savedVersionURL().isEmpty());
+        pf::FileWrapper::setFailureInjectionForTesting(nullptr);
+        document->close();
+        QFile::remove(path("elsewhere.qnote"));
+    }
+}
+
+// A lock is held only while its run lives, whatever process id its file names.
+TEST_F(AutosaveRecoveryTest, ALockIsHeldByItsRunAlone)
+{
+    pf::AutosaveSession running;
+    const QString copy = running.folder() + QStringLiteral("/busy.qnote");
+    write(copy, "busy");
+    ASSERT_TRUE(running.record({QUrl::fromLocalFile(copy), {}, QStringLiteral("Note"), QStringLiteral("busy")}));
+    EXPECT_TRUE(pf::AutosaveSession::claimLeftSessions().isEmpty());
+    running.release();
+    // Released with a copy: the folder stays, with no lock, for a later start.
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    const auto left = pf::AutosaveSession::claimLeftSessions();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first()->entries().size(), 1);
+    // Claimed: nobody else takes it while it is held.
+    EXPECT_TRUE(pf::AutosaveSession::claimLeftSessions().isEmpty());
+    left.first()->discard(QUrl::fromLocalFile(copy));
+    left.first()->release();
+}
+
+} // namespace
