@@ -64,7 +64,11 @@ TEST(DocumentProgram, NewSaveOpenAndExportThroughTheActions)
 // A text being typed is part of what Export and Save As Template write: they commit it first.
 TEST(DocumentProgram, ExportAndTemplatesCommitTheTextBeingTyped)
 {
-    pf::PresentationHook::set([](QWidget* dialog) { dialog->close(); });
+    int presented = 0;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        ++presented;
+        dialog->close();
+    });
     const auto clear = qScopeGuard([] { pf::PresentationHook::clear(); });
     pf::Ref<RVCartavelDocument> document = newDocument();
     ASSERT_TRUE(document);
@@ -78,7 +82,12 @@ TEST(DocumentProgram, ExportAndTemplatesCommitTheTextBeingTyped)
     layer->addObject(text);
     QTemporaryDir folder;
     const std::pair<const char*, std::function<void()>> paths[] = {
-        {"export", [&] { document->exportAction({}); }},
+        // The export sheet comes up from the event loop; it is closed here, not in a later test.
+        {"export",
+         [&] {
+             document->exportAction({});
+             EXPECT_TRUE(waitUntil([&] { return presented > 0; }, 5000));
+         }},
         {"template", [&] { document->writeTemplateToURL(QUrl::fromLocalFile(folder.filePath("t.qlry"))); }},
     };
     QString typed = QStringLiteral("Fair");
