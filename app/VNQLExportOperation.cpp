@@ -5,6 +5,7 @@
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
@@ -124,22 +125,30 @@ VNQLExportOperation::~VNQLExportOperation() = default;
 
 QUrl VNQLExportOperation::defaultExportLocation()
 {
+    // Only named here: the folder is made when something is exported into it, so that merely
+    // opening the export sheet (and cancelling it) leaves the Documents folder as it was.
     pf::Error error;
     const QString documents =
-        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::Documents, {}, true, &error);
+        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::Documents, {}, false, &error);
     if (documents.isEmpty()) {
         RVLog(kFileEvent,
               QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
         return {};
     }
-    const QString path =
-        QDir(documents).filePath(QCoreApplication::applicationName() + QStringLiteral("/Exported Files"));
-    if (!QFileInfo(path).isDir() && !pf::FileManager::defaultManager().createDirectory(path, true, &error)) {
-        RVLog(kFileEvent,
-              QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
-        return {};
-    }
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(
+        QDir(documents).filePath(QCoreApplication::applicationName() + QStringLiteral("/Exported Files")));
+}
+
+bool VNQLExportOperation::makeDefaultFolderIfMissing(pf::Error* error) const
+{
+    const QString folder = m_folderURL.isLocalFile() ? m_folderURL.toLocalFile() : QString();
+    if (folder.isEmpty() || QFileInfo(folder).isDir() || m_folderURL != defaultExportLocation())
+        return true;
+    pf::Error made;
+    if (pf::FileManager::defaultManager().createDirectory(folder, true, &made))
+        return true;
+    RVLog(kFileEvent, QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(made.description()));
+    return pf::fail(error, made);
 }
 
 QString VNQLExportOperation::colorspaceName() const
@@ -332,6 +341,19 @@ QSize VNQLExportOperation::pixelSizeForRect(const QRectF& rect) const
     return QSize(int(width), int(height));
 }
 
+QSize VNQLExportOperation::pixelSizeOfSource(const pf::Ref<pf::Object>& source) const
+{
+    if (auto* slice = dynamic_cast<PWXSlice*>(source.get()))
+        return slice->imagePixelSize(m_dpi, m_scale);
+    if (auto* object = dynamic_cast<PWDrawableObject*>(source.get()))
+        return pixelSizeForRect(object->bounds());
+    if (auto* drawing = dynamic_cast<PWDrawing*>(source.get()))
+        return pixelSizeForRect(drawingRect(drawing));
+    if (auto* layer = dynamic_cast<PWLayer*>(source.get()))
+        return pixelSizeForRect(drawingRect(layer->drawing()));
+    return {};
+}
+
 QByteArray VNQLExportOperation::rasterImageDataFromPDF(const QByteArray& pdf, const QRectF& rect, pf::Error* error)
 {
     if (!m_drawing || pdf.isEmpty())
@@ -466,7 +488,7 @@ bool VNQLExportOperation::writeToFiles(pf::Error* error)
     }
 
     QList<QUrl> written;
-    if (!settingsAreUsable(error)) {
+    if (!makeDefaultFolderIfMissing(error) || !settingsAreUsable(error)) {
         m_filesWritten = written;
         return false;
     }

@@ -56,7 +56,8 @@ public:
     VNQLExportOperation();
     ~VNQLExportOperation() override;
 
-    // Documents/<product name>/Exported Files, created when missing; empty (logged) on failure.
+    // Documents/<product name>/Exported Files; empty (logged) without a Documents folder. The
+    // folder is made by the first export into it, not here.
     static QUrl defaultExportLocation();
 
     pf::Ref<PWDrawing> drawing() const { return m_drawing; }
@@ -133,6 +134,9 @@ public:
     // The pixel size rasterImageDataFromPDF makes for a rectangle; empty when it is beyond the
     // limits or the settings cannot make one.
     QSize pixelSizeForRect(const QRectF& rect) const;
+    // The pixel size of the bitmap a source is written as (a drawing or a layer: the page; an
+    // object: its bounds; a slice: its own size); empty where none can be made.
+    QSize pixelSizeOfSource(const pf::Ref<pf::Object>& source) const;
 
     bool restoreFolderURLFromBookmarkData(const QByteArray& data);
 
@@ -154,6 +158,8 @@ public:
 
 private:
     QString baseNameWithSource(const pf::Ref<pf::Object>& source, quint64 index) const;
+    // Makes the default export folder when it is the one chosen and is not there yet.
+    bool makeDefaultFolderIfMissing(pf::Error* error) const;
     bool settingsAreUsable(pf::Error* error) const;
     bool writeFile(const QByteArray& data, const QString& base, QSet<QString>& namesWritten, QUrl* written,
                    pf::Error* error);

@@ -6,7 +6,9 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Responder.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QToolTip>
 
 #include <utility>
 
@@ -303,10 +305,20 @@ bool TextField::textShouldEndEditing(FieldEditor& editor)
     if (d && d->didFailToFormatString(*this, text, error))
         return true;
     Application::beep();
+    showRefusal(text, error);
     if (!m_revertsRefusedText)
         return false;
     m_reverting = true;
     return true;
+}
+
+void TextField::showRefusal(const QString& text, const QString& reason)
+{
+    // Many desktops mute the beep: the reason shows by the field, where the user looks.
+    const QString message = reason.isEmpty()
+                                ? QCoreApplication::translate("pf::TextField", "\u201c%1\u201d cannot be used here.").arg(text)
+                                : reason;
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, this);
 }
 
 void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)

@@ -77,6 +77,8 @@ public:
     // on), and Escape puts the value back too. Off by default: the field then keeps editing
     // refused text so that nothing typed is lost, and Escape ends editing like Return.
     void setRevertsRefusedText(bool reverts) { m_revertsRefusedText = reverts; }
+    // Tells the user, by the field, that the text typed was refused and why.
+    void showRefusal(const QString& text, const QString& reason);
 
     TextFieldDelegate* delegate() const;
     // Not owned; one that is a Reflective is dropped once destroyed.

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <optional>
 
@@ -202,6 +203,72 @@ TEST_F(LengthFieldTyping, TabAndAClickElsewhereCommitLikeReturn)
     // A click elsewhere: the window (the canvas, say) takes the keyboard.
     ASSERT_TRUE(window.makeFirstResponder(&window));
     EXPECT_NEAR(shape->width(), 28.3464566929134, 1e-9);
+}
+
+// Tab and Shift+Tab go from field to field in reading order, skipping nothing and stopping
+// nowhere else (a stepper that takes the keyboard shows no focus and swallows what is typed).
+TEST_F(LengthFieldTyping, TabWalksTheFieldsInReadingOrder)
+{
+    using Field = pf::TextField* (VNQL_PWDrawableObjectController::*)() const;
+    using P = VNQL_PWDrawableObjectController;
+    struct Step {
+        Field from;
+        Qt::Key key;
+        Field to;
+        const char* name;
+    };
+    const Step steps[] = {
+        {&P::xLocationField, Qt::Key_Tab, &P::yLocationField, "X, Tab: Y"},
+        {&P::yLocationField, Qt::Key_Tab, &P::widthField, "Y, Tab: Width"},
+        {&P::widthField, Qt::Key_Tab, &P::heightField, "Width, Tab: Height"},
+        {&P::heightField, Qt::Key_Tab, &P::angleField, "Height, Tab: Angle"},
+        {&P::angleField, Qt::Key_Backtab, &P::heightField, "Angle, Shift+Tab: Height"},
+        {&P::heightField, Qt::Key_Backtab, &P::widthField, "Height, Shift+Tab: Width"},
+        {&P::widthField, Qt::Key_Backtab, &P::yLocationField, "Width, Shift+Tab: Y"},
+        {&P::yLocationField, Qt::Key_Backtab, &P::xLocationField, "Y, Shift+Tab: X"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        pf::TextField* from = (pane().*step.from)();
+        from->selectText();
+        press(from, step.key);
+        pf::TextField* to = (pane().*step.to)();
+        EXPECT_TRUE(to->currentEditor()) << "focus is on "
+                                         << (QApplication::focusWidget()
+                                                 ? QApplication::focusWidget()->metaObject()->className()
+                                                 : "nothing");
+        if (to->currentEditor())
+            to->abortEditing();
+    }
+
+    // What is typed after the Tab goes into the field the Tab reached.
+    shape->setHeight(40.0);
+    settle();
+    pane().widthField()->selectText();
+    press(pane().widthField(), Qt::Key_Tab);
+    pf::FieldEditor* editor = pane().heightField()->currentEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    for (QChar c : QStringLiteral("3cm")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &key);
+    }
+    press(pane().heightField(), Qt::Key_Return);
+    EXPECT_NEAR(shape->height(), 85.0393700787402, 1e-6);
+}
+
+// A refused value says so by the field, not only with a beep.
+TEST_F(LengthFieldTyping, ARefusedValueSaysSoByTheField)
+{
+    QToolTip::hideText();
+    typeInto(pane().heightField(), QStringLiteral("5 parsecs"));
+    press(pane().heightField(), Qt::Key_Return);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_FALSE(QToolTip::text().isEmpty());
+    QToolTip::hideText();
+    typeInto(pane().heightField(), QStringLiteral("12"));
+    press(pane().heightField(), Qt::Key_Return);
+    EXPECT_FALSE(QToolTip::isVisible()) << "an accepted value shows nothing";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
@@ -697,22 +698,23 @@ QString PWDrawingView::titleOfSender(const QVariant& sender)
         return sender.toString();
     if (pf::Ref<pf::Object> object = pf::objectFromVariant(sender)) {
         if (auto* item = dynamic_cast<pf::UserInterfaceItem*>(object.get()))
-            return item->title();
+            return item->plainTitle();
         if (object->respondsTo(QStringLiteral("title")))
-            return object->valueForKey(QStringLiteral("title")).toString();
+            return pf::UserInterfaceItem::withoutMnemonic(object->valueForKey(QStringLiteral("title")).toString());
         return {};
     }
     if (sender.canConvert<QObject*>()) {
         if (QObject* object = sender.value<QObject*>()) {
             if (auto* reflective = dynamic_cast<pf::Reflective*>(object);
                 reflective && reflective->respondsTo(QStringLiteral("title")))
-                return reflective->valueForKey(QStringLiteral("title")).toString();
+                return pf::UserInterfaceItem::withoutMnemonic(
+                    reflective->valueForKey(QStringLiteral("title")).toString());
             const QVariant title = object->property("title");
             if (title.isValid())
-                return title.toString();
+                return pf::UserInterfaceItem::withoutMnemonic(title.toString());
             const QVariant text = object->property("text");
             if (text.isValid())
-                return text.toString();
+                return pf::UserInterfaceItem::withoutMnemonic(text.toString());
         }
     }
     return {};
