@@ -165,6 +165,9 @@ void RVDashEditor::openDashEditorInParentWindow(QWidget* parentWindow, RVDashEdi
     } else {
         sheet->show();
     }
+    // The sheet starts in the first mark, its text selected: the first key typed replaces it.
+    if (mEF.value(0) && mEF.value(0)->isEnabled())
+        pf::makeFirstResponder(sheet, mEF.value(0));
     notifyDelegate();
 }
 

@@ -212,43 +212,41 @@ TEST_F(LengthFieldTyping, TabWalksTheFieldsInReadingOrder)
     using Field = pf::TextField* (VNQL_PWDrawableObjectController::*)() const;
     using P = VNQL_PWDrawableObjectController;
     struct Step {
-        Field from;
         Qt::Key key;
         Field to;
         const char* name;
     };
+    // A click into X, then the keys one after the other.
     const Step steps[] = {
-        {&P::xLocationField, Qt::Key_Tab, &P::yLocationField, "X, Tab: Y"},
-        {&P::yLocationField, Qt::Key_Tab, &P::widthField, "Y, Tab: Width"},
-        {&P::widthField, Qt::Key_Tab, &P::heightField, "Width, Tab: Height"},
-        {&P::heightField, Qt::Key_Tab, &P::angleField, "Height, Tab: Angle"},
-        {&P::angleField, Qt::Key_Backtab, &P::heightField, "Angle, Shift+Tab: Height"},
-        {&P::heightField, Qt::Key_Backtab, &P::widthField, "Height, Shift+Tab: Width"},
-        {&P::widthField, Qt::Key_Backtab, &P::yLocationField, "Width, Shift+Tab: Y"},
-        {&P::yLocationField, Qt::Key_Backtab, &P::xLocationField, "Y, Shift+Tab: X"},
+        {Qt::Key_Tab, &P::yLocationField, "X, Tab: Y"},
+        {Qt::Key_Tab, &P::widthField, "Y, Tab: Width"},
+        {Qt::Key_Tab, &P::heightField, "Width, Tab: Height"},
+        {Qt::Key_Tab, &P::angleField, "Height, Tab: Angle"},
+        {Qt::Key_Backtab, &P::heightField, "Angle, Shift+Tab: Height"},
+        {Qt::Key_Backtab, &P::widthField, "Height, Shift+Tab: Width"},
+        {Qt::Key_Backtab, &P::yLocationField, "Width, Shift+Tab: Y"},
+        {Qt::Key_Backtab, &P::xLocationField, "Y, Shift+Tab: X"},
     };
+    pf::TextField* at = pane().xLocationField();
+    at->selectText();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        pf::TextField* from = (pane().*step.from)();
-        from->selectText();
-        press(from, step.key);
-        pf::TextField* to = (pane().*step.to)();
-        EXPECT_TRUE(to->currentEditor()) << "focus is on "
-                                         << (QApplication::focusWidget()
-                                                 ? QApplication::focusWidget()->metaObject()->className()
-                                                 : "nothing");
-        if (to->currentEditor())
-            to->abortEditing();
+        press(at, step.key);
+        at = (pane().*step.to)();
+        ASSERT_TRUE(at->currentEditor()) << "editing " << [&] {
+            std::string editing;
+            for (auto f : {&P::xLocationField, &P::yLocationField, &P::widthField, &P::heightField, &P::angleField})
+                editing += (pane().*f)()->currentEditor() ? "*" : "-";
+            return editing;
+        }();
     }
 
     // What is typed after the Tab goes into the field the Tab reached.
-    shape->setHeight(40.0);
-    settle();
-    pane().widthField()->selectText();
+    press(at, Qt::Key_Tab);
+    press(pane().yLocationField(), Qt::Key_Tab);
     press(pane().widthField(), Qt::Key_Tab);
     pf::FieldEditor* editor = pane().heightField()->currentEditor();
     ASSERT_TRUE(editor);
-    editor->selectAll();
     for (QChar c : QStringLiteral("3cm")) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(editor, &key);

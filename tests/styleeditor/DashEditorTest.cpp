@@ -297,27 +297,35 @@ TEST_F(DashEditorTest, TheSheetWorksFromTheKeyboardAndIsOneUndoStep)
     RVDashEditor* dashes = pane->dashEditor();
     ASSERT_TRUE(dashes && dashes->isOpen());
     QWidget* sheet = dashes->window();
-    sheet->activateWindow();
+    QApplication::setActiveWindow(sheet);
     ASSERT_TRUE(quillory::test::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
 
+    // The sheet opens in the first field, its text selected: what is typed replaces it.
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return dashes->patternField(0)->currentEditor() != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(dashes->patternField(0)->doubleValue(), 8.0) << "the first value typed stays";
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{8, 5, 2, 3}));
+    EXPECT_TRUE(dashes->patternField(1)->currentEditor());
+
+    // On round the fields in use, one key after the other.
     struct Step {
-        int from;
         Qt::Key key;
         int to;
     };
-    for (const Step& step : {Step{0, Qt::Key_Tab, 1}, Step{1, Qt::Key_Tab, 2}, Step{2, Qt::Key_Tab, 3},
-                             Step{3, Qt::Key_Tab, 0}, Step{0, Qt::Key_Backtab, 3}, Step{3, Qt::Key_Backtab, 2}}) {
-        SCOPED_TRACE(testing::Message() << "field " << step.from << " key " << step.key);
-        dashes->patternField(step.from)->selectText();
-        QTest::keyClick(dashes->patternField(step.from)->currentEditor(), step.key);
-        EXPECT_TRUE(dashes->patternField(step.to)->currentEditor());
+    for (const Step& step : {Step{Qt::Key_Tab, 2}, Step{Qt::Key_Tab, 3}, Step{Qt::Key_Tab, 0}, Step{Qt::Key_Backtab, 3},
+                             Step{Qt::Key_Backtab, 2}, Step{Qt::Key_Backtab, 1}}) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.to);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        ASSERT_TRUE(dashes->patternField(step.to)->currentEditor());
     }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
 
     // Mark 9, Tab: the line shows it at once; Escape puts everything back.
-    dashes->patternField(0)->selectText();
-    QTest::keyClicks(dashes->patternField(0)->currentEditor(), QStringLiteral("9"));
-    QTest::keyClick(dashes->patternField(0)->currentEditor(), Qt::Key_Tab);
-    EXPECT_DOUBLE_EQ(dashes->patternField(0)->doubleValue(), 9.0) << "the first value typed stays";
+    ASSERT_TRUE(dashes->patternField(0)->currentEditor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(dashes->patternField(0)->doubleValue(), 9.0);
     ASSERT_TRUE(stroke->dash());
     EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{9, 5, 2, 3}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -328,11 +336,12 @@ TEST_F(DashEditorTest, TheSheetWorksFromTheKeyboardAndIsOneUndoStep)
 
     // Space 7 and Return, still in the field: OK with the 7.
     pane->openDashEditor();
-    sheet->activateWindow();
+    QApplication::setActiveWindow(sheet);
     ASSERT_TRUE(quillory::test::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
-    dashes->patternField(1)->selectText();
-    QTest::keyClicks(dashes->patternField(1)->currentEditor(), QStringLiteral("7"));
-    QTest::keyClick(dashes->patternField(1)->currentEditor(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(dashes->patternField(1)->currentEditor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(dashes->isOpen()) << "Return is OK";
     EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{5, 7, 2, 3}));
     settle();

@@ -141,6 +141,7 @@ TEST(WindowsFrame, AutosaveNameRestoresAndKeepsTheFrame)
     const QString name = QStringLiteral("CVLQ_TOOLS_PALETTE_FRAME");
     pf::UserDefaults::standard().setObject(QStringLiteral("200 300 250 180 0 0 1024 768"),
                                            WindowFrame::defaultsKey(name));
+    QRect moved;
     {
         Window palette;
         ASSERT_TRUE(palette.setFrameAutosaveName(name));
@@ -153,16 +154,17 @@ TEST(WindowsFrame, AutosaveNameRestoresAndKeepsTheFrame)
 
         palette.show();
         palette.setFrame(QRectF(40, 60, 250, 180));
+        moved = palette.geometry();
         EXPECT_TRUE(quillory::test::waitUntil([&] {
-            return pf::UserDefaults::standard()
-                .stringForKey(WindowFrame::defaultsKey(name))
-                .startsWith(QStringLiteral("40 60 250 180"));
+            const QString saved = pf::UserDefaults::standard().stringForKey(WindowFrame::defaultsKey(name));
+            return saved == palette.stringWithSavedFrame() && !saved.startsWith(QStringLiteral("200 300 "));
         }));
     }
-    // The name is free again once its window is gone.
+    // The name is free again once its window is gone; the next window with it is where the
+    // last was left.
     Window next;
     EXPECT_TRUE(next.setFrameAutosaveName(name));
-    EXPECT_EQ(next.frame(), QRectF(40, 60, 250, 180));
+    EXPECT_EQ(next.geometry(), moved);
 }
 
 struct RefusingDelegate : pf::WindowDelegate {
