@@ -125,30 +125,22 @@ VNQLExportOperation::~VNQLExportOperation() = default;
 
 QUrl VNQLExportOperation::defaultExportLocation()
 {
-    // Only named here: the folder is made when something is exported into it, so that merely
-    // opening the export sheet (and cancelling it) leaves the Documents folder as it was.
     pf::Error error;
     const QString documents =
-        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::Documents, {}, false, &error);
+        pf::FileManager::defaultManager().URLForDirectory(pf::FileManager::SearchPath::Documents, {}, true, &error);
     if (documents.isEmpty()) {
         RVLog(kFileEvent,
               QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
         return {};
     }
-    return QUrl::fromLocalFile(
-        QDir(documents).filePath(QCoreApplication::applicationName() + QStringLiteral("/Exported Files")));
-}
-
-bool VNQLExportOperation::makeDefaultFolderIfMissing(pf::Error* error) const
-{
-    const QString folder = m_folderURL.isLocalFile() ? m_folderURL.toLocalFile() : QString();
-    if (folder.isEmpty() || QFileInfo(folder).isDir() || m_folderURL != defaultExportLocation())
-        return true;
-    pf::Error made;
-    if (pf::FileManager::defaultManager().createDirectory(folder, true, &made))
-        return true;
-    RVLog(kFileEvent, QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(made.description()));
-    return pf::fail(error, made);
+    const QString path =
+        QDir(documents).filePath(QCoreApplication::applicationName() + QStringLiteral("/Exported Files"));
+    if (!QFileInfo(path).isDir() && !pf::FileManager::defaultManager().createDirectory(path, true, &error)) {
+        RVLog(kFileEvent,
+              QStringLiteral("The Exported Files folder couldn't be created, error = %1").arg(error.description()));
+        return {};
+    }
+    return QUrl::fromLocalFile(path);
 }
 
 QString VNQLExportOperation::colorspaceName() const
@@ -488,7 +480,7 @@ bool VNQLExportOperation::writeToFiles(pf::Error* error)
     }
 
     QList<QUrl> written;
-    if (!makeDefaultFolderIfMissing(error) || !settingsAreUsable(error)) {
+    if (!settingsAreUsable(error)) {
         m_filesWritten = written;
         return false;
     }

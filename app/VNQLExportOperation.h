@@ -56,8 +56,7 @@ public:
     VNQLExportOperation();
     ~VNQLExportOperation() override;
 
-    // Documents/<product name>/Exported Files; empty (logged) without a Documents folder. The
-    // folder is made by the first export into it, not here.
+    // Documents/<product name>/Exported Files, created when missing; empty (logged) on failure.
     static QUrl defaultExportLocation();
 
     pf::Ref<PWDrawing> drawing() const { return m_drawing; }
@@ -158,8 +157,6 @@ public:
 
 private:
     QString baseNameWithSource(const pf::Ref<pf::Object>& source, quint64 index) const;
-    // Makes the default export folder when it is the one chosen and is not there yet.
-    bool makeDefaultFolderIfMissing(pf::Error* error) const;
     bool settingsAreUsable(pf::Error* error) const;
     bool writeFile(const QByteArray& data, const QString& base, QSet<QString>& namesWritten, QUrl* written,
                    pf::Error* error);

@@ -487,32 +487,6 @@ TEST_F(ExportControllerTest, TheSizeColumnShowsThePixelsWritten)
     EXPECT_EQ(image.size(), QSize(418, 211));
 }
 
-// Only an export makes the default folder: opening the sheet and cancelling leaves none.
-TEST_F(ExportControllerTest, CancellingMakesNoExportFolder)
-{
-    const QString exported = VNQLExportOperation::defaultExportLocation().toLocalFile();
-    ASSERT_FALSE(exported.isEmpty());
-    QDir(exported).removeRecursively();
-    pf::UserDefaults::standard().removeObjectForKey(VNQLExportOperation::kFolderURLDefault);
-    Ref<RVCartavelDocument> document = newDocument();
-    ASSERT_TRUE(document);
-    document->perform("showExportDialogWithPreferredSource:", {VNQLExportOperation::kDrawingSource});
-    Ref<VNQLExportController> sheet = document->exportController();
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->exportOperation()->folderURL().toLocalFile(), exported);
-    sheet->cancelAction();
-    EXPECT_FALSE(QFileInfo::exists(exported));
-
-    document->perform("showExportDialogWithPreferredSource:", {VNQLExportOperation::kDrawingSource});
-    sheet = document->exportController();
-    ASSERT_TRUE(sheet);
-    sheet->exportOperation()->setShowInFinder(false);
-    sheet->exportAction();
-    EXPECT_EQ(QDir(exported).entryList(QDir::Files).size(), 1);
-    document->close();
-    QDir(exported).removeRecursively();
-}
-
 // Exported files are named after the document, and after its new name once saved under one;
 // a name the user typed stays.
 TEST_F(ExportControllerTest, TheFileNameFollowsTheDocumentsName)

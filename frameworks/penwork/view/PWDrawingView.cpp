@@ -282,10 +282,18 @@ void PWDrawingView::zoomViewToRect(const QRectF& rect)
     if (target.width() <= 0 || target.height() <= 0 || !std::isfinite(target.width())
         || !std::isfinite(target.height()))
         return;
-    const QSizeF available = availableViewSize();
-    if (available.isEmpty())
-        return;
-    setScale(std::min(available.width() / target.width(), available.height() / target.height()));
+    // A new scale can bring up a scroll bar (the room round the page grows with it) that takes
+    // its height or width from the view: the fit is worked out again in what it leaves, until
+    // the rectangle fits.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSizeF available = availableViewSize();
+        if (available.isEmpty())
+            return;
+        const double fitting = std::min(available.width() / target.width(), available.height() / target.height());
+        if (pass > 0 && fitting >= scale() - 1e-9)
+            break;
+        setScale(fitting);
+    }
     scrollToDrawingRect(target);
 }
 
