@@ -5,7 +5,6 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
-#include <QScreen>
 
 #include <QNativeGestureEvent>
 
@@ -181,24 +180,9 @@ QRectF RVZoomView::visibleCanvasRect() const
         else
             left = std::max(left, double(covered.right() - onScreen.left() + 1));
     }
-    // A window taller (or wider) than its screen shows only the part on the screen.
-    double top = 0, bottom = 0;
-    if (const QScreen* screen = clip->screen()) {
-        const QRect shown = onScreen.intersected(screen->availableGeometry());
-        if (!shown.isEmpty()) {
-            top = shown.top() - onScreen.top();
-            bottom = onScreen.bottom() - shown.bottom();
-            left = std::max(left, double(shown.left() - onScreen.left()));
-            right = std::max(right, double(onScreen.right() - shown.right()));
-        }
-    }
-    if (!clip->isFlipped())
-        std::swap(top, bottom); // the bounds run up from the bottom edge
     if (left + right > all.width() / 2)
-        left = right = 0;
-    if (top + bottom > all.height() / 2)
-        top = bottom = 0;
-    return all.adjusted(left, top, -right, -bottom);
+        return all;
+    return all.adjusted(left, 0, -right, 0);
 }
 
 QSizeF RVZoomView::availableViewSize() const
@@ -222,10 +206,9 @@ void RVZoomView::scrollToContentRect(const QRectF& rect)
     const double shift = canvas.center().x() - clip->bounds().center().x();
     const double x = target.width() <= canvas.width() ? target.center().x() - visible.width() / 2 - shift
                                                       : target.left() - (canvas.left() - clip->bounds().left());
-    const double shiftY = canvas.center().y() - clip->bounds().center().y();
     double y;
-    if (target.height() <= canvas.height())
-        y = target.center().y() - visible.height() / 2 - shiftY;
+    if (target.height() <= visible.height())
+        y = target.center().y() - visible.height() / 2;
     else
         y = clip->isFlipped() ? target.top() : target.bottom() - visible.height();
     clip->scrollToPoint(clip->constrainScrollPoint(QPointF(std::round(x), std::round(y))));
