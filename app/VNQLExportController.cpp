@@ -917,7 +917,8 @@ QString VNQLExportController::stringWithExportSizeForSourceObject(const pf::Ref<
     // A bitmap shows the pixels the file gets, worked out as the export works them out.
     if (m_operation && m_operation->isBitmapFormat()) {
         const QSize pixels = m_operation->pixelSizeOfSource(source);
-        return pixels.isEmpty() ? tr("too large") : QStringLiteral("%1 x %2 px").arg(pixels.width()).arg(pixels.height());
+        return pixels.isEmpty() ? tr("too large")
+                                : QStringLiteral("%1 x %2 px").arg(pixels.width()).arg(pixels.height());
     }
     QSizeF size;
     if (auto* drawing = dynamic_cast<PWDrawing*>(source.get()))

@@ -319,8 +319,8 @@ void TextField::showRefusal(const QString& text, const QString& reason)
 {
     // Many desktops mute the beep: the reason shows by the field, where the user looks.
     const QString message = reason.isEmpty()
-                                ? QCoreApplication::translate("pf::TextField", "\u201c%1\u201d cannot be used here.").arg(text)
-                                : reason;
+        ? QCoreApplication::translate("pf::TextField", "\u201c%1\u201d cannot be used here.").arg(text)
+        : reason;
     // Shown once the field has let go of the keyboard: a tooltip goes at the next focus change.
     QTimer::singleShot(0, this, [this, message] {
         if (isVisible())

@@ -476,11 +476,16 @@ TEST_F(ExportControllerTest, TheSizeColumnShowsThePixelsWritten)
         ASSERT_GE(controller->sourcesTable()->rowCount(), 1);
         EXPECT_EQ(controller->sourcesTable()->item(0, 2)->text(), QString::fromLatin1(c.shown));
         const QSize written = edited()->pixelSizeOfSource(edited()->sources().value(0, drawing));
-        EXPECT_EQ(QStringLiteral("%1 x %2 px").arg(written.width()).arg(written.height()), QString::fromLatin1(c.shown));
+        EXPECT_EQ(QStringLiteral("%1 x %2 px").arg(written.width()).arg(written.height()),
+                  QString::fromLatin1(c.shown));
     }
+    // A change of resolution alone shows too.
+    controller->scaleAction(1.0);
+    EXPECT_EQ(controller->sourcesTable()->item(0, 2)->text(), QStringLiteral("201 x 101 px"));
+    controller->dpiAction(72.0);
+    EXPECT_EQ(controller->sourcesTable()->item(0, 2)->text(), QStringLiteral("100 x 51 px"));
     // The file is as large as the sheet said.
     controller->dpiAction(300.0);
-    controller->scaleAction(1.0);
     controller->exportAction();
     ASSERT_EQ(files().size(), 1);
     const QImage image(QDir(folder.path()).filePath(files().first()));

@@ -21,10 +21,10 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/UserInterfaceItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QMimeData>
 #include <QTimer>
