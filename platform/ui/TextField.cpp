@@ -3,12 +3,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Cell.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Responder.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 
@@ -277,8 +279,18 @@ void TextField::postControlNotification(const QString& name, FieldEditor& editor
     NotificationCenter::defaultCenter().post(name, this, info);
 }
 
+void TextField::clearRefusal()
+{
+    if (m_refusal.isEmpty())
+        return;
+    m_refusal.clear();
+    setToolTip(m_toolTipBeforeRefusal);
+    update();
+}
+
 void TextField::textDidBeginEditing(FieldEditor& editor)
 {
+    clearRefusal();
     m_textChanged = true;
     postControlNotification(NSControlTextDidBeginEditingNotification, editor);
     if (TextFieldDelegate* d = delegate())
@@ -321,6 +333,11 @@ void TextField::showRefusal(const QString& text, const QString& reason)
     const QString message = reason.isEmpty()
         ? QCoreApplication::translate("pf::TextField", "\u201c%1\u201d cannot be used here.").arg(text)
         : reason;
+    if (m_refusal.isEmpty())
+        m_toolTipBeforeRefusal = toolTip();
+    m_refusal = message;
+    setToolTip(message);
+    update();
     // Shown once the field has let go of the keyboard: a tooltip goes at the next focus change.
     QTimer::singleShot(0, this, [this, message] {
         if (isVisible())
@@ -336,9 +353,10 @@ void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)
     QString error;
     if (reverted)
         update(); // the value stays; the field shows it again
-    else if (parse(editor.text(), &value, &error))
+    else if (parse(editor.text(), &value, &error)) {
+        clearRefusal();
         Control::setObjectValue(value);
-    else
+    } else
         Control::setObjectValue(editor.text()); // the delegate accepted the unformatted text
     const bool changed = m_textChanged && !reverted;
     m_textChanged = false;
@@ -460,6 +478,14 @@ void TextField::drawRect(const QRectF&)
         return;
     }
     cell()->drawWithFrame(cellFrame(), this);
+    if (!m_refusal.isEmpty()) {
+        // The refused field stands out until it is edited again.
+        Cell::drawUpright(bounds(), [](QPainter& painter, const QRectF& frame) {
+            painter.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(frame.adjusted(1, 1, -1, -1));
+        });
+    }
 }
 
 } // namespace pf

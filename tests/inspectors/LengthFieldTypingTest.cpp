@@ -259,14 +259,21 @@ TEST_F(LengthFieldTyping, TabWalksTheFieldsInReadingOrder)
 TEST_F(LengthFieldTyping, ARefusedValueSaysSoByTheField)
 {
     QToolTip::hideText();
-    typeInto(pane().heightField(), QStringLiteral("5 parsecs"));
-    press(pane().heightField(), Qt::Key_Return);
+    pf::TextField* height = pane().heightField();
+    const QString tip = height->toolTip();
+    typeInto(height, QStringLiteral("5 parsecs"));
+    press(height, Qt::Key_Return);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_FALSE(QToolTip::text().isEmpty());
+    // The field stays marked, its tooltip telling why, until it is edited again.
+    EXPECT_FALSE(height->refusal().isEmpty());
+    EXPECT_EQ(height->toolTip(), height->refusal());
     QToolTip::hideText();
-    typeInto(pane().heightField(), QStringLiteral("12"));
-    press(pane().heightField(), Qt::Key_Return);
+    typeInto(height, QStringLiteral("12"));
+    press(height, Qt::Key_Return);
     EXPECT_FALSE(QToolTip::isVisible()) << "an accepted value shows nothing";
+    EXPECT_TRUE(height->refusal().isEmpty());
+    EXPECT_EQ(height->toolTip(), tip);
 }
 
 } // namespace
