@@ -678,6 +678,8 @@ void RVCartavelDocument::viewScaleDidChange(const pf::Notification&)
     if (pf::MenuItem* item = m_zoomScaleInfo->itemAtIndex(index)) {
         item->setTitle(title);
         item->setEnabled(false);
+        // The box shows its title item: it is drawn again now, not when next clicked.
+        m_zoomScaleInfo->setNeedsDisplay(true);
     }
 }
 

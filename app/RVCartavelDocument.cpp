@@ -683,9 +683,15 @@ pf::Ref<VNQLExportOperation> RVCartavelDocument::exportOperationForExport()
     // A saved document's files are named after it until the user names them otherwise.
     const QString root = m_exportOperation->fileNameRoot();
     if (!fileURL().isEmpty() && (root.isEmpty() || root == VNQLExportOperation::kDefaultFileNameRoot))
-        m_exportOperation->setFileNameRoot(
-            VNQLExportOperation::safeFileNameComponent(QFileInfo(fileURL().toLocalFile()).completeBaseName()));
+        m_exportOperation->setFileNameRoot(exportFileNameRootFor(fileURL()));
     return m_exportOperation;
+}
+
+QString RVCartavelDocument::exportFileNameRootFor(const QUrl& url)
+{
+    if (url.isEmpty())
+        return {};
+    return VNQLExportOperation::safeFileNameComponent(QFileInfo(url.toLocalFile()).completeBaseName());
 }
 
 // --- Reading ----------------------------------------------------------------------------------------
@@ -694,7 +700,14 @@ void RVCartavelDocument::setFileURL(const QUrl& url)
 {
     if (fileTypesForcingUntitledDocument().contains(QFileInfo(url.path()).suffix().toLower()))
         return;
+    // Exported files named after the document follow it to its new name (Save As); a name the
+    // user chose stays.
+    const QString oldRoot = exportFileNameRootFor(fileURL());
     PWDrawingDocument::setFileURL(url);
+    if (m_exportOperation && !oldRoot.isEmpty() && m_exportOperation->fileNameRoot() == oldRoot) {
+        const QString newRoot = exportFileNameRootFor(url);
+        m_exportOperation->setFileNameRoot(newRoot.isEmpty() ? VNQLExportOperation::kDefaultFileNameRoot : newRoot);
+    }
     nameDrawingAfterDocument();
     makeTemporaryDocumentLibrary();
 }

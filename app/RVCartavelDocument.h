@@ -276,6 +276,9 @@ public:
     void setExportOperation(const pf::Ref<VNQLExportOperation>& operation);
     // The document's export settings, made for its drawing on first use.
     pf::Ref<VNQLExportOperation> exportOperationForExport();
+    // The name exported files get after a document saved at `url`: its file name without the
+    // extension, made safe; empty for an unsaved document.
+    static QString exportFileNameRootFor(const QUrl& url);
     // Gives the drawing (the top row of the layers panel) the document's display name.
     void nameDrawingAfterDocument();
     // File > Export...: the export sheet with the document's settings.

@@ -662,6 +662,7 @@ void VNQLExportController::setFolderURL(const QVariant& value)
 void VNQLExportController::setDpi(const QVariant& value)
 {
     setSpin(m_dpi, value);
+    reloadTable(); // the size column is in pixels, which follow the resolution
 }
 
 void VNQLExportController::setQuality(const QVariant& value)
@@ -798,6 +799,7 @@ void VNQLExportController::setFormat(const QVariant& value)
     m_quality->setEnabled(format == qint64(VNQLExportOperation::kJPEGFormat));
     m_transparent->setEnabled(format == qint64(VNQLExportOperation::kTIFFFormat)
                               || format == qint64(VNQLExportOperation::kPNGFormat));
+    reloadTable(); // bitmaps show their size in pixels
 }
 
 void VNQLExportController::setFileNamingOption(const QVariant& value)
@@ -912,6 +914,12 @@ QString VNQLExportController::keyPathForColumnIdentifier(const QString& identifi
 
 QString VNQLExportController::stringWithExportSizeForSourceObject(const pf::Ref<pf::Object>& source) const
 {
+    // A bitmap shows the pixels the file gets, worked out as the export works them out.
+    if (m_operation && m_operation->isBitmapFormat()) {
+        const QSize pixels = m_operation->pixelSizeOfSource(source);
+        return pixels.isEmpty() ? tr("too large")
+                                : QStringLiteral("%1 x %2 px").arg(pixels.width()).arg(pixels.height());
+    }
     QSizeF size;
     if (auto* drawing = dynamic_cast<PWDrawing*>(source.get()))
         size = drawing->drawingSize();

@@ -5,6 +5,7 @@
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWLayer.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
@@ -330,6 +331,19 @@ QSize VNQLExportOperation::pixelSizeForRect(const QRectF& rect) const
         || width * height > double(kMaximumPixels))
         return {};
     return QSize(int(width), int(height));
+}
+
+QSize VNQLExportOperation::pixelSizeOfSource(const pf::Ref<pf::Object>& source) const
+{
+    if (auto* slice = dynamic_cast<PWXSlice*>(source.get()))
+        return slice->imagePixelSize(m_dpi, m_scale);
+    if (auto* object = dynamic_cast<PWDrawableObject*>(source.get()))
+        return pixelSizeForRect(object->bounds());
+    if (auto* drawing = dynamic_cast<PWDrawing*>(source.get()))
+        return pixelSizeForRect(drawingRect(drawing));
+    if (auto* layer = dynamic_cast<PWLayer*>(source.get()))
+        return pixelSizeForRect(drawingRect(layer->drawing()));
+    return {};
 }
 
 QByteArray VNQLExportOperation::rasterImageDataFromPDF(const QByteArray& pdf, const QRectF& rect, pf::Error* error)

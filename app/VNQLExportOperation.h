@@ -133,6 +133,9 @@ public:
     // The pixel size rasterImageDataFromPDF makes for a rectangle; empty when it is beyond the
     // limits or the settings cannot make one.
     QSize pixelSizeForRect(const QRectF& rect) const;
+    // The pixel size of the bitmap a source is written as (a drawing or a layer: the page; an
+    // object: its bounds; a slice: its own size); empty where none can be made.
+    QSize pixelSizeOfSource(const pf::Ref<pf::Object>& source) const;
 
     bool restoreFolderURLFromBookmarkData(const QByteArray& data);
 

@@ -102,7 +102,7 @@ QString titleOfSender(const QVariant& sender)
     if (sender.typeId() == QMetaType::QString)
         return sender.toString();
     auto* item = dynamic_cast<pf::UserInterfaceItem*>(pf::objectFromVariant(sender).get());
-    return item ? item->title() : QString();
+    return item ? item->plainTitle() : QString();
 }
 
 } // namespace

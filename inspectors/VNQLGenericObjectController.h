@@ -52,6 +52,8 @@ public:
     // The objects edited, loaded (and observed) on first use.
     QList<pf::Ref<pf::Object>> content();
     bool hasContent() const { return m_content.has_value(); }
+    // The objects the pane edits (none before its content is read).
+    QList<pf::Ref<pf::Object>> contentObjects() const { return m_content.value_or(QList<pf::Ref<pf::Object>>()); }
     void setContent(const QList<pf::Ref<pf::Object>>& objects);
     void loadContent();
     void unloadContent();

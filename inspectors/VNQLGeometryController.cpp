@@ -240,6 +240,8 @@ void VNQLGeometryController::loadView()
     mGeometryViewStack->setAttribute(Qt::WA_NoSystemBackground, false);
     mGeometryViewStack->setAutoFillBackground(true);
     auto* scroll = new QScrollArea;
+    // Scrolled with the wheel: Tab goes from field to field, never to the area round them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(mGeometryViewStack);

@@ -68,7 +68,7 @@ int senderTag(const QVariant& sender)
 QString senderTitle(const QVariant& sender)
 {
     if (auto item = pf::objectCast<pf::MenuItem>(sender))
-        return item->title();
+        return item->plainTitle();
     return sender.toString();
 }
 

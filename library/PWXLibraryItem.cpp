@@ -486,6 +486,7 @@ void PWXLibraryItem::elementNameDidChange(const QString& oldName)
 {
     if (PWXLibrary* owner = library())
         owner->itemNameDidChange(this, oldName);
+    pf::NotificationCenter::defaultCenter().post(kPWXLibraryItemDidChangeName, this);
 }
 
 QString PWXLibraryItem::title() const

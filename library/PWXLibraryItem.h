@@ -24,6 +24,8 @@ inline const QString kPWXLibraryObjectWasLoadedFromDisk = QStringLiteral("kPWXLi
 inline const QString kPWXLibraryObjectWasUpdatedOnDisk = QStringLiteral("kPWXLibraryObjectWasUpdatedOnDisk");
 inline const QString kPWXLibraryObjectInternallyUpdated = QStringLiteral("kPWXLibraryObjectInternallyUpdated");
 inline const QString kPWXLibraryObjectImageUpdated = QStringLiteral("kPWXLibraryObjectImageUpdated");
+// Posted by an item whose name changed; the object is the item.
+inline const QString kPWXLibraryItemDidChangeName = QStringLiteral("kPWXLibraryItemDidChangeName");
 inline const QString kPWXLibraryItemPasteboardType = QStringLiteral("PWXLIBITEM_PB_TYPE");
 
 // One entry of a library: a style or a clip-art symbol master with a small info dictionary,

@@ -117,6 +117,18 @@ void PWXLibraryManagerWindowController::updateBottomBarInfo()
     }
 }
 
+void PWXLibraryManagerWindowController::updateItemIdentifier()
+{
+    if (!mItemIdentifierField)
+        return;
+    const QList<pf::Ref<PWXLibraryItem>> items = selection();
+    // The item's name and kind; its unique key (for support) stays at hand in the tooltip.
+    mItemIdentifierField->setText(
+        items.size() == 1 ? tr("%1 (%2)").arg(items.first()->name(), items.first()->kind())
+                          : (items.isEmpty() ? tr("no selection") : tr("%1 items selected").arg(items.size())));
+    mItemIdentifierField->setToolTip(items.size() == 1 ? items.first()->uniqueKey() : QString());
+}
+
 QString PWXLibraryManagerWindowController::itemIdentifierText() const
 {
     return mItemIdentifierField ? mItemIdentifierField->text() : QString();
@@ -205,13 +217,7 @@ bool PWXLibraryManagerWindowController::libraryItemViewControllerAllowsResorting
 void PWXLibraryManagerWindowController::itemSelectionChanged(const pf::IndexSet& indexes)
 {
     const QList<pf::Ref<PWXLibraryItem>> items = selection();
-    if (mItemIdentifierField) {
-        // The item's name and kind; its unique key (for support) stays at hand in the tooltip.
-        mItemIdentifierField->setText(
-            items.size() == 1 ? tr("%1 (%2)").arg(items.first()->name(), items.first()->kind())
-                              : (items.isEmpty() ? tr("no selection") : tr("%1 items selected").arg(items.size())));
-        mItemIdentifierField->setToolTip(items.size() == 1 ? items.first()->uniqueKey() : QString());
-    }
+    updateItemIdentifier();
     mGetInfoController->setContent(items);
     updateBottomBarInfo();
     updateCategoryButtons();

@@ -494,6 +494,15 @@ void PWXLibraryManagerWindowController::observeNotifications()
             }
         }));
     }
+    // A renamed item that is shown selected shows its new name.
+    mObservations.append(
+        center.addObserver(kPWXLibraryItemDidChangeName, nullptr, [this](const pf::Notification& note) {
+            for (const pf::Ref<PWXLibraryItem>& item : selection())
+                if (item.get() == note.object) {
+                    updateItemIdentifier();
+                    return;
+                }
+        }));
     // Items added to or taken from a library change the counts the outline shows.
     for (const QString& name : {kPWXLibraryDidAddItem, kPWXLibraryDidRemoveItem, kPWXLibraryDidChangeName}) {
         mObservations.append(center.addObserver(name, nullptr, [this](const pf::Notification&) {

@@ -284,6 +284,8 @@ private:
     void buildWindow();
     void observeNotifications();
     void updateBottomBarInfo();
+    // The selected item's name and kind under the items, or how many are selected.
+    void updateItemIdentifier();
     void updateCategoryButtons();
     void reloadOutline();
     void restoreSelection();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -138,6 +139,12 @@ QWidget* RVDashEditor::makeWindow()
     column->addLayout(buttons);
     window->setContentView(content);
     window->resize(340, 330);
+    // Return is OK and Escape is Cancel, from any field: a field being edited takes its text
+    // first (ok: ends the edit before closing).
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        QObject::connect(new QShortcut(keys, window), &QShortcut::activated, window, [this] { ok({}); });
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, window,
+                     [this] { cancel({}); });
     return window;
 }
 
@@ -158,6 +165,9 @@ void RVDashEditor::openDashEditorInParentWindow(QWidget* parentWindow, RVDashEdi
     } else {
         sheet->show();
     }
+    // The sheet starts in the first mark, its text selected: the first key typed replaces it.
+    if (mEF.value(0) && mEF.value(0)->isEnabled())
+        pf::makeFirstResponder(sheet, mEF.value(0));
     notifyDelegate();
 }
 
@@ -299,6 +309,10 @@ void RVDashEditor::ok(const QVariant&)
 
 void RVDashEditor::cancel(const QVariant&)
 {
+    // Text half typed into a field is dropped, not sent as the sheet goes.
+    for (const QPointer<pf::TextField>& field : std::as_const(mEF))
+        if (field)
+            field->abortEditing();
     if (pf::Sheet::isSheet(window()))
         pf::Sheet::endSheet(window(), 0);
     else
@@ -327,7 +341,8 @@ void RVDashEditor::sheetDidEnd(int returnCode)
 
 void RVDashEditor::notifyDelegate()
 {
-    if (mDelegateRef)
+    // Once the sheet has ended only its end tells the delegate, once.
+    if (mDelegateRef && m_open)
         mDelegateRef->dashDidChange(*this);
 }
 

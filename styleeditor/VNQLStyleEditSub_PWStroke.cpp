@@ -9,6 +9,7 @@
 #include "inspectors/VNQLPaneControls.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Shadow.h"
@@ -434,6 +435,10 @@ void VNQLStyleEditSub_PWStroke::openDashEditor()
         mDashEditor = std::make_shared<RVDashEditor>();
     if (mDashEditor->isOpen())
         return;
+    m_dashesBeforeEditing.clear();
+    for (const pf::Ref<pf::Object>& object : contentObjects())
+        if (auto shown = std::dynamic_pointer_cast<PWStroke>(object))
+            m_dashesBeforeEditing.append({shown, shown->dash()});
     mDashEditor->setDash(current->dash());
     mDashEditor->openDashEditorInParentWindow(windowForSheet(), this);
     mDashEditor->setLineWidth(current->width());
@@ -446,12 +451,28 @@ void VNQLStyleEditSub_PWStroke::dashDidChange(RVDashEditor& editor)
 {
     if (!stroke())
         return;
-    // Through the generic controller like every other edit of the pane: each change is one
-    // named undo step on every stroke shown. A new dash object each time: the stroke ignores a
-    // dash equal to the one it holds, so handing it the editor's (changing) copy would show
-    // only the first change.
+    // A new dash object each time: the stroke ignores a dash equal to the one it holds, so
+    // handing it the editor's (changing) copy would show only the first change.
     pf::Ref<PWStrokeDash> fresh = editor.finishedDash();
-    setCommonValue(fresh ? pf::toVariant(fresh) : QVariant(), QStringLiteral("dash"));
+    const QVariant value = fresh ? pf::toVariant(fresh) : QVariant();
+    if (editor.isOpen()) {
+        // The drawing follows the sheet as it is edited, but the sheet is one edit: OK makes
+        // a single step of it and Cancel none.
+        pf::UndoRegistrationDisabled noUndo(dataSourceUndoManager());
+        setCommonValue(value, QStringLiteral("dash"));
+        return;
+    }
+    restoreDashesBeforeEditing();
+    // Through the generic controller like every other edit of the pane: one named undo step
+    // on every stroke shown, and none when the dash is the one the strokes had.
+    setCommonValue(value, QStringLiteral("dash"));
+}
+
+void VNQLStyleEditSub_PWStroke::restoreDashesBeforeEditing()
+{
+    pf::UndoRegistrationDisabled noUndo(dataSourceUndoManager());
+    for (const auto& [shown, dash] : std::exchange(m_dashesBeforeEditing, {}))
+        shown->setDash(dash);
 }
 
 void VNQLStyleEditSub_PWStroke::dashEditorDidRegisterDash(RVDashEditor&, const pf::Ref<PWStrokeDash>& dash)

@@ -113,5 +113,10 @@ protected:
     QPointer<pf::PopUpButton> mClippingPopUpButton;
 
 private:
+    // Puts back the dashes the strokes had when the dash editor opened, recording no step.
+    void restoreDashesBeforeEditing();
+
     bool m_shadowChangeOpen = false;
+    // Each stroke shown and its dash as the dash editor opened.
+    QList<std::pair<pf::Ref<PWStroke>, pf::Ref<PWStrokeDash>>> m_dashesBeforeEditing;
 };

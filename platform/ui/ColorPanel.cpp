@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -184,6 +186,9 @@ void ColorPanel::takeHexTextWhenComplete()
     if (!hex)
         return;
     QObject::disconnect(hex, &QLineEdit::textEdited, nullptr, nullptr);
+    // Qt's own validator wants the "#" first and refuses every key typed without it: the hash
+    // may be left out, and whether the digits are complete is told at Return, below.
+    hex->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("#?[0-9A-Fa-f]{0,6}")), hex));
     QPointer<QLineEdit> field(hex);
     // Return or leaving the field: the whole text, or back to the colour shown. The field's
     // validator keeps quiet about text it finds unfinished ("#2a6f"), so the keys are watched.

@@ -3,11 +3,18 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Cell.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Responder.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 PF_DEFINE_CLASS_NAMED(pf::TextField, pf::Control, "pf::TextField")
@@ -272,8 +279,18 @@ void TextField::postControlNotification(const QString& name, FieldEditor& editor
     NotificationCenter::defaultCenter().post(name, this, info);
 }
 
+void TextField::clearRefusal()
+{
+    if (m_refusal.isEmpty())
+        return;
+    m_refusal.clear();
+    setToolTip(m_toolTipBeforeRefusal);
+    update();
+}
+
 void TextField::textDidBeginEditing(FieldEditor& editor)
 {
+    clearRefusal();
     m_textChanged = true;
     postControlNotification(NSControlTextDidBeginEditingNotification, editor);
     if (TextFieldDelegate* d = delegate())
@@ -303,10 +320,29 @@ bool TextField::textShouldEndEditing(FieldEditor& editor)
     if (d && d->didFailToFormatString(*this, text, error))
         return true;
     Application::beep();
+    showRefusal(text, error);
     if (!m_revertsRefusedText)
         return false;
     m_reverting = true;
     return true;
+}
+
+void TextField::showRefusal(const QString& text, const QString& reason)
+{
+    // Many desktops mute the beep: the reason shows by the field, where the user looks.
+    const QString message = reason.isEmpty()
+        ? QCoreApplication::translate("pf::TextField", "\u201c%1\u201d cannot be used here.").arg(text)
+        : reason;
+    if (m_refusal.isEmpty())
+        m_toolTipBeforeRefusal = toolTip();
+    m_refusal = message;
+    setToolTip(message);
+    update();
+    // Shown once the field has let go of the keyboard: a tooltip goes at the next focus change.
+    QTimer::singleShot(0, this, [this, message] {
+        if (isVisible())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), message, this);
+    });
 }
 
 void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)
@@ -317,9 +353,10 @@ void TextField::textDidEndEditing(FieldEditor& editor, TextMovement movement)
     QString error;
     if (reverted)
         update(); // the value stays; the field shows it again
-    else if (parse(editor.text(), &value, &error))
+    else if (parse(editor.text(), &value, &error)) {
+        clearRefusal();
         Control::setObjectValue(value);
-    else
+    } else
         Control::setObjectValue(editor.text()); // the delegate accepted the unformatted text
     const bool changed = m_textChanged && !reverted;
     m_textChanged = false;
@@ -362,6 +399,33 @@ void TextField::revertEditing(FieldEditor& editor)
     update();
 }
 
+namespace {
+
+bool isTabStop(const QWidget* widget, const QWidget* window)
+{
+    return widget->window() == window && !qobject_cast<const FieldEditor*>(widget) && widget->isVisible()
+        && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The part of the window a field's Tab stays in: the content of the scroll area it lies in (a
+// sidebar's pane), else the whole window.
+QWidget* tabArea(QWidget* field)
+{
+    QWidget* area = field;
+    for (QWidget* up = field->parentWidget(); up; up = up->parentWidget()) {
+        area = up;
+        if (up->isWindow())
+            break;
+        QWidget* viewport = up->parentWidget();
+        auto* scroll = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (scroll && scroll->viewport() == viewport)
+            break;
+    }
+    return area;
+}
+
+} // namespace
+
 void TextField::moveFocusAfter(TextMovement movement)
 {
     if (movement != TextMovement::Tab && movement != TextMovement::Backtab)
@@ -369,14 +433,34 @@ void TextField::moveFocusAfter(TextMovement movement)
     QWidget* window = windowWidget();
     if (!window)
         return;
-    // The next (or previous) widget in the window's focus chain that takes the keyboard.
+    // Tab goes in reading order (rows from the top, each from the left) through the stops of
+    // the field's area: the order widgets were made in, which the focus chain keeps, is not
+    // the order the user reads them in once panes are built and swapped.
+    QWidget* area = tabArea(this);
+    QList<QWidget*> stops;
+    for (QWidget* widget : area->findChildren<QWidget*>())
+        if (widget == this || isTabStop(widget, window))
+            stops.append(widget);
+    if (stops.size() > 1) {
+        auto place = [area](const QWidget* widget) { return widget->mapTo(area, QPoint(0, 0)); };
+        std::stable_sort(stops.begin(), stops.end(), [&](const QWidget* a, const QWidget* b) {
+            const QPoint pa = place(a), pb = place(b);
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        const qsizetype here = stops.indexOf(this);
+        const qsizetype step = movement == TextMovement::Tab ? 1 : stops.size() - 1;
+        for (qsizetype i = (here + step) % stops.size(); i != here; i = (i + step) % stops.size())
+            if (makeFirstResponder(window, stops.at(i)))
+                return;
+        return;
+    }
+    // Alone in its area: the next (or previous) widget in the window's focus chain.
     QWidget* candidate = this;
     for (int guard = 0; guard < 1000; ++guard) {
         candidate = movement == TextMovement::Tab ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
         if (!candidate || candidate == this)
             return;
-        if (candidate->window() != window || qobject_cast<FieldEditor*>(candidate) || !candidate->isVisible()
-            || !candidate->isEnabled() || !(candidate->focusPolicy() & Qt::TabFocus))
+        if (!isTabStop(candidate, window))
             continue;
         if (makeFirstResponder(window, candidate))
             return;
@@ -394,6 +478,14 @@ void TextField::drawRect(const QRectF&)
         return;
     }
     cell()->drawWithFrame(cellFrame(), this);
+    if (!m_refusal.isEmpty()) {
+        // The refused field stands out until it is edited again.
+        Cell::drawUpright(bounds(), [](QPainter& painter, const QRectF& frame) {
+            painter.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(frame.adjusted(1, 1, -1, -1));
+        });
+    }
 }
 
 } // namespace pf

@@ -77,6 +77,12 @@ public:
     // on), and Escape puts the value back too. Off by default: the field then keeps editing
     // refused text so that nothing typed is lost, and Escape ends editing like Return.
     void setRevertsRefusedText(bool reverts) { m_revertsRefusedText = reverts; }
+    // Tells the user, by the field, that the text typed was refused and why: the field is
+    // framed in red and its tooltip gives the reason until the next edit.
+    void showRefusal(const QString& text, const QString& reason);
+    // Why the last text typed was refused; empty once an edit is taken or begun again.
+    QString refusal() const { return m_refusal; }
+    void clearRefusal();
 
     TextFieldDelegate* delegate() const;
     // Not owned; one that is a Reflective is dropped once destroyed.
@@ -132,6 +138,8 @@ private:
     bool m_revertsRefusedText = false;
     // Set while editing ends on text refused by a field that reverts it.
     bool m_reverting = false;
+    QString m_refusal;
+    QString m_toolTipBeforeRefusal;
     QPointer<FieldEditor> m_editor;
 };
 

@@ -30,6 +30,11 @@ public:
 
     virtual QString title() const { return {}; }
     virtual void setTitle(const QString&) { }
+    // The title as words, for undo names and messages made from a sender's title.
+    QString plainTitle() const { return withoutMnemonic(title()); }
+    // Drops the "&" that marks a menu's keyboard letter ("Select &All" is "Select All");
+    // "&&" stands for a plain "&".
+    static QString withoutMnemonic(const QString& text);
     virtual ControlState state() const { return ControlState::Off; }
     virtual void setState(ControlState) { }
     virtual QIcon image() const { return {}; }
@@ -38,5 +43,20 @@ public:
     // What the receiver of the action gets as its sender.
     virtual QVariant senderValue() const = 0;
 };
+
+inline QString UserInterfaceItem::withoutMnemonic(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            plain += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == u'&') {
+            plain += u'&';
+            ++i;
+        }
+    }
+    return plain;
+}
 
 } // namespace pf

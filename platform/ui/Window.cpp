@@ -43,6 +43,8 @@ Window::Window(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags |
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     KeyWindowKeeper::install();
+    // Palettes rarely hold the keyboard: their tooltips show whichever window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     m_stateConnection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                          [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     observeStatusNotifications();

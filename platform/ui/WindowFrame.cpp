@@ -178,12 +178,34 @@ QRectF WindowFrame::convertRectFromScreen(const QWidget* window, const QRectF& r
     return rect.translated(-content.topLeft());
 }
 
+namespace {
+
+// Saved frames are the content rectangle with the margins of the window's style round it, not
+// the margins a window manager drew: those are known only once the window is on screen, after
+// its frame has been restored, so a frame saved with them comes back one title bar off at
+// every start. Saving adds exactly what restoring takes off.
+QRectF savedFrameForContent(const QWidget* window, const QRectF& content)
+{
+    const QMarginsF m = WindowFrame::defaultFrameMargins(window);
+    return QRectF(content.x() - m.left(), content.y() - m.bottom(), content.width() + m.left() + m.right(),
+                  content.height() + m.top() + m.bottom());
+}
+
+QRectF contentForSavedFrame(const QWidget* window, const QRectF& frame)
+{
+    const QMarginsF m = WindowFrame::defaultFrameMargins(window);
+    return QRectF(frame.x() + m.left(), frame.y() + m.bottom(), frame.width() - m.left() - m.right(),
+                  frame.height() - m.top() - m.bottom());
+}
+
+} // namespace
+
 QString WindowFrame::stringWithSavedFrame(const QWidget* window)
 {
     window = topLevel(window);
     if (!window)
         return {};
-    const QRectF f = frame(window);
+    const QRectF f = savedFrameForContent(window, Screen::fromQt(QRectF(window->geometry())));
     const QRectF s = Screen::visibleFrame(screenOf(window));
     QStringList parts;
     for (double v : {f.x(), f.y(), f.width(), f.height(), s.x(), s.y(), s.width(), s.height()})
@@ -211,7 +233,7 @@ bool WindowFrame::setFrameFromString(QWidget* window, const QString& string)
     QRectF f(v[0], v[1], v[2], v[3]);
     if (auto* fixed = qobject_cast<Window*>(window); fixed && !fixed->isResizable()) {
         // Keep the size; the saved top-left corner stays where the user left it (y runs up).
-        const QSizeF size = frame(window).size();
+        const QSizeF size = savedFrameForContent(window, Screen::fromQt(QRectF(window->geometry()))).size();
         f = QRectF(f.left(), f.bottom() - size.height(), size.width(), size.height());
     }
 
@@ -225,7 +247,10 @@ bool WindowFrame::setFrameFromString(QWidget* window, const QString& string)
         f.setSize(f.size().boundedTo(main.size()));
         f.moveTo(main.x(), main.y() + main.height() - f.height());
     }
-    setFrame(window, f);
+    const QRectF content = contentForSavedFrame(window, f);
+    if (content.width() <= 0 || content.height() <= 0)
+        return false;
+    window->setGeometry(Screen::toQt(content).toRect());
     return true;
 }
 

@@ -32,7 +32,9 @@ public:
     static QRectF convertRectToScreen(const QWidget* window, const QRectF& rect);
     static QRectF convertRectFromScreen(const QWidget* window, const QRectF& rect);
 
-    // "x y w h sx sy sw sh": the frame and the visible frame of the screen it was on.
+    // "x y w h sx sy sw sh": the frame and the visible frame of the screen it was on. The frame
+    // is the content with the margins of the window's style (defaultFrameMargins), whatever a
+    // window manager draws, so that restoring gives back the very content rectangle saved.
     static QString stringWithSavedFrame(const QWidget* window);
     // Applies a saved frame string. Answers false and changes nothing for a string that is
     // not one (too few numbers, a size that is not positive, values out of reach). A frame

@@ -418,6 +418,41 @@ TEST_F(DocumentWindow, ZoomReadOutShowsTheScale)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->title(), QStringLiteral("200%"));
     EXPECT_FALSE(title->isEnabled());
+    // The box is drawn again as the zoom changes, not when it is next clicked.
+    document->zoomScaleInfo()->setNeedsDisplay(false);
+    document->zoomOut({});
+    EXPECT_EQ(document->zoomScaleInfo()->title(), title->title());
+    EXPECT_NE(title->title(), QStringLiteral("200%"));
+    EXPECT_TRUE(document->zoomScaleInfo()->needsDisplay());
+}
+
+// Zoom to Fit shows the whole page, whichever of its sides is the tighter fit.
+TEST_F(DocumentWindow, ZoomToFitShowsTheWholePage)
+{
+    auto document = openWindow();
+    QWidget* window = document->windowControllers().first()->window();
+    window->setGeometry(20, 40, 1200, 900);
+    window->show();
+    PWDrawingView* view = document->mainView();
+    ASSERT_TRUE(view);
+    pf::ClipView* clip = view->enclosingClipView();
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(waitUntil([&] { return clip->width() > 600; }));
+    for (const QSizeF& pageSize : {QSizeF(600, 600), QSizeF(2000, 500), QSizeF(300, 1800)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(pageSize.width()).arg(pageSize.height()).toStdString());
+        view->drawing()->setDrawingSize(pageSize);
+        QCoreApplication::processEvents();
+        document->zoomFitInWindow({});
+        QCoreApplication::processEvents();
+        const QRectF page = view->convertRectToView(QRectF(QPointF(), pageSize), clip);
+        const QRectF shown = clip->bounds();
+        EXPECT_GE(page.top(), shown.top() - 1.0);
+        EXPECT_LE(page.bottom(), shown.bottom() + 1.0);
+        EXPECT_GE(page.left(), shown.left() - 1.0);
+        EXPECT_LE(page.right(), shown.right() + 1.0);
+        EXPECT_TRUE(std::abs(page.width() - shown.width()) < 40 || std::abs(page.height() - shown.height()) < 40)
+            << "the page fills one side";
+    }
 }
 
 // View > Zoom In, Zoom Out, Actual Size and Zoom to Fit, with their keys, act on the window's

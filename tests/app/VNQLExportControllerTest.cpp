@@ -11,6 +11,7 @@
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Sheet.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -453,6 +455,57 @@ TEST_F(ExportControllerTest, TheSheetKeepsItsControllerUntilItEnds)
     pf::Sheet::endSheet(shown, 1);
     EXPECT_EQ(files(), QStringList{QStringLiteral("Untitled_.png")});
     EXPECT_TRUE(waitUntil([&] { return watched.expired(); }, 5000));
+}
+
+// The Size column shows the pixels the file gets, as the export rounds them (to the nearest,
+// at dpi x scale / 72), and follows every change of resolution and scale.
+TEST_F(ExportControllerTest, TheSizeColumnShowsThePixelsWritten)
+{
+    drawing->setDrawingSize(QSizeF(100.4, 50.6));
+    controller->formatAction(); // PNG
+    struct Case {
+        double dpi;
+        double scale;
+        const char* shown;
+    };
+    for (const Case& c : {Case{72, 1, "100 x 51 px"}, Case{300, 1, "418 x 211 px"}, Case{300, 2, "837 x 422 px"},
+                          Case{144, 0.5, "100 x 51 px"}}) {
+        SCOPED_TRACE(c.shown);
+        controller->dpiAction(c.dpi);
+        controller->scaleAction(c.scale);
+        ASSERT_GE(controller->sourcesTable()->rowCount(), 1);
+        EXPECT_EQ(controller->sourcesTable()->item(0, 2)->text(), QString::fromLatin1(c.shown));
+        const QSize written = edited()->pixelSizeOfSource(edited()->sources().value(0, drawing));
+        EXPECT_EQ(QStringLiteral("%1 x %2 px").arg(written.width()).arg(written.height()),
+                  QString::fromLatin1(c.shown));
+    }
+    // A change of resolution alone shows too.
+    controller->scaleAction(1.0);
+    EXPECT_EQ(controller->sourcesTable()->item(0, 2)->text(), QStringLiteral("201 x 101 px"));
+    controller->dpiAction(72.0);
+    EXPECT_EQ(controller->sourcesTable()->item(0, 2)->text(), QStringLiteral("100 x 51 px"));
+    // The file is as large as the sheet said.
+    controller->dpiAction(300.0);
+    controller->exportAction();
+    ASSERT_EQ(files().size(), 1);
+    const QImage image(QDir(folder.path()).filePath(files().first()));
+    EXPECT_EQ(image.size(), QSize(418, 211));
+}
+
+// Exported files are named after the document, and after its new name once saved under one;
+// a name the user typed stays.
+TEST_F(ExportControllerTest, TheFileNameFollowsTheDocumentsName)
+{
+    Ref<RVCartavelDocument> document = newDocument();
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(saveDocument(*document, QDir(folder.path()).filePath(QStringLiteral("First.qlry"))));
+    EXPECT_EQ(document->exportOperationForExport()->fileNameRoot(), QStringLiteral("First"));
+    ASSERT_TRUE(saveDocument(*document, QDir(folder.path()).filePath(QStringLiteral("Second.qlry"))));
+    EXPECT_EQ(document->exportOperationForExport()->fileNameRoot(), QStringLiteral("Second"));
+    document->exportOperationForExport()->setFileNameRoot(QStringLiteral("Chosen"));
+    ASSERT_TRUE(saveDocument(*document, QDir(folder.path()).filePath(QStringLiteral("Third.qlry"))));
+    EXPECT_EQ(document->exportOperationForExport()->fileNameRoot(), QStringLiteral("Chosen"));
+    document->close();
 }
 
 TEST_F(ExportControllerTest, TheDocumentKeepsTheExportedSettings)

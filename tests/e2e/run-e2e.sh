@@ -372,6 +372,7 @@ quit_with_save_writes_the_edit() {
   expect_quit "after reopening the saved edit"
 }
 
+
 quit_with_dont_save_keeps_the_file
 quit_with_save_writes_the_edit
 
@@ -530,4 +531,103 @@ same_named_drawings_keep_copies_of_their_own() {
 }
 
 same_named_drawings_keep_copies_of_their_own
+
+# --- Windows stay put over restarts, under a window manager -----------------------------------
+# With openbox framing the windows (title bars and borders the program does not draw), the
+# program is started, the tools palette and the library are moved and resized, and it is quit;
+# then it is started and quit three times more. At every start the palette and the library are
+# where and as large as they were left, to the pixel, and the new drawing's window is where it
+# was at the start before.
+
+window_manager_pid=
+start_window_manager() {
+  command -v openbox >/dev/null || fail "openbox is not installed (scripts/install-deps installs it)"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  window_manager_pid=$!
+  manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for 20 manages || fail "openbox did not start: $(tail -n 5 "$work/openbox.log" | tr '\n' ' ')"
+}
+stop_window_manager() {
+  [[ -n $window_manager_pid ]] || return 0
+  kill "$window_manager_pid" 2>/dev/null
+  wait "$window_manager_pid" 2>/dev/null
+  window_manager_pid=
+}
+# The tools palette: the program's one visible window without a title of its own.
+palette_id() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname quillory 2>/dev/null); do
+    [[ $(xprop -id "$id" WM_NAME 2>/dev/null | sed 's/^[^=]*= *//') == "" ]] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+palette_shown() { [[ -n $(palette_id) ]]; }
+# "x y width height" of the window $1 (an id): its content, in screen pixels.
+geometry_of_id() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                                       /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+# The windows checked, one "name: x y width height" a line, once they have stopped moving (the
+# window manager frames and places a window a moment after it shows).
+geometries_now() {
+  local previous= current= tries=0
+  while ((tries++ < 50)); do
+    current="palette: $(geometry_of_id "$(palette_id)")
+library: $(geometry_of_id "$(window_id Library)")
+drawing: $(geometry_of_id "$(window_id Untitled)")"
+    [[ $current == "$previous" ]] && break
+    previous=$current
+    sleep 0.4
+  done
+  echo "$current"
+}
+start_and_show_windows() {
+  start_program
+  expect_window Untitled 60 "at start $1"
+  # Window > Tools and Window > Library show what the last session did not leave open.
+  if ! wait_for 5 palette_shown; then
+    keys_to Untitled ctrl+alt+t
+    wait_for 20 palette_shown || fail "no tools palette after Window > Tools at start $1"
+  fi
+  if ! window_shown Library; then
+    keys_to Untitled ctrl+alt+b
+    expect_window Library 20 "after Window > Library at start $1"
+  fi
+}
+quit_program() {
+  keys_to Untitled ctrl+q
+  expect_quit "$1"
+}
+
+windows_stay_put_over_restarts() {
+  start_window_manager
+  start_and_show_windows 1
+  xdotool windowmove "$(palette_id)" 37 141
+  xdotool windowmove "$(window_id Library)" 263 219
+  xdotool windowsize "$(window_id Library)" 611 433
+  local left
+  left=$(geometries_now)
+  grep -q '^palette: 37 141 ' <<<"$left" || fail "the palette did not move as asked: $left"
+  grep -q '^library: 263 219 611 433$' <<<"$left" || fail "the library did not move as asked: $left"
+  quit_program "after moving the windows"
+  local start found drawing=
+  for start in 2 3 4; do
+    start_and_show_windows "$start"
+    found=$(geometries_now)
+    [[ -n $drawing ]] || drawing=$(grep '^drawing:' <<<"$found")
+    [[ $(grep -v '^drawing:' <<<"$found") == "$(grep -v '^drawing:' <<<"$left")" \
+      && $(grep '^drawing:' <<<"$found") == "$drawing" ]] \
+      || fail "at start $start the windows are not where they were left:
+left:
+$left
+drawing window at start 2: $drawing
+found:
+$found"
+    quit_program "at start $start"
+  done
+  stop_window_manager
+  echo "e2e: the windows stayed put over three restarts under openbox"
+}
+
+windows_stay_put_over_restarts
 echo "e2e: passed (the program ended with status $status)"

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <optional>
 
@@ -202,6 +203,77 @@ TEST_F(LengthFieldTyping, TabAndAClickElsewhereCommitLikeReturn)
     // A click elsewhere: the window (the canvas, say) takes the keyboard.
     ASSERT_TRUE(window.makeFirstResponder(&window));
     EXPECT_NEAR(shape->width(), 28.3464566929134, 1e-9);
+}
+
+// Tab and Shift+Tab go from field to field in reading order, skipping nothing and stopping
+// nowhere else (a stepper that takes the keyboard shows no focus and swallows what is typed).
+TEST_F(LengthFieldTyping, TabWalksTheFieldsInReadingOrder)
+{
+    using Field = pf::TextField* (VNQL_PWDrawableObjectController::*)() const;
+    using P = VNQL_PWDrawableObjectController;
+    struct Step {
+        Qt::Key key;
+        Field to;
+        const char* name;
+    };
+    // A click into X, then the keys one after the other.
+    const Step steps[] = {
+        {Qt::Key_Tab, &P::yLocationField, "X, Tab: Y"},
+        {Qt::Key_Tab, &P::widthField, "Y, Tab: Width"},
+        {Qt::Key_Tab, &P::heightField, "Width, Tab: Height"},
+        {Qt::Key_Tab, &P::angleField, "Height, Tab: Angle"},
+        {Qt::Key_Backtab, &P::heightField, "Angle, Shift+Tab: Height"},
+        {Qt::Key_Backtab, &P::widthField, "Height, Shift+Tab: Width"},
+        {Qt::Key_Backtab, &P::yLocationField, "Width, Shift+Tab: Y"},
+        {Qt::Key_Backtab, &P::xLocationField, "Y, Shift+Tab: X"},
+    };
+    pf::TextField* at = pane().xLocationField();
+    at->selectText();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        press(at, step.key);
+        at = (pane().*step.to)();
+        ASSERT_TRUE(at->currentEditor()) << "editing " << [&] {
+            std::string editing;
+            for (auto f : {&P::xLocationField, &P::yLocationField, &P::widthField, &P::heightField, &P::angleField})
+                editing += (pane().*f)()->currentEditor() ? "*" : "-";
+            return editing;
+        }();
+    }
+
+    // What is typed after the Tab goes into the field the Tab reached.
+    press(at, Qt::Key_Tab);
+    press(pane().yLocationField(), Qt::Key_Tab);
+    press(pane().widthField(), Qt::Key_Tab);
+    pf::FieldEditor* editor = pane().heightField()->currentEditor();
+    ASSERT_TRUE(editor);
+    for (QChar c : QStringLiteral("3cm")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &key);
+    }
+    press(pane().heightField(), Qt::Key_Return);
+    EXPECT_NEAR(shape->height(), 85.0393700787402, 1e-6);
+}
+
+// A refused value says so by the field, not only with a beep.
+TEST_F(LengthFieldTyping, ARefusedValueSaysSoByTheField)
+{
+    QToolTip::hideText();
+    pf::TextField* height = pane().heightField();
+    const QString tip = height->toolTip();
+    typeInto(height, QStringLiteral("5 parsecs"));
+    press(height, Qt::Key_Return);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_FALSE(QToolTip::text().isEmpty());
+    // The field stays marked, its tooltip telling why, until it is edited again.
+    EXPECT_FALSE(height->refusal().isEmpty());
+    EXPECT_EQ(height->toolTip(), height->refusal());
+    QToolTip::hideText();
+    typeInto(height, QStringLiteral("12"));
+    press(height, Qt::Key_Return);
+    EXPECT_FALSE(QToolTip::isVisible()) << "an accepted value shows nothing";
+    EXPECT_TRUE(height->refusal().isEmpty());
+    EXPECT_EQ(height->toolTip(), tip);
 }
 
 } // namespace

@@ -144,6 +144,11 @@ TEST_F(LibraryManagerCommands, SelectionListsItemsAndTheBottomBarCountsThem)
     EXPECT_EQ(manager->itemIdentifierText(), "3 items selected");
     browser->selectItems({items[3]});
     EXPECT_EQ(manager->itemIdentifierText(), "Elm (Clip Art)");
+    // Renamed while selected, the item shows its new name.
+    items[3]->setName(QStringLiteral("Rowan"));
+    EXPECT_EQ(manager->itemIdentifierText(), "Rowan (Clip Art)");
+    items[3]->setName(QStringLiteral("Elm"));
+    EXPECT_EQ(manager->itemIdentifierText(), "Elm (Clip Art)");
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey("CVLQ_LIB_MANAGER_LAST_SELECTION"), items[3]->identifier());
     browser->selectItems({});
     EXPECT_EQ(manager->itemIdentifierText(), "no selection");

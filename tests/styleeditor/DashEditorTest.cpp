@@ -1,4 +1,5 @@
 #include "tests/styleeditor/StyleEditorTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "styleeditor/RVDashEditView.h"
 #include "styleeditor/RVDashEditor.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTest>
 
 using namespace style_test;
 using pf::Ref;
@@ -276,4 +278,75 @@ TEST_F(DashEditorTest, ThePairButtonsShowTheirWholeNumbers)
         EXPECT_GE(cell.left(), 0.0);
     }
     editor.window()->hide();
+}
+
+// The sheet from the keyboard: Tab and Shift+Tab walk every field in use, in pattern order
+// and round again; the first value typed counts; Escape is Cancel and leaves the line and the
+// undo history as they were; Return is OK and makes one undo step of the whole edit.
+TEST_F(DashEditorTest, TheSheetWorksFromTheKeyboardAndIsOneUndoStep)
+{
+    auto stroke = PWStroke::strokeWithWidth(2, pf::Color::black());
+    stroke->setDash(PWStrokeDash::dashWithPattern({5, 5, 2, 3}, 4));
+    showStyle({stroke});
+    auto* pane = dynamic_cast<VNQLStyleEditSub_PWStroke*>(editor->subcontrollers().value(0));
+    ASSERT_TRUE(pane);
+    settle();
+    undo().removeAllActions();
+
+    pane->openDashEditor();
+    RVDashEditor* dashes = pane->dashEditor();
+    ASSERT_TRUE(dashes && dashes->isOpen());
+    QWidget* sheet = dashes->window();
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+
+    // The sheet opens in the first field, its text selected: what is typed replaces it.
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return dashes->patternField(0)->currentEditor() != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(dashes->patternField(0)->doubleValue(), 8.0) << "the first value typed stays";
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{8, 5, 2, 3}));
+    EXPECT_TRUE(dashes->patternField(1)->currentEditor());
+
+    // On round the fields in use, one key after the other.
+    struct Step {
+        Qt::Key key;
+        int to;
+    };
+    for (const Step& step : {Step{Qt::Key_Tab, 2}, Step{Qt::Key_Tab, 3}, Step{Qt::Key_Tab, 0}, Step{Qt::Key_Backtab, 3},
+                             Step{Qt::Key_Backtab, 2}, Step{Qt::Key_Backtab, 1}}) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.to);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        ASSERT_TRUE(dashes->patternField(step.to)->currentEditor());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+
+    // Mark 9, Tab: the line shows it at once; Escape puts everything back.
+    ASSERT_TRUE(dashes->patternField(0)->currentEditor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(dashes->patternField(0)->doubleValue(), 9.0);
+    ASSERT_TRUE(stroke->dash());
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{9, 5, 2, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dashes->isOpen()) << "Escape is Cancel";
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{5, 5, 2, 3}));
+    settle();
+    EXPECT_EQ(undo().numberOfUndoActions(), 0) << qPrintable(undo().dumpState());
+
+    // Space 7 and Return, still in the field: OK with the 7.
+    pane->openDashEditor();
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(dashes->patternField(1)->currentEditor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dashes->isOpen()) << "Return is OK";
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{5, 7, 2, 3}));
+    settle();
+    ASSERT_EQ(undo().numberOfUndoActions(), 1) << qPrintable(undo().dumpState());
+    EXPECT_FALSE(undo().undoActionName().isEmpty());
+    undo().undo();
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{5, 5, 2, 3}));
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageReader.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ QString senderTitle(const QVariant& sender)
         return sender.toString();
     if (auto object = pf::objectFromVariant(sender)) {
         try {
-            return object->valueForKey(QStringLiteral("title")).toString();
+            return pf::UserInterfaceItem::withoutMnemonic(object->valueForKey(QStringLiteral("title")).toString());
         } catch (const pf::Exception&) {
         }
     }

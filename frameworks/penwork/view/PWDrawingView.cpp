@@ -27,6 +27,7 @@
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -289,10 +290,18 @@ void PWDrawingView::zoomViewToRect(const QRectF& rect)
     if (target.width() <= 0 || target.height() <= 0 || !std::isfinite(target.width())
         || !std::isfinite(target.height()))
         return;
-    const QSizeF available = availableViewSize();
-    if (available.isEmpty())
-        return;
-    setScale(std::min(available.width() / target.width(), available.height() / target.height()));
+    // A new scale can bring up a scroll bar (the room round the page grows with it) that takes
+    // its height or width from the view: the fit is worked out again in what it leaves, until
+    // the rectangle fits.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSizeF available = availableViewSize();
+        if (available.isEmpty())
+            return;
+        const double fitting = std::min(available.width() / target.width(), available.height() / target.height());
+        if (pass > 0 && fitting >= scale() - 1e-9)
+            break;
+        setScale(fitting);
+    }
     scrollToDrawingRect(target);
 }
 
@@ -730,22 +739,23 @@ QString PWDrawingView::titleOfSender(const QVariant& sender)
         return sender.toString();
     if (pf::Ref<pf::Object> object = pf::objectFromVariant(sender)) {
         if (auto* item = dynamic_cast<pf::UserInterfaceItem*>(object.get()))
-            return item->title();
+            return item->plainTitle();
         if (object->respondsTo(QStringLiteral("title")))
-            return object->valueForKey(QStringLiteral("title")).toString();
+            return pf::UserInterfaceItem::withoutMnemonic(object->valueForKey(QStringLiteral("title")).toString());
         return {};
     }
     if (sender.canConvert<QObject*>()) {
         if (QObject* object = sender.value<QObject*>()) {
             if (auto* reflective = dynamic_cast<pf::Reflective*>(object);
                 reflective && reflective->respondsTo(QStringLiteral("title")))
-                return reflective->valueForKey(QStringLiteral("title")).toString();
+                return pf::UserInterfaceItem::withoutMnemonic(
+                    reflective->valueForKey(QStringLiteral("title")).toString());
             const QVariant title = object->property("title");
             if (title.isValid())
-                return title.toString();
+                return pf::UserInterfaceItem::withoutMnemonic(title.toString());
             const QVariant text = object->property("text");
             if (text.isValid())
-                return text.toString();
+                return pf::UserInterfaceItem::withoutMnemonic(text.toString());
         }
     }
     return {};

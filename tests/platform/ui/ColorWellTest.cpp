@@ -181,7 +181,7 @@ TEST_F(ColorWellTest, TheHexFieldTakesWhatIsTypedOnlyWhenItIsComplete)
         const char* taken; // what the well holds after Return
     } cases[] = {
         {"#2a6fb5", "#2a6fb5"}, // six digits are not cut to the short form on the way
-        {"2a6fb5", "#2a6fb5"}, // the hash may be left out
+        {"3a7bd5", "#3a7bd5"}, // the hash may be left out (a colour other than the last one's)
         {"#abc", "#aabbcc"}, // the short form, once Return says it is complete
         {"#2a6f", "#aabbcc"}, // neither form: the field goes back to the colour shown
         {"#zz0000", "#aabbcc"},

@@ -100,11 +100,48 @@ TEST(WindowsFrame, SavedFrameStringsRoundTripAndBadOnesChangeNothing)
     EXPECT_TRUE(onScreen);
 }
 
+// A start: a new window takes the saved frame before it is shown, is shown (when the window
+// system gives it margins of its own), and its frame is saved again as it is left. Whatever
+// margins the window system draws, the saved string and the window's place and size come back
+// the same at every start.
+TEST(WindowsFrame, AFrameSavedAndRestoredAtEveryStartStaysPut)
+{
+    for (Qt::WindowType type : {Qt::Window, Qt::Tool}) {
+        QString saved = QStringLiteral("130 210 333 222 0 0 1024 768");
+        QRect firstGeometry;
+        for (int start = 0; start < 5; ++start) {
+            Window window(nullptr, type);
+            ASSERT_TRUE(window.setFrameFromString(saved));
+            window.show();
+            ASSERT_TRUE(quillory::test::waitUntil([&] { return window.isVisible(); }));
+            if (start == 0)
+                firstGeometry = window.geometry();
+            EXPECT_EQ(window.geometry(), firstGeometry) << "start " << start << " type " << type;
+            const QString again = window.stringWithSavedFrame();
+            EXPECT_EQ(again.section(' ', 0, 3), saved.section(' ', 0, 3)) << "start " << start << " type " << type;
+            saved = again;
+        }
+    }
+}
+
+// The saved frame is the content with the title bar of the window's style above it (y runs up:
+// the content's top edge is 22 below the frame's for a window, 16 for a palette).
+TEST(WindowsFrame, ASavedFrameIsTheContentWithItsStylesTitleBar)
+{
+    for (auto [type, titleBar] : {std::pair{Qt::Window, 22}, std::pair{Qt::Tool, 16}}) {
+        Window window(nullptr, type);
+        ASSERT_TRUE(window.setFrameFromString(QStringLiteral("100 150 320 240")));
+        const QRectF content = Screen::fromQt(QRectF(window.geometry()));
+        EXPECT_EQ(content, QRectF(100, 150, 320, 240 - titleBar)) << type;
+    }
+}
+
 TEST(WindowsFrame, AutosaveNameRestoresAndKeepsTheFrame)
 {
     const QString name = QStringLiteral("CVLQ_TOOLS_PALETTE_FRAME");
     pf::UserDefaults::standard().setObject(QStringLiteral("200 300 250 180 0 0 1024 768"),
                                            WindowFrame::defaultsKey(name));
+    QRect moved;
     {
         Window palette;
         ASSERT_TRUE(palette.setFrameAutosaveName(name));
@@ -117,16 +154,17 @@ TEST(WindowsFrame, AutosaveNameRestoresAndKeepsTheFrame)
 
         palette.show();
         palette.setFrame(QRectF(40, 60, 250, 180));
+        moved = palette.geometry();
         EXPECT_TRUE(quillory::test::waitUntil([&] {
-            return pf::UserDefaults::standard()
-                .stringForKey(WindowFrame::defaultsKey(name))
-                .startsWith(QStringLiteral("40 60 250 180"));
+            const QString saved = pf::UserDefaults::standard().stringForKey(WindowFrame::defaultsKey(name));
+            return saved == palette.stringWithSavedFrame() && !saved.startsWith(QStringLiteral("200 300 "));
         }));
     }
-    // The name is free again once its window is gone.
+    // The name is free again once its window is gone; the next window with it is where the
+    // last was left.
     Window next;
     EXPECT_TRUE(next.setFrameAutosaveName(name));
-    EXPECT_EQ(next.frame(), QRectF(40, 60, 250, 180));
+    EXPECT_EQ(next.geometry(), moved);
 }
 
 struct RefusingDelegate : pf::WindowDelegate {

@@ -512,6 +512,24 @@ TEST_F(DrawingViewTest, TitleOfSenderReadsItemsObjectsAndStrings)
               QStringLiteral("Group"));
     EXPECT_TRUE(PWDrawingView::titleOfSender(QVariant()).isEmpty());
     EXPECT_TRUE(PWDrawingView::titleOfSender(pf::toVariant(near)).isEmpty());
+    // The "&" that marks a menu's keyboard letter is no part of the words; "&&" is an "&".
+    const std::pair<const char*, const char*> titles[] = {
+        {"Select &All", "Select All"}, {"R&&D &Notes", "R&D Notes"}, {"&Paste", "Paste"}, {"Ends&", "Ends"}};
+    for (const auto& [title, words] : titles)
+        EXPECT_EQ(PWDrawingView::titleOfSender(pf::MenuItem::make(QString::fromUtf8(title))->senderValue()),
+                  QString::fromUtf8(words))
+            << title;
+}
+
+TEST_F(DrawingViewTest, AnUndoStepNamedAfterAMenuItemHasNoMnemonicMark)
+{
+    layer->deselectAll();
+    settle();
+    drawing->undoManager()->removeAllActions();
+    auto item = pf::MenuItem::make(QStringLiteral("Select &All"), QStringLiteral("selectAll:"));
+    view->perform(QStringLiteral("selectAll:"), {item->senderValue()});
+    EXPECT_EQ(layer->selection().size(), 2);
+    EXPECT_EQ(drawing->undoManager()->undoActionName(), QStringLiteral("Select All"));
 }
 
 // Drops --------------------------------------------------------------------------------------------
