@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QToolTip>
 
@@ -258,7 +259,15 @@ TEST_F(LengthFieldTyping, TabWalksTheFieldsInReadingOrder)
 // A refused value says so by the field, not only with a beep.
 TEST_F(LengthFieldTyping, ARefusedValueSaysSoByTheField)
 {
-    QToolTip::hideText();
+    // Qt hides a tip after a short delay: wait until it has gone, whoever showed it.
+    const auto hideToolTip = [] {
+        QToolTip::hideText();
+        QElapsedTimer waited;
+        waited.start();
+        while (QToolTip::isVisible() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    hideToolTip();
     pf::TextField* height = pane().heightField();
     const QString tip = height->toolTip();
     typeInto(height, QStringLiteral("5 parsecs"));
@@ -268,7 +277,7 @@ TEST_F(LengthFieldTyping, ARefusedValueSaysSoByTheField)
     // The field stays marked, its tooltip telling why, until it is edited again.
     EXPECT_FALSE(height->refusal().isEmpty());
     EXPECT_EQ(height->toolTip(), height->refusal());
-    QToolTip::hideText();
+    hideToolTip();
     typeInto(height, QStringLiteral("12"));
     press(height, Qt::Key_Return);
     EXPECT_FALSE(QToolTip::isVisible()) << "an accepted value shows nothing";
