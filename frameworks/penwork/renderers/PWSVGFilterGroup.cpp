@@ -36,6 +36,9 @@ constexpr qsizetype kMaxNameLength = 64;
 constexpr qsizetype kMaxValueLength = 1 << 20;
 // The longest side of the picture a filter runs over, in pixels.
 constexpr double kMaxSide = 32000.0;
+// A filter whose bounds would leave it less than this share of its resolution along each
+// axis is left out: so coarse a picture would no longer show what the filter does.
+constexpr double kLeastScale = 1.0 / 8.0;
 
 using pf::svgfilter::Chain;
 using pf::svgfilter::Element;
@@ -166,6 +169,13 @@ PF_DEFINE_CLASS(PWSVGFilterGroup, PWRastGroup)
 
 PWSVGFilterGroup::PWSVGFilterGroup() = default;
 
+PWSVGFilterGroup::PWSVGFilterGroup(const PWSVGFilterGroup& other)
+    : PWRastGroup(other), m_chain(other.m_chain), m_placedBoundingBox(other.m_placedBoundingBox),
+      m_userTransform(other.m_userTransform), m_fillPaint(other.m_fillPaint), m_strokePaint(other.m_strokePaint),
+      m_images(other.m_images)
+{
+}
+
 bool PWSVGFilterGroup::isValidChain(const Chain& chain)
 {
     return countElements(chain, 0, kMaxElements) <= kMaxElements;
@@ -268,7 +278,9 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         return;
     QRectF area = *region;
     const auto pixelsOf = [&](const QRectF& rect) { return rect.width() * sx * rect.height() * sy; };
-    if (pixelsOf(area) > double(pf::svgfilter::kMaxPixels)) {
+    // The chain's memory and work bound the pixels it may run over, as the pixel limit does.
+    const double budget = double(pf::svgfilter::pixelBudget(m_chain));
+    if (pixelsOf(area) > budget) {
         // Far more than shows (a deep zoom): what lies beyond the visible part and a wide
         // margin round it is left out before the resolution is lowered.
         QRectF visible = pf::DevicePixels::paintableRect(painter);
@@ -281,8 +293,20 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         return;
     const bool axisAligned = toDevice.m12() == 0.0 && toDevice.m21() == 0.0;
     const double pixels = pixelsOf(area);
-    if (pixels > double(pf::svgfilter::kMaxPixels)) {
-        const double lower = std::sqrt(double(pf::svgfilter::kMaxPixels) / pixels);
+    if (pixels > budget) {
+        const double lower = std::sqrt(budget / pixels);
+        // Too coarse to stand for the filter: the members are drawn as they are.
+        if (lower < kLeastScale) {
+            warnOnce(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) even at "
+                                    "an eighth of its resolution is left out; its element is drawn unfiltered")
+                         .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024)));
+            draw();
+            return;
+        }
+        warnOnce(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) is drawn at "
+                                "%2 % of its resolution")
+                     .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024))
+                     .arg(std::max(1, int(lower * 100))));
         sx *= lower;
         sy *= lower;
     } else if (axisAligned) {
@@ -324,7 +348,7 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     source.fillPaint = m_fillPaint;
     source.strokePaint = m_strokePaint;
     source.images = m_images;
-    const QImage result = pf::svgfilter::runChain(m_chain, source);
+    const QImage result = pf::svgfilter::runChain(m_chain, std::move(source));
     if (result.isNull())
         return;
     painter.save();
@@ -332,6 +356,12 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QPointF(0, 0), result);
     painter.restore();
+}
+
+void PWSVGFilterGroup::warnOnce(const QString& message) const
+{
+    if (!m_warned.exchange(true))
+        pf::logWarning(message);
 }
 
 void PWSVGFilterGroup::render(const PWRenderable& object)

@@ -38,6 +38,7 @@ ChainCost chainCost(const Chain& chain)
         const FilterPlan plan(filter);
         cost.canvases = std::max(cost.canvases, plan.peakCanvases());
         cost.workPerPixel += plan.workPerPixel();
+        cost.steps += int(plan.steps().size());
     }
     return cost;
 }
@@ -46,7 +47,8 @@ qint64 pixelBudget(const Chain& chain)
 {
     const ChainCost cost = chainCost(chain);
     const double byMemory = double(kMaxChainBytes) / (4.0 * std::max(1, cost.canvases));
-    const double byWork = kMaxChainWork / std::max(1.0, cost.workPerPixel);
+    const double byWork =
+        std::max(0.0, kMaxChainWork - kWorkPerStep * cost.steps) / std::max(1.0, cost.workPerPixel);
     return qint64(std::min({double(kMaxPixels), byMemory, byWork}));
 }
 

@@ -58,6 +58,7 @@ std::optional<QRectF> chainRegion(const Chain& chain, const QRectF& boundingBox)
 struct ChainCost {
     int canvases = 1;
     double workPerPixel = 0;
+    int steps = 0; // primitives, each of which also costs kWorkPerStep whatever its size
 };
 ChainCost chainCost(const Chain& chain);
 
@@ -66,7 +67,9 @@ ChainCost chainCost(const Chain& chain);
 // A chain that would pass them is run over fewer pixels by its caller.
 constexpr qint64 kMaxChainBytes = qint64(256) * 1024 * 1024;
 constexpr double kMaxChainWork = 1e9;
-// The most pixels the chain may run over: within kMaxPixels and both bounds.
+constexpr double kWorkPerStep = 20'000;
+// The most pixels the chain may run over: within kMaxPixels and both bounds; 0 for a chain
+// whose steps alone pass the bound on work.
 qint64 pixelBudget(const Chain& chain);
 
 // Runs the chain over source.graphic and returns an image of the same size and place
