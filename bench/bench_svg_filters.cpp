@@ -159,43 +159,51 @@ void BM_WorkUnitTime(benchmark::State& state, const QString& primitive, const QM
     const Element filter = filterOf(primitive, attributes);
     const double units = pf::svgfilter::chainCost({filter}).workPerPixel * 3000.0 * 2000.0;
     runFilter(state, filter);
-    state.counters["ns_per_unit"] = benchmark::Counter(
-        units / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_unit"] =
+        benchmark::Counter(units / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK_CAPTURE(BM_WorkUnitTime, flood, QStringLiteral("feFlood"), {})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, offset, QStringLiteral("feOffset"), {{QStringLiteral("dx"), QStringLiteral("7")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, colour_matrix, QStringLiteral("feColorMatrix"),
-                  {{QStringLiteral("type"), QStringLiteral("hueRotate")}, {QStringLiteral("values"), QStringLiteral("30")}})
+                  {{QStringLiteral("type"), QStringLiteral("hueRotate")},
+                   {QStringLiteral("values"), QStringLiteral("30")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, component_transfer, QStringLiteral("feComponentTransfer"), {})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, composite, QStringLiteral("feComposite"),
-                  {{QStringLiteral("in2"), QStringLiteral("SourceAlpha")}, {QStringLiteral("operator"), QStringLiteral("arithmetic")}, {QStringLiteral("k2"), QStringLiteral("0.5")}})
+                  {{QStringLiteral("in2"), QStringLiteral("SourceAlpha")},
+                   {QStringLiteral("operator"), QStringLiteral("arithmetic")},
+                   {QStringLiteral("k2"), QStringLiteral("0.5")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_WorkUnitTime, blur, QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("50")}})
+BENCHMARK_CAPTURE(BM_WorkUnitTime, blur, QStringLiteral("feGaussianBlur"),
+                  {{QStringLiteral("stdDeviation"), QStringLiteral("50")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_WorkUnitTime, morphology, QStringLiteral("feMorphology"), {{QStringLiteral("radius"), QStringLiteral("40")}})
+BENCHMARK_CAPTURE(BM_WorkUnitTime, morphology, QStringLiteral("feMorphology"),
+                  {{QStringLiteral("radius"), QStringLiteral("40")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, lighting, QStringLiteral("feDiffuseLighting"), {})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, convolve, QStringLiteral("feConvolveMatrix"),
-                  {{QStringLiteral("order"), QStringLiteral("3")}, {QStringLiteral("kernelMatrix"), QStringLiteral("1 2 1 2 4 2 1 2 1")}})
+                  {{QStringLiteral("order"), QStringLiteral("3")},
+                   {QStringLiteral("kernelMatrix"), QStringLiteral("1 2 1 2 4 2 1 2 1")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, turbulence, QStringLiteral("feTurbulence"),
-                  {{QStringLiteral("baseFrequency"), QStringLiteral("0.01")}, {QStringLiteral("numOctaves"), QStringLiteral("2")}})
+                  {{QStringLiteral("baseFrequency"), QStringLiteral("0.01")},
+                   {QStringLiteral("numOctaves"), QStringLiteral("2")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_WorkUnitTime, displacement, QStringLiteral("feDisplacementMap"),
-                  {{QStringLiteral("in2"), QStringLiteral("SourceGraphic")}, {QStringLiteral("scale"), QStringLiteral("20")}})
+                  {{QStringLiteral("in2"), QStringLiteral("SourceGraphic")},
+                   {QStringLiteral("scale"), QStringLiteral("20")}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3,8 +3,12 @@
 each kind, into a folder (with the pictures they link to):
 
     make_hostile_svgs.py FOLDER
+    make_hostile_svgs.py --corpus FOLDER
 
-measure_hostile_svgs.sh exports each at 2000 x 2000 px and prints its time and peak memory."""
+measure_hostile_svgs.sh exports each at 2000 x 2000 px and prints its time and peak memory.
+With --corpus the files hold their pictures in data: URIs (the fuzz corpus reads no files),
+named as the corpus names what once went wrong; the .svgz inflates to 16 MB there."""
+import base64
 import gzip
 import os
 import struct
@@ -19,10 +23,10 @@ def png_chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
 
 
-def large_png(side):
+def large_png(side, pattern=0xf0):
     """A two-colour picture of side x side pixels, stored in one bit per pixel."""
     row_bytes = (side + 7) // 8
-    stripes = bytes([0xf0] * row_bytes)
+    stripes = bytes([pattern] * row_bytes)
     raw = b''.join(b'\0' + stripes for _ in range(side))
     header = struct.pack('>IIBBBBB', side, side, 1, 3, 0, 0, 0)
     palette = bytes([200, 40, 40, 40, 40, 200])
@@ -105,5 +109,46 @@ def main(folder):
     write(folder, 'linked-svgz-100-times.svg', HEADER + uses + '</svg>\n')
 
 
+def corpus(folder):
+    """The same kinds, self-contained, for tests/fixtures/fuzz/svg_import."""
+    os.makedirs(folder, exist_ok=True)
+    scratch = os.path.join(folder, '.scratch')
+    main(scratch)
+    names = {
+        'linked-proc-pagemap.svg': 'crash-linked-proc-pagemap.svg',
+        'filter-500-named-results.svg': 'slow-filter-500-named-results-merged.svg',
+        'filter-100-colour-space-switches.svg': 'slow-filter-100-colour-space-switches.svg',
+        'filter-1000-blurs.svg': 'slow-filter-1000-blurs.svg',
+        'feimage-element-200-times.svg': 'slow-feimage-element-200-times.svg',
+        'feimage-8-times-6-levels.svg': 'slow-feimage-8-times-6-levels.svg',
+    }
+    for source, target in names.items():
+        with open(os.path.join(scratch, source)) as f:
+            write(folder, target, f.read())
+    # Four feImages of the picture here, each holding it whole (a file would be 16 references).
+    png = base64.b64encode(large_png(10000, 0)).decode()
+    images = ''.join(f'<feImage xlink:href="data:image/png;base64,{png}" x="{i * 250}" y="0" width="250" '
+                     f'height="250" result="p{i}"/>\n' for i in range(4))
+    nodes = ''.join(f'<feMergeNode in="p{i}"/>' for i in range(4))
+    write(folder, 'slow-feimage-large-picture-4-times.svg', HEADER +
+          f'<filter id="f" filterUnits="userSpaceOnUse" primitiveUnits="userSpaceOnUse" x="0" y="0" '
+          f'width="1000" height="1000">\n{images}<feMerge>{nodes}</feMerge></filter>\n'
+          '<rect width="1000" height="1000" fill="white" filter="url(#f)"/>\n</svg>\n')
+    padding = '<!--' + 'x' * (16 * 1024 * 1024) + '-->'
+    inner = ('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">' + padding +
+             '<rect width="10" height="10" fill="purple"/></svg>')
+    svgz = base64.b64encode(gzip.compress(inner.encode(), 9)).decode()
+    uses = ''.join(f'<use xlink:href="#p" x="{(i % 10) * 100}" y="{(i // 10) * 100}"/>\n' for i in range(100))
+    write(folder, 'slow-linked-svgz-100-times.svg', HEADER +
+          f'<defs><image id="p" width="90" height="90" xlink:href="data:image/svg+xml;base64,{svgz}"/></defs>\n'
+          + uses + '</svg>\n')
+    for name in os.listdir(scratch):
+        os.remove(os.path.join(scratch, name))
+    os.rmdir(scratch)
+
+
 if __name__ == '__main__':
-    main(sys.argv[1] if len(sys.argv) > 1 else 'hostile-svgs')
+    if len(sys.argv) > 2 and sys.argv[1] == '--corpus':
+        corpus(sys.argv[2])
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else 'hostile-svgs')

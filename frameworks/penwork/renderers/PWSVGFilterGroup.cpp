@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ const QString kChildrenField = QStringLiteral("children");
 const QString kIndexField = QStringLiteral("index");
 const QString kPictureField = QStringLiteral("picture");
 const QString kRectField = QStringLiteral("rect");
+const QString kSameAsField = QStringLiteral("sameAs");
 
 // Names and values written by a file are short; these bound what a damaged archive may hold.
 constexpr qsizetype kMaxNameLength = 64;
@@ -451,16 +453,24 @@ void PWSVGFilterGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeString(m_fillPaint.name(QColor::HexArgb), kFillPaintArchiveKey);
     coder.encodeString(m_strokePaint.name(QColor::HexArgb), kStrokePaintArchiveKey);
     QVariantList images;
+    // A picture several feImages share is written once; the others name the entry holding it.
+    QHash<qint64, int> written;
     for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!it.value().image.save(&buffer, "PNG"))
-            continue;
         const QRectF& rect = it.value().userRect;
-        images.append(QVariantMap{{kIndexField, it.key()},
-                                  {kPictureField, png},
-                                  {kRectField, QVariantList{rect.x(), rect.y(), rect.width(), rect.height()}}});
+        QVariantMap entry{{kIndexField, it.key()},
+                          {kRectField, QVariantList{rect.x(), rect.y(), rect.width(), rect.height()}}};
+        if (auto same = written.constFind(it.value().image.cacheKey()); same != written.constEnd()) {
+            entry.insert(kSameAsField, *same);
+        } else {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!it.value().image.save(&buffer, "PNG"))
+                continue;
+            written.insert(it.value().image.cacheKey(), it.key());
+            entry.insert(kPictureField, png);
+        }
+        images.append(entry);
     }
     coder.encodePropertyListValue(images, kImagesArchiveKey);
     if (!m_placedBoundingBox.isNull())
@@ -501,15 +511,24 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
         const QVariant rectValue = map.value(kRectField);
         const double at = index.toDouble();
         if (!isReal(index) || at != std::floor(at) || at < 0.0 || at > PWSVGFilterGroup::kMaxElements
-            || map.value(kPictureField).typeId() != QMetaType::QByteArray
             || rectValue.typeId() != QMetaType::QVariantList)
             continue;
         const QVariantList r = rectValue.toList();
         if (r.size() != 4 || !std::all_of(r.cbegin(), r.cend(), isReal))
             continue;
         QImage image;
-        if (!image.loadFromData(map.value(kPictureField).toByteArray(), "PNG"))
+        if (map.contains(kSameAsField)) {
+            // The picture of an earlier entry, shared again rather than decoded once more.
+            const QVariant same = map.value(kSameAsField);
+            const double earlier = same.toDouble();
+            if (!isReal(same) || earlier != std::floor(earlier) || earlier < 0.0
+                || earlier > PWSVGFilterGroup::kMaxElements || !m_images.contains(int(earlier)))
+                continue;
+            image = m_images.value(int(earlier)).image;
+        } else if (map.value(kPictureField).typeId() != QMetaType::QByteArray
+                   || !image.loadFromData(map.value(kPictureField).toByteArray(), "PNG")) {
             continue;
+        }
         const QRectF rect(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
         // An empty rectangle stands for a picture fitted into its primitive's subregion.
         if (!(rect.width() >= 0.0) || !(rect.height() >= 0.0))

@@ -350,7 +350,8 @@ std::optional<PlacedImage> PWSVGDrawingBuilder::drawnElementPicture(const PWSVGE
     if (!(area.width() > 0.0) || !(area.height() > 0.0))
         return std::nullopt;
     const double scale = std::min(kPicturePixelsPerUnit, kMaxPictureSide / std::max(area.width(), area.height()));
-    const QSize size(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))));
+    const QSize size(std::max(1, int(std::ceil(area.width() * scale))),
+                     std::max(1, int(std::ceil(area.height() * scale))));
     // Counted against the import's budget before a pixel is drawn.
     const qint64 pixels = qint64(size.width()) * size.height();
     if (!m_pictures->takeElementPicture(pixels, pixels * 4))

@@ -699,8 +699,8 @@ void PWSVGDrawingBuilder::countPictureSteps(const PWSVGElement& element, VisitCo
                 m_countedPictures.insert(shown);
                 QList<const PWSVGElement*> useStack;
                 bool everywhere = true;
-                m_pictureSteps = std::min<qint64>(m_pictureSteps + expandedVisits(*shown, useStack, counts, &everywhere),
-                                                  kMaxVisits + 1);
+                m_pictureSteps = std::min<qint64>(
+                    m_pictureSteps + expandedVisits(*shown, useStack, counts, &everywhere), kMaxVisits + 1);
             }
             if (any)
                 break;

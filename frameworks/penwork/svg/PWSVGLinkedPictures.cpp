@@ -30,10 +30,8 @@ bool isKernelFileSystem(int fd)
     case SECURITYFS_MAGIC:
     case CGROUP_SUPER_MAGIC:
     case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-        return true;
-    default:
-        return false;
+    case BPF_FS_MAGIC: return true;
+    default: return false;
     }
 }
 
@@ -48,8 +46,8 @@ QString PWSVGLinkedPictures::dataKey(const QByteArray& data)
 
 bool PWSVGLinkedPictures::isSystemPath(const QString& path)
 {
-    for (const QLatin1StringView folder : {QLatin1StringView("/proc"), QLatin1StringView("/sys"),
-                                           QLatin1StringView("/dev")})
+    for (const QLatin1StringView folder :
+         {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev")})
         if (path == folder || path.startsWith(folder + u'/'))
             return true;
     return false;

@@ -47,8 +47,7 @@ qint64 pixelBudget(const Chain& chain)
 {
     const ChainCost cost = chainCost(chain);
     const double byMemory = double(kMaxChainBytes) / (4.0 * std::max(1, cost.canvases));
-    const double byWork =
-        std::max(0.0, kMaxChainWork - kWorkPerStep * cost.steps) / std::max(1.0, cost.workPerPixel);
+    const double byWork = std::max(0.0, kMaxChainWork - kWorkPerStep * cost.steps) / std::max(1.0, cost.workPerPixel);
     return qint64(std::min({double(kMaxPixels), byMemory, byWork}));
 }
 
