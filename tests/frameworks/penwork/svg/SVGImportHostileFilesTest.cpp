@@ -244,9 +244,9 @@ TEST(SVGImportHostileFiles, PicturesForFeImagesStayWithinTheImportsBudgetTable)
     for (int i = 0; i < PWSVGLinkedPictures::kMaxPicturesDrawn; ++i)
         ASSERT_TRUE(counted.takeElementPicture(1, 4));
     EXPECT_FALSE(counted.takeElementPicture(1, 4));
-    // Memory of kept bitmaps counts too.
+    // Memory of kept bitmaps counts too: 100 bytes more pass it, 64 do not.
     PWSVGLinkedPictures memory;
-    EXPECT_TRUE(memory.takeElementPicture(1, 256 * MiB - 100));
+    EXPECT_TRUE(memory.takeElementPicture(1, 256 * MiB - 99));
     EXPECT_TRUE(memory.bitmap(QStringLiteral("/five.png"), pngOf(QSize(5, 5), Qt::green)).isNull());
     EXPECT_FALSE(memory.bitmap(QStringLiteral("/four.png"), pngOf(QSize(4, 4), Qt::green)).isNull());
 }
