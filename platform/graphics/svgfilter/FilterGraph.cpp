@@ -124,7 +124,11 @@ private:
         const int wanted = linear ? 1 : 0;
         const int own = slot.linear ? 1 : 0;
         QImage image;
-        if (!slot.image[wanted].isNull()) {
+        if (slot.image[wanted].isNull() && slot.image[own].isNull()) {
+            // Not made (a source no step was planned to read): transparent, as nothing is.
+            image = QImage(canvas_, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        } else if (!slot.image[wanted].isNull()) {
             image = slot.image[wanted];
         } else {
             const bool inPlace = slot.left[own] == 0;
@@ -184,8 +188,11 @@ private:
         QRectF in1Subregion;
         if (!subregion || context.subregion.isEmpty()) {
             // Nothing to draw; the inputs are still read, so that they go when they should.
-            for (int i = 0; i < step.inputs.size(); ++i)
-                in1Subregion = i == 0 ? input(step, i).userSubregion : in1Subregion;
+            for (int i = 0; i < step.inputs.size(); ++i) {
+                const QRectF subregionOfInput = input(step, i).userSubregion;
+                if (i == 0)
+                    in1Subregion = subregionOfInput;
+            }
             image = context.blank();
         } else {
             image = apply(primitive, step, context, &in1Subregion);
