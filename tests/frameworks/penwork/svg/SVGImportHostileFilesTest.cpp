@@ -91,7 +91,8 @@ TEST(SVGImportHostileFiles, LinksToWhatIsNoPictureFileAreMissingPicturesTable)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QFile::copy(quillory::test::fixturePath(QStringLiteral("images/red-blue-8x4.png")), dir.filePath("picture.png")));
+    ASSERT_TRUE(QFile::copy(quillory::test::fixturePath(QStringLiteral("images/red-blue-8x4.png")),
+                            dir.filePath("picture.png")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), dir.filePath("pagemap.png")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), dir.filePath("status.png")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.png")).constData(), 0600), 0);
