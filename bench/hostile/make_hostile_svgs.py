@@ -7,7 +7,9 @@ each kind, into a folder (with the pictures they link to):
 
 measure_hostile_svgs.sh exports each at 2000 x 2000 px and prints its time and peak memory.
 With --corpus the files hold their pictures in data: URIs (the fuzz corpus reads no files),
-named as the corpus names what once went wrong; the .svgz inflates to 16 MB there."""
+named as the corpus names what once went wrong, and lighter where the sanitizers would
+take long (the .svgz inflates to 16 MB, the large picture is 6,000 x 1,000 px, the levels'
+pictures are a tenth as wide)."""
 import base64
 import gzip
 import os
@@ -23,12 +25,13 @@ def png_chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
 
 
-def large_png(side, pattern=0xf0):
-    """A two-colour picture of side x side pixels, stored in one bit per pixel."""
+def large_png(side, pattern=0xf0, height=None):
+    """A two-colour picture of side x side (or height) pixels, stored in one bit per pixel."""
+    height = height or side
     row_bytes = (side + 7) // 8
     stripes = bytes([pattern] * row_bytes)
-    raw = b''.join(b'\0' + stripes for _ in range(side))
-    header = struct.pack('>IIBBBBB', side, side, 1, 3, 0, 0, 0)
+    raw = b''.join(b'\0' + stripes for _ in range(height))
+    header = struct.pack('>IIBBBBB', side, height, 1, 3, 0, 0, 0)
     palette = bytes([200, 40, 40, 40, 40, 200])
     return b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) + png_chunk(b'PLTE', palette) + \
         png_chunk(b'IDAT', zlib.compress(raw, 9)) + png_chunk(b'IEND', b'')
@@ -103,7 +106,7 @@ def main(folder):
     inner = ('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">' + padding +
              '<rect width="10" height="10" fill="purple"/></svg>')
     with open(os.path.join(folder, 'inflates-to-60-mb.svgz'), 'wb') as f:
-        f.write(gzip.compress(inner.encode(), 9))
+        f.write(gzip.compress(inner.encode(), 9, mtime=0))
     uses = ''.join(f'<image x="{(i % 10) * 100}" y="{(i // 10) * 100}" width="90" height="90" '
                    f'xlink:href="inflates-to-60-mb.svgz"/>\n' for i in range(100))
     write(folder, 'linked-svgz-100-times.svg', HEADER + uses + '</svg>\n')
@@ -124,9 +127,15 @@ def corpus(folder):
     }
     for source, target in names.items():
         with open(os.path.join(scratch, source)) as f:
-            write(folder, target, f.read())
-    # Four feImages of the picture here, each holding it whole (a file would be 16 references).
-    png = base64.b64encode(large_png(10000, 0)).decode()
+            text = f.read()
+        # The levels' pictures 100 units wide instead of 1000, so that the file stays quick
+        # under the sanitizers; the fan-out is the same.
+        if source == 'feimage-8-times-6-levels.svg':
+            text = text.replace('x="0" y="0" width="1000" height="1000"', 'x="0" y="0" width="100" height="100"')
+        write(folder, target, text)
+    # Four feImages of a 6,000 x 1,000 picture here, each holding it whole (a file would be 16
+    # references of the 10,000 x 10,000 one).
+    png = base64.b64encode(large_png(6000, 0, 1000)).decode()
     images = ''.join(f'<feImage xlink:href="data:image/png;base64,{png}" x="{i * 250}" y="0" width="250" '
                      f'height="250" result="p{i}"/>\n' for i in range(4))
     nodes = ''.join(f'<feMergeNode in="p{i}"/>' for i in range(4))
@@ -137,7 +146,7 @@ def corpus(folder):
     padding = '<!--' + 'x' * (16 * 1024 * 1024) + '-->'
     inner = ('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">' + padding +
              '<rect width="10" height="10" fill="purple"/></svg>')
-    svgz = base64.b64encode(gzip.compress(inner.encode(), 9)).decode()
+    svgz = base64.b64encode(gzip.compress(inner.encode(), 9, mtime=0)).decode()
     uses = ''.join(f'<use xlink:href="#p" x="{(i % 10) * 100}" y="{(i // 10) * 100}"/>\n' for i in range(100))
     write(folder, 'slow-linked-svgz-100-times.svg', HEADER +
           f'<defs><image id="p" width="90" height="90" xlink:href="data:image/svg+xml;base64,{svgz}"/></defs>\n'
