@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/graphics/svgfilter/BlurFilter.h"
+#include "platform/graphics/svgfilter/FilterResultCache.h"
 #include "platform/graphics/svgfilter/SvgFilter.h"
 
 #include <QPainter>
@@ -54,6 +55,8 @@ void runFilter(benchmark::State& state, const Element& filter)
 {
     const auto s = source();
     for (auto _ : state) {
+        // Each run filters afresh, not from the answers kept for repaints.
+        pf::svgfilter::FilterResultCache::shared().clear();
         QImage out = pf::svgfilter::runChain({filter}, s);
         benchmark::DoNotOptimize(out.constBits());
     }
@@ -114,6 +117,7 @@ void BM_DropShadowFunction(benchmark::State& state)
     const auto chain = pf::svgfilter::parseFilterFunctions(u"drop-shadow(10px 10px 20px black)", Qt::black);
     const auto s = source();
     for (auto _ : state) {
+        pf::svgfilter::FilterResultCache::shared().clear();
         QImage out = pf::svgfilter::runChain(*chain, s);
         benchmark::DoNotOptimize(out.constBits());
     }
@@ -140,11 +144,68 @@ void BM_SmallShapeBlur(benchmark::State& state)
         {},
         {Element{QStringLiteral("feGaussianBlur"), {{QStringLiteral("stdDeviation"), QStringLiteral("3")}}, {}}}};
     for (auto _ : state) {
+        pf::svgfilter::FilterResultCache::shared().clear();
         QImage out = pf::svgfilter::runChain({filter}, s);
         benchmark::DoNotOptimize(out.constBits());
     }
 }
 BENCHMARK(BM_SmallShapeBlur)->Unit(benchmark::kMicrosecond);
+
+// The time of each kind of primitive against the work chainCost counts for it: the
+// nanoseconds per unit of work should lie close together, so that the work bound holds a
+// chain of any kinds of primitive to about the same time.
+void BM_WorkUnitTime(benchmark::State& state, const QString& primitive, const QMap<QString, QString>& attributes)
+{
+    const Element filter = filterOf(primitive, attributes);
+    const double units = pf::svgfilter::chainCost({filter}).workPerPixel * 3000.0 * 2000.0;
+    runFilter(state, filter);
+    state.counters["ns_per_unit"] =
+        benchmark::Counter(units / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_WorkUnitTime, flood, QStringLiteral("feFlood"), {})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, offset, QStringLiteral("feOffset"), {{QStringLiteral("dx"), QStringLiteral("7")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, colour_matrix, QStringLiteral("feColorMatrix"),
+                  {{QStringLiteral("type"), QStringLiteral("hueRotate")},
+                   {QStringLiteral("values"), QStringLiteral("30")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, component_transfer, QStringLiteral("feComponentTransfer"), {})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, composite, QStringLiteral("feComposite"),
+                  {{QStringLiteral("in2"), QStringLiteral("SourceAlpha")},
+                   {QStringLiteral("operator"), QStringLiteral("arithmetic")},
+                   {QStringLiteral("k2"), QStringLiteral("0.5")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, blur, QStringLiteral("feGaussianBlur"),
+                  {{QStringLiteral("stdDeviation"), QStringLiteral("50")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, morphology, QStringLiteral("feMorphology"),
+                  {{QStringLiteral("radius"), QStringLiteral("40")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, lighting, QStringLiteral("feDiffuseLighting"), {})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, convolve, QStringLiteral("feConvolveMatrix"),
+                  {{QStringLiteral("order"), QStringLiteral("3")},
+                   {QStringLiteral("kernelMatrix"), QStringLiteral("1 2 1 2 4 2 1 2 1")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, turbulence, QStringLiteral("feTurbulence"),
+                  {{QStringLiteral("baseFrequency"), QStringLiteral("0.01")},
+                   {QStringLiteral("numOctaves"), QStringLiteral("2")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorkUnitTime, displacement, QStringLiteral("feDisplacementMap"),
+                  {{QStringLiteral("in2"), QStringLiteral("SourceGraphic")},
+                   {QStringLiteral("scale"), QStringLiteral("20")}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

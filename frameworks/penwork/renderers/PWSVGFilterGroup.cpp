@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,12 +31,16 @@ const QString kChildrenField = QStringLiteral("children");
 const QString kIndexField = QStringLiteral("index");
 const QString kPictureField = QStringLiteral("picture");
 const QString kRectField = QStringLiteral("rect");
+const QString kSameAsField = QStringLiteral("sameAs");
 
 // Names and values written by a file are short; these bound what a damaged archive may hold.
 constexpr qsizetype kMaxNameLength = 64;
 constexpr qsizetype kMaxValueLength = 1 << 20;
 // The longest side of the picture a filter runs over, in pixels.
 constexpr double kMaxSide = 32000.0;
+// A filter whose bounds would leave it less than this share of its resolution along each
+// axis is left out: so coarse a picture would no longer show what the filter does.
+constexpr double kLeastScale = 1.0 / 8.0;
 
 using pf::svgfilter::Chain;
 using pf::svgfilter::Element;
@@ -166,6 +171,13 @@ PF_DEFINE_CLASS(PWSVGFilterGroup, PWRastGroup)
 
 PWSVGFilterGroup::PWSVGFilterGroup() = default;
 
+PWSVGFilterGroup::PWSVGFilterGroup(const PWSVGFilterGroup& other)
+    : PWRastGroup(other), m_chain(other.m_chain), m_placedBoundingBox(other.m_placedBoundingBox),
+      m_userTransform(other.m_userTransform), m_fillPaint(other.m_fillPaint), m_strokePaint(other.m_strokePaint),
+      m_images(other.m_images)
+{
+}
+
 bool PWSVGFilterGroup::isValidChain(const Chain& chain)
 {
     return countElements(chain, 0, kMaxElements) <= kMaxElements;
@@ -268,7 +280,9 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         return;
     QRectF area = *region;
     const auto pixelsOf = [&](const QRectF& rect) { return rect.width() * sx * rect.height() * sy; };
-    if (pixelsOf(area) > double(pf::svgfilter::kMaxPixels)) {
+    // The chain's memory and work bound the pixels it may run over, as the pixel limit does.
+    const double budget = double(pf::svgfilter::pixelBudget(m_chain));
+    if (pixelsOf(area) > budget) {
         // Far more than shows (a deep zoom): what lies beyond the visible part and a wide
         // margin round it is left out before the resolution is lowered.
         QRectF visible = pf::DevicePixels::paintableRect(painter);
@@ -281,8 +295,20 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         return;
     const bool axisAligned = toDevice.m12() == 0.0 && toDevice.m21() == 0.0;
     const double pixels = pixelsOf(area);
-    if (pixels > double(pf::svgfilter::kMaxPixels)) {
-        const double lower = std::sqrt(double(pf::svgfilter::kMaxPixels) / pixels);
+    if (pixels > budget) {
+        const double lower = std::sqrt(budget / pixels);
+        // Too coarse to stand for the filter: the members are drawn as they are.
+        if (lower < kLeastScale) {
+            warnOnce(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) even at "
+                                    "an eighth of its resolution is left out; its element is drawn unfiltered")
+                         .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024)));
+            draw();
+            return;
+        }
+        warnOnce(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) is drawn at "
+                                "%2 % of its resolution")
+                     .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024))
+                     .arg(std::max(1, int(lower * 100))));
         sx *= lower;
         sy *= lower;
     } else if (axisAligned) {
@@ -324,7 +350,7 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     source.fillPaint = m_fillPaint;
     source.strokePaint = m_strokePaint;
     source.images = m_images;
-    const QImage result = pf::svgfilter::runChain(m_chain, source);
+    const QImage result = pf::svgfilter::runChain(m_chain, std::move(source));
     if (result.isNull())
         return;
     painter.save();
@@ -332,6 +358,12 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QPointF(0, 0), result);
     painter.restore();
+}
+
+void PWSVGFilterGroup::warnOnce(const QString& message) const
+{
+    if (!m_warned.exchange(true))
+        pf::logWarning(message);
 }
 
 void PWSVGFilterGroup::render(const PWRenderable& object)
@@ -421,16 +453,24 @@ void PWSVGFilterGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeString(m_fillPaint.name(QColor::HexArgb), kFillPaintArchiveKey);
     coder.encodeString(m_strokePaint.name(QColor::HexArgb), kStrokePaintArchiveKey);
     QVariantList images;
+    // A picture several feImages share is written once; the others name the entry holding it.
+    QHash<qint64, int> written;
     for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!it.value().image.save(&buffer, "PNG"))
-            continue;
         const QRectF& rect = it.value().userRect;
-        images.append(QVariantMap{{kIndexField, it.key()},
-                                  {kPictureField, png},
-                                  {kRectField, QVariantList{rect.x(), rect.y(), rect.width(), rect.height()}}});
+        QVariantMap entry{{kIndexField, it.key()},
+                          {kRectField, QVariantList{rect.x(), rect.y(), rect.width(), rect.height()}}};
+        if (auto same = written.constFind(it.value().image.cacheKey()); same != written.constEnd()) {
+            entry.insert(kSameAsField, *same);
+        } else {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!it.value().image.save(&buffer, "PNG"))
+                continue;
+            written.insert(it.value().image.cacheKey(), it.key());
+            entry.insert(kPictureField, png);
+        }
+        images.append(entry);
     }
     coder.encodePropertyListValue(images, kImagesArchiveKey);
     if (!m_placedBoundingBox.isNull())
@@ -471,15 +511,24 @@ void PWSVGFilterGroup::initWithCoder(pf::KeyedUnarchiver& coder)
         const QVariant rectValue = map.value(kRectField);
         const double at = index.toDouble();
         if (!isReal(index) || at != std::floor(at) || at < 0.0 || at > PWSVGFilterGroup::kMaxElements
-            || map.value(kPictureField).typeId() != QMetaType::QByteArray
             || rectValue.typeId() != QMetaType::QVariantList)
             continue;
         const QVariantList r = rectValue.toList();
         if (r.size() != 4 || !std::all_of(r.cbegin(), r.cend(), isReal))
             continue;
         QImage image;
-        if (!image.loadFromData(map.value(kPictureField).toByteArray(), "PNG"))
+        if (map.contains(kSameAsField)) {
+            // The picture of an earlier entry, shared again rather than decoded once more.
+            const QVariant same = map.value(kSameAsField);
+            const double earlier = same.toDouble();
+            if (!isReal(same) || earlier != std::floor(earlier) || earlier < 0.0
+                || earlier > PWSVGFilterGroup::kMaxElements || !m_images.contains(int(earlier)))
+                continue;
+            image = m_images.value(int(earlier)).image;
+        } else if (map.value(kPictureField).typeId() != QMetaType::QByteArray
+                   || !image.loadFromData(map.value(kPictureField).toByteArray(), "PNG")) {
             continue;
+        }
         const QRectF rect(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
         // An empty rectangle stands for a picture fitted into its primitive's subregion.
         if (!(rect.width() >= 0.0) || !(rect.height() >= 0.0))

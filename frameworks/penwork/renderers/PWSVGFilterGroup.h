@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QTransform>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -40,7 +41,7 @@ public:
     static constexpr int kMaxImages = 256;
 
     PWSVGFilterGroup();
-    PWSVGFilterGroup(const PWSVGFilterGroup& other) = default;
+    PWSVGFilterGroup(const PWSVGFilterGroup& other);
 
     const pf::svgfilter::Chain& chain() const { return m_chain; }
     // A chain beyond the bounds is refused.
@@ -100,10 +101,14 @@ private:
     // The box the chain measures against: the placed one, where there is one.
     QRectF measuredBox(const QRectF& box) const;
 
+    // Says once (not at every repaint) that the chain is beyond its bounds.
+    void warnOnce(const QString& message) const;
+
     pf::svgfilter::Chain m_chain;
     QRectF m_placedBoundingBox;
     QTransform m_userTransform;
     QColor m_fillPaint = Qt::transparent;
     QColor m_strokePaint = Qt::transparent;
     QMap<int, pf::svgfilter::PlacedImage> m_images;
+    mutable std::atomic<bool> m_warned = false;
 };

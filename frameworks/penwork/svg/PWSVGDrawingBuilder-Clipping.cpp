@@ -68,8 +68,12 @@ Style PWSVGDrawingBuilder::inheritedStyle(const PWSVGElement& element) const
 const PWSVGElement* PWSVGDrawingBuilder::referencedElement(const QString& id, const char* name) const
 {
     const PWSVGElement* target = m_ids.value(id);
-    if (!target || target->name != QLatin1String(name) || m_referenceStack.contains(target))
+    if (!target || target->name != QLatin1String(name))
         return nullptr;
+    if (m_referenceStack.contains(target)) {
+        ++m_openReferencesMet;
+        return nullptr;
+    }
     return target;
 }
 

@@ -158,8 +158,10 @@ std::optional<Chain> PWSVGDrawingBuilder::filterChain(const QString& value, cons
             id.remove(0, 1);
         // A filter whose feImage shows an element drawn through that same filter: the
         // element is drawn there without it.
-        if (const PWSVGElement* open = m_ids.value(id); open && m_referenceStack.contains(open))
+        if (const PWSVGElement* open = m_ids.value(id); open && m_referenceStack.contains(open)) {
+            ++m_openReferencesMet;
             continue;
+        }
         const PWSVGElement* target = referencedElement(id, "filter");
         if (!target) {
             missing = true;
@@ -303,24 +305,42 @@ std::optional<PlacedImage> PWSVGDrawingBuilder::feImagePicture(const PWSVGElemen
     if (href.isEmpty())
         return std::nullopt;
     if (!href.startsWith(u'#')) {
+        // One decoded picture per file (or data: URI) in the whole import, however many
+        // feImages show it.
         QString file;
         const QByteArray data = imageDataForHref(href, &file);
-        const QByteArray format = data.isEmpty() ? QByteArray() : pf::ImageReader::formatOf(data);
-        if (format.isEmpty() || format == "svg")
+        if (data.isEmpty())
             return std::nullopt;
-        const QImage image = pf::ImageReader::decodeBitmap(data, format, QString(), true);
+        const QImage image = m_pictures->bitmap(file.isEmpty() ? PWSVGLinkedPictures::dataKey(data) : file, data);
         if (image.isNull())
             return std::nullopt;
-        return PlacedImage{image.convertToFormat(QImage::Format_ARGB32_Premultiplied), QRectF()};
+        return PlacedImage{image, QRectF()};
     }
     // An element: drawn as a use of it would draw it, in the filtered element's user space.
     const PWSVGElement* target = m_ids.value(pwsvg::localHrefId(href));
-    if (!target || m_referenceStack.contains(target) || m_referenceStack.size() > kMaxUseDepth)
+    if (!target)
         return std::nullopt;
-    m_referenceStack.append(target);
+    if (m_referenceStack.contains(target) || m_referenceStack.size() > kMaxUseDepth) {
+        ++m_openReferencesMet;
+        return std::nullopt;
+    }
+    // Drawn once, and shown again by every feImage that names it; unless it was drawn where a
+    // reference was cut off, which it may not be elsewhere.
+    if (auto known = m_elementPictures.constFind(target); known != m_elementPictures.constEnd())
+        return *known;
+    const int openReferencesBefore = m_openReferencesMet;
+    std::optional<PlacedImage> picture = drawnElementPicture(*target);
+    if (m_openReferencesMet == openReferencesBefore)
+        m_elementPictures.insert(target, picture);
+    return picture;
+}
+
+std::optional<PlacedImage> PWSVGDrawingBuilder::drawnElementPicture(const PWSVGElement& target)
+{
+    m_referenceStack.append(&target);
     Objects drawn;
-    const Style above = target->parent ? inheritedStyle(*target->parent) : Style();
-    const bool ok = buildElement(*target, above, QTransform(), 1.0, drawn);
+    const Style above = target.parent ? inheritedStyle(*target.parent) : Style();
+    const bool ok = buildElement(target, above, QTransform(), 1.0, drawn);
     m_referenceStack.removeLast();
     if (!ok || drawn.size() == 0)
         return std::nullopt;
@@ -330,8 +350,13 @@ std::optional<PlacedImage> PWSVGDrawingBuilder::feImagePicture(const PWSVGElemen
     if (!(area.width() > 0.0) || !(area.height() > 0.0))
         return std::nullopt;
     const double scale = std::min(kPicturePixelsPerUnit, kMaxPictureSide / std::max(area.width(), area.height()));
-    QImage picture(std::max(1, int(std::ceil(area.width() * scale))),
-                   std::max(1, int(std::ceil(area.height() * scale))), QImage::Format_ARGB32_Premultiplied);
+    const QSize size(std::max(1, int(std::ceil(area.width() * scale))),
+                     std::max(1, int(std::ceil(area.height() * scale))));
+    // Counted against the import's budget before a pixel is drawn.
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (!m_pictures->takeElementPicture(pixels, pixels * 4))
+        return std::nullopt;
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return std::nullopt;
     picture.fill(Qt::transparent);

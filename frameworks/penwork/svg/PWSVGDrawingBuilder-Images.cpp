@@ -76,11 +76,16 @@ QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const
         return {};
     // "file:photo.jpg" is relative to the folder too.
     path = QDir(m_baseFolder).absoluteFilePath(path);
-    // Regular files only: no folders, devices or pipes.
+    // Regular files only: no folders, devices or pipes, and nothing of the kernel's own
+    // (/proc/self/pagemap says it is an empty regular file and never ends), wherever a link
+    // leads; such a picture is missing, as a file that is not there is.
     const QFileInfo info(path);
     if (!info.isFile())
         return {};
-    return info.canonicalFilePath();
+    const QString canonical = info.canonicalFilePath();
+    if (PWSVGLinkedPictures::isSystemPath(canonical))
+        return {};
+    return canonical;
 }
 
 QByteArray PWSVGDrawingBuilder::imageDataForHref(const QString& href, QString* file)
@@ -91,11 +96,7 @@ QByteArray PWSVGDrawingBuilder::imageDataForHref(const QString& href, QString* f
     *file = linkedImagePath(href);
     if (file->isEmpty() || m_openPictures.contains(*file))
         return {};
-    auto known = m_pictures->data.constFind(*file);
-    // Refused beyond the decode limit before a byte is read.
-    const QByteArray data = known != m_pictures->data.constEnd() ? *known : pf::ImageReader::fileData(*file);
-    m_pictures->data.insert(*file, data);
-    return data;
+    return m_pictures->fileData(*file);
 }
 
 bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, const QTransform& ctm, Objects& out)
@@ -202,7 +203,9 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     if (m_imageDepth >= kMaxImageNesting || m_pictures->documentsMade >= kMaxPictureDocuments)
         return true;
     ++m_pictures->documentsMade;
-    std::unique_ptr<PWSVGElement> root = PWSVGDocumentReader::read(data, nullptr);
+    // Parsed once however often it is shown (a 60 KB .svgz may hold 60 MB of text).
+    std::shared_ptr<PWSVGElement> root =
+        m_pictures->document(file.isEmpty() ? PWSVGLinkedPictures::dataKey(data) : file, data);
     if (!root)
         return true;
     PWSVGDrawingBuilder nested(std::move(root));

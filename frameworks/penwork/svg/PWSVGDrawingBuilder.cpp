@@ -252,6 +252,12 @@ PWSVGDrawingBuilder::PWSVGDrawingBuilder(std::unique_ptr<PWSVGElement> root)
     collect(m_root);
 }
 
+PWSVGDrawingBuilder::PWSVGDrawingBuilder(std::shared_ptr<PWSVGElement> sharedRoot)
+    : m_document(std::move(sharedRoot)), m_root(*m_document), m_letsElementsGo(false)
+{
+    collect(m_root);
+}
+
 PWSVGDrawingBuilder::~PWSVGDrawingBuilder() = default;
 
 bool PWSVGDrawingBuilder::fail(int code, const QString& reason)
@@ -280,6 +286,8 @@ void PWSVGDrawingBuilder::collect(const PWSVGElement& element)
                 topmost = topmost->parent;
             m_referable.insert(topmost);
         }
+        if (node->name == u"feImage" && node->href().trimmed().startsWith(u'#'))
+            m_hasElementPictures = true;
         if (node->name == u"style") {
             const QString type = node->attribute(QStringLiteral("type"));
             if (type.isEmpty() || type.compare(u"text/css", Qt::CaseInsensitive) == 0) {
@@ -643,6 +651,8 @@ qint64 PWSVGDrawingBuilder::expandedVisits(const PWSVGElement& element, QList<co
                 break; // only its first child whose conditions hold is drawn
         }
     }
+    if (m_hasElementPictures && visits <= kMaxVisits)
+        countPictureSteps(element, counts);
     if (element.name == u"use" && visits <= kMaxVisits) {
         if (const PWSVGElement* target = useTarget(element)) {
             if (isStoppedByOpenUses(element, *target, useStack)) {
@@ -665,6 +675,41 @@ qint64 PWSVGDrawingBuilder::expandedVisits(const PWSVGElement& element, QList<co
     return visits;
 }
 
+void PWSVGDrawingBuilder::countPictureSteps(const PWSVGElement& element, VisitCounts& counts) const
+{
+    const QString value = declaredProperties(element).value(QStringView(u"filter"));
+    if (!value.contains(u"url(", Qt::CaseInsensitive))
+        return;
+    static const QRegularExpression references(QStringLiteral("url\\(\\s*['\"]?#([^)'\"\\s]+)"));
+    for (auto match = references.globalMatch(value); match.hasNext();) {
+        const PWSVGElement* filter = m_ids.value(match.next().captured(1));
+        // The primitives come from the filter, or from the first filter its href names that has some.
+        for (int step = 0; filter && filter->name == u"filter" && step < 32; ++step) {
+            bool any = false;
+            for (const auto& child : filter->children) {
+                if (child->isText() || !child->name.startsWith(u"fe"))
+                    continue;
+                any = true;
+                if (child->name != u"feImage")
+                    continue;
+                // Each reference is a step; the element it shows is drawn once in the build.
+                ++m_pictureSteps;
+                const PWSVGElement* shown = m_ids.value(pwsvg::localHrefId(child->href().trimmed()));
+                if (!shown || m_countedPictures.contains(shown))
+                    continue;
+                m_countedPictures.insert(shown);
+                QList<const PWSVGElement*> useStack;
+                bool everywhere = true;
+                m_pictureSteps = std::min<qint64>(
+                    m_pictureSteps + expandedVisits(*shown, useStack, counts, &everywhere), kMaxVisits + 1);
+            }
+            if (any)
+                break;
+            filter = m_ids.value(pwsvg::localHrefId(filter->href().trimmed()));
+        }
+    }
+}
+
 qint64 PWSVGDrawingBuilder::elementCount(const PWSVGElement& element)
 {
     qint64 count = 1;
@@ -678,7 +723,10 @@ qint64 PWSVGDrawingBuilder::stepsToDraw() const
     VisitCounts counts;
     QList<const PWSVGElement*> useStack;
     bool holdsEverywhere = true;
-    return expandedVisits(m_root, useStack, counts, &holdsEverywhere);
+    m_countedPictures.clear();
+    m_pictureSteps = 0;
+    const qint64 visits = expandedVisits(m_root, useStack, counts, &holdsEverywhere);
+    return std::min<qint64>(visits + m_pictureSteps, kMaxVisits + 1);
 }
 
 const PWSVGElement* PWSVGDrawingBuilder::useTarget(const PWSVGElement& use) const
@@ -788,7 +836,7 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
             return;
         // Nothing refers to a part of the document without ids once it is built; the root's
         // children are not visited again, unless a style rule matches by what comes before.
-        if (!m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
+        if (m_letsElementsGo && !m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
             child.reset();
     }
     if (chain) {
@@ -1012,8 +1060,12 @@ bool PWSVGDrawingBuilder::buildUse(const PWSVGElement& use, const Style& style, 
     // A use that would instance itself again (directly or through the element it uses) is an
     // error in the document; it draws nothing rather than recursing.
     const PWSVGElement* target = useTarget(use);
-    if (!target || isStoppedByOpenUses(use, *target, m_useStack))
+    if (!target)
         return true;
+    if (isStoppedByOpenUses(use, *target, m_useStack)) {
+        ++m_openReferencesMet;
+        return true;
+    }
     // Within a clip path a use counts only where it instances a shape or a text.
     if (m_clipContent > 0 && target->name != u"text" && !pwsvg::isShapeElement(target->name))
         return true;

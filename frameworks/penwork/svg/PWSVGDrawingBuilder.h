@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameworks/penwork/svg/PWSVGElement.h"
+#include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
 #include "frameworks/penwork/svg/PWSVGPathsAhead.h"
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
 
@@ -58,6 +59,8 @@ public:
     // The builder takes the document: elements it is done with are let go as it goes, so that
     // the document and the drawing made of it are not both held whole at once.
     explicit PWSVGDrawingBuilder(std::unique_ptr<PWSVGElement> root);
+    // A builder of a document others share (an SVG picture shown many times): it lets nothing go.
+    explicit PWSVGDrawingBuilder(std::shared_ptr<PWSVGElement> sharedRoot);
     ~PWSVGDrawingBuilder();
 
     // Pictures nested in pictures (an SVG image showing an SVG image ...) are drawn this deep,
@@ -114,6 +117,9 @@ private:
     using VisitCounts = QHash<const PWSVGElement*, qint64>;
     qint64 expandedVisits(const PWSVGElement& element, QList<const PWSVGElement*>& useStack, VisitCounts& counts,
                           bool* holdsEverywhere) const;
+    // Adds to m_pictureSteps the steps of the elements that the feImages of `element`'s filter
+    // show, each the first time it is met.
+    void countPictureSteps(const PWSVGElement& element, VisitCounts& counts) const;
     // The element `use` instances, or null when it can never draw one: none, itself, or an
     // element holding the use.
     const PWSVGElement* useTarget(const PWSVGElement& use) const;
@@ -212,6 +218,8 @@ private:
     // The picture feImage shows for `href`: a file's, or the element it names drawn in the
     // filtered element's user space; null for none.
     std::optional<pf::svgfilter::PlacedImage> feImagePicture(const PWSVGElement& feImage);
+    // `target` drawn into a picture, within the import's budget for such pictures.
+    std::optional<pf::svgfilter::PlacedImage> drawnElementPicture(const PWSVGElement& target);
     // `content` drawn through `chain` (user space through `ctm`) goes to `out`.
     bool appendFiltered(const pf::svgfilter::Chain& chain, const QMap<int, pf::svgfilter::PlacedImage>& images,
                         const pwsvg::Style& style, const QTransform& ctm, Objects& content, Objects& out);
@@ -227,8 +235,10 @@ private:
     double length(const PWSVGElement& element, const QString& key, int axis, double fontSize,
                   double fallback = 0.0) const;
 
-    std::unique_ptr<PWSVGElement> m_document;
+    std::shared_ptr<PWSVGElement> m_document;
     const PWSVGElement& m_root;
+    // False for a document others share: its elements are kept.
+    bool m_letsElementsGo = true;
     // The children of the root that hold an element with an id: something may still refer to
     // them after they are built, so they are kept to the end.
     QSet<const PWSVGElement*> m_referable;
@@ -250,13 +260,18 @@ private:
     mutable int m_contextServerPaints = 0;
     // Where linked images are looked for.
     QString m_baseFolder;
-    // What the linked pictures of one build share, nested pictures included: each file's data,
-    // read once, and how many SVG pictures were made.
-    struct LinkedPictures {
-        QHash<QString, QByteArray> data;
-        int documentsMade = 0;
-    };
-    std::shared_ptr<LinkedPictures> m_pictures = std::make_shared<LinkedPictures>();
+    // What the linked pictures of one build share, nested pictures included.
+    std::shared_ptr<PWSVGLinkedPictures> m_pictures = std::make_shared<PWSVGLinkedPictures>();
+    // The pictures of elements feImages show, each drawn once; and how many references were
+    // cut off because what they named was open already (a picture made while one was cut off
+    // depends on where it was made, and is not kept).
+    QHash<const PWSVGElement*, std::optional<pf::svgfilter::PlacedImage>> m_elementPictures;
+    mutable int m_openReferencesMet = 0;
+    // Whether any feImage shows an element of the document, and the elements such feImages
+    // show that the up-front count has counted (once each, as each is drawn once).
+    bool m_hasElementPictures = false;
+    mutable QSet<const PWSVGElement*> m_countedPictures;
+    mutable qint64 m_pictureSteps = 0;
     // The files of the SVG pictures this one is drawn within: one showing itself is cut off.
     QStringList m_openPictures;
     int m_imageDepth = 0;

@@ -150,11 +150,16 @@ QImage CompositingFilters::composite(const Element& primitive, const QImage& top
 QImage CompositingFilters::merge(const QList<QImage>& layers, const PrimitiveContext& context)
 {
     QImage result = context.blank();
+    for (const QImage& layer : layers)
+        mergeLayer(result, layer, context);
+    return result;
+}
+
+void CompositingFilters::mergeLayer(QImage& result, const QImage& layer, const PrimitiveContext& context)
+{
     QPainter painter(&result);
     painter.setClipRect(context.subregion);
-    for (const QImage& layer : layers)
-        painter.drawImage(0, 0, layer);
-    return result;
+    painter.drawImage(0, 0, layer);
 }
 
 } // namespace pf::svgfilter

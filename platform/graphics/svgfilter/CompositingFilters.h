@@ -14,6 +14,8 @@ public:
     static QImage composite(const Element& primitive, const QImage& top, const QImage& bottom,
                             const PrimitiveContext& context);
     static QImage merge(const QList<QImage>& layers, const PrimitiveContext& context);
+    // One layer of a merge laid on what `result` holds so far.
+    static void mergeLayer(QImage& result, const QImage& layer, const PrimitiveContext& context);
 };
 
 } // namespace pf::svgfilter

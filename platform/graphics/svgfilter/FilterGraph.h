@@ -12,7 +12,8 @@ public:
     // `graphic` is the SourceGraphic (the source's picture, or the previous filter's result);
     // `firstPrimitive` is the chain-wide index of this filter's first child (feImage pictures
     // are keyed by it: every child of every filter counts) and is moved past its children.
-    static QImage run(const Element& filter, const QImage& graphic, const Source& source, int& firstPrimitive);
+    // Each result is let go after its last reader (see FilterPlan).
+    static QImage run(const Element& filter, QImage graphic, const Source& source, int& firstPrimitive);
 };
 
 } // namespace pf::svgfilter

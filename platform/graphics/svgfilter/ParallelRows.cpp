@@ -13,7 +13,7 @@ void parallelRows(int rows, long long cost, const std::function<void(int, int)>&
         return;
     // A band is at least a thread's worth of work, and there are no more bands than cores, so a
     // small picture stays on the calling thread.
-    constexpr long long kWorthAThread = 200'000;
+    constexpr long long kWorthAThread = 1'000'000;
     const long long rowsWorthAThread = std::max<long long>(1, kWorthAThread / std::max<long long>(1, cost));
     const long long cores = std::max(1u, std::thread::hardware_concurrency());
     const long long band = std::max(rowsWorthAThread, (rows + cores - 1) / cores);

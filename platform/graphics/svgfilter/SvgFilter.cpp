@@ -3,7 +3,12 @@
 #include "platform/graphics/svgfilter/FilterAttributes.h"
 #include "platform/graphics/svgfilter/FilterFunctions.h"
 #include "platform/graphics/svgfilter/FilterGraph.h"
+#include "platform/graphics/svgfilter/FilterPlan.h"
 #include "platform/graphics/svgfilter/FilterRegion.h"
+#include "platform/graphics/svgfilter/FilterResultCache.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace pf::svgfilter {
 
@@ -24,13 +29,40 @@ std::optional<QRectF> chainRegion(const Chain& chain, const QRectF& boundingBox)
     return united;
 }
 
-QImage runChain(const Chain& chain, const Source& source)
+ChainCost chainCost(const Chain& chain)
 {
-    QImage picture = source.graphic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ChainCost cost;
+    for (const Element& filter : chain) {
+        if (filter.name == u"url")
+            continue;
+        const FilterPlan plan(filter);
+        cost.canvases = std::max(cost.canvases, plan.peakCanvases());
+        cost.workPerPixel += plan.workPerPixel();
+        cost.steps += int(plan.steps().size());
+    }
+    return cost;
+}
+
+qint64 pixelBudget(const Chain& chain)
+{
+    const ChainCost cost = chainCost(chain);
+    const double byMemory = double(kMaxChainBytes) / (4.0 * std::max(1, cost.canvases));
+    const double byWork = std::max(0.0, kMaxChainWork - kWorkPerStep * cost.steps) / std::max(1.0, cost.workPerPixel);
+    return qint64(std::min({double(kMaxPixels), byMemory, byWork}));
+}
+
+QImage runChain(const Chain& chain, Source source)
+{
+    QImage picture = std::move(source.graphic);
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return picture;
     if (!(source.scaleX > 0) || !(source.scaleY > 0) || !std::isfinite(source.scaleX) || !std::isfinite(source.scaleY))
         return picture;
+    const FilterResultCache::Key key = FilterResultCache::keyOf(chain, source, picture);
+    if (std::optional<QImage> kept = FilterResultCache::shared().find(key))
+        return *kept;
     int primitiveIndex = 0;
     for (const Element& filter : chain) {
         if (filter.name == u"url")
@@ -45,11 +77,12 @@ QImage runChain(const Chain& chain, const Source& source)
             widened.attributes.insert(QStringLiteral("y"), QString::number(region.y(), 'g', 17));
             widened.attributes.insert(QStringLiteral("width"), QString::number(region.width(), 'g', 17));
             widened.attributes.insert(QStringLiteral("height"), QString::number(region.height(), 'g', 17));
-            picture = FilterGraph::run(widened, picture, source, primitiveIndex);
+            picture = FilterGraph::run(widened, std::move(picture), source, primitiveIndex);
         } else {
-            picture = FilterGraph::run(filter, picture, source, primitiveIndex);
+            picture = FilterGraph::run(filter, std::move(picture), source, primitiveIndex);
         }
     }
+    FilterResultCache::shared().keep(key, picture);
     return picture;
 }
 

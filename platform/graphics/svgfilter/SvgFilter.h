@@ -52,11 +52,33 @@ using Chain = QList<Element>;
 // of the filters' regions; nullopt when a filter's region is empty (the element is not drawn).
 std::optional<QRectF> chainRegion(const Chain& chain, const QRectF& boundingBox);
 
+// What running a chain costs for each pixel of its canvas: the canvas-sized pictures it holds
+// at once at most (its source and its answer included), and its work in units of a plain
+// pass over the pixels.
+struct ChainCost {
+    int canvases = 1;
+    double workPerPixel = 0;
+    int steps = 0; // primitives, each of which also costs kWorkPerStep whatever its size
+};
+ChainCost chainCost(const Chain& chain);
+
+// Bounds on one run of a chain, judged from its cost before a pixel is made: the memory of its
+// canvases and its work (pixels times work per pixel: about a second at the bound).
+// A chain that would pass them is run over fewer pixels by its caller.
+constexpr qint64 kMaxChainBytes = qint64(256) * 1024 * 1024;
+constexpr double kMaxChainWork = 1e9;
+constexpr double kWorkPerStep = 20'000;
+// The most pixels the chain may run over: within kMaxPixels and both bounds; 0 for a chain
+// whose steps alone pass the bound on work.
+qint64 pixelBudget(const Chain& chain);
+
 // Runs the chain over source.graphic and returns an image of the same size and place
-// (premultiplied ARGB32). Work is bounded: above kMaxPixels the caller renders at a lower
-// scale (chainRegion * scale > kMaxPixels => caller lowers the scale); kernels, blur radii and
-// morphology radii are clamped to limits in the engine.
-QImage runChain(const Chain& chain, const Source& source);
+// (premultiplied ARGB32); the source's picture is let go as soon as no step needs it. Work is
+// bounded: the caller keeps the picture within pixelBudget (chainRegion * scale > budget =>
+// caller lowers the scale); kernels, blur radii and morphology radii are clamped to limits in
+// the engine. The latest answers are kept (FilterResultCache), so that drawing the same
+// picture again at the same scale costs no second run.
+QImage runChain(const Chain& chain, Source source);
 constexpr qint64 kMaxPixels = 16'000'000;
 
 // The CSS filter functions of a `filter` property value (blur(), drop-shadow(), grayscale(),

@@ -1,0 +1,146 @@
+#include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/ImageReader.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+// File systems whose files stand for the kernel's state: they may say they are empty and then
+// stream without end (/proc/self/pagemap), or block, or change as they are read.
+bool isKernelFileSystem(int fd)
+{
+    struct statfs info { };
+    if (::fstatfs(fd, &info) != 0)
+        return true;
+    switch (info.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QString PWSVGLinkedPictures::dataKey(const QByteArray& data)
+{
+    // Never a path: paths begin with a slash.
+    return QStringLiteral("data:")
+        + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+bool PWSVGLinkedPictures::isSystemPath(const QString& path)
+{
+    for (const QLatin1StringView folder :
+         {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev")})
+        if (path == folder || path.startsWith(folder + u'/'))
+            return true;
+    return false;
+}
+
+QByteArray PWSVGLinkedPictures::readLinkedFile(const QString& path, qint64 limit)
+{
+    if (isSystemPath(path))
+        return {};
+    const int fd = pf::detail::openRegularFileAt(AT_FDCWD, QFile::encodeName(path), true, path, nullptr);
+    if (fd < 0)
+        return {};
+    if (isKernelFileSystem(fd)) {
+        ::close(fd);
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    // The size the file reports is not trusted: one byte past the limit tells a longer file.
+    QByteArray data = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || data.size() > limit)
+        return {};
+    return data;
+}
+
+QByteArray PWSVGLinkedPictures::fileData(const QString& path)
+{
+    if (auto known = m_files.constFind(path); known != m_files.constEnd())
+        return *known;
+    const qint64 left = std::min(kMaxFileBytes, kMaxLinkedBytes - m_bytesRead);
+    QByteArray data = left > 0 ? readLinkedFile(path, left) : QByteArray();
+    if (data.isEmpty() && left > 0 && !isSystemPath(path) && QFileInfo(path).size() > left)
+        pf::logWarning(QStringLiteral("SVG import: the linked file \"%1\" is larger than the %2 MiB read for "
+                                      "pictures; it is left out")
+                           .arg(QFileInfo(path).fileName())
+                           .arg(left / (1024 * 1024)));
+    m_bytesRead += data.size();
+    m_files.insert(path, data);
+    return data;
+}
+
+std::shared_ptr<PWSVGElement> PWSVGLinkedPictures::document(const QString& key, const QByteArray& data)
+{
+    if (auto known = m_documents.constFind(key); known != m_documents.constEnd())
+        return *known;
+    std::shared_ptr<PWSVGElement> root = PWSVGDocumentReader::read(data, nullptr);
+    m_documents.insert(key, root);
+    return root;
+}
+
+QImage PWSVGLinkedPictures::bitmap(const QString& key, const QByteArray& data)
+{
+    if (auto known = m_bitmaps.constFind(key); known != m_bitmaps.constEnd())
+        return *known;
+    QImage image;
+    const QByteArray format = data.isEmpty() ? QByteArray() : pf::ImageReader::formatOf(data);
+    if (!format.isEmpty() && format != "svg")
+        image = pf::ImageReader::decodeBitmap(data, format, QString(), true);
+    if (!image.isNull() && std::max(image.width(), image.height()) > kMaxBitmapSide)
+        image = image.scaled(kMaxBitmapSide, kMaxBitmapSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull() && m_pictureBytes + image.sizeInBytes() > kMaxPictureBytes) {
+        warnBudget();
+        image = QImage();
+    }
+    m_pictureBytes += image.sizeInBytes();
+    m_bitmaps.insert(key, image);
+    return image;
+}
+
+bool PWSVGLinkedPictures::takeElementPicture(qint64 pixels, qint64 bytes)
+{
+    if (m_picturesDrawn >= kMaxPicturesDrawn || m_pixelsDrawn + pixels > kMaxPixelsDrawn
+        || m_pictureBytes + bytes > kMaxPictureBytes) {
+        warnBudget();
+        return false;
+    }
+    ++m_picturesDrawn;
+    m_pixelsDrawn += pixels;
+    m_pictureBytes += bytes;
+    return true;
+}
+
+void PWSVGLinkedPictures::warnBudget()
+{
+    if (std::exchange(m_warned, true))
+        return;
+    pf::logWarning(QStringLiteral("SVG import: the pictures of feImage elements pass the bounds of one import "
+                                  "(%1 MiB, %2 pictures drawn); the rest are left out")
+                       .arg(kMaxPictureBytes / (1024 * 1024))
+                       .arg(kMaxPicturesDrawn));
+}
