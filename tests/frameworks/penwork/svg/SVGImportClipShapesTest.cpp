@@ -13,6 +13,7 @@
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@
 
 namespace {
 
-QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
-{
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
-}
+using quillory::test::objectsOf;
 
 pf::Ref<PWDrawing> imported(const QString& body, const QString& root = QString())
 {

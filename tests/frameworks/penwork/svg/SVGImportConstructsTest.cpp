@@ -18,6 +18,7 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,8 @@
 
 namespace {
 
-QByteArray svg(const QString& body)
-{
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                          "width=\"100\" height=\"100\">%1</svg>")
-        .arg(body)
-        .toUtf8();
-}
-
-QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
-{
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
-}
+using quillory::test::objectsOf;
+using quillory::test::svg;
 
 QImage rendered(const pf::Ref<PWDrawing>& drawing)
 {

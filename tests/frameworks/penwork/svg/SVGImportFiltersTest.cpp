@@ -9,12 +9,15 @@
 #include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 namespace {
+
+using quillory::test::objectsOf;
 
 QByteArray svg(const QString& body)
 {
@@ -29,13 +32,6 @@ pf::Ref<PWDrawing> imported(const QString& body)
     auto drawing = PWSVGImporter::drawingWithSVGData(svg(body), &error);
     EXPECT_TRUE(drawing) << error.description().toStdString();
     return drawing;
-}
-
-QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
-{
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
 }
 
 // The drawing's 100 x 100 page exported at `scale` pixels per point over white.

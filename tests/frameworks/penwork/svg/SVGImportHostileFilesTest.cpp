@@ -11,6 +11,7 @@
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -31,20 +32,8 @@
 
 namespace {
 
-QByteArray svg(const QString& body)
-{
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                          "width=\"100\" height=\"100\">%1</svg>")
-        .arg(body)
-        .toUtf8();
-}
-
-QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
-{
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
-}
+using quillory::test::objectsOf;
+using quillory::test::svg;
 
 // The filter groups of the drawing's shapes, in order.
 QList<pf::Ref<PWSVGFilterGroup>> filterGroupsOf(const pf::Ref<PWDrawing>& drawing)

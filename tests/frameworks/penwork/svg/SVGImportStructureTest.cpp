@@ -11,6 +11,7 @@
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "frameworks/penwork/svg/PWSVGStyle.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include <2geom/pathvector.h>
 #include <gtest/gtest.h>
@@ -19,12 +20,7 @@
 
 namespace {
 
-QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
-{
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
-}
+using quillory::test::objectsOf;
 
 pf::Ref<PWDrawing> importedData(const QByteArray& data)
 {

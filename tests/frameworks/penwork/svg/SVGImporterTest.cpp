@@ -15,6 +15,7 @@
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -29,6 +30,8 @@
 
 namespace {
 
+using quillory::test::objectsOf;
+
 using quillory::test::fixturePath;
 
 QByteArray svg(const QString& body, const QString& rootAttributes = QStringLiteral("width=\"100\" height=\"100\""))
@@ -37,13 +40,6 @@ QByteArray svg(const QString& body, const QString& rootAttributes = QStringLiter
                "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" %1>%2</svg>")
         .arg(rootAttributes, body)
         .toUtf8();
-}
-
-QList<pf::Ref<PWDrawableObject>> objectsOf(const pf::Ref<PWDrawing>& drawing)
-{
-    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
-        drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
-    return layer ? layer->objectList() : QList<pf::Ref<PWDrawableObject>>();
 }
 
 QImage atPointResolution(QImage image)
