@@ -10,6 +10,7 @@
 #include "platform/foundation/UndoManager.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -125,4 +126,13 @@ PWDrawableObject* PWDrawingView::editedTextObject() const
 QTextEdit* PWDrawingView::textEditor() const
 {
     return m_textEditor.data();
+}
+
+void PWDrawingView::focusInEvent(QFocusEvent* event)
+{
+    RVZoomView::focusInEvent(event);
+    // While a text is edited the keys are its own: a window that comes back to the front (after
+    // a save panel, say) gives its view the focus, and the view hands it on.
+    if (m_textEditor && m_textEditor->isVisible())
+        m_textEditor->setFocus(event->reason());
 }

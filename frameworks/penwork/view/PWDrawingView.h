@@ -220,6 +220,7 @@ public:
     bool performDragOperation(const pf::DraggingInfo& info) override;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void scaleDidChange(double oldScale) override;
     // Paints the drawing's `rect` (drawing coordinates) into `context`: paper, layers,
     // selection, crop marks. The view's drawRect and printing use it.

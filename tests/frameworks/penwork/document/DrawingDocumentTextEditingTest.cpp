@@ -151,6 +151,24 @@ TEST_F(DrawingDocumentTextEditing, SavingWhileTypingSavesTheTypedText)
     }
 }
 
+// A window that comes back to the front (after a save panel) gives its view the focus: while a
+// text is edited the view hands it to the editor, so that the next keys still type.
+TEST_F(DrawingDocumentTextEditing, TheViewHandsTheFocusToTheTextBeingEdited)
+{
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(view->beginTextEditing(text.get()));
+    type(QStringLiteral("!"));
+    document->commitEditing();
+    ASSERT_TRUE(view->isEditingText());
+    view->setFocus(Qt::ActiveWindowFocusReason);
+    settle();
+    EXPECT_TRUE(view->textEditor()->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), view->textEditor());
+    view->endTextEditing();
+    EXPECT_EQ(text->text(), QStringLiteral("Fair!"));
+}
+
 // A text made with the text tool joins the drawing when its typing ends; saving ends it.
 TEST_F(DrawingDocumentTextEditing, SavingANewTextWhileTypingKeepsItWithItsText)
 {
