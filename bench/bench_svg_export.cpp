@@ -65,8 +65,18 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// The CPU time this process has spent so far (all its threads, user and system), in ms.
+double cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 int importAndExport(const QString& input, int width, int height, const QString& output)
 {
+    const double startCpu = cpuMilliseconds();
     QElapsedTimer clock;
     clock.start();
     pf::Error error;
@@ -79,6 +89,7 @@ int importAndExport(const QString& input, int width, int height, const QString& 
     rusage imported{};
     getrusage(RUSAGE_SELF, &imported);
     const double importedMegabytes = residentMegabytes();
+    const double importedCpu = cpuMilliseconds();
 
     clock.restart();
     const QByteArray png =
@@ -89,6 +100,7 @@ int importAndExport(const QString& input, int width, int height, const QString& 
         return 1;
     }
     const double exportMs = clock.nsecsElapsed() / 1e6;
+    const double exportCpuMs = cpuMilliseconds() - importedCpu;
 
     clock.restart();
     QSaveFile file(output);
@@ -100,10 +112,10 @@ int importAndExport(const QString& input, int width, int height, const QString& 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("import_ms %.1f export_ms %.1f write_ms %.1f import_peak_mb %.1f imported_mb %.1f peak_mb %.1f "
-                "png_bytes %lld\n",
-                importMs, exportMs, writeMs, peakMegabytes(imported), importedMegabytes, peakMegabytes(usage),
-                static_cast<long long>(png.size()));
+    std::printf("import_ms %.1f import_cpu_ms %.1f export_ms %.1f export_cpu_ms %.1f write_ms %.1f import_peak_mb %.1f "
+                "imported_mb %.1f peak_mb %.1f png_bytes %lld\n",
+                importMs, importedCpu - startCpu, exportMs, exportCpuMs, writeMs, peakMegabytes(imported),
+                importedMegabytes, peakMegabytes(usage), static_cast<long long>(png.size()));
     return 0;
 }
 
