@@ -282,23 +282,25 @@ void drawInBands(const Target& target, const std::vector<Run>& runs)
             }
         }
     };
-    // The bands draw on threads of Qt's global pool, each reserved for them so that jobs queued
-    // there before never hold a band up. Qt's raster engine splits a fill of many spans over
-    // that pool unless it is drawn on one of its threads: from any other thread, every fill of
-    // a small shape was handed to the pool and waited for, some 200,000 sleeps and wakes on a
-    // page of 100,000 shapes, while the bands already kept every processor busy.
-    QThreadPool* pool = QThreadPool::globalInstance();
+    // The bands draw on threads of Qt's global pool. Qt's raster engine splits a fill of many
+    // spans over that pool unless it is drawn on one of its threads: from any other thread, every
+    // fill of a small shape was handed to the pool and waited for, some 200,000 sleeps and wakes
+    // on a page of 100,000 shapes, while the bands already kept every processor busy. (Those
+    // fills waited for jobs others queued there all the same.)
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    // A job of that pool draws its bands itself: jobs waiting there for bands queued behind them
+    // would never end.
+    const int workers = pool.contains(QThread::currentThread()) ? 0 : std::min(threads, bandCount);
     QSemaphore finished;
-    const int workers = std::min(threads, bandCount);
     // The bands' strokes may outline parallels through lib2geom.
     pf::GeomSharedState::prepare();
-    for (int i = 0; i < workers; ++i) {
-        pool->reserveThread();
-        pool->startOnReservedThread([&] {
+    for (int i = 0; i < workers; ++i)
+        pool.start([&] {
             work();
             finished.release();
         });
-    }
+    if (workers == 0)
+        work();
     finished.acquire(workers);
     if (failure)
         std::rethrow_exception(failure);
