@@ -27,7 +27,8 @@ inline double peakMegabytes(const rusage& usage)
 
 struct Run {
     double wallSeconds = 0;
-    double cpuSeconds = 0;
+    double cpuSeconds = 0; // user and system
+    double systemSeconds = 0; // the kernel's share of cpuSeconds
     double peakMegabytes = 0;
     QByteArray output;
 };
@@ -73,6 +74,7 @@ inline std::optional<Run> runProcess(const QStringList& arguments)
     run.wallSeconds = clock.nsecsElapsed() / 1e9;
     run.cpuSeconds =
         usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.systemSeconds = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     run.peakMegabytes = peakMegabytes(usage);
     return run;
 }

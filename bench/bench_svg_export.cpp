@@ -4,13 +4,14 @@
 //       imports FILE through the SVG importer, writes it as a WIDTH x HEIGHT PNG through the
 //       bitmap output, and prints the time of each phase and the peak memory.
 //   bench_svg_export [--rounds N]
-//       makes six inputs (10,000 and 100,000 random filled and stroked shapes, forty long
+//       makes eight inputs (10,000 and 100,000 random filled and stroked shapes, as many again
+//       with a third of them translucent dashed polygons, forty long
 //       roads drawn as a casing under a line, forty roads tangled in small areas, 1,000 shapes
 //       each blurred by a filter, and one blur of deviation 50 over the whole page) and times this program against
 //       rsvg-convert on each, and against resvg where its Node binding is installed (scripts/install-deps puts it in
 //       bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
 //   bench_svg_export --write-inputs FOLDER
-//       writes those six inputs to FOLDER, for profiling one of them.
+//       writes those eight inputs to FOLDER, for profiling one of them.
 //   bench_svg_export --compare BEFORE.png AFTER.png
 //       prints how far the pixels of two exports lie apart: the largest move of a channel, and
 //       how many pixels moved at all and by more than 2 of 255.
@@ -64,8 +65,18 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// The CPU time this process has spent so far (all its threads, user and system), in ms.
+double cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 int importAndExport(const QString& input, int width, int height, const QString& output)
 {
+    const double startCpu = cpuMilliseconds();
     QElapsedTimer clock;
     clock.start();
     pf::Error error;
@@ -78,6 +89,7 @@ int importAndExport(const QString& input, int width, int height, const QString& 
     rusage imported{};
     getrusage(RUSAGE_SELF, &imported);
     const double importedMegabytes = residentMegabytes();
+    const double importedCpu = cpuMilliseconds();
 
     clock.restart();
     const QByteArray png =
@@ -88,6 +100,7 @@ int importAndExport(const QString& input, int width, int height, const QString& 
         return 1;
     }
     const double exportMs = clock.nsecsElapsed() / 1e6;
+    const double exportCpuMs = cpuMilliseconds() - importedCpu;
 
     clock.restart();
     QSaveFile file(output);
@@ -99,10 +112,10 @@ int importAndExport(const QString& input, int width, int height, const QString& 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("import_ms %.1f export_ms %.1f write_ms %.1f import_peak_mb %.1f imported_mb %.1f peak_mb %.1f "
-                "png_bytes %lld\n",
-                importMs, exportMs, writeMs, peakMegabytes(imported), importedMegabytes, peakMegabytes(usage),
-                static_cast<long long>(png.size()));
+    std::printf("import_ms %.1f import_cpu_ms %.1f export_ms %.1f export_cpu_ms %.1f write_ms %.1f import_peak_mb %.1f "
+                "imported_mb %.1f peak_mb %.1f png_bytes %lld\n",
+                importMs, importedCpu - startCpu, exportMs, exportCpuMs, writeMs, peakMegabytes(imported),
+                importedMegabytes, peakMegabytes(usage), static_cast<long long>(png.size()));
     return 0;
 }
 
@@ -158,6 +171,46 @@ QByteArray shapesDocument(int count)
             out << "<path d=\"M" << x << ' ' << y << " c " << size / 3 << ' ' << -size / 2 << ' ' << size << ' '
                 << -size / 2 << ' ' << size << " 0 s " << -size / 4 << ' ' << size / 2 << ' ' << -size / 2 << ' '
                 << size / 2 << " z\" " << paint << "/>\n";
+        }
+    }
+    out << "</svg>\n";
+    out.flush();
+    return svg;
+}
+
+// `count` rectangles, ellipses and closed polygons of six points at random over the page, in
+// turn; every polygon is translucent (fill-opacity 0.7) with a dashed 1-unit stroke, the mix on
+// which the bands once handed each fill to other threads one small piece at a time.
+QByteArray translucentDashedShapesDocument(int count)
+{
+    QRandomGenerator random(count + 1);
+    QByteArray svg;
+    QTextStream out(&svg);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n";
+    for (int i = 0; i < count; ++i) {
+        const double x = random.bounded(double(kWidth));
+        const double y = random.bounded(double(kHeight));
+        const double size = 4.0 + random.bounded(60.0);
+        const QString fill = colour(random);
+        const QString stroke = colour(random);
+        switch (i % 3) {
+        case 0:
+            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.7
+                << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"1.5\"/>\n";
+            break;
+        case 1:
+            out << "<ellipse cx=\"" << x << "\" cy=\"" << y << "\" rx=\"" << size / 2 << "\" ry=\"" << size / 3
+                << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"2\"/>\n";
+            break;
+        default:
+            out << "<polygon points=\"";
+            for (int k = 0; k < 6; ++k) {
+                const double angle = 2 * M_PI * k / 6;
+                const double radius = size / 2 * (0.5 + random.bounded(0.5));
+                out << x + radius * std::cos(angle) << ',' << y + radius * std::sin(angle) << ' ';
+            }
+            out << "\" fill=\"" << fill << "\" fill-opacity=\"0.7\" stroke=\"" << stroke
+                << "\" stroke-width=\"1\" stroke-dasharray=\"4 2\"/>\n";
         }
     }
     out << "</svg>\n";
@@ -331,7 +384,7 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
     };
     const char* names[] = {"the framework", "rsvg-convert", "resvg"};
     const int programs = commands[2].isEmpty() ? 2 : 3;
-    std::vector<double> wall[3], cpu[3], peak[3], ratios[3], imports;
+    std::vector<double> wall[3], cpu[3], sys[3], peak[3], ratios[3], imports;
     // One warm-up of each, then each in turn, so that drift in the machine's speed hits all.
     for (int round = -1; round < rounds; ++round) {
         std::optional<Run> runs[3];
@@ -347,14 +400,16 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
         for (int p = 0; p < programs; ++p) {
             wall[p].push_back(runs[p]->wallSeconds);
             cpu[p].push_back(runs[p]->cpuSeconds);
+            sys[p].push_back(runs[p]->systemSeconds);
             peak[p].push_back(runs[p]->peakMegabytes);
             ratios[p].push_back(runs[0]->wallSeconds / runs[p]->wallSeconds);
         }
         imports.push_back(figure(runs[0]->output, "import_ms"));
     }
     for (int p = 0; p < programs; ++p)
-        std::printf("%-14s %-14s %9.3f %9.3f %9.1f   %7.2f\n", p == 0 ? qPrintable(name) : "",
-                    names[p] + (p == 0 ? 4 : 0), median(wall[p]), median(cpu[p]), median(peak[p]), median(ratios[p]));
+        std::printf("%-14s %-14s %9.3f %9.3f %9.3f %9.1f   %7.2f\n", p == 0 ? qPrintable(name) : "",
+                    names[p] + (p == 0 ? 4 : 0), median(wall[p]), median(cpu[p]), median(sys[p]), median(peak[p]),
+                    median(ratios[p]));
     std::fflush(stdout);
     return Comparison{name, median(imports)};
 }
@@ -368,6 +423,8 @@ std::vector<Input> benchmarkInputs()
 {
     return {{QStringLiteral("shapes-10k"), shapesDocument(10000)},
             {QStringLiteral("shapes-100k"), shapesDocument(100000)},
+            {QStringLiteral("dashed-10k"), translucentDashedShapesDocument(10000)},
+            {QStringLiteral("dashed-100k"), translucentDashedShapesDocument(100000)},
             {QStringLiteral("roads-40"), roadsDocument()},
             {QStringLiteral("tangled-roads-40"), tangledRoadsDocument()},
             {QStringLiteral("blurred-1k"), blurredShapesDocument()},
@@ -440,7 +497,8 @@ int compareWithRsvg(int rounds)
     std::printf("SVG import + %d x %d PNG export against rsvg-convert%s, %d rounds, medians; ratio is our wall "
                 "time over the program's, run by run\n",
                 kWidth, kHeight, resvgCommand(QString(), QString()).isEmpty() ? "" : " and resvg", rounds);
-    std::printf("%-14s %-14s %9s %9s %9s   %7s\n", "input", "program", "wall s", "cpu s", "peak MB", "ratio");
+    std::printf("%-14s %-14s %9s %9s %9s %9s   %7s\n", "input", "program", "wall s", "cpu s", "of it sys", "peak MB",
+                "ratio");
     std::vector<Comparison> results;
     for (const Input& input : inputs) {
         const QString path = folder.filePath(input.name + QStringLiteral(".svg"));

@@ -41,16 +41,6 @@ namespace {
 std::atomic<bool> g_enabled{true};
 std::atomic<int> g_bandsInLastPass{0};
 
-// The workers of every banded drawing. Their own pool, so that long jobs others queue on the
-// global one never hold a redraw up.
-QThreadPool& bandPool()
-{
-    static QThreadPool pool;
-    static std::once_flag once;
-    std::call_once(once, [] { pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); });
-    return pool;
-}
-
 // Plain fills and strokes only read themselves and the path while drawing; the effect renderers
 // keep caches and images of their own, so they stay on the calling thread.
 bool styleDrawsOffThread(const PWStyle* style)
@@ -268,7 +258,7 @@ std::vector<BandWork> bandsFor(const Target& target, const std::vector<Run>& run
     return bands;
 }
 
-// Draws the runs in bands on the workers and the calling thread, and waits for them all.
+// Draws the runs in bands on the workers, and waits for them all.
 void drawInBands(const Target& target, const std::vector<Run>& runs)
 {
     if (runs.empty())
@@ -292,17 +282,26 @@ void drawInBands(const Target& target, const std::vector<Run>& runs)
             }
         }
     };
+    // The bands draw on threads of Qt's global pool. Qt's raster engine splits a fill of many
+    // spans over that pool unless it is drawn on one of its threads: from any other thread, every
+    // fill of a small shape was handed to the pool and waited for, some 200,000 sleeps and wakes
+    // on a page of 100,000 shapes, while the bands already kept every processor busy. (Those
+    // fills waited for jobs others queued there all the same.)
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    // A job of that pool draws its bands itself: jobs waiting there for bands queued behind them
+    // would never end.
+    const int workers = pool.contains(QThread::currentThread()) ? 0 : std::min(threads, bandCount);
     QSemaphore finished;
-    const int helpers = std::min(threads, bandCount) - 1;
     // The bands' strokes may outline parallels through lib2geom.
     pf::GeomSharedState::prepare();
-    for (int i = 0; i < helpers; ++i)
-        bandPool().start([&] {
+    for (int i = 0; i < workers; ++i)
+        pool.start([&] {
             work();
             finished.release();
         });
-    work();
-    finished.acquire(helpers);
+    if (workers == 0)
+        work();
+    finished.acquire(workers);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -17,13 +17,18 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStrokeDash.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Shadow.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <cmath>
+#include <vector>
 
 using namespace archivingtest;
 
@@ -363,4 +368,48 @@ TEST_F(BandedDrawingTest, LongRoadsAcrossThePageDrawTheSame)
         EXPECT_GT(PWBandedDrawing::bandsInLastPass(), 1);
         EXPECT_TRUE(banded == plain) << qPrintable(firstDifference(banded, plain));
     }
+}
+
+TEST_F(BandedDrawingTest, JobsOfQtsGlobalPoolDrawTheirBandsThemselves)
+{
+    // The bands draw on threads of Qt's global pool. Jobs of that pool that draw, as many as it
+    // has threads, would each wait for bands queued behind the others and never end.
+    auto drawing = std::make_shared<PWDrawing>();
+    pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
+    drawing->setDrawingSize({700, 600});
+    auto layer = std::make_shared<PWObjectDrawingLayer>();
+    drawing->addLayer(layer);
+    QRandomGenerator random(5);
+    for (int i = 0; i < 300; ++i)
+        layer->addObject(PWDrawableShape::drawableShapeWithOvalInRect(
+            {random.bounded(680.0), random.bounded(580.0), 3 + random.bounded(40.0), 3 + random.bounded(25.0)},
+            plainStyle(qRgba(200, 30 + i % 200, 40, 180), qRgb(0, 0, 90), 1.2, i % 2)));
+    const auto draw = [&drawing] {
+        QImage image(700, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        pf::GraphicsContextScope scope(painter, false, false);
+        PWBandedDrawing::drawInContext(*drawing, scope.context(), QRectF(), false, QRectF());
+        return image;
+    };
+    PWBandedDrawing::setEnabled(false);
+    const QImage plain = draw();
+    PWBandedDrawing::setEnabled(true);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int jobs = pool->maxThreadCount();
+    std::vector<QImage> drawn(static_cast<size_t>(jobs));
+    QSemaphore started;
+    for (int i = 0; i < jobs; ++i)
+        pool->start([&, i] {
+            // All start before any draws, so that none finds the pool free.
+            started.release();
+            started.acquire(jobs);
+            started.release(jobs);
+            drawn[size_t(i)] = draw();
+        });
+    ASSERT_TRUE(pool->waitForDone(60000));
+    for (const QImage& image : drawn)
+        EXPECT_TRUE(image == plain) << qPrintable(firstDifference(image, plain));
 }
