@@ -294,11 +294,16 @@ void drawInBands(const Target& target, const std::vector<Run>& runs)
     QSemaphore finished;
     // The bands' strokes may outline parallels through lib2geom.
     pf::GeomSharedState::prepare();
+    // Ahead of what waits there (documents read and written, template thumbnails), so that a
+    // redraw waits at most for the jobs already running.
+    constexpr int kBandPriority = 100;
     for (int i = 0; i < workers; ++i)
-        pool.start([&] {
-            work();
-            finished.release();
-        });
+        pool.start(
+            [&] {
+                work();
+                finished.release();
+            },
+            kBandPriority);
     if (workers == 0)
         work();
     finished.acquire(workers);
