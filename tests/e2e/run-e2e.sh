@@ -4,7 +4,9 @@
 # the new document and one of them restyled, each step undone and redone by its name, and quit;
 # then the saved drawing edited and quit with Don't Save, and edited and quit with Save; then
 # saved with Save As onto another drawing (Cancel, then Replace), and a text typed into it before
-# Quit. Checks the files written, the exported pictures, the restyled drawing and the exit status.
+# Quit; two drawings of one name autosaved, killed and offered back; and, under openbox, windows
+# moved and the program restarted three times. Checks the files written, the exported pictures,
+# the restyled drawing, where the windows come back and the exit status.
 #
 #   run-e2e.sh PATH/TO/quillory
 #
