@@ -5,7 +5,6 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Alert.h"
-#include "platform/ui/AutosaveSession.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/WindowController.h"
 
@@ -128,10 +127,7 @@ void Document::close()
     }
     // What the side file held is either saved or given up now; the document's file holds
     // what the user closed it with.
-    discardSideAutosave();
-    discardSavedVersion();
-    AutosaveSession::current().unreserve(m_sideAutosaveReservation);
-    m_sideAutosaveReservation.clear();
+    releaseAutosaves();
     if (DocumentController* controller = DocumentController::sharedIfMade())
         controller->removeDocument(this);
     // Alive until the event that closed it has been handled. A queued call holding it would be

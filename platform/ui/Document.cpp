@@ -691,6 +691,11 @@ void Document::endAutosaving()
     m_autosavingEnded = true;
     if (m_autosaveTimer)
         m_autosaveTimer->stop();
+    releaseAutosaves();
+}
+
+void Document::releaseAutosaves()
+{
     discardSideAutosave();
     discardSavedVersion();
     AutosaveSession::current().unreserve(m_sideAutosaveReservation);

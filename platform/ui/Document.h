@@ -222,6 +222,9 @@ private:
     void discardSideAutosave();
     bool keepSavedVersion(Error* error);
     void discardSavedVersion();
+    // Removes both copies and lets go of the side copy's name: the document closes, or the
+    // program ends normally.
+    void releaseAutosaves();
     // Notes the kept version with the file as it is now, so that a later start knows whether
     // the file is still the one it was kept for.
     void recordSavedVersion();
