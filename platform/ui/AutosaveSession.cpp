@@ -35,7 +35,7 @@ bool isWorkFile(const QString& name)
     return name.startsWith(QLatin1Char('.')) || name.contains(QStringLiteral(".tmp-"));
 }
 
-// The files of a package, by their paths inside it, sorted.
+// The files of a package, by their paths inside it.
 QStringList filesUnder(const QString& folder)
 {
     QStringList files;
@@ -43,22 +43,7 @@ QStringList filesUnder(const QString& folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
     return files;
-}
-
-bool sameFileBytes(const QString& a, const QString& b)
-{
-    QFile first(a), second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 kChunk = 1 << 16;
-    while (!first.atEnd()) {
-        const QByteArray left = first.read(kChunk);
-        if (left.isEmpty() || left != second.read(kChunk))
-            return false;
-    }
-    return second.atEnd();
 }
 
 bool removePath(const QString& path)
@@ -317,22 +302,6 @@ QString AutosaveSession::fileStampOf(const QString& path)
         latest = std::max(latest, part.lastModified().toMSecsSinceEpoch());
     }
     return QStringLiteral("%1 files %2 %3").arg(files.size()).arg(size).arg(latest);
-}
-
-bool AutosaveSession::sameContents(const QString& a, const QString& b)
-{
-    const QFileInfo first(a), second(b);
-    if (!first.exists() || !second.exists() || first.isDir() != second.isDir())
-        return false;
-    if (!first.isDir())
-        return sameFileBytes(a, b);
-    const QStringList files = filesUnder(a);
-    if (files != filesUnder(b))
-        return false;
-    for (const QString& file : files)
-        if (!sameFileBytes(a + QLatin1Char('/') + file, b + QLatin1Char('/') + file))
-            return false;
-    return true;
 }
 
 } // namespace pf

@@ -76,8 +76,6 @@ public:
     // The size and modification time of the file or package at `path` (of every file in a
     // package); empty when there is nothing there.
     static QString fileStampOf(const QString& path);
-    // Whether the files or packages at `a` and `b` hold the same bytes.
-    static bool sameContents(const QString& a, const QString& b);
 
 private:
     explicit AutosaveSession(const QString& folder, std::unique_ptr<AutosaveLock> lock);

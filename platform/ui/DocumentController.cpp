@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Exception.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Alert.h"
@@ -629,7 +630,7 @@ int DocumentController::reopenAutosavedDocuments()
             const QString copy = entry.autosaveURL.toLocalFile();
             const QString file = entry.fileURL.toLocalFile();
             // Nothing unsaved: the file holds what the copy does (edits undone back to it).
-            if (!entry.fileURL.isEmpty() && AutosaveSession::sameContents(copy, file)) {
+            if (!entry.fileURL.isEmpty() && FileManager::defaultManager().contentsEqual(copy, file)) {
                 session->discard(entry.autosaveURL);
                 continue;
             }
