@@ -88,19 +88,31 @@ QMarginsF WindowFrame::defaultFrameMargins(const QWidget* window)
     return QMarginsF(0, type == Qt::Tool ? 16 : 22, 0, 0);
 }
 
-QRectF WindowFrame::contentRectForFrameRect(const QWidget* window, const QRectF& frame)
+namespace {
+
+// Screen coordinates are y-up: the top margin comes off the top, which is the far edge.
+QRectF contentInsideFrame(const QRectF& frame, const QMarginsF& m)
 {
-    const QMarginsF m = frameMargins(window);
-    // Screen coordinates are y-up: the top margin comes off the top, which is the far edge.
     return QRectF(frame.x() + m.left(), frame.y() + m.bottom(), frame.width() - m.left() - m.right(),
                   frame.height() - m.top() - m.bottom());
 }
 
-QRectF WindowFrame::frameRectForContentRect(const QWidget* window, const QRectF& content)
+QRectF frameAroundContent(const QRectF& content, const QMarginsF& m)
 {
-    const QMarginsF m = frameMargins(window);
     return QRectF(content.x() - m.left(), content.y() - m.bottom(), content.width() + m.left() + m.right(),
                   content.height() + m.top() + m.bottom());
+}
+
+} // namespace
+
+QRectF WindowFrame::contentRectForFrameRect(const QWidget* window, const QRectF& frame)
+{
+    return contentInsideFrame(frame, frameMargins(window));
+}
+
+QRectF WindowFrame::frameRectForContentRect(const QWidget* window, const QRectF& content)
+{
+    return frameAroundContent(content, frameMargins(window));
 }
 
 QRectF WindowFrame::frame(const QWidget* window)
@@ -186,16 +198,12 @@ namespace {
 // every start. Saving adds exactly what restoring takes off.
 QRectF savedFrameForContent(const QWidget* window, const QRectF& content)
 {
-    const QMarginsF m = WindowFrame::defaultFrameMargins(window);
-    return QRectF(content.x() - m.left(), content.y() - m.bottom(), content.width() + m.left() + m.right(),
-                  content.height() + m.top() + m.bottom());
+    return frameAroundContent(content, WindowFrame::defaultFrameMargins(window));
 }
 
 QRectF contentForSavedFrame(const QWidget* window, const QRectF& frame)
 {
-    const QMarginsF m = WindowFrame::defaultFrameMargins(window);
-    return QRectF(frame.x() + m.left(), frame.y() + m.bottom(), frame.width() - m.left() - m.right(),
-                  frame.height() - m.top() - m.bottom());
+    return contentInsideFrame(frame, WindowFrame::defaultFrameMargins(window));
 }
 
 } // namespace
