@@ -94,7 +94,7 @@ bool clipsToWholePixels(const QPainter& painter, const QPainterPath& area)
     const int count = area.elementCount();
     if (count != 4 && count != 5)
         return false;
-    if (count == 5 && QPointF(area.elementAt(4)) != QPointF(area.elementAt(0)))
+    if (count == 5 && (!area.elementAt(4).isLineTo() || QPointF(area.elementAt(4)) != QPointF(area.elementAt(0))))
         return false;
     const QRectF box = area.boundingRect();
     for (int i = 0; i < 4; ++i) {
@@ -105,8 +105,6 @@ bool clipsToWholePixels(const QPainter& painter, const QPainterPath& area)
             || (e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom()))
             return false;
     }
-    if (count == 5 && !area.elementAt(4).isLineTo())
-        return false;
     return true;
 }
 
