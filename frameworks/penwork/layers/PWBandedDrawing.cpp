@@ -15,6 +15,7 @@
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 
+#include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GeomSharedState.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StrokeLookahead.h"
@@ -67,11 +68,11 @@ bool styleDrawsOffThread(const PWStyle* style)
     return true;
 }
 
-// One object of a banded run, with the bands it reaches into.
+// One object of a banded run, with the device rows it reaches into.
 struct Item {
     PWDrawableObject* object;
-    int firstBand;
-    int lastBand;
+    int top;
+    int bottom;
 };
 
 // Objects drawn one after another at one opacity: what one layer draws.
@@ -92,7 +93,8 @@ struct Target {
     int dotsPerMeterY = 0;
     QRegion systemClip; // device pixels; empty for none
     QRect rows; // the rows the painter may touch
-    std::vector<int> tops; // the first row of each band, top down
+    int bandCount = 1; // the bands a pass draws in at most
+    int bandHeight = 0; // the rows of a band where the rows are shared out evenly
     QTransform toDevice;
     QTransform toDrawing;
     QRectF clipRect; // drawing coordinates; null for none
@@ -151,14 +153,13 @@ bool describeTarget(pf::GraphicsContext& context, const QRectF& rect, const QRec
     // The bands cover every row the painter could touch: an object meeting the area may reach
     // beyond it where nothing clips it.
     target.rows = QRect(0, rows.top(), image->width(), rows.height());
-    // More bands than threads, taken in turn, so a thread done with a sparse band helps with a
-    // crowded one; but only twice as many: an object across a band's edge is drawn in both, and
-    // with three times as many a page of small shapes drew some 40 % of them twice.
+    // A band per thread: an object across a band's edge is drawn in both, and twice as many
+    // bands drew a fifth of a page of small shapes twice. Each pass shares the rows out by the
+    // objects it draws (bandTops), so that a crowded part of the page does not leave one thread
+    // working while the others wait.
     const int threads = std::max(1, QThread::idealThreadCount());
-    const int count = std::clamp(rows.height() / PWBandedDrawing::kMinimumBandHeight, 1, threads * 2);
-    target.tops.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        target.tops[size_t(i)] = rows.top() + int(qint64(rows.height()) * i / count);
+    target.bandCount = std::clamp(rows.height() / PWBandedDrawing::kMinimumBandHeight, 1, threads);
+    target.bandHeight = rows.height() / target.bandCount;
     target.toDevice = toDevice;
     target.toDrawing = toDevice.inverted();
     target.clipRect = clipRect;
@@ -224,9 +225,9 @@ void drawBand(const Target& target, const std::vector<Run>& runs, const BandWork
         engine->setSystemClip(QRegion());
 }
 
-// The first and last band an object of `bounds` reaches into; none (first > last) when it lies
-// outside the rows.
-std::pair<int, int> bandSpan(const Target& target, const QRectF& bounds)
+// The first and last device row an object of `bounds` reaches into, within the target's rows;
+// none (first > last) when it lies outside them.
+std::pair<int, int> reachedRows(const Target& target, const QRectF& bounds)
 {
     // Antialiasing reaches into the pixel past an edge: take in what ends just outside.
     const QRectF reach = target.toDevice.mapRect(bounds).adjusted(-2, -2, 2, 2);
@@ -234,25 +235,37 @@ std::pair<int, int> bandSpan(const Target& target, const QRectF& bounds)
     const double last = target.rows.top() + target.rows.height() - 1;
     if (!(reach.bottom() >= first && reach.top() <= last))
         return {1, 0};
-    const auto& tops = target.tops;
-    const auto from = std::upper_bound(tops.begin(), tops.end(), int(std::floor(std::max(reach.top(), first))));
-    const auto to = std::upper_bound(tops.begin(), tops.end(), int(std::floor(std::min(reach.bottom(), last))));
-    return {int(from - tops.begin()) - 1, int(to - tops.begin()) - 1};
+    return {int(std::floor(std::max(reach.top(), first))), int(std::floor(std::min(reach.bottom(), last)))};
+}
+
+// The first row of each band of a pass drawing `runs`, top down.
+std::vector<int> bandTops(const Target& target, const std::vector<Run>& runs)
+{
+    std::vector<std::pair<int, int>> rows;
+    for (const Run& run : runs)
+        for (const Item& item : run.items)
+            rows.emplace_back(item.top, item.bottom);
+    return PWBandedDrawing::bandTops(rows, target.rows.top(), target.rows.height(), target.bandCount,
+                                     target.bandHeight / 4);
 }
 
 // Splits the target's rows into bands and hands each the objects that reach into it.
 std::vector<BandWork> bandsFor(const Target& target, const std::vector<Run>& runs)
 {
-    const size_t count = target.tops.size();
+    const std::vector<int> tops = bandTops(target, runs);
+    const size_t count = tops.size();
     std::vector<BandWork> bands(count);
     for (size_t i = 0; i < count; ++i) {
-        const int bottom = i + 1 < count ? target.tops[i + 1] : target.rows.top() + target.rows.height();
-        bands[i].rows = QRect(0, target.tops[i], target.width, bottom - target.tops[i]);
+        const int bottom = i + 1 < count ? tops[i + 1] : target.rows.top() + target.rows.height();
+        bands[i].rows = QRect(0, tops[i], target.width, bottom - tops[i]);
     }
+    const auto bandOf = [&tops](int row) {
+        return int(std::upper_bound(tops.begin(), tops.end(), row) - tops.begin()) - 1;
+    };
     for (quint32 run = 0; run < runs.size(); ++run) {
         const std::vector<Item>& items = runs[run].items;
         for (quint32 item = 0; item < items.size(); ++item)
-            for (int band = items[item].firstBand; band <= items[item].lastBand; ++band)
+            for (int band = bandOf(items[item].top), last = bandOf(items[item].bottom); band <= last; ++band)
                 bands[size_t(band)].items.emplace_back(run, item);
     }
     return bands;
@@ -314,9 +327,23 @@ void drawInBands(const Target& target, const std::vector<Run>& runs)
 // Layers with more objects than this that must draw on the calling thread draw there whole:
 // each of them ends a banded pass.
 constexpr int kMostObjectsBetweenPasses = 16;
-// An object reaching across more bands than this draws on the calling thread: every band it
-// meets would stroke and fill the whole of it again.
-constexpr int kWidestBandSpan = 3;
+// Paths of at least this many elements are long: outlining their strokes is most of their cost.
+constexpr int kLongPathElements = 512;
+
+// Whether an object reaching into device rows top..bottom draws in the bands. Every band an
+// object meets strokes and fills the whole of it again: one taller than a band draws on the
+// calling thread, and so does a long path more than a quarter of a band tall, which an edge
+// between bands could cross, as its strokes are outlined once there (ahead, on the workers).
+bool drawsInBands(const Target& target, const PWDrawableObject& object, int top, int bottom)
+{
+    const int height = bottom - top + 1;
+    if (height > target.bandHeight)
+        return false;
+    if (height <= target.bandHeight / 4)
+        return true;
+    const pf::Ref<pf::BezierPath> path = object.renderingPath();
+    return !path || path->elementCount() < kLongPathElements;
+}
 
 } // namespace
 
@@ -369,8 +396,9 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
         if (offThread) {
             // Bounds are cached on first asking: asked here, before any band or worker draws,
             // the cache is never filled from two threads at once.
-            spans[size_t(i)] = bandSpan(target, object.bounds());
-            banded[size_t(i)] = spans[size_t(i)].second - spans[size_t(i)].first < kWidestBandSpan;
+            spans[size_t(i)] = reachedRows(target, object.bounds());
+            banded[size_t(i)] = spans[size_t(i)].first > spans[size_t(i)].second
+                || drawsInBands(target, object, spans[size_t(i)].first, spans[size_t(i)].second);
             if (!banded[size_t(i)]) {
                 wideItem[size_t(i)] = wide.size();
                 wide.push_back(&object);
@@ -420,7 +448,9 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
         if (!object.visible())
             continue;
         if (banded[size_t(i)]) {
-            run.items.push_back({&object, spans[size_t(i)].first, spans[size_t(i)].second});
+            // One outside the rows draws nothing.
+            if (spans[size_t(i)].first <= spans[size_t(i)].second)
+                run.items.push_back({&object, spans[size_t(i)].first, spans[size_t(i)].second});
             continue;
         }
         if (!run.items.empty()) {
@@ -440,6 +470,62 @@ void drawObjectLayer(PWObjectDrawingLayer& layer, const Target& target, pf::Grap
 }
 
 } // namespace
+
+std::vector<int> PWBandedDrawing::bandTops(const std::vector<std::pair<int, int>>& objectRows, int firstRow,
+                                           int rowCount, int bandCount, int leeway)
+{
+    bandCount = std::clamp(bandCount, 1, std::max(1, rowCount / kMinimumBandHeight));
+    // Per row: the objects whose middle lies in it, and the change in the objects reaching
+    // across the edge above it (an object of rows top..bottom crosses the edges above
+    // top + 1 .. bottom).
+    std::vector<qint64> middles(size_t(std::max(rowCount, 0)), 0);
+    std::vector<qint64> crossingChange(middles.size() + 1, 0);
+    qint64 objects = 0;
+    for (const auto& [top, bottom] : objectRows) {
+        const int from = std::max(top, firstRow) - firstRow;
+        const int to = std::min(bottom, firstRow + rowCount - 1) - firstRow;
+        if (from > to)
+            continue;
+        ++middles[size_t((from + to) / 2)];
+        ++crossingChange[size_t(from + 1)];
+        --crossingChange[size_t(to + 1)];
+        ++objects;
+    }
+    std::vector<qint64> crossing(middles.size(), 0);
+    qint64 across = 0;
+    for (size_t row = 0; row < crossing.size(); ++row)
+        crossing[row] = across += crossingChange[row];
+
+    std::vector<int> tops{firstRow};
+    qint64 passed = 0;
+    int row = 0;
+    for (int band = 1; band < bandCount; ++band) {
+        // Where the objects above make up band / bandCount of them; the rows shared evenly
+        // where there are none.
+        int edge = int(qint64(rowCount) * band / bandCount);
+        if (objects > 0) {
+            const qint64 wanted = objects * band / bandCount;
+            while (row < rowCount && passed + middles[size_t(row)] <= wanted)
+                passed += middles[size_t(row++)];
+            edge = row;
+        }
+        // Every band keeps its least height, those below included.
+        const int lowest = tops.back() - firstRow + kMinimumBandHeight;
+        const int highest = rowCount - (bandCount - band) * kMinimumBandHeight;
+        if (lowest > highest)
+            break;
+        edge = std::clamp(edge, lowest, highest);
+        int best = edge;
+        for (int candidate = std::max(lowest, edge - leeway); candidate <= std::min(highest, edge + leeway);
+             ++candidate)
+            if (crossing[size_t(candidate)] < crossing[size_t(best)]
+                || (crossing[size_t(candidate)] == crossing[size_t(best)]
+                    && std::abs(candidate - edge) < std::abs(best - edge)))
+                best = candidate;
+        tops.push_back(firstRow + best);
+    }
+    return tops;
+}
 
 bool PWBandedDrawing::isEnabled()
 {

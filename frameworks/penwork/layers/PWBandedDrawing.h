@@ -3,6 +3,9 @@
 #include <QRectF>
 #include <QtGlobal>
 
+#include <utility>
+#include <vector>
+
 class PWDrawing;
 class PWDrawableObject;
 
@@ -16,9 +19,10 @@ class GraphicsContext;
 // of them styled with plain fills and strokes, in ordinary object layers. Everything else (text,
 // images, effect renderers, other kinds of layer, an object being created) and the selection
 // highlight draw on the calling thread in between, in stacking order, so the picture is the one
-// PWDrawing::drawInContext makes. Plain objects too wide for the bands draw on the calling
-// thread as well, their long strokes outlined on the workers a few objects ahead of it
-// (pf::StrokeLookahead).
+// PWDrawing::drawInContext makes. Plain objects too tall for the bands, and long paths an edge
+// between bands could cross, draw on the calling thread as well, their long strokes outlined on
+// the workers a few objects ahead of it (pf::StrokeLookahead). Each pass has a band per thread,
+// shared out by the objects it draws.
 //
 // The workers only read: every cache drawing fills (an object's bounds) is filled on the calling
 // thread before the bands start, and the calling thread waits for them, so nothing changes under
@@ -41,6 +45,15 @@ public:
 
     // How many bands the latest pass of the latest drawing drew in (0 where it drew none).
     static int bandsInLastPass();
+
+    // The first row of each of at most `bandCount` bands over rows firstRow .. firstRow +
+    // rowCount - 1, top down, for objects reaching into `objectRows` (first and last row each).
+    // The bands get about as many objects each (the rows are shared evenly where there are
+    // none); each edge then moves by up to `leeway` rows to the row the fewest objects cross, as
+    // an object across an edge is drawn in both bands. No band is thinner than
+    // kMinimumBandHeight.
+    static std::vector<int> bandTops(const std::vector<std::pair<int, int>>& objectRows, int firstRow, int rowCount,
+                                     int bandCount, int leeway);
 
     // Below this many device pixels the hand-over costs more than the bands save.
     static constexpr qint64 kMinimumPixels = qint64(256) * 256;

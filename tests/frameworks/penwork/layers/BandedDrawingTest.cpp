@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
@@ -412,4 +413,71 @@ TEST_F(BandedDrawingTest, JobsOfQtsGlobalPoolDrawTheirBandsThemselves)
     ASSERT_TRUE(pool->waitForDone(60000));
     for (const QImage& image : drawn)
         EXPECT_TRUE(image == plain) << qPrintable(firstDifference(image, plain));
+}
+
+TEST_F(BandedDrawingTest, BandsShareTheObjectsAndMeetWhereFewestCross)
+{
+    // Objects of rows [20k, 20k + 15]: none crosses the edges above rows 20k + 16 .. 20k + 20.
+    std::vector<std::pair<int, int>> spaced;
+    for (int k = 0; k < 50; ++k)
+        spaced.emplace_back(20 * k, 20 * k + 15);
+    // Two objects in each of the rows 100 .. 299 of rows 100 .. 1099.
+    std::vector<std::pair<int, int>> crowdedAtTop;
+    for (int row = 100; row < 300; ++row)
+        crowdedAtTop.insert(crowdedAtTop.end(), 2, {row, row});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> rows;
+        int firstRow, rowCount, bandCount, leeway;
+        std::vector<int> tops;
+    };
+    const Case cases[] = {
+        {"no objects: rows shared evenly", {}, 0, 1000, 4, 10, {0, 250, 500, 750}},
+        {"crowded rows share the bands", crowdedAtTop, 100, 1000, 4, 0, {100, 150, 200, 250}},
+        // Half the objects lie above row 507; the nearest edge no object crosses is 500.
+        {"edge where none crosses", spaced, 0, 1000, 2, 10, {0, 500}},
+        {"edge stays without leeway", spaced, 0, 1000, 2, 0, {0, 507}},
+        // Too few rows for three bands; the one object would leave the first band empty.
+        {"bands keep their least height", {{0, 0}}, 0, 60, 3, 0, {0, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PWBandedDrawing::bandTops(c.rows, c.firstRow, c.rowCount, c.bandCount, c.leeway), c.tops);
+    }
+}
+
+TEST_F(BandedDrawingTest, LongPathsThatAnEdgeCouldCrossDrawOnTheCallingThread)
+{
+    // Paths taller than a quarter of a band but shorter than one (a band to a thread): of few
+    // elements they draw in the bands; of many, every band they met would outline them again,
+    // so they draw here.
+    const int threads = QThread::idealThreadCount();
+    if (threads < 2)
+        GTEST_SKIP() << "one thread draws no bands";
+    const double height = 0.5 * 800 / threads;
+    const auto drawingOfPaths = [height](int segments) {
+        auto drawing = std::make_shared<PWDrawing>();
+        pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
+        drawing->setDrawingSize({800, 800});
+        auto layer = std::make_shared<PWObjectDrawingLayer>();
+        for (int i = 0; i < 30; ++i) {
+            auto zigzag = pf::BezierPath::path();
+            zigzag->moveTo({20.0 * i, 10.0 * i});
+            for (int s = 1; s <= segments; ++s)
+                zigzag->lineTo({20.0 * i + 60.0 * s / segments, 10.0 * i + (s % 2 ? height : 0.0)});
+            auto path = PWDrawablePath::drawablePathWithPath(*zigzag);
+            path->setStyle(plainStyle(qRgba(0, 0, 0, 0), qRgb(10 * i, 0, 0), 2.0, 0));
+            layer->addObject(path);
+        }
+        drawing->addLayer(layer);
+        return drawing;
+    };
+    const pf::Ref<PWDrawing> few = drawingOfPaths(20);
+    const pf::Ref<PWDrawing> many = drawingOfPaths(600);
+    QImage plain;
+    QImage banded = renderBothWays(*few, {0, 0, 800, 800}, {800, 800}, &plain);
+    EXPECT_GT(PWBandedDrawing::bandsInLastPass(), 1);
+    banded = renderBothWays(*many, {0, 0, 800, 800}, {800, 800}, &plain);
+    EXPECT_EQ(PWBandedDrawing::bandsInLastPass(), 0);
+    EXPECT_TRUE(banded == plain) << qPrintable(firstDifference(banded, plain));
 }
