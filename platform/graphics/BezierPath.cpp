@@ -185,6 +185,10 @@ struct PointBounds {
         maxY = std::max(maxY, point.y());
         any = true;
     }
+    bool contains(const QPointF& point) const
+    {
+        return point.x() >= minX && point.x() <= maxX && point.y() >= minY && point.y() <= maxY;
+    }
     QRectF rect() const { return any ? QRectF(QPointF(minX, minY), QPointF(maxX, maxY)) : QRectF(); }
 };
 
@@ -861,10 +865,15 @@ QRectF BezierPath::bounds() const
             break;
         case ElementType::CurveTo: {
             bounds.add(e.points[2]);
+            // A curve lies within its control points: where they all lie within the bounds so
+            // far, so do its extremes.
+            const bool within =
+                bounds.contains(current) && bounds.contains(e.points[0]) && bounds.contains(e.points[1]);
             // The extremes lie where the derivative, a quadratic, vanishes: solved in closed form
             // (lib2geom's root finder could search for a minute on a damaged curve).
-            for (double t : cubicExtremeTimes(current, e.points[0], e.points[1], e.points[2]))
-                bounds.add(cubicPointAt(current, e.points[0], e.points[1], e.points[2], t));
+            if (!within)
+                for (double t : cubicExtremeTimes(current, e.points[0], e.points[1], e.points[2]))
+                    bounds.add(cubicPointAt(current, e.points[0], e.points[1], e.points[2], t));
             current = e.points[2];
             break;
         }

@@ -376,6 +376,15 @@ TEST(BezierPathGeometry, ExactBoundsFollowTheCurve)
     EXPECT_LT(exact.left(), -0.5);
     EXPECT_NEAR(exact.left(), minX, 1e-6);
 
+    // A curve after a line, its start and first control point within what came before, its
+    // second control point outside: x = 10 + 15 t + 75 t^2 - 90 t^3 peaks at 13.521.
+    BezierPath afterLine;
+    afterLine.moveTo(QPointF(0, 0));
+    afterLine.lineTo(QPointF(10, 10));
+    afterLine.curveTo(QPointF(10, 0), QPointF(5, 5), QPointF(20, 5));
+    EXPECT_NEAR(afterLine.bounds().right(), 13.521019, 1e-5);
+    EXPECT_EQ(afterLine.bounds().top(), 0);
+
     const QRectF oval = BezierPath::pathWithOval(QRectF(1, 2, 20, 10))->bounds();
     EXPECT_NEAR(oval.left(), 1, 1e-9);
     EXPECT_NEAR(oval.top(), 2, 1e-9);
