@@ -23,13 +23,15 @@ struct Recording {
 thread_local Recording t_recording;
 thread_local StrokeLookahead* t_drawing = nullptr;
 
-// Workers for a lookahead: fewer than the processors, as the drawing thread fills each outline
-// on all of them, and three keep ahead of it on eight where more only take turns with the
-// filling (and each keeps a heap of its own). Threads of its own, not a shared pool's: a
-// lookahead never waits for another's work, even one begun around it on the same thread.
+// Workers for a lookahead: three keep ahead of the drawing thread, which fills each outline on
+// all the processors; more only take turns with the filling (and each keeps a heap of its own).
+// Outlining takes longer than filling, so on fewer processors three still finish sooner than
+// one (a page of tangled roads on four: 0.42 s against 0.78, for the same processor time).
+// Threads of its own, not a shared pool's: a lookahead never waits for another's work, even one
+// begun around it on the same thread.
 int workerCount()
 {
-    return std::max(1, QThread::idealThreadCount() / 2 - 1);
+    return QThread::idealThreadCount() > 1 ? 3 : 1;
 }
 
 } // namespace
