@@ -543,9 +543,12 @@ void Document::revertDocumentToSaved(const QVariant& sender)
     auto answered = [this, alive](int code) {
         if (alive.expired() || code != kAlertFirstButtonReturn)
             return;
-        Error error;
-        if (!revertToSavedVersion(&error))
-            presentError(error);
+        // An autosave still writing would land over what is put back: it ends first.
+        whenSavesEnd([this] {
+            Error error;
+            if (!revertToSavedVersion(&error))
+                presentError(error);
+        });
     };
     if (QWidget* window = windowForSheet())
         alert->beginSheetModal(window, answered);

@@ -453,6 +453,28 @@ TEST_F(AutosaveRecoveryTest, DontSaveWaitsForAnAutosaveStillWriting)
     EXPECT_TRUE(pf::AutosaveSession::current().entries().isEmpty());
 }
 
+// Revert to Saved while an autosave in place is still writing waits for it too: the edits it
+// writes never land over the version put back.
+TEST_F(AutosaveRecoveryTest, RevertWaitsForAnAutosaveStillWriting)
+{
+    auto document = opened(QStringLiteral("reverted.qnote"), "saved");
+    document->inPlace = true;
+    document->gate = std::make_shared<QSemaphore>();
+    edit(*document, QStringLiteral("reverted away"));
+    auto done = std::make_shared<bool>(false);
+    startAutosave(*document, done);
+    ASSERT_TRUE(document->isSaving());
+    answerWith(QStringLiteral("Revert"));
+    document->revertDocumentToSaved(QVariant());
+    EXPECT_EQ(document->text, QStringLiteral("reverted away")) << "reverted before the write ended";
+    document->gate->release();
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return *done && !document->isSaving(); }));
+    EXPECT_EQ(contents(path("reverted.qnote")), QByteArray("saved"));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_TRUE(document->savedVersionURL().isEmpty());
+    document->close();
+}
+
 // Saving automatically, a file that refuses the changes (read-only) does not keep the document
 // open for good: closing asks, offering Save As, Don't Save and Cancel.
 TEST_F(AutosaveRecoveryTest, ClosingWhenTheFileRefusesTheChangesAsks)
