@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 PF_DEFINE_CLASS_NAMED(pf::Popover, pf::Object, "pf::Popover")
@@ -89,7 +90,10 @@ protected:
         if (!m_popover->m_hidesAnchor && !m_popover->m_detached) {
             QPolygonF arrow;
             const double half = kArrowWidth / 2;
-            const QPointF c = body.center();
+            const bool alongX = m_popover->m_shownEdge == MinYEdge || m_popover->m_shownEdge == MaxYEdge;
+            const double room = std::max(0.0, (alongX ? body.width() : body.height()) / 2 - kCornerRadius - half);
+            const double shift = std::clamp(m_popover->m_arrowShift, -room, room);
+            const QPointF c = body.center() + (alongX ? QPointF(shift, 0) : QPointF(0, shift));
             switch (m_popover->m_shownEdge) {
             case MinXEdge:
                 arrow << QPointF(body.right(), c.y() - half) << QPointF(width(), c.y())
@@ -308,7 +312,24 @@ void Popover::showRelativeToRect(const QRectF& rect, QWidget* view, int edge)
         if (screen.contains(other))
             m_shownEdge = oppositeEdge(edge);
     }
-    const QRectF frame = frameFor(m_anchorOnScreen, m_shownEdge);
+    QRectF frame = frameFor(m_anchorOnScreen, m_shownEdge);
+    // Slid along its edge to lie on the screen, the arrow still pointing at the anchor.
+    m_arrowShift = 0.0;
+    if (!screen.isEmpty()) {
+        const auto slide = [](double start, double length, double low, double high) {
+            return std::clamp(start, low, std::max(low, high - length)) - start;
+        };
+        if (m_shownEdge == MinYEdge || m_shownEdge == MaxYEdge) {
+            const double dx = slide(frame.left(), frame.width(), screen.left(), screen.right());
+            frame.translate(dx, 0);
+            m_arrowShift = -dx;
+        } else {
+            // Screen y runs up, the frame's own coordinates down.
+            const double dy = slide(frame.top(), frame.height(), screen.top(), screen.bottom());
+            frame.translate(0, dy);
+            m_arrowShift = dy;
+        }
+    }
     const QSizeF size = !m_contentSize.isEmpty() ? m_contentSize : QSizeF(content->size());
     m_frame->place(content, size);
     m_window->setFrame(frame, true);

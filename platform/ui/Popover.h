@@ -109,6 +109,9 @@ private:
     QRectF m_anchorOnScreen;
     int m_preferredEdge = MaxYEdge;
     int m_shownEdge = MaxYEdge;
+    // How far the arrow lies from the middle of its edge (Qt coordinates), where the frame slid
+    // along that edge to stay on the screen.
+    double m_arrowShift = 0.0;
     QPointer<Panel> m_window;
     Frame* m_frame = nullptr;
     std::unique_ptr<ClickWatcher> m_watcher;

@@ -1,6 +1,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/PopoverDelegate.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -102,6 +103,21 @@ TEST_F(PopoverTest, ShowsAtTheAnchorAndClosesWithItsNotifications)
     // The content stays its controller's.
     EXPECT_TRUE(content->isViewLoaded());
     EXPECT_EQ(content->view()->parentWidget(), nullptr);
+}
+
+TEST_F(PopoverTest, SlidesAlongItsEdgeToStayOnTheScreen)
+{
+    // An anchor at the screen's left edge: centred on it, the popover would start off the screen.
+    const QRectF screen = pf::Screen::mainVisibleFrame();
+    ASSERT_FALSE(screen.isEmpty());
+    window.setFrame(QRectF(screen.left(), screen.top() + 200, 300, 200));
+    popover->showRelativeToRect(anchor->bounds(), anchor, pf::MaxYEdge);
+    const QRectF anchorOnScreen = anchor->convertRectToScreen(anchor->bounds());
+    const QRectF frame = popover->window()->frame();
+    ASSERT_LT(anchorOnScreen.center().x() - frame.width() / 2, screen.left());
+    EXPECT_NEAR(frame.left(), screen.left(), 1.0);
+    EXPECT_NEAR(frame.y(), anchorOnScreen.y() + anchorOnScreen.height(), 1.0);
+    popover->close();
 }
 
 TEST_F(PopoverTest, DetachesIntoTheDelegatesWindow)
