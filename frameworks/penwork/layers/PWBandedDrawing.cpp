@@ -330,16 +330,29 @@ constexpr int kMostObjectsBetweenPasses = 16;
 // Paths of at least this many elements are long: outlining their strokes is most of their cost.
 constexpr int kLongPathElements = 512;
 
+// Whether a style that draws off the calling thread strokes.
+bool strokes(const PWStyle* style)
+{
+    if (!style)
+        return false;
+    for (const pf::Ref<PWRasterizer>& renderer : style->renderList())
+        if (typeid(*renderer) == typeid(PWStroke))
+            return true;
+    return false;
+}
+
 // Whether an object reaching into device rows top..bottom draws in the bands. Every band an
 // object meets strokes and fills the whole of it again: one taller than a band draws on the
-// calling thread, and so does a long path more than a quarter of a band tall, which an edge
-// between bands could cross, as its strokes are outlined once there (ahead, on the workers).
+// calling thread, and so does a long stroked path more than a quarter of a band tall, which an
+// edge between bands could cross, as its strokes are outlined once there (ahead, on the
+// workers). Filled alone, a long path stays in the bands: a fill clipped to a band costs little
+// past its rows, and the calling thread would fill it alone.
 bool drawsInBands(const Target& target, const PWDrawableObject& object, int top, int bottom)
 {
     const int height = bottom - top + 1;
     if (height > target.bandHeight)
         return false;
-    if (height <= target.bandHeight / 4)
+    if (height <= target.bandHeight / 4 || !strokes(object.style().get()))
         return true;
     const pf::Ref<pf::BezierPath> path = object.renderingPath();
     return !path || path->elementCount() < kLongPathElements;

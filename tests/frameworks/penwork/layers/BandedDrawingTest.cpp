@@ -455,7 +455,7 @@ TEST_F(BandedDrawingTest, LongPathsThatAnEdgeCouldCrossDrawOnTheCallingThread)
     if (threads < 2)
         GTEST_SKIP() << "one thread draws no bands";
     const double height = 0.5 * 800 / threads;
-    const auto drawingOfPaths = [height](int segments) {
+    const auto drawingOfPaths = [height](int segments, bool stroked = true) {
         auto drawing = std::make_shared<PWDrawing>();
         pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
         drawing->setDrawingSize({800, 800});
@@ -466,7 +466,8 @@ TEST_F(BandedDrawingTest, LongPathsThatAnEdgeCouldCrossDrawOnTheCallingThread)
             for (int s = 1; s <= segments; ++s)
                 zigzag->lineTo({20.0 * i + 60.0 * s / segments, 10.0 * i + (s % 2 ? height : 0.0)});
             auto path = PWDrawablePath::drawablePathWithPath(*zigzag);
-            path->setStyle(plainStyle(qRgba(0, 0, 0, 0), qRgb(10 * i, 0, 0), 2.0, 0));
+            path->setStyle(stroked ? plainStyle(qRgba(0, 0, 0, 0), qRgb(10 * i, 0, 0), 2.0, 0)
+                                   : PWStyle::styleWithFillColour(pf::Color(QColor(10 * i, 0, 0)), pf::Color()));
             layer->addObject(path);
         }
         drawing->addLayer(layer);
@@ -479,5 +480,10 @@ TEST_F(BandedDrawingTest, LongPathsThatAnEdgeCouldCrossDrawOnTheCallingThread)
     EXPECT_GT(PWBandedDrawing::bandsInLastPass(), 1);
     banded = renderBothWays(*many, {0, 0, 800, 800}, {800, 800}, &plain);
     EXPECT_EQ(PWBandedDrawing::bandsInLastPass(), 0);
+    EXPECT_TRUE(banded == plain) << qPrintable(firstDifference(banded, plain));
+    // Filled alone, long paths stay in the bands: the calling thread would fill them alone.
+    const pf::Ref<PWDrawing> filled = drawingOfPaths(600, false);
+    banded = renderBothWays(*filled, {0, 0, 800, 800}, {800, 800}, &plain);
+    EXPECT_GT(PWBandedDrawing::bandsInLastPass(), 1);
     EXPECT_TRUE(banded == plain) << qPrintable(firstDifference(banded, plain));
 }
