@@ -47,19 +47,27 @@ void VNQLLayerOpacityPopoverController::loadView()
     auto* root = new QWidget;
     auto* layout = new QHBoxLayout(root);
     layout->setContentsMargins(8, 6, 8, 6);
-    layout->addWidget(
-        pf::TextField::label(QCoreApplication::translate("VNQLLayerOpacityPopoverController", "Opacity:"), root));
+    // The controls size themselves to fit and tell the layout so: they give it no size of
+    // their own, and it would lay them out with none.
+    const auto fitted = [](pf::Control* control) {
+        control->sizeToFit();
+        control->setMinimumSize(control->size());
+        return control;
+    };
+    layout->addWidget(fitted(
+        pf::TextField::label(QCoreApplication::translate("VNQLLayerOpacityPopoverController", "Opacity:"), root)));
     mSlider = new pf::Slider(root);
     mSlider->setMinValue(0.0);
     mSlider->setMaxValue(1.0);
     mSlider->setContinuous(true);
-    mSlider->setMinimumWidth(120);
+    mSlider->sizeToFit();
+    mSlider->setMinimumSize(120, mSlider->height());
     layout->addWidget(mSlider, 1);
     mStepper = new pf::Stepper(root);
     mStepper->setMinValue(0.0);
     mStepper->setMaxValue(1.0);
     mStepper->setIncrement(0.05);
-    layout->addWidget(mStepper);
+    layout->addWidget(fitted(mStepper));
     setView(root);
 }
 

@@ -269,10 +269,23 @@ void Popover::ensureWindow()
     m_watcher = std::make_unique<ClickWatcher>(this);
 }
 
+QSizeF Popover::contentSizeToShow() const
+{
+    if (!m_contentSize.isEmpty())
+        return m_contentSize;
+    QWidget* content = contentView();
+    if (!content)
+        return {};
+    // A view never given a size shows at its layout's (Qt's own for an unsized widget is
+    // 640 x 480, which made a slider and a stepper a popover half a screen wide).
+    if (!content->testAttribute(Qt::WA_Resized))
+        return QSizeF(content->sizeHint().expandedTo(content->minimumSizeHint()));
+    return QSizeF(content->size());
+}
+
 QRectF Popover::frameFor(const QRectF& anchor, int edge) const
 {
-    QWidget* content = contentView();
-    const QSizeF size = !m_contentSize.isEmpty() ? m_contentSize : content ? QSizeF(content->size()) : QSizeF();
+    const QSizeF size = contentSizeToShow();
     const bool horizontal = edge == MinXEdge || edge == MaxXEdge;
     const QSizeF frameSize(size.width() + 2 * kMargin + (horizontal ? kArrowHeight : 0),
                            size.height() + 2 * kMargin + (horizontal ? 0 : kArrowHeight));
@@ -330,8 +343,7 @@ void Popover::showRelativeToRect(const QRectF& rect, QWidget* view, int edge)
             m_arrowShift = dy;
         }
     }
-    const QSizeF size = !m_contentSize.isEmpty() ? m_contentSize : QSizeF(content->size());
-    m_frame->place(content, size);
+    m_frame->place(content, contentSizeToShow());
     m_window->setFrame(frame, true);
     m_detached = false;
     m_shown = true;

@@ -90,6 +90,8 @@ private:
     friend class ClickWatcher;
 
     void ensureWindow();
+    // The content's size: the one set, else the view's own, else its layout's.
+    QSizeF contentSizeToShow() const;
     QRectF frameFor(const QRectF& anchor, int edge) const;
     void closeFromBehavior();
     void announce(const QString& name, const QString& reason = {});

@@ -13,6 +13,7 @@
 #include "inspectors/PWLayer+VNQLAuxiliaryInfoString.h"
 #include "inspectors/VNQLGraphicObjectCellView.h"
 #include "inspectors/VNQLLayerCellView.h"
+#include "inspectors/VNQLLayerOpacityPopoverController.h"
 #include "inspectors/VNQLLayersController.h"
 #include "inspectors/VNQLSliceCellView.h"
 #include "platform/graphics/Image.h"
@@ -20,7 +21,12 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Stepper.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "widgets/RVAugmentedButton.h"
 
 #include <gtest/gtest.h>
@@ -265,4 +271,31 @@ TEST(GraphicObjectCell, FollowsTheObjectAndRenamesIt)
     EXPECT_EQ(cell.auxInfoField()->stringValue(), "Harbour wall");
     object->setVisible(false);
     EXPECT_EQ(cell.visibleButton()->state(), pf::ControlState::Off);
+}
+
+TEST(LayerOpacityPopover, ShowsItsLabelSliderAndStepperWholeAtItsOwnSize)
+{
+    auto popover = std::make_shared<pf::Popover>();
+    auto content = std::make_shared<VNQLLayerOpacityPopoverController>();
+    popover->setContentViewController(content);
+    popover->setAnimates(false);
+    pf::Window window;
+    auto* root = new pf::View(QRectF(0, 0, 300, 200));
+    window.setContentView(root);
+    window.setFrame(QRectF(200, 300, 300, 200));
+    window.show();
+    popover->showRelativeToRect(QRectF(10, 10, 20, 20), root, pf::MinYEdge);
+    // Controls that give a layout no size of their own were laid out with none (and the
+    // popover was made Qt's 640 x 480 for an unsized widget, the slider stretched across it).
+    const QWidget* view = content->view();
+    EXPECT_LT(view->width(), 400);
+    EXPECT_LT(view->height(), 60);
+    const QList<QWidget*> controls = {view->findChild<pf::TextField*>(), content->slider(), content->stepper()};
+    for (const QWidget* control : controls) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_GE(control->width(), 8) << control->metaObject()->className();
+        EXPECT_GE(control->height(), 12) << control->metaObject()->className();
+    }
+    EXPECT_GE(content->slider()->width(), 120);
+    popover->close();
 }

@@ -132,6 +132,9 @@ protected:
     void TearDown() override
     {
         pf::ColorWell::deactivateAll();
+        // Selecting the cell shows the shared colour panel, which outlives the test: left up,
+        // later tests would find it over their windows (a palette over the canvas).
+        pf::ColorPanel::shared()->orderOut();
         pf::EventQueue::shared().discardEvents(pf::kAnyEventMask);
     }
     pf::Event at(int type, unsigned flags = 0, double timestamp = pf::Event::now())

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 
 namespace {
@@ -20,6 +21,21 @@ public:
     {
         auto* view = new QWidget;
         view->resize(120, 80);
+        setView(view);
+    }
+};
+
+// Content laid out but never sized, as the inspectors make it.
+class LaidOutController : public pf::ViewController {
+public:
+    void loadView() override
+    {
+        auto* view = new QWidget;
+        auto* layout = new QHBoxLayout(view);
+        layout->setContentsMargins(8, 6, 8, 6);
+        auto* child = new QWidget(view);
+        child->setFixedSize(150, 30);
+        layout->addWidget(child);
         setView(view);
     }
 };
@@ -117,6 +133,15 @@ TEST_F(PopoverTest, SlidesAlongItsEdgeToStayOnTheScreen)
     ASSERT_LT(anchorOnScreen.center().x() - frame.width() / 2, screen.left());
     EXPECT_NEAR(frame.left(), screen.left(), 1.0);
     EXPECT_NEAR(frame.y(), anchorOnScreen.y() + anchorOnScreen.height(), 1.0);
+    popover->close();
+}
+
+TEST_F(PopoverTest, ContentNeverSizedShowsAtItsLayoutsSize)
+{
+    popover->setContentViewController(std::make_shared<LaidOutController>());
+    popover->showRelativeToRect(anchor->bounds(), anchor, pf::MaxYEdge);
+    const QSize shown = popover->contentViewController()->view()->size();
+    EXPECT_EQ(shown, QSize(150 + 16, 30 + 12));
     popover->close();
 }
 
