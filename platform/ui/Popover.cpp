@@ -278,8 +278,11 @@ QSizeF Popover::contentSizeToShow() const
         return {};
     // A view never given a size shows at its layout's (Qt's own for an unsized widget is
     // 640 x 480, which made a slider and a stepper a popover half a screen wide).
-    if (!content->testAttribute(Qt::WA_Resized))
-        return QSizeF(content->sizeHint().expandedTo(content->minimumSizeHint()));
+    if (!content->testAttribute(Qt::WA_Resized)) {
+        const QSize laidOut = content->sizeHint().expandedTo(content->minimumSizeHint());
+        if (laidOut.isValid())
+            return QSizeF(laidOut);
+    }
     return QSizeF(content->size());
 }
 
