@@ -294,6 +294,23 @@ std::optional<QColor> parseColour(QStringView text)
     text = text.trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    // "#rgb" and "#rrggbb", the forms most documents write, are read without copying the text.
+    if (text.front() == u'#' && (text.size() == 4 || text.size() == 7)) {
+        int digits[6] = {};
+        for (qsizetype k = 1; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                : c >= u'a' && c <= u'f'             ? c - u'a' + 10
+                : c >= u'A' && c <= u'F'             ? c - u'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return std::nullopt;
+            digits[k - 1] = digit;
+        }
+        if (text.size() == 4)
+            return QColor(digits[0] * 17, digits[1] * 17, digits[2] * 17);
+        return QColor(digits[0] * 16 + digits[1], digits[2] * 16 + digits[3], digits[4] * 16 + digits[5]);
+    }
     const QString lower = text.toString().toLower();
     if (lower == u"transparent")
         return QColor(0, 0, 0, 0);
