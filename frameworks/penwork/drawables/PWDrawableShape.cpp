@@ -218,8 +218,8 @@ void PWDrawableShape::setPath(const pf::Ref<pf::BezierPath>& path)
     pf::Ref<pf::BezierPath> unit = normalised(*path);
     if (unit->isEqual(m_path.get()))
         return;
-    registerUndo("setPath:", pf::toVariant(m_path));
-    performGeometryChange("path", [&] { m_path = unit; });
+    registerUndo(QStringLiteral("setPath:"), pf::toVariant(m_path));
+    performGeometryChange(QStringLiteral("path"), [&] { m_path = unit; });
 }
 
 void PWDrawableShape::adoptPath(const pf::BezierPath& path)
