@@ -136,9 +136,13 @@ std::optional<Length> parseLength(QStringView text)
     auto value = scanNumber(text, i);
     if (!value)
         return std::nullopt;
-    const QString unit = text.mid(i).trimmed().toString().toLower();
+    const QStringView unitText = text.mid(i).trimmed();
     Length length;
     length.value = *value;
+    // Most lengths have no unit: they are read without making a string of one.
+    if (unitText.isEmpty())
+        return length;
+    const QString unit = unitText.toString().toLower();
     // CSS's fixed ratios: a user unit is a px, 1in = 96px = 2.54cm = 25.4mm = 101.6Q = 72pt = 6pc.
     if (unit.isEmpty() || unit == u"px")
         length.value = *value;
@@ -217,16 +221,17 @@ QList<QPointF> parsePointList(QStringView text)
     // Points read up to the first damage, as renderers draw polylines up to their first error.
     QList<QPointF> points;
     qsizetype i = 0;
-    QList<double> pending;
+    std::optional<double> x;
     skipSeparators(text, i);
     while (i < text.size()) {
         auto value = scanNumber(text, i);
         if (!value)
             break;
-        pending.append(*value);
-        if (pending.size() == 2) {
-            points.append(QPointF(pending[0], pending[1]));
-            pending.clear();
+        if (x) {
+            points.append(QPointF(*x, *value));
+            x.reset();
+        } else {
+            x = value;
         }
         skipSeparators(text, i);
     }
