@@ -759,7 +759,7 @@ PWDrawableContainer* PWDrawableObject::container() const
 void PWDrawableObject::setContainer(PWDrawableContainer* container)
 {
     m_container = container;
-    auto* reflective = dynamic_cast<pf::Reflective*>(container);
+    pf::Reflective* reflective = container ? container->containerAsReflective() : nullptr;
     m_containerAlive = reflective ? reflective->livenessToken() : std::weak_ptr<void>();
     // A container that is no Reflective cannot be watched, so it is not kept.
     if (!reflective)
