@@ -432,6 +432,17 @@ std::optional<Paint> parsePaint(QStringView text)
 {
     text = text.trimmed();
     Paint paint;
+    auto colourPaint = [&]() -> std::optional<Paint> {
+        auto colour = parseColour(text);
+        if (!colour)
+            return std::nullopt;
+        paint.kind = Paint::Colour;
+        paint.colour = *colour;
+        return paint;
+    };
+    // A hexadecimal colour, the paint most documents give, is none of the keywords below.
+    if (text.startsWith(u'#'))
+        return colourPaint();
     if (text.compare(u"none", Qt::CaseInsensitive) == 0) {
         paint.kind = Paint::None;
         return paint;
@@ -463,12 +474,7 @@ std::optional<Paint> parsePaint(QStringView text)
             paint.fallback = parseColour(rest);
         return paint;
     }
-    auto colour = parseColour(text);
-    if (!colour)
-        return std::nullopt;
-    paint.kind = Paint::Colour;
-    paint.colour = *colour;
-    return paint;
+    return colourPaint();
 }
 
 QHash<QString, QString> parseDeclarations(QStringView text, QHash<QString, QString>* important)
