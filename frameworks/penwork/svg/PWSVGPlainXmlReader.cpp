@@ -30,6 +30,20 @@ bool hasPlainCharacters(const char* data, qsizetype size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     for (qsizetype i = 0; i < size;) {
+        // Eight bytes at a time while they are plain printable ASCII; any other byte is looked
+        // at on its own below. With no high bit set, a byte below a space borrows into its high
+        // bit when 0x20 is taken from it, and DEL carries into it when 1 is added.
+        while (i + 8 <= size) {
+            constexpr quint64 kOnes = 0x0101010101010101ULL;
+            constexpr quint64 kHighBits = 0x8080808080808080ULL;
+            quint64 word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & kHighBits) || ((word - 0x20 * kOnes) & ~word & kHighBits) || ((word + kOnes) & kHighBits))
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const unsigned char c = bytes[i];
         if (c < 0x80) {
             if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f)

@@ -110,6 +110,7 @@ TEST(SVGPlainXmlReader, StopsAtWhatItLeavesToQt)
         "<svg><!-- a -- b --></svg>",
         "<svg><text>a]]>b</text></svg>",
         "<svg>\x01</svg>",
+        "<svg>abcdefgh\x7f</svg>",
         "<svg>\xef\xbf\xbe</svg>",
         "<svg>\xc3</svg>",
         "<svg>\xf0\x9f\x98\x80</svg>",
