@@ -200,29 +200,30 @@ bool PWSVGPlainXmlReader::readName(Span* name, qsizetype* prefixLength)
 void PWSVGPlainXmlReader::decode(Span span, bool attributeValue, QString* out) const
 {
     const char* begin = m_data + span.begin;
-    bool plain = true;
-    for (qsizetype i = 0; i < span.length && plain; ++i)
-        plain = static_cast<unsigned char>(begin[i]) < 0x80 && begin[i] != '\r'
-            && !(attributeValue && isSpace(begin[i]) && begin[i] != ' ');
-    if (plain) {
-        // The common case: ASCII with nothing to change, widened into the string's own buffer.
-        out->resize(span.length);
-        QChar* chars = out->data();
-        for (qsizetype i = 0; i < span.length; ++i)
-            chars[i] = QChar(char16_t(static_cast<unsigned char>(begin[i])));
-        return;
+    // The common case, ASCII with nothing to change, is widened straight into the string's own
+    // buffer; at the first byte that is not, the span is decoded whole below.
+    out->resize(span.length);
+    QChar* widened = out->data();
+    qsizetype i = 0;
+    for (; i < span.length; ++i) {
+        const char c = begin[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || (attributeValue && (c == '\t' || c == '\n')))
+            break;
+        widened[i] = QChar(char16_t(c));
     }
+    if (i == span.length)
+        return;
     *out = QString::fromUtf8(begin, span.length);
     // Line ends become line feeds ("\r\n" one of them); in an attribute value every white space
     // character becomes a space.
     QChar* chars = out->data();
     qsizetype kept = 0;
-    for (qsizetype i = 0; i < out->size(); ++i) {
-        QChar c = chars[i];
+    for (qsizetype k = 0; k < out->size(); ++k) {
+        QChar c = chars[k];
         if (c == u'\r') {
             c = u'\n';
-            if (i + 1 < out->size() && chars[i + 1] == u'\n')
-                ++i;
+            if (k + 1 < out->size() && chars[k + 1] == u'\n')
+                ++k;
         }
         if (attributeValue && (c == u'\n' || c == u'\t'))
             c = u' ';
