@@ -230,6 +230,13 @@ void Reflective::willChange(ChangeKind kind, const IndexSet& indexes, const QStr
     SideTable* table = sideTable();
     if (!table)
         return;
+    {
+        // Most tables only hold a liveness token: with no observer and no change under way,
+        // no key, nor any key it affects, has anything to record.
+        std::lock_guard lock(table->mutex);
+        if (table->registrations.empty() && table->pending.isEmpty())
+            return;
+    }
     for (const QString& k : changedKeys(*this, key)) {
         std::vector<PendingChange> records;
         {
@@ -281,6 +288,12 @@ void Reflective::didChange(ChangeKind kind, const IndexSet& indexes, const QStri
     SideTable* table = sideTable();
     if (!table)
         return;
+    {
+        // Nothing recorded by a will-change: nothing to announce for any key.
+        std::lock_guard lock(table->mutex);
+        if (table->pending.isEmpty())
+            return;
+    }
     for (const QString& k : changedKeys(*this, key)) {
         std::vector<PendingChange> records;
         {

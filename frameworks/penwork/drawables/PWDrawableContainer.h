@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Reflective.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -35,6 +37,9 @@ public:
     virtual QTransform renderingTransform() const = 0;
     // Where image shapes keep their image data; null when there is none.
     virtual PWImageDataManager* imageManager() const = 0;
+    // This container as the pf::Reflective its drawables watch; null when it is none. Layers and
+    // groups answer themselves, sparing each drawable they adopt a cross-cast.
+    virtual pf::Reflective* containerAsReflective() { return dynamic_cast<pf::Reflective*>(this); }
 
     // The drawable's place in the container's stacking order, or pf::kNotFound.
     virtual qint64 indexOfObject(const PWDrawableObject* object) const = 0;

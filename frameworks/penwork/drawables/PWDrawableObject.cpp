@@ -380,8 +380,8 @@ void PWDrawableObject::setLocation(const QPointF& location)
 {
     if (!finite(location) || location == this->location() || !canEdit() || m_locationLocked)
         return;
-    registerUndo("setLocation:", pf::toVariant(this->location()));
-    performGeometryChange("location", [&] { m_location = location; });
+    registerUndo(QStringLiteral("setLocation:"), pf::toVariant(this->location()));
+    performGeometryChange(QStringLiteral("location"), [&] { m_location = location; });
 }
 
 QSizeF PWDrawableObject::size() const
@@ -396,8 +396,8 @@ void PWDrawableObject::setSize(const QSizeF& size)
     const QSizeF newSize = clampedSize(size);
     if (newSize == this->size() || !canEdit())
         return;
-    registerUndo("setSize:", pf::toVariant(this->size()));
-    performGeometryChange("size", [&] { m_size = newSize; });
+    registerUndo(QStringLiteral("setSize:"), pf::toVariant(this->size()));
+    performGeometryChange(QStringLiteral("size"), [&] { m_size = newSize; });
 }
 
 double PWDrawableObject::angle() const
@@ -409,8 +409,8 @@ void PWDrawableObject::setAngle(double angle)
 {
     if (!std::isfinite(angle) || angle == this->angle() || !canEdit())
         return;
-    registerUndo("setAngle:", this->angle());
-    performGeometryChange("angle", [&] { m_angle = angle; });
+    registerUndo(QStringLiteral("setAngle:"), this->angle());
+    performGeometryChange(QStringLiteral("angle"), [&] { m_angle = angle; });
 }
 
 QPointF PWDrawableObject::offset() const
@@ -425,8 +425,8 @@ void PWDrawableObject::setOffset(const QPointF& offset)
     const QPointF newOffset = clampedOffset(offset);
     if (newOffset == m_offset || !canEdit())
         return;
-    registerUndo("setOffset:", pf::toVariant(m_offset));
-    performGeometryChange("offset", [&] { m_offset = newOffset; });
+    registerUndo(QStringLiteral("setOffset:"), pf::toVariant(m_offset));
+    performGeometryChange(QStringLiteral("offset"), [&] { m_offset = newOffset; });
 }
 
 double PWDrawableObject::angleInDegrees() const
@@ -669,13 +669,13 @@ void PWDrawableObject::setStyle(pf::Ref<PWStyle> style)
 {
     if (style == m_style || !canEdit())
         return;
-    registerUndo("setStyle:", pf::toVariant(m_style));
+    registerUndo(QStringLiteral("setStyle:"), pf::toVariant(m_style));
     notifyVisualChange();
     const QRectF oldBounds = container() ? bounds() : QRectF();
-    willChangeValueForKey("style");
+    willChangeValueForKey(QStringLiteral("style"));
     attachStyle(style);
     clearBoundsCache();
-    didChangeValueForKey("style");
+    didChangeValueForKey(QStringLiteral("style"));
     notifyGeometryChange(oldBounds);
     notifyVisualChange();
 }
@@ -759,7 +759,7 @@ PWDrawableContainer* PWDrawableObject::container() const
 void PWDrawableObject::setContainer(PWDrawableContainer* container)
 {
     m_container = container;
-    auto* reflective = dynamic_cast<pf::Reflective*>(container);
+    pf::Reflective* reflective = container ? container->containerAsReflective() : nullptr;
     m_containerAlive = reflective ? reflective->livenessToken() : std::weak_ptr<void>();
     // A container that is no Reflective cannot be watched, so it is not kept.
     if (!reflective)

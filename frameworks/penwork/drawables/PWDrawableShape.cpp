@@ -90,9 +90,9 @@ pf::Ref<pf::BezierPath> shareable(pf::Ref<pf::BezierPath> path)
 }
 
 // `path` scaled and moved into the unit square; an axis with no extent is only centred.
-pf::Ref<pf::BezierPath> normalised(const pf::BezierPath& path)
+// `b` is the path's bounds.
+pf::Ref<pf::BezierPath> normalised(const pf::BezierPath& path, const QRectF& b)
 {
-    const QRectF b = path.bounds();
     // A path that already fills the unit square (what shapes archive) would come out of the
     // transform point for point as it went in: share or copy it without the transform.
     if (b.x() == -0.5 && b.y() == -0.5 && b.width() == 1.0 && b.height() == 1.0) {
@@ -215,11 +215,15 @@ void PWDrawableShape::setPath(const pf::Ref<pf::BezierPath>& path)
 {
     if (!path || path->isEmpty() || !pathIsFinite(*path) || !canEdit())
         return;
-    pf::Ref<pf::BezierPath> unit = normalised(*path);
+    replaceUnitPath(normalised(*path, path->bounds()));
+}
+
+void PWDrawableShape::replaceUnitPath(const pf::Ref<pf::BezierPath>& unit)
+{
     if (unit->isEqual(m_path.get()))
         return;
-    registerUndo("setPath:", pf::toVariant(m_path));
-    performGeometryChange("path", [&] { m_path = unit; });
+    registerUndo(QStringLiteral("setPath:"), pf::toVariant(m_path));
+    performGeometryChange(QStringLiteral("path"), [&] { m_path = unit; });
 }
 
 void PWDrawableShape::adoptPath(const pf::BezierPath& path)
@@ -230,7 +234,8 @@ void PWDrawableShape::adoptPath(const pf::BezierPath& path)
     // Offset and angle start afresh: the path's own bounds place the shape.
     setOffset(QPointF());
     setAngle(0.0);
-    setPath(std::static_pointer_cast<pf::BezierPath>(path.copy()));
+    // setPath's checks and measure, made once: normalising copies the path it is given.
+    replaceUnitPath(normalised(path, b));
     setSize(b.size());
     setLocation(b.center());
 }
@@ -455,6 +460,6 @@ void PWDrawableShape::initWithCoder(pf::KeyedUnarchiver& coder)
     PWDrawableObject::initWithCoder(coder);
     pf::Ref<pf::BezierPath> path = coder.decodeObjectOfClass<pf::BezierPath>(kPathKey);
     // A missing or damaged outline falls back to the rectangle.
-    m_path = (path && !path->isEmpty() && pathIsFinite(*path)) ? normalised(*path) : unitRect();
+    m_path = (path && !path->isEmpty() && pathIsFinite(*path)) ? normalised(*path, path->bounds()) : unitRect();
     clearBoundsCache();
 }

@@ -82,4 +82,8 @@ protected:
     void dragRotationHandle(const QPointF& point);
 
     pf::Ref<pf::BezierPath> m_path;
+
+private:
+    // Makes `unit` (in the unit square already) the path, with its undo, unless it is the path.
+    void replaceUnitPath(const pf::Ref<pf::BezierPath>& unit);
 };

@@ -70,6 +70,7 @@ public:
     RVUndoManager* undoManager() const override;
     QTransform renderingTransform() const override;
     PWImageDataManager* imageManager() const override;
+    pf::Reflective* containerAsReflective() override { return this; }
     qint64 indexOfObject(const PWDrawableObject* object) const override;
     bool isSelectedObject(const PWDrawableObject* object) const override;
     QVariant metadataObjectForKey(const QString& key) const override;

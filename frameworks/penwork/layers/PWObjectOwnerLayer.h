@@ -139,6 +139,7 @@ public:
     PWLayer* layer() const override { return const_cast<PWObjectOwnerLayer*>(this); }
     QTransform renderingTransform() const override { return QTransform(); }
     PWImageDataManager* imageManager() const override;
+    pf::Reflective* containerAsReflective() override { return this; }
     QVariant metadataObjectForKey(const QString& key) const override;
     void objectNeedsDisplayInRect(PWDrawableObject* object, const QRectF& rect) override;
     void objectDidChangeGeometry(PWDrawableObject* object, const QRectF& oldBounds) override;

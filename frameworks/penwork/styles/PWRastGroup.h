@@ -71,6 +71,7 @@ public:
     // Relays a child's change upward.
     void rasterizerWillChange(PWRasterizer& rasterizer, const QString& keyPath) override;
     void rasterizerDidChange(PWRasterizer& rasterizer, const QString& keyPath) override;
+    const pf::Reflective* observerAsReflective() const override { return this; }
 
     pf::Ref<pf::Object> copy() const override;
     bool isEqual(const pf::Reflective* other) const override;

@@ -71,7 +71,7 @@ PWRasterizerObserver* PWRasterizer::rastObserver() const
 void PWRasterizer::setRastObserver(PWRasterizerObserver* observer)
 {
     m_observer = observer;
-    const auto* reflective = dynamic_cast<const pf::Reflective*>(observer);
+    const pf::Reflective* reflective = observer ? observer->observerAsReflective() : nullptr;
     m_observerIsTracked = reflective != nullptr;
     m_observerLiveness = reflective ? reflective->livenessToken() : std::weak_ptr<void>();
 }

@@ -25,6 +25,9 @@ public:
     virtual ~PWRasterizerObserver() = default;
     virtual void rasterizerWillChange(PWRasterizer& rasterizer, const QString& keyPath) = 0;
     virtual void rasterizerDidChange(PWRasterizer& rasterizer, const QString& keyPath) = 0;
+    // This observer as a pf::Reflective, whose end a renderer can watch; null when it is none.
+    // A group answers itself, sparing each renderer it adopts a cross-cast.
+    virtual const pf::Reflective* observerAsReflective() const { return dynamic_cast<const pf::Reflective*>(this); }
 };
 
 // The base of every renderer: one component of a style that draws an object's path in some

@@ -218,9 +218,9 @@ pf::Ref<PWDrawableObject> PWSVGDrawingBuilder::maskObject(const PWSVGElement& ma
     if (!usable(contentTransform))
         return nullptr;
 
-    const PWSVGAttributes declared = declaredProperties(mask);
-    *kind = declared.value(QStringView(u"mask-type")).trimmed() == u"alpha" ? PWClippingGroup::ClipCoverage
-                                                                            : PWClippingGroup::ClipLuminance;
+    const PWSVGProperties declared = declaredProperties(mask);
+    *kind = declared.value(PWSVGProperty::MaskType).trimmed() == u"alpha" ? PWClippingGroup::ClipCoverage
+                                                                          : PWClippingGroup::ClipLuminance;
     Style maskStyle = inheritedStyle(mask);
     m_referenceStack.append(&mask);
     const int clipContent = std::exchange(m_clipContent, 0);

@@ -91,10 +91,10 @@ QString numbersInUserUnits(const QString& text, const QSizeF& viewport, double f
 // color-interpolation-filters as it applies to `element`: its own value, else the one it
 // inherits; "auto" is taken as sRGB.
 QString interpolationOf(const PWSVGElement* element,
-                        const std::function<PWSVGAttributes(const PWSVGElement&)>& declared)
+                        const std::function<PWSVGProperties(const PWSVGElement&)>& declared)
 {
     for (int depth = 0; element && depth < 512; element = element->parent, ++depth) {
-        const QString value = declared(*element).value(QStringView(u"color-interpolation-filters")).trimmed();
+        const QString value = declared(*element).value(PWSVGProperty::ColorInterpolationFilters).trimmed();
         if (value == u"linearRGB" || value == u"sRGB")
             return value;
         if (value == u"auto")
@@ -238,11 +238,12 @@ Element PWSVGDrawingBuilder::primitiveElement(const PWSVGElement& primitive, boo
                                               int index, QMap<int, PlacedImage>& images)
 {
     Element element = copied(primitive);
-    const PWSVGAttributes declared = declaredProperties(primitive);
-    for (const char* key : {"flood-color", "flood-opacity", "lighting-color"}) {
-        const QString name = QString::fromLatin1(key);
-        bool given = declared.contains(name);
-        QString value = declared.value(name).trimmed();
+    const PWSVGProperties declared = declaredProperties(primitive);
+    for (const PWSVGProperty property :
+         {PWSVGProperty::FloodColor, PWSVGProperty::FloodOpacity, PWSVGProperty::LightingColor}) {
+        const QString name = PWSVGProperties::nameOf(property);
+        bool given = declared.contains(property);
+        QString value = declared.value(property).trimmed();
         // "inherit" takes the value of the element above (the filter): its own, or the
         // initial value where it gives none.
         for (const PWSVGElement* up = primitive.parent; given && value == u"inherit"; up = up->parent) {
@@ -250,9 +251,9 @@ Element PWSVGDrawingBuilder::primitiveElement(const PWSVGElement& primitive, boo
                 given = false;
                 break;
             }
-            const PWSVGAttributes above = declaredProperties(*up);
-            given = above.contains(name);
-            value = above.value(name).trimmed();
+            const PWSVGProperties above = declaredProperties(*up);
+            given = above.contains(property);
+            value = above.value(property).trimmed();
         }
         if (given)
             element.attributes.insert(name, value);

@@ -165,7 +165,7 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.
     const std::optional<QRectF> clip =
-        pwsvg::clipRect(declaredProperties(element).value(QStringView(u"clip")), viewport);
+        pwsvg::clipRect(declaredProperties(element).value(PWSVGProperty::Clip), viewport);
     // An image shape is a turned and scaled box: a picture skewed or mirrored on its way to the
     // drawing is painted as the one tile of a pattern filling the part of it that shows.
     const QPointF xAxis(ctm.m11(), ctm.m12());

@@ -307,13 +307,13 @@ bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF&
     // overflow does not inherit, but may ask for its parent's value: what the parent declares,
     // else hidden on the elements that establish a viewport (the outermost svg aside), else
     // the initial visible.
-    QString overflow = declaredProperties(marker).value(QStringView(u"overflow")).trimmed();
+    QString overflow = declaredProperties(marker).value(PWSVGProperty::Overflow).trimmed();
     for (const PWSVGElement* up = marker.parent; overflow == u"inherit"; up = up->parent) {
         if (!up) {
             overflow = QStringLiteral("visible");
             break;
         }
-        overflow = declaredProperties(*up).value(QStringView(u"overflow")).trimmed();
+        overflow = declaredProperties(*up).value(PWSVGProperty::Overflow).trimmed();
         if (overflow.isEmpty()) {
             static const QStringList viewports = {"svg", "symbol", "image", "marker", "pattern"};
             const bool clipsByDefault = viewports.contains(up->name) && up->parent;

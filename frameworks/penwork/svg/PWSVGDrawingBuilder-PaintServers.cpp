@@ -46,12 +46,12 @@ constexpr int kOther = int(LengthAxis::Other);
 // The value `element` declares for a property that is not inherited: "inherit" takes the
 // parent's, as far up as it goes on saying so; with the element that gives it.
 std::pair<QString, const PWSVGElement*>
-explicitlyInherited(const PWSVGElement& element, QStringView name,
-                    const std::function<PWSVGAttributes(const PWSVGElement&)>& declared)
+explicitlyInherited(const PWSVGElement& element, PWSVGProperty property,
+                    const std::function<PWSVGProperties(const PWSVGElement&)>& declared)
 {
     const PWSVGElement* holder = &element;
     for (int depth = 0; holder && depth < 256; holder = holder->parent, ++depth) {
-        const QString value = declared(*holder).value(name).trimmed();
+        const QString value = declared(*holder).value(property).trimmed();
         if (value.compare(u"inherit", Qt::CaseInsensitive) != 0)
             return {value, holder};
     }
@@ -61,7 +61,7 @@ explicitlyInherited(const PWSVGElement& element, QStringView name,
 // Follows the href chain of a gradient (bounded, cycles cut) and merges what each link leaves
 // unsaid from the next.
 std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QString, const PWSVGElement*>& ids,
-                                            const std::function<PWSVGAttributes(const PWSVGElement&)>& declared,
+                                            const std::function<PWSVGProperties(const PWSVGElement&)>& declared,
                                             const std::function<QColor(const PWSVGElement&)>& currentColour,
                                             const QSizeF& viewport)
 {
@@ -99,14 +99,14 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
             location = std::max(location, last);
             last = location;
             QColor colour = Qt::black;
-            const auto [stopColour, colourHolder] = explicitlyInherited(*child, u"stop-color", declared);
+            const auto [stopColour, colourHolder] = explicitlyInherited(*child, PWSVGProperty::StopColor, declared);
             // currentColor is the color property where stop-color is given, which inherits from
             // where the gradient stands in the document.
             if (stopColour.compare(u"currentColor", Qt::CaseInsensitive) == 0)
                 colour = currentColour(*colourHolder);
             else if (auto parsed = pwsvg::parseColour(stopColour))
                 colour = *parsed;
-            const QString stopOpacity = explicitlyInherited(*child, u"stop-opacity", declared).first;
+            const QString stopOpacity = explicitlyInherited(*child, PWSVGProperty::StopOpacity, declared).first;
             colour = withAlpha(colour, opacityValue(stopOpacity, 1.0));
             spec.stops.append(pf::ColorStop{pf::Color(colour), location});
         }
@@ -118,7 +118,7 @@ std::optional<GradientSpec> resolveGradient(const QString& id, const QHash<QStri
                                        : PWGradientFill::Pad;
     if (auto transform = pwsvg::parseTransform(spec.attributes.value(QStringLiteral("gradientTransform"))))
         spec.transform =
-            pwsvg::aboutOrigin(*transform, declared(*element).value(QStringView(u"transform-origin")), viewport);
+            pwsvg::aboutOrigin(*transform, declared(*element).value(PWSVGProperty::TransformOrigin), viewport);
     return spec;
 }
 
@@ -184,7 +184,7 @@ namespace {
 class PaintResolver {
 public:
     PaintResolver(const QHash<QString, const PWSVGElement*>& ids,
-                  std::function<PWSVGAttributes(const PWSVGElement&)> declared,
+                  std::function<PWSVGProperties(const PWSVGElement&)> declared,
                   std::function<QColor(const PWSVGElement&)> currentColour, QSizeF viewport)
         : m_ids(ids), m_declared(std::move(declared)), m_currentColour(std::move(currentColour)), m_viewport(viewport)
     {
@@ -378,7 +378,7 @@ private:
     }
 
     const QHash<QString, const PWSVGElement*>& m_ids;
-    std::function<PWSVGAttributes(const PWSVGElement&)> m_declared;
+    std::function<PWSVGProperties(const PWSVGElement&)> m_declared;
     std::function<QColor(const PWSVGElement&)> m_currentColour;
     QSizeF m_viewport;
 };

@@ -18,6 +18,7 @@
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
+#include "frameworks/penwork/svg/PWSVGProperties.h"
 #include "frameworks/penwork/svg/PWSVGRepeatedSubpaths.h"
 #include "frameworks/penwork/svg/PWSVGStyle.h"
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
@@ -49,53 +50,6 @@ using pwsvg::Style;
 using pwsvg::withAlpha;
 
 namespace {
-
-const QSet<QString>& propertyNames()
-{
-    static const QSet<QString> names = {QStringLiteral("fill"),
-                                        QStringLiteral("fill-opacity"),
-                                        QStringLiteral("fill-rule"),
-                                        QStringLiteral("stroke"),
-                                        QStringLiteral("stroke-width"),
-                                        QStringLiteral("stroke-opacity"),
-                                        QStringLiteral("stroke-linecap"),
-                                        QStringLiteral("stroke-linejoin"),
-                                        QStringLiteral("stroke-miterlimit"),
-                                        QStringLiteral("stroke-dasharray"),
-                                        QStringLiteral("stroke-dashoffset"),
-                                        QStringLiteral("opacity"),
-                                        QStringLiteral("color"),
-                                        QStringLiteral("display"),
-                                        QStringLiteral("visibility"),
-                                        QStringLiteral("font-family"),
-                                        QStringLiteral("font-size"),
-                                        QStringLiteral("font-weight"),
-                                        QStringLiteral("font-style"),
-                                        QStringLiteral("text-anchor"),
-                                        QStringLiteral("filter"),
-                                        QStringLiteral("stop-color"),
-                                        QStringLiteral("stop-opacity"),
-                                        QStringLiteral("clip-path"),
-                                        QStringLiteral("clip-rule"),
-                                        QStringLiteral("mask"),
-                                        QStringLiteral("mask-type"),
-                                        QStringLiteral("paint-order"),
-                                        QStringLiteral("marker-start"),
-                                        QStringLiteral("marker-mid"),
-                                        QStringLiteral("marker-end"),
-                                        QStringLiteral("marker"),
-                                        QStringLiteral("mix-blend-mode"),
-                                        QStringLiteral("isolation"),
-                                        QStringLiteral("transform-origin"),
-                                        QStringLiteral("overflow"),
-                                        QStringLiteral("clip"),
-                                        QStringLiteral("image-rendering"),
-                                        QStringLiteral("flood-color"),
-                                        QStringLiteral("flood-opacity"),
-                                        QStringLiteral("lighting-color"),
-                                        QStringLiteral("color-interpolation-filters")};
-    return names;
-}
 
 // Elements that draw or hold what draws; everything else (definitions, paint servers, clip
 // paths, metadata, scripts, foreign content) is not drawn where it stands.
@@ -303,28 +257,30 @@ void PWSVGDrawingBuilder::collect(const PWSVGElement& element)
     }
 }
 
-PWSVGAttributes PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& element) const
+PWSVGProperties PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& element) const
 {
     // Presentation attributes, then the style sheet, then the style attribute; then what the
     // sheet and then the style attribute mark "!important".
-    PWSVGAttributes declared;
-    // "marker", "mix-blend-mode" and "isolation" are properties but no presentation attributes.
+    PWSVGProperties declared;
     for (const auto& [key, value] : element.attributes)
-        if (propertyNames().contains(key) && key != u"marker" && key != u"mix-blend-mode" && key != u"isolation")
-            declared.insert(key, value.trimmed());
-    auto insertAll = [&declared](const QHash<QString, QString>& declarations) {
+        if (const auto property = PWSVGProperties::named(key);
+            property && PWSVGProperties::isPresentationAttribute(*property))
+            declared.set(*property, value.trimmed());
+    // Names outside the table are read by nothing, and are left out.
+    auto setAll = [&declared](const QHash<QString, QString>& declarations) {
         for (auto it = declarations.constBegin(); it != declarations.constEnd(); ++it)
-            declared.insert(it.key(), it.value());
+            if (const auto property = PWSVGProperties::named(it.key()))
+                declared.set(*property, it.value());
     };
     QHash<QString, QString> sheetImportant;
     if (!m_sheet.isEmpty())
-        insertAll(m_sheet.declarationsFor(element, &sheetImportant));
+        setAll(m_sheet.declarationsFor(element, &sheetImportant));
     QHash<QString, QString> inlineImportant;
     if (const QString* styleAttribute = element.attributes.find(QStringView(u"style"));
         styleAttribute && !styleAttribute->isEmpty())
-        insertAll(pwsvg::parseDeclarations(*styleAttribute, &inlineImportant));
-    insertAll(sheetImportant);
-    insertAll(inlineImportant);
+        setAll(pwsvg::parseDeclarations(*styleAttribute, &inlineImportant));
+    setAll(sheetImportant);
+    setAll(inlineImportant);
     return declared;
 }
 
@@ -341,20 +297,21 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     style.transformOrigin.clear();
     style.blendMode = kNormalBlend;
     style.isolated = false;
-    const PWSVGAttributes declared = declaredProperties(element);
-    if (declared.size() == 0)
+    const PWSVGProperties declared = declaredProperties(element);
+    if (declared.isEmpty())
         return style;
 
-    auto value = [&](const char* name) { return declared.value(QLatin1String(name)); };
-    auto has = [&](const char* name) {
-        const QString* found = declared.find(QLatin1String(name));
+    using P = PWSVGProperty;
+    auto value = [&](PWSVGProperty property) -> const QString& { return declared.value(property); };
+    auto has = [&](PWSVGProperty property) {
+        const QString* found = declared.find(property);
         return found && found->compare(u"inherit", Qt::CaseInsensitive) != 0;
     };
 
-    if (has("color"))
-        if (auto colour = pwsvg::parseColour(value("color")))
+    if (has(P::Color))
+        if (auto colour = pwsvg::parseColour(value(P::Color)))
             style.colour = *colour;
-    auto resolvePaint = [&](const char* name, Paint* paint) {
+    auto resolvePaint = [&](PWSVGProperty name, Paint* paint) {
         if (!has(name))
             return;
         if (auto parsed = pwsvg::parsePaint(value(name))) {
@@ -381,18 +338,18 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
             }
         }
     };
-    resolvePaint("fill", &style.fill);
-    resolvePaint("stroke", &style.stroke);
-    if (has("fill-opacity"))
-        style.fillOpacity = opacityValue(value("fill-opacity"), style.fillOpacity);
-    if (has("stroke-opacity"))
-        style.strokeOpacity = opacityValue(value("stroke-opacity"), style.strokeOpacity);
-    if (has("opacity"))
-        style.opacity = opacityValue(value("opacity"), 1.0);
-    if (has("fill-rule"))
-        style.evenOdd = value("fill-rule").trimmed() == u"evenodd";
-    if (has("font-size")) {
-        const QString text = value("font-size").trimmed().toLower();
+    resolvePaint(P::Fill, &style.fill);
+    resolvePaint(P::Stroke, &style.stroke);
+    if (has(P::FillOpacity))
+        style.fillOpacity = opacityValue(value(P::FillOpacity), style.fillOpacity);
+    if (has(P::StrokeOpacity))
+        style.strokeOpacity = opacityValue(value(P::StrokeOpacity), style.strokeOpacity);
+    if (has(P::Opacity))
+        style.opacity = opacityValue(value(P::Opacity), 1.0);
+    if (has(P::FillRule))
+        style.evenOdd = value(P::FillRule).trimmed() == u"evenodd";
+    if (has(P::FontSize)) {
+        const QString text = value(P::FontSize).trimmed().toLower();
         static const QHash<QString, double> keywords = {{"xx-small", 9}, {"x-small", 10}, {"small", 13},
                                                         {"medium", 16},  {"large", 18},   {"x-large", 24},
                                                         {"xx-large", 32}};
@@ -406,23 +363,23 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
                 style.fontSize = resolved;
         }
     }
-    if (has("stroke-width")) {
-        if (auto width = pwsvg::parseLength(value("stroke-width"))) {
+    if (has(P::StrokeWidth)) {
+        if (auto width = pwsvg::parseLength(value(P::StrokeWidth))) {
             const double resolved = pwsvg::resolveLength(*width, LengthAxis::Other, m_viewport, style.fontSize);
             if (resolved >= 0.0)
                 style.strokeWidth = resolved;
         }
     }
-    if (has("stroke-linecap")) {
-        const QString cap = value("stroke-linecap").trimmed();
+    if (has(P::StrokeLinecap)) {
+        const QString cap = value(P::StrokeLinecap).trimmed();
         style.cap = cap == u"round" ? pf::BezierPath::LineCap::Round
             : cap == u"square"      ? pf::BezierPath::LineCap::Square
                                     : pf::BezierPath::LineCap::Butt;
     }
-    if (has("stroke-linejoin")) {
+    if (has(P::StrokeLinejoin)) {
         // arcs and miter-clip are drawn as miters, as SVG asks where they are not drawn
         // themselves; a value not read leaves the inherited join.
-        const QString join = value("stroke-linejoin").trimmed();
+        const QString join = value(P::StrokeLinejoin).trimmed();
         if (join == u"round")
             style.join = pf::BezierPath::LineJoin::Round;
         else if (join == u"bevel")
@@ -430,11 +387,11 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         else if (join == u"miter" || join == u"miter-clip" || join == u"arcs")
             style.join = pf::BezierPath::LineJoin::Miter;
     }
-    if (has("stroke-miterlimit"))
-        if (auto limit = pwsvg::parseNumber(value("stroke-miterlimit")); limit && *limit >= 1.0)
+    if (has(P::StrokeMiterlimit))
+        if (auto limit = pwsvg::parseNumber(value(P::StrokeMiterlimit)); limit && *limit >= 1.0)
             style.miterLimit = *limit;
-    if (has("stroke-dasharray")) {
-        const QString text = value("stroke-dasharray").trimmed();
+    if (has(P::StrokeDasharray)) {
+        const QString text = value(P::StrokeDasharray).trimmed();
         QList<double> dashes;
         bool valid = text != u"none";
         if (valid) {
@@ -454,13 +411,13 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
             dashes += dashes;
         style.dashes = valid ? dashes : QList<double>();
     }
-    if (has("stroke-dashoffset"))
-        if (auto offset = pwsvg::parseLength(value("stroke-dashoffset")))
+    if (has(P::StrokeDashoffset))
+        if (auto offset = pwsvg::parseLength(value(P::StrokeDashoffset)))
             style.dashOffset = pwsvg::resolveLength(*offset, LengthAxis::Other, m_viewport, style.fontSize);
-    if (has("font-family"))
-        style.fontFamily = value("font-family");
-    if (has("font-weight")) {
-        const QString weight = value("font-weight").trimmed();
+    if (has(P::FontFamily))
+        style.fontFamily = value(P::FontFamily);
+    if (has(P::FontWeight)) {
+        const QString weight = value(P::FontWeight).trimmed();
         if (weight == u"bold")
             style.fontWeight = 700;
         else if (weight == u"normal")
@@ -472,60 +429,60 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         else if (auto number = pwsvg::parseNumber(weight))
             style.fontWeight = std::clamp(int(*number), 100, 900);
     }
-    if (has("font-style")) {
-        const QString fontStyle = value("font-style").trimmed();
+    if (has(P::FontStyle)) {
+        const QString fontStyle = value(P::FontStyle).trimmed();
         style.italic = fontStyle == u"italic" || fontStyle == u"oblique";
     }
-    if (has("text-anchor")) {
-        const QString anchor = value("text-anchor").trimmed();
+    if (has(P::TextAnchor)) {
+        const QString anchor = value(P::TextAnchor).trimmed();
         style.anchor = anchor == u"middle" ? 1 : anchor == u"end" ? 2 : 0;
     }
-    if (has("visibility")) {
-        const QString visibility = value("visibility").trimmed();
+    if (has(P::Visibility)) {
+        const QString visibility = value(P::Visibility).trimmed();
         style.visible = visibility != u"hidden" && visibility != u"collapse";
     }
-    if (has("display"))
-        style.displayNone = value("display").trimmed() == u"none";
-    if (has("filter"))
-        style.filter = value("filter").trimmed();
-    if (has("transform"))
-        style.cssTransform = value("transform");
-    if (has("mix-blend-mode"))
-        style.blendMode = blendModeValue(value("mix-blend-mode"));
-    if (has("isolation"))
-        style.isolated = value("isolation").trimmed() == u"isolate";
-    if (has("image-rendering")) {
-        const QString rendering = value("image-rendering").trimmed();
+    if (has(P::Display))
+        style.displayNone = value(P::Display).trimmed() == u"none";
+    if (has(P::Filter))
+        style.filter = value(P::Filter).trimmed();
+    if (has(P::Transform))
+        style.cssTransform = value(P::Transform);
+    if (has(P::MixBlendMode))
+        style.blendMode = blendModeValue(value(P::MixBlendMode));
+    if (has(P::Isolation))
+        style.isolated = value(P::Isolation).trimmed() == u"isolate";
+    if (has(P::ImageRendering)) {
+        const QString rendering = value(P::ImageRendering).trimmed();
         if (rendering == u"optimizeSpeed" || rendering == u"pixelated" || rendering == u"crisp-edges")
             style.smoothImages = false;
         else if (rendering != u"inherit")
             style.smoothImages = true;
     }
-    if (has("transform-origin"))
-        style.transformOrigin = value("transform-origin");
-    if (has("clip-path")) {
-        const QString clip = value("clip-path");
+    if (has(P::TransformOrigin))
+        style.transformOrigin = value(P::TransformOrigin);
+    if (has(P::ClipPath)) {
+        const QString clip = value(P::ClipPath);
         style.clipId = pwsvg::urlReference(clip);
         style.clipShape = style.clipId.isEmpty() && clip.contains(u'(') ? clip : QString();
     }
-    if (has("mask"))
-        style.maskId = pwsvg::urlReference(value("mask"));
-    if (has("clip-rule"))
-        style.clipEvenOdd = value("clip-rule").trimmed() == u"evenodd";
-    if (has("paint-order"))
-        style.paintOrder = paintOrderValue(value("paint-order"));
+    if (has(P::Mask))
+        style.maskId = pwsvg::urlReference(value(P::Mask));
+    if (has(P::ClipRule))
+        style.clipEvenOdd = value(P::ClipRule).trimmed() == u"evenodd";
+    if (has(P::PaintOrder))
+        style.paintOrder = paintOrderValue(value(P::PaintOrder));
     // The marker shorthand (from style sheets and style attributes only) sets all three; the
     // longhands win over it.
-    if (has("marker")) {
-        const QString marker = pwsvg::urlReference(value("marker"));
+    if (has(P::Marker)) {
+        const QString marker = pwsvg::urlReference(value(P::Marker));
         style.markerStart = style.markerMid = style.markerEnd = marker;
     }
-    if (has("marker-start"))
-        style.markerStart = pwsvg::urlReference(value("marker-start"));
-    if (has("marker-mid"))
-        style.markerMid = pwsvg::urlReference(value("marker-mid"));
-    if (has("marker-end"))
-        style.markerEnd = pwsvg::urlReference(value("marker-end"));
+    if (has(P::MarkerStart))
+        style.markerStart = pwsvg::urlReference(value(P::MarkerStart));
+    if (has(P::MarkerMid))
+        style.markerMid = pwsvg::urlReference(value(P::MarkerMid));
+    if (has(P::MarkerEnd))
+        style.markerEnd = pwsvg::urlReference(value(P::MarkerEnd));
     return style;
 }
 
@@ -677,7 +634,7 @@ qint64 PWSVGDrawingBuilder::expandedVisits(const PWSVGElement& element, QList<co
 
 void PWSVGDrawingBuilder::countPictureSteps(const PWSVGElement& element, VisitCounts& counts) const
 {
-    const QString value = declaredProperties(element).value(QStringView(u"filter"));
+    const QString value = declaredProperties(element).value(PWSVGProperty::Filter);
     if (!value.contains(u"url(", Qt::CaseInsensitive))
         return;
     static const QRegularExpression references(QStringLiteral("url\\(\\s*['\"]?#([^)'\"\\s]+)"));
@@ -1153,10 +1110,10 @@ bool PWSVGDrawingBuilder::buildViewport(const PWSVGElement& element, const Style
     if (children.size() == 0)
         return true;
     // What lies outside the viewport is cut off unless its overflow shows.
-    const PWSVGAttributes declared = declaredProperties(element);
-    const QString overflow = declared.value(QStringView(u"overflow")).trimmed();
+    const PWSVGProperties declared = declaredProperties(element);
+    const QString overflow = declared.value(PWSVGProperty::Overflow).trimmed();
     // The clip property cuts the viewport down further where it cuts.
-    const std::optional<QRectF> clip = pwsvg::clipRect(declared.value(QStringView(u"clip")), viewport);
+    const std::optional<QRectF> clip = pwsvg::clipRect(declared.value(PWSVGProperty::Clip), viewport);
     auto frame = pf::BezierPath::pathWithRect(clip ? clip->intersected(viewport) : viewport)->transformed(ctm);
     QRectF drawn;
     for (qsizetype i = 0; i < children.size(); ++i)

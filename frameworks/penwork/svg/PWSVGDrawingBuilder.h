@@ -3,6 +3,7 @@
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
 #include "frameworks/penwork/svg/PWSVGPathsAhead.h"
+#include "frameworks/penwork/svg/PWSVGProperties.h"
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
 
 #include "platform/foundation/Error.h"
@@ -133,7 +134,7 @@ private:
 
     pwsvg::Style computeStyle(const PWSVGElement& element, const pwsvg::Style& parent) const;
     // The properties `element` declares, each name once with the value that wins the cascade.
-    PWSVGAttributes declaredProperties(const PWSVGElement& element) const;
+    PWSVGProperties declaredProperties(const PWSVGElement& element) const;
 
     // Appends what `element` draws to `out`; false once a bound is passed (m_error says why).
     bool buildElement(const PWSVGElement& element, const pwsvg::Style& parentStyle, const QTransform& parentCTM,

@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/svg/PWSVGEntityExpander.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
+#include "frameworks/penwork/svg/PWSVGPlainXmlReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -85,6 +86,89 @@ bool isGzip(const QByteArray& data)
     return data.size() >= 2 && quint8(data[0]) == 0x1f && quint8(data[1]) == 0x8b;
 }
 
+// Builds the tree of elements `reader` reads into `root`; false (and `error`) where the document
+// goes beyond the bounds or is no SVG document.
+template <typename Reader>
+bool readElements(Reader& reader, std::unique_ptr<PWSVGElement>& root, pf::Error* error)
+{
+    PWSVGElement* current = nullptr;
+    int depth = 0;
+    int nodes = 0;
+    NameTable names;
+    auto tooComplex = [&](const QString& reason) { return pf::fail(error, svgError(kPWSVGErrorTooComplex, reason)); };
+
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > PWSVGDocumentReader::kMaxDepth)
+                return tooComplex(QCoreApplication::translate("PWSVGImporter", "Elements are nested more than %1 deep.")
+                                      .arg(PWSVGDocumentReader::kMaxDepth));
+            if (++nodes > PWSVGDocumentReader::kMaxNodes)
+                return tooComplex(
+                    QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
+                        .arg(PWSVGDocumentReader::kMaxNodes));
+            auto element = std::make_unique<PWSVGElement>();
+            const QStringView ns = reader.namespaceUri();
+            // An element of another namespace is named so that no SVG name can match it, even
+            // when that namespace is the default one and the element carries no prefix.
+            if (ns.isEmpty() || ns == kSVGNamespace)
+                element->name = names.intern(reader.name());
+            else if (reader.prefix().isEmpty())
+                element->name = QStringLiteral(":") + reader.name().toString();
+            else
+                element->name = reader.qualifiedName().toString();
+            if (element->name.isEmpty())
+                element->name = QStringLiteral("?");
+            decltype(auto) attributes = reader.attributes();
+            element->attributes.reserve(qsizetype(attributes.size()));
+            for (const auto& attribute : attributes) {
+                const QStringView attributeNs = attribute.namespaceUri();
+                QString key;
+                if (attributeNs.isEmpty() || attributeNs == kSVGNamespace)
+                    key = names.intern(attribute.name());
+                else if (attributeNs == kXLinkNamespace)
+                    key = QStringLiteral("xlink:") + attribute.name().toString();
+                else
+                    key = attribute.qualifiedName().toString();
+                element->attributes.insert(key, attribute.value().toString());
+            }
+            element->classes = element->attribute(QStringLiteral("class")).split(u' ', Qt::SkipEmptyParts);
+            PWSVGElement* raw = element.get();
+            if (!root) {
+                if (element->name != u"svg") {
+                    return pf::fail(error,
+                                    svgError(kPWSVGErrorNotSVG,
+                                             QCoreApplication::translate("PWSVGImporter",
+                                                                         "The document is not an SVG "
+                                                                         "image.")));
+                }
+                root = std::move(element);
+            } else {
+                raw->parent = current;
+                current->children.push_back(std::move(element));
+            }
+            current = raw;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (current)
+                current = current->parent;
+        } else if (token == QXmlStreamReader::Characters && current
+                   && (keepsText(current->name)
+                       // A link within text holds text too.
+                       || (current->name == u"a" && current->parent && keepsText(current->parent->name)))) {
+            if (++nodes > PWSVGDocumentReader::kMaxNodes)
+                return tooComplex(
+                    QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
+                        .arg(PWSVGDocumentReader::kMaxNodes));
+            auto text = std::make_unique<PWSVGElement>();
+            text->text = reader.text().toString();
+            text->parent = current;
+            current->children.push_back(std::move(text));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString PWSVGElement::href() const
@@ -134,6 +218,14 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
                                                       "themselves or expand too far.")));
         return nullptr;
     }
+    // Most documents are plain XML in UTF-8, read straight from their bytes; any other, and any
+    // that plain reading stops at, is read again by QXmlStreamReader, which answers for it.
+    {
+        PWSVGPlainXmlReader plain(*expanded);
+        std::unique_ptr<PWSVGElement> root;
+        if (readElements(plain, root, nullptr) && !plain.hasError() && root)
+            return root;
+    }
     // Read through a device, the reader decodes the text a block at a time; given the bytes
     // whole, it would first decode all of them into one string twice their size.
     QBuffer source;
@@ -143,87 +235,9 @@ std::unique_ptr<PWSVGElement> PWSVGDocumentReader::read(const QByteArray& data, 
     // Entities declared in the document expand, but only so far: a few nested declarations
     // cannot blow up into gigabytes. Entities outside the document are never fetched.
     reader.setEntityExpansionLimit(64 * 1024);
-
     std::unique_ptr<PWSVGElement> root;
-    PWSVGElement* current = nullptr;
-    int depth = 0;
-    int nodes = 0;
-    NameTable names;
-    auto tooComplex = [&](const QString& reason) {
-        pf::fail(error, svgError(kPWSVGErrorTooComplex, reason));
+    if (!readElements(reader, root, error))
         return nullptr;
-    };
-
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (++depth > kMaxDepth)
-                return tooComplex(QCoreApplication::translate("PWSVGImporter", "Elements are nested more than %1 deep.")
-                                      .arg(kMaxDepth));
-            if (++nodes > kMaxNodes)
-                return tooComplex(
-                    QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
-                        .arg(kMaxNodes));
-            auto element = std::make_unique<PWSVGElement>();
-            const QStringView ns = reader.namespaceUri();
-            // An element of another namespace is named so that no SVG name can match it, even
-            // when that namespace is the default one and the element carries no prefix.
-            if (ns.isEmpty() || ns == kSVGNamespace)
-                element->name = names.intern(reader.name());
-            else if (reader.prefix().isEmpty())
-                element->name = QStringLiteral(":") + reader.name().toString();
-            else
-                element->name = reader.qualifiedName().toString();
-            if (element->name.isEmpty())
-                element->name = QStringLiteral("?");
-            const QXmlStreamAttributes attributes = reader.attributes();
-            element->attributes.reserve(attributes.size());
-            for (const QXmlStreamAttribute& attribute : attributes) {
-                const QStringView attributeNs = attribute.namespaceUri();
-                QString key;
-                if (attributeNs.isEmpty() || attributeNs == kSVGNamespace)
-                    key = names.intern(attribute.name());
-                else if (attributeNs == kXLinkNamespace)
-                    key = QStringLiteral("xlink:") + attribute.name().toString();
-                else
-                    key = attribute.qualifiedName().toString();
-                element->attributes.insert(key, attribute.value().toString());
-            }
-            element->classes = element->attribute(QStringLiteral("class")).split(u' ', Qt::SkipEmptyParts);
-            PWSVGElement* raw = element.get();
-            if (!root) {
-                if (element->name != u"svg") {
-                    pf::fail(error,
-                             svgError(kPWSVGErrorNotSVG,
-                                      QCoreApplication::translate("PWSVGImporter",
-                                                                  "The document is not an SVG "
-                                                                  "image.")));
-                    return nullptr;
-                }
-                root = std::move(element);
-            } else {
-                raw->parent = current;
-                current->children.push_back(std::move(element));
-            }
-            current = raw;
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-            if (current)
-                current = current->parent;
-        } else if (token == QXmlStreamReader::Characters && current
-                   && (keepsText(current->name)
-                       // A link within text holds text too.
-                       || (current->name == u"a" && current->parent && keepsText(current->parent->name)))) {
-            if (++nodes > kMaxNodes)
-                return tooComplex(
-                    QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")
-                        .arg(kMaxNodes));
-            auto text = std::make_unique<PWSVGElement>();
-            text->text = reader.text().toString();
-            text->parent = current;
-            current->children.push_back(std::move(text));
-        }
-    }
     if (reader.hasError()) {
         pf::fail(error,
                  svgError(kPWSVGErrorMalformed,

@@ -82,9 +82,10 @@ struct PWSVGElement {
     QString href() const;
 };
 
-// Reads SVG data into a tree of PWSVGElement with QXmlStreamReader. External entities are never
-// resolved and internal ones expand within Qt's limit; the nesting depth, the number of nodes
-// and the data size are bounded so that no file can make reading hang or exhaust memory.
+// Reads SVG data into a tree of PWSVGElement: plain XML with PWSVGPlainXmlReader, any other (and
+// any that reader stops at) with QXmlStreamReader. External entities are never resolved and
+// internal ones expand within Qt's limit; the nesting depth, the number of nodes and the data
+// size are bounded so that no file can make reading hang or exhaust memory.
 class PWSVGDocumentReader {
 public:
     static constexpr qint64 kMaxDataBytes = qint64(64) * 1024 * 1024;

@@ -136,9 +136,13 @@ std::optional<Length> parseLength(QStringView text)
     auto value = scanNumber(text, i);
     if (!value)
         return std::nullopt;
-    const QString unit = text.mid(i).trimmed().toString().toLower();
+    const QStringView unitText = text.mid(i).trimmed();
     Length length;
     length.value = *value;
+    // Most lengths have no unit: they are read without making a string of one.
+    if (unitText.isEmpty())
+        return length;
+    const QString unit = unitText.toString().toLower();
     // CSS's fixed ratios: a user unit is a px, 1in = 96px = 2.54cm = 25.4mm = 101.6Q = 72pt = 6pc.
     if (unit.isEmpty() || unit == u"px")
         length.value = *value;
@@ -217,16 +221,17 @@ QList<QPointF> parsePointList(QStringView text)
     // Points read up to the first damage, as renderers draw polylines up to their first error.
     QList<QPointF> points;
     qsizetype i = 0;
-    QList<double> pending;
+    std::optional<double> x;
     skipSeparators(text, i);
     while (i < text.size()) {
         auto value = scanNumber(text, i);
         if (!value)
             break;
-        pending.append(*value);
-        if (pending.size() == 2) {
-            points.append(QPointF(pending[0], pending[1]));
-            pending.clear();
+        if (x) {
+            points.append(QPointF(*x, *value));
+            x.reset();
+        } else {
+            x = value;
         }
         skipSeparators(text, i);
     }
@@ -294,6 +299,23 @@ std::optional<QColor> parseColour(QStringView text)
     text = text.trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    // "#rgb" and "#rrggbb", the forms most documents write, are read without copying the text.
+    if (text.front() == u'#' && (text.size() == 4 || text.size() == 7)) {
+        int digits[6] = {};
+        for (qsizetype k = 1; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                : c >= u'a' && c <= u'f'             ? c - u'a' + 10
+                : c >= u'A' && c <= u'F'             ? c - u'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return std::nullopt;
+            digits[k - 1] = digit;
+        }
+        if (text.size() == 4)
+            return QColor(digits[0] * 17, digits[1] * 17, digits[2] * 17);
+        return QColor(digits[0] * 16 + digits[1], digits[2] * 16 + digits[3], digits[4] * 16 + digits[5]);
+    }
     const QString lower = text.toString().toLower();
     if (lower == u"transparent")
         return QColor(0, 0, 0, 0);
@@ -410,6 +432,17 @@ std::optional<Paint> parsePaint(QStringView text)
 {
     text = text.trimmed();
     Paint paint;
+    auto colourPaint = [&]() -> std::optional<Paint> {
+        auto colour = parseColour(text);
+        if (!colour)
+            return std::nullopt;
+        paint.kind = Paint::Colour;
+        paint.colour = *colour;
+        return paint;
+    };
+    // A hexadecimal colour, the paint most documents give, is none of the keywords below.
+    if (text.startsWith(u'#'))
+        return colourPaint();
     if (text.compare(u"none", Qt::CaseInsensitive) == 0) {
         paint.kind = Paint::None;
         return paint;
@@ -441,12 +474,7 @@ std::optional<Paint> parsePaint(QStringView text)
             paint.fallback = parseColour(rest);
         return paint;
     }
-    auto colour = parseColour(text);
-    if (!colour)
-        return std::nullopt;
-    paint.kind = Paint::Colour;
-    paint.colour = *colour;
-    return paint;
+    return colourPaint();
 }
 
 QHash<QString, QString> parseDeclarations(QStringView text, QHash<QString, QString>* important)

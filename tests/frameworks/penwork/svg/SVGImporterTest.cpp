@@ -256,6 +256,51 @@ TEST(SVGImportModel, ImportantDeclarationsAndUnreadableOnes)
     EXPECT_EQ(objects[3]->style()->renderersOfClass<PWStroke>().size(), 1);
 }
 
+TEST(SVGImportModel, CascadeOrderOfOnePropertyGivenInEveryPlace)
+{
+    // Attribute < sheet < style="" < sheet "!important" < style="" "!important": each rect
+    // takes away the place that won for the one before. Attribute names match case-exactly,
+    // CSS names in any case; names that are no property change nothing.
+    auto drawing = PWSVGImporter::drawingWithSVGData(
+        svg("<style>rect { fill: #b00 } .i { fill: #c00 !important }</style>"
+            "<rect class=\"i\" width=\"5\" height=\"5\" fill=\"#a00\" style=\"fill: #d00; fill: #e00 !important\"/>"
+            "<rect class=\"i\" width=\"5\" height=\"5\" fill=\"#a00\" style=\"fill: #d00\"/>"
+            "<rect width=\"5\" height=\"5\" fill=\"#a00\" style=\"fill: #d00\"/>"
+            "<rect width=\"5\" height=\"5\" fill=\"#a00\"/>"
+            "<circle r=\"5\" fill=\"#a00\" style=\"FILL: #0b0; fil: #f00; fills: #f00; Stroke: #00f\"/>"
+            "<circle r=\"5\" Fill=\"#f00\" Stroke=\"#f00\" fil=\"#f00\" fill-colour=\"#f00\"/>"));
+    ASSERT_TRUE(drawing);
+    const auto objects = objectsOf(drawing);
+    ASSERT_EQ(objects.size(), 6);
+    auto fill = [&](int k) { return objects[k]->style()->renderersOfClass<PWFill>().first()->colour().qColor(); };
+    EXPECT_EQ(fill(0), QColor("#e00"));
+    EXPECT_EQ(fill(1), QColor("#c00"));
+    EXPECT_EQ(fill(2), QColor("#d00"));
+    EXPECT_EQ(fill(3), QColor("#b00"));
+    EXPECT_EQ(fill(4), QColor("#0b0"));
+    const auto strokes = objects[4]->style()->renderersOfClass<PWStroke>();
+    ASSERT_EQ(strokes.size(), 1);
+    EXPECT_EQ(strokes.first()->colour().qColor(), QColor("#00f"));
+    EXPECT_EQ(fill(5), QColor(Qt::black));
+    EXPECT_EQ(objects[5]->style()->renderersOfClass<PWStroke>().size(), 0);
+}
+
+TEST(SVGImportModel, MarkerShorthandIsNoAttribute)
+{
+    // The marker shorthand counts in style="" only; given as an attribute it is no property.
+    auto drawing = PWSVGImporter::drawingWithSVGData(
+        svg("<marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\"><rect width=\"2\" height=\"2\"/></marker>"
+            "<line x2=\"10\" y2=\"5\" stroke=\"#000\" marker=\"url(#m)\"/>"
+            "<line x2=\"10\" y2=\"5\" stroke=\"#000\" style=\"marker: url(#m)\"/>"));
+    ASSERT_TRUE(drawing);
+    const auto objects = objectsOf(drawing);
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PWDrawablePath>(objects[0]));
+    auto marked = std::dynamic_pointer_cast<PWShapeGroup>(objects[1]);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->countOfMembers(), 3); // the line and a marker at each end
+}
+
 TEST(SVGImportModel, ReferencesReachPartsBuiltBefore)
 {
     // What a later element refers to lies inside groups drawn earlier: the reference still finds

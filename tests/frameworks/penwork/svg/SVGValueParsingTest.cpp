@@ -13,6 +13,10 @@ TEST(SVGValueParsing, ColourForms)
     const Case cases[] = {
         {"green", QColor(0, 128, 0)},
         {"#0a0", QColor(0, 0xaa, 0)},
+        {" #A0b ", QColor(0xaa, 0, 0xbb)},
+        {"#1a2B3c", QColor(0x1a, 0x2b, 0x3c)},
+        {"#12g", QColor()},
+        {"#1a2b3g", QColor()},
         {"#00800080", QColor(0, 128, 0, 128)},
         {"#0808", QColor(0, 0x88, 0, 0x88)},
         {"rgb(0 128 0)", QColor(0, 128, 0)},
@@ -43,6 +47,9 @@ TEST(SVGValueParsing, ColourForms)
         EXPECT_NEAR(colour->blue(), c.expected.blue(), 1);
         EXPECT_NEAR(colour->alpha(), c.expected.alpha(), 1);
     }
+    // The short forms read as Qt reads them, to the last of their 16 bits a channel.
+    EXPECT_EQ(*pwsvg::parseColour(u"#1a2B3c"), QColor::fromString(QStringLiteral("#1a2b3c")));
+    EXPECT_EQ(*pwsvg::parseColour(u"#A0b"), QColor::fromString(QStringLiteral("#a0b")));
 }
 
 TEST(SVGValueParsing, LengthUnits)

@@ -1,0 +1,453 @@
+#include "frameworks/penwork/svg/PWSVGPlainXmlReader.h"
+
+#include <cstring>
+
+namespace {
+
+const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+constexpr size_t kMaxAttributes = 64;
+constexpr size_t kMaxBindings = 32;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Whether `data` is UTF-8 of characters this reader takes: the printable ones of the Basic
+// Multilingual Plane, tab, line feed and carriage return. Control characters, surrogates,
+// non-characters and characters beyond the plane are left to QXmlStreamReader.
+bool hasPlainCharacters(const char* data, qsizetype size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size;) {
+        // Eight bytes at a time while they are plain printable ASCII; any other byte is looked
+        // at on its own below. With no high bit set, a byte below a space borrows into its high
+        // bit when 0x20 is taken from it, and DEL carries into it when 1 is added.
+        while (i + 8 <= size) {
+            constexpr quint64 kOnes = 0x0101010101010101ULL;
+            constexpr quint64 kHighBits = 0x8080808080808080ULL;
+            quint64 word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & kHighBits) || ((word - 0x20 * kOnes) & ~word & kHighBits) || ((word + kOnes) & kHighBits))
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const unsigned char c = bytes[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f)
+                return false;
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        int length = 0;
+        if ((c & 0xe0) == 0xc0) {
+            code = c & 0x1f;
+            length = 2;
+        } else if ((c & 0xf0) == 0xe0) {
+            code = c & 0x0f;
+            length = 3;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3f);
+        }
+        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800);
+        if (overlong || code < 0xa0 || (code >= 0xd800 && code <= 0xdfff) || (code >= 0xfdd0 && code <= 0xfdef)
+            || code >= 0xfffe)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+PWSVGPlainXmlReader::PWSVGPlainXmlReader(const QByteArray& data) : m_data(data.constData()), m_size(data.size())
+{
+    if (m_size >= 3 && std::memcmp(m_data, "\xef\xbb\xbf", 3) == 0)
+        m_pos = 3;
+    if (!hasPlainCharacters(m_data + m_pos, m_size - m_pos) || !readDeclaration())
+        fail();
+}
+
+QXmlStreamReader::TokenType PWSVGPlainXmlReader::fail()
+{
+    m_failed = true;
+    m_atEnd = true;
+    return QXmlStreamReader::Invalid;
+}
+
+bool PWSVGPlainXmlReader::readDeclaration()
+{
+    auto startsWith = [&](const char* text) {
+        const auto length = qsizetype(std::strlen(text));
+        return m_size - m_pos >= length && std::memcmp(m_data + m_pos, text, size_t(length)) == 0;
+    };
+    if (!startsWith("<?xml") || m_pos + 5 >= m_size || !isSpace(m_data[m_pos + 5]))
+        return true; // none
+    m_pos += 5;
+    // version, then encoding and standalone if given, each a pseudo-attribute with its value.
+    auto pseudoAttribute = [&](const char* name, std::initializer_list<const char*> values, bool caseless) {
+        const qsizetype start = m_pos;
+        if (!skipSpace() || !startsWith(name)) {
+            m_pos = start;
+            return false;
+        }
+        m_pos += qsizetype(std::strlen(name));
+        skipSpace();
+        if (m_pos >= m_size || m_data[m_pos] != '=')
+            return false;
+        ++m_pos;
+        skipSpace();
+        if (m_pos >= m_size || (m_data[m_pos] != '"' && m_data[m_pos] != '\''))
+            return false;
+        const char quote = m_data[m_pos++];
+        const qsizetype begin = m_pos;
+        while (m_pos < m_size && m_data[m_pos] != quote)
+            ++m_pos;
+        if (m_pos >= m_size)
+            return false;
+        const QByteArrayView value(m_data + begin, m_pos - begin);
+        ++m_pos;
+        for (const char* allowed : values)
+            if (caseless ? value.compare(allowed, Qt::CaseInsensitive) == 0 : value == allowed)
+                return true;
+        return false;
+    };
+    if (!pseudoAttribute("version", {"1.0"}, false))
+        return false;
+    const qsizetype afterVersion = m_pos;
+    if (!pseudoAttribute("encoding", {"utf-8"}, true)) {
+        if (m_pos != afterVersion)
+            return false; // an encoding this reader does not take
+    }
+    const qsizetype afterEncoding = m_pos;
+    if (!pseudoAttribute("standalone", {"yes", "no"}, false)) {
+        if (m_pos != afterEncoding)
+            return false;
+    }
+    skipSpace();
+    if (!startsWith("?>"))
+        return false;
+    m_pos += 2;
+    return true;
+}
+
+bool PWSVGPlainXmlReader::skipSpace()
+{
+    const qsizetype start = m_pos;
+    while (m_pos < m_size && isSpace(m_data[m_pos]))
+        ++m_pos;
+    return m_pos > start;
+}
+
+bool PWSVGPlainXmlReader::skipComment()
+{
+    // At "<!--"; a comment may not hold "--" nor end in "-".
+    for (qsizetype i = m_pos + 4; i + 1 < m_size; ++i) {
+        if (m_data[i] == '-' && m_data[i + 1] == '-') {
+            if (i + 2 >= m_size || m_data[i + 2] != '>')
+                return false;
+            m_pos = i + 3;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PWSVGPlainXmlReader::readName(Span* name, qsizetype* prefixLength)
+{
+    const qsizetype begin = m_pos;
+    *prefixLength = -1;
+    if (m_pos >= m_size || !isNameStart(m_data[m_pos]))
+        return false;
+    ++m_pos;
+    for (; m_pos < m_size; ++m_pos) {
+        const char c = m_data[m_pos];
+        if (c == ':') {
+            if (*prefixLength >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
+                return false;
+            *prefixLength = m_pos - begin;
+        } else if (!isNameChar(c)) {
+            break;
+        }
+    }
+    // A name runs into what follows only where that cannot belong to it.
+    if (m_pos < m_size && static_cast<unsigned char>(m_data[m_pos]) >= 0x80)
+        return false;
+    *name = Span{begin, m_pos - begin};
+    return true;
+}
+
+void PWSVGPlainXmlReader::decode(Span span, bool attributeValue, QString* out) const
+{
+    const char* begin = m_data + span.begin;
+    // The common case, ASCII with nothing to change, is widened straight into the string's own
+    // buffer; at the first byte that is not, the span is decoded whole below.
+    out->resize(span.length);
+    QChar* widened = out->data();
+    qsizetype i = 0;
+    for (; i < span.length; ++i) {
+        const char c = begin[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || (attributeValue && (c == '\t' || c == '\n')))
+            break;
+        widened[i] = QChar(char16_t(c));
+    }
+    if (i == span.length)
+        return;
+    *out = QString::fromUtf8(begin, span.length);
+    // Line ends become line feeds ("\r\n" one of them); in an attribute value every white space
+    // character becomes a space.
+    QChar* chars = out->data();
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < out->size(); ++k) {
+        QChar c = chars[k];
+        if (c == u'\r') {
+            c = u'\n';
+            if (k + 1 < out->size() && chars[k + 1] == u'\n')
+                ++k;
+        }
+        if (attributeValue && (c == u'\n' || c == u'\t'))
+            c = u' ';
+        chars[kept++] = c;
+    }
+    out->truncate(kept);
+}
+
+const QString* PWSVGPlainXmlReader::namespaceFor(QStringView prefix) const
+{
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+        if (it->prefix == prefix)
+            return &it->uri;
+    if (prefix == u"xml")
+        return &kXmlNamespace;
+    return nullptr;
+}
+
+QXmlStreamReader::TokenType PWSVGPlainXmlReader::readNext()
+{
+    if (m_atEnd)
+        return m_failed ? QXmlStreamReader::Invalid : QXmlStreamReader::EndDocument;
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        closeElement();
+        return QXmlStreamReader::EndElement;
+    }
+    for (;;) {
+        if (m_open.empty()) {
+            // Before and after the root: white space and comments only.
+            skipSpace();
+            if (m_pos >= m_size) {
+                if (!m_rootClosed)
+                    return fail();
+                m_atEnd = true;
+                return QXmlStreamReader::EndDocument;
+            }
+            if (m_size - m_pos >= 4 && std::memcmp(m_data + m_pos, "<!--", 4) == 0) {
+                if (!skipComment())
+                    return fail();
+                continue;
+            }
+            if (m_rootClosed || m_data[m_pos] != '<')
+                return fail();
+            return readStartElement();
+        }
+        if (m_pos >= m_size)
+            return fail();
+        if (m_data[m_pos] != '<')
+            return readCharacters();
+        if (m_pos + 1 < m_size && m_data[m_pos + 1] == '/')
+            return readEndElement();
+        if (m_size - m_pos >= 4 && std::memcmp(m_data + m_pos, "<!--", 4) == 0) {
+            if (!skipComment())
+                return fail();
+            continue;
+        }
+        return readStartElement();
+    }
+}
+
+QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
+{
+    ++m_pos; // '<'
+    Span elementName;
+    qsizetype elementPrefix = -1;
+    if (!readName(&elementName, &elementPrefix))
+        return fail();
+    m_rawAttributes.clear();
+    bool selfClosing = false;
+    for (;;) {
+        const bool spaced = skipSpace();
+        if (m_pos >= m_size)
+            return fail();
+        const char c = m_data[m_pos];
+        if (c == '/') {
+            if (m_pos + 1 >= m_size || m_data[m_pos + 1] != '>')
+                return fail();
+            m_pos += 2;
+            selfClosing = true;
+            break;
+        }
+        if (c == '>') {
+            ++m_pos;
+            break;
+        }
+        RawAttribute attribute;
+        if (!spaced || !readName(&attribute.name, &attribute.prefixLength))
+            return fail();
+        skipSpace();
+        if (m_pos >= m_size || m_data[m_pos] != '=')
+            return fail();
+        ++m_pos;
+        skipSpace();
+        if (m_pos >= m_size || (m_data[m_pos] != '"' && m_data[m_pos] != '\''))
+            return fail();
+        const char quote = m_data[m_pos++];
+        const qsizetype begin = m_pos;
+        const void* end = std::memchr(m_data + m_pos, quote, size_t(m_size - m_pos));
+        if (!end)
+            return fail();
+        m_pos = static_cast<const char*>(end) - m_data;
+        for (qsizetype i = begin; i < m_pos; ++i)
+            if (m_data[i] == '<' || m_data[i] == '&')
+                return fail();
+        attribute.value = Span{begin, m_pos - begin};
+        ++m_pos;
+        // Attributes are compared with each other, and names looked up among the bindings, one
+        // by one: more than a plain document has are left to QXmlStreamReader.
+        if (m_rawAttributes.size() == kMaxAttributes)
+            return fail();
+        m_rawAttributes.push_back(attribute);
+    }
+
+    auto bytes = [&](Span span) { return QByteArrayView(m_data + span.begin, span.length); };
+    for (size_t i = 0; i < m_rawAttributes.size(); ++i)
+        for (size_t k = 0; k < i; ++k)
+            if (bytes(m_rawAttributes[i].name) == bytes(m_rawAttributes[k].name))
+                return fail();
+
+    // Namespace declarations first: they hold for the element's own names too.
+    m_open.emplace_back(elementName, m_bindings.size());
+    QString scratch;
+    for (const RawAttribute& raw : m_rawAttributes) {
+        const QByteArrayView name = bytes(raw.name);
+        const bool isDefault = name == "xmlns";
+        const bool isPrefixed = raw.prefixLength == 5 && name.startsWith("xmlns:");
+        if (!isDefault && !isPrefixed)
+            continue;
+        decode(raw.value, true, &scratch);
+        const QString prefix = isDefault ? QString() : QString::fromLatin1(name.sliced(6));
+        if (prefix == u"xml" || prefix == u"xmlns" || (isPrefixed && scratch.isEmpty()))
+            return fail();
+        if (m_bindings.size() == kMaxBindings)
+            return fail();
+        m_bindings.push_back(Binding{prefix, scratch});
+    }
+    if (elementPrefix == 5 && bytes(elementName).startsWith("xmlns"))
+        return fail();
+
+    decode(elementName, false, &m_qualifiedName);
+    m_localStart = elementPrefix < 0 ? 0 : elementPrefix + 1;
+    const QString* elementNamespace = namespaceFor(prefix());
+    if (elementPrefix >= 0 && !elementNamespace)
+        return fail();
+    m_namespaceUri = elementNamespace ? *elementNamespace : QString();
+
+    m_attributeCount = 0;
+    for (const RawAttribute& raw : m_rawAttributes) {
+        const QByteArrayView name = bytes(raw.name);
+        if (name == "xmlns" || (raw.prefixLength == 5 && name.startsWith("xmlns:")))
+            continue;
+        if (m_attributeCount == m_attributes.size())
+            m_attributes.emplace_back();
+        Attribute& attribute = m_attributes[m_attributeCount++];
+        decode(raw.name, false, &attribute.m_qualifiedName);
+        attribute.m_localStart = raw.prefixLength < 0 ? 0 : raw.prefixLength + 1;
+        attribute.m_namespaceUri.clear();
+        if (raw.prefixLength >= 0) {
+            const QString* uri = namespaceFor(attribute.qualifiedName().first(raw.prefixLength));
+            if (!uri)
+                return fail();
+            attribute.m_namespaceUri = *uri;
+        }
+        decode(raw.value, true, &attribute.m_value);
+    }
+    // The same attribute under two prefixes of one namespace.
+    for (size_t i = 0; i < m_attributeCount; ++i)
+        for (size_t k = 0; k < i; ++k)
+            if (!m_attributes[i].m_namespaceUri.isEmpty()
+                && m_attributes[i].m_namespaceUri == m_attributes[k].m_namespaceUri
+                && m_attributes[i].name() == m_attributes[k].name())
+                return fail();
+    m_pendingEnd = selfClosing;
+    return QXmlStreamReader::StartElement;
+}
+
+QXmlStreamReader::TokenType PWSVGPlainXmlReader::readEndElement()
+{
+    m_pos += 2; // "</"
+    Span name;
+    qsizetype prefixLength = -1;
+    if (!readName(&name, &prefixLength))
+        return fail();
+    skipSpace();
+    if (m_pos >= m_size || m_data[m_pos] != '>')
+        return fail();
+    ++m_pos;
+    const Span open = m_open.back().first;
+    if (QByteArrayView(m_data + name.begin, name.length) != QByteArrayView(m_data + open.begin, open.length))
+        return fail();
+    closeElement();
+    return QXmlStreamReader::EndElement;
+}
+
+void PWSVGPlainXmlReader::closeElement()
+{
+    m_bindings.resize(m_open.back().second);
+    m_open.pop_back();
+    if (m_open.empty())
+        m_rootClosed = true;
+}
+
+QXmlStreamReader::TokenType PWSVGPlainXmlReader::readCharacters()
+{
+    const qsizetype begin = m_pos;
+    const void* next = std::memchr(m_data + m_pos, '<', size_t(m_size - m_pos));
+    m_pos = next ? static_cast<const char*>(next) - m_data : m_size;
+    for (qsizetype i = begin; i < m_pos; ++i) {
+        if (m_data[i] == '&')
+            return fail();
+        if (m_data[i] == '>' && i - begin >= 2 && m_data[i - 1] == ']' && m_data[i - 2] == ']')
+            return fail();
+    }
+    m_textSpan = Span{begin, m_pos - begin};
+    m_textDecoded = false;
+    return QXmlStreamReader::Characters;
+}
+
+QStringView PWSVGPlainXmlReader::text() const
+{
+    if (!m_textDecoded) {
+        decode(m_textSpan, false, &m_text);
+        m_textDecoded = true;
+    }
+    return m_text;
+}

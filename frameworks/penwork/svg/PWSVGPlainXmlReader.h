@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamReader>
+
+#include <span>
+#include <utility>
+#include <vector>
+
+// Reads the plain XML most SVG files are written in straight from its UTF-8 bytes, token by
+// token as QXmlStreamReader reads it and with the same answers: elements, attributes, character
+// data and comments, namespaces, and an XML declaration of version 1.0 in UTF-8. It stops with an
+// error at anything beyond that (entity and character references, CDATA, a document type,
+// processing instructions, names outside ASCII, characters that are rarely written) as at
+// anything that is not well-formed; the document is then read by QXmlStreamReader, which reads
+// all of XML and words the errors. So this reader never has to tell one fault from another.
+class PWSVGPlainXmlReader {
+public:
+    class Attribute {
+    public:
+        QStringView namespaceUri() const { return m_namespaceUri; }
+        QStringView name() const { return QStringView(m_qualifiedName).mid(m_localStart); }
+        QStringView qualifiedName() const { return m_qualifiedName; }
+        QStringView value() const { return m_value; }
+
+    private:
+        friend class PWSVGPlainXmlReader;
+        QString m_qualifiedName;
+        qsizetype m_localStart = 0;
+        QString m_namespaceUri;
+        QString m_value;
+    };
+
+    // `data` must outlive the reader.
+    explicit PWSVGPlainXmlReader(const QByteArray& data);
+
+    bool atEnd() const { return m_atEnd; }
+    // True once it stopped before the end of a well-formed document it reads.
+    bool hasError() const { return m_failed; }
+    // StartElement, EndElement, Characters, EndDocument, or Invalid when it stops.
+    QXmlStreamReader::TokenType readNext();
+
+    // The current start element's names and attributes.
+    QStringView namespaceUri() const { return m_namespaceUri; }
+    QStringView name() const { return QStringView(m_qualifiedName).mid(m_localStart); }
+    QStringView prefix() const { return QStringView(m_qualifiedName).first(std::max<qsizetype>(m_localStart - 1, 0)); }
+    QStringView qualifiedName() const { return m_qualifiedName; }
+    std::span<const Attribute> attributes() const { return {m_attributes.data(), m_attributeCount}; }
+    // The current character data.
+    QStringView text() const;
+
+private:
+    struct Binding {
+        QString prefix;
+        QString uri;
+    };
+    // A stretch of the data.
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype length = 0;
+    };
+    struct RawAttribute {
+        Span name;
+        qsizetype prefixLength = -1;
+        Span value;
+    };
+
+    QXmlStreamReader::TokenType fail();
+    bool readDeclaration();
+    bool skipComment();
+    bool skipSpace();
+    // A name with at most one prefix, ASCII only; its prefix's length, or -1 for none.
+    bool readName(Span* name, qsizetype* prefixLength);
+    QXmlStreamReader::TokenType readStartElement();
+    QXmlStreamReader::TokenType readEndElement();
+    QXmlStreamReader::TokenType readCharacters();
+    void closeElement();
+    // The namespace a prefix is bound to where the reader stands; null when it is bound to none.
+    const QString* namespaceFor(QStringView prefix) const;
+    // `span` as text, the ends of lines and (for attribute values) white space made as XML makes them.
+    void decode(Span span, bool attributeValue, QString* out) const;
+
+    const char* m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
+    bool m_rootClosed = false;
+    bool m_pendingEnd = false;
+
+    QString m_qualifiedName;
+    qsizetype m_localStart = 0;
+    QString m_namespaceUri;
+    std::vector<Attribute> m_attributes;
+    size_t m_attributeCount = 0;
+    std::vector<RawAttribute> m_rawAttributes;
+    Span m_textSpan;
+    mutable QString m_text;
+    mutable bool m_textDecoded = false;
+
+    // The qualified names of the open elements, and how many bindings were made before each.
+    std::vector<std::pair<Span, size_t>> m_open;
+    std::vector<Binding> m_bindings;
+};
