@@ -399,7 +399,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
         case SaveOperation::AutosaveElsewhere:
             setAutosavedContentsFileURL(request.url);
             // Recorded, so that a start after a crash can offer the changes back.
-            AutosaveSession::current().record({request.url, m_fileURL, m_fileType, displayName()});
+            AutosaveSession::current().record({request.url, m_fileURL, m_fileType, displayName(), false, {}});
             settle(DocumentChangeType::Autosaved);
             break;
         }

@@ -335,9 +335,11 @@ bool strokes(const PWStyle* style)
 {
     if (!style)
         return false;
-    for (const pf::Ref<PWRasterizer>& renderer : style->renderList())
-        if (typeid(*renderer) == typeid(PWStroke))
+    for (const pf::Ref<PWRasterizer>& renderer : style->renderList()) {
+        const PWRasterizer& kind = *renderer;
+        if (typeid(kind) == typeid(PWStroke))
             return true;
+    }
     return false;
 }
 
