@@ -23,7 +23,7 @@ namespace pwsvg {
 
 // The computed properties of an element. Everything above `opacity` inherits.
 struct Style {
-    Paint fill{Paint::Colour, QColor(Qt::black), {}, {}, false};
+    Paint fill{Paint::Colour, QColor(Qt::black), {}, {}, false, false, {}};
     double fillOpacity = 1.0;
     bool evenOdd = false;
     Paint stroke;
