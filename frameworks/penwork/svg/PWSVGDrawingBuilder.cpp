@@ -894,7 +894,7 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
         // its own clip rule; paint, opacity and containers play no part in it.
         if (name != u"use" && name != u"text" && !pwsvg::isShapeElement(name))
             return true;
-        style.fill = Paint{Paint::Colour, QColor(Qt::black), {}, {}, false};
+        style.fill = Paint{Paint::Colour, QColor(Qt::black), {}, {}, false, false, {}};
         style.fillOpacity = 1.0;
         style.stroke = Paint();
         style.evenOdd = style.clipEvenOdd;
