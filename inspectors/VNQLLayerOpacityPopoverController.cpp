@@ -60,9 +60,8 @@ void VNQLLayerOpacityPopoverController::loadView()
     mSlider->setMinValue(0.0);
     mSlider->setMaxValue(1.0);
     mSlider->setContinuous(true);
-    mSlider->sizeToFit();
-    mSlider->setMinimumSize(120, mSlider->height());
-    layout->addWidget(mSlider, 1);
+    layout->addWidget(fitted(mSlider), 1);
+    mSlider->setMinimumWidth(120);
     mStepper = new pf::Stepper(root);
     mStepper->setMinValue(0.0);
     mStepper->setMaxValue(1.0);

@@ -286,9 +286,8 @@ QSizeF Popover::contentSizeToShow() const
     return QSizeF(content->size());
 }
 
-QRectF Popover::frameFor(const QRectF& anchor, int edge) const
+QRectF Popover::frameFor(const QRectF& anchor, int edge, const QSizeF& size) const
 {
-    const QSizeF size = contentSizeToShow();
     const bool horizontal = edge == MinXEdge || edge == MaxXEdge;
     const QSizeF frameSize(size.width() + 2 * kMargin + (horizontal ? kArrowHeight : 0),
                            size.height() + 2 * kMargin + (horizontal ? 0 : kArrowHeight));
@@ -322,13 +321,14 @@ void Popover::showRelativeToRect(const QRectF& rect, QWidget* view, int edge)
     // On the preferred edge unless the screen has no room there and has on the other.
     const QRectF screen = Screen::mainVisibleFrame();
     m_shownEdge = edge;
-    const QRectF preferred = frameFor(m_anchorOnScreen, edge);
+    const QSizeF size = contentSizeToShow();
+    const QRectF preferred = frameFor(m_anchorOnScreen, edge, size);
     if (!screen.isEmpty() && !screen.contains(preferred)) {
-        const QRectF other = frameFor(m_anchorOnScreen, oppositeEdge(edge));
+        const QRectF other = frameFor(m_anchorOnScreen, oppositeEdge(edge), size);
         if (screen.contains(other))
             m_shownEdge = oppositeEdge(edge);
     }
-    QRectF frame = frameFor(m_anchorOnScreen, m_shownEdge);
+    QRectF frame = frameFor(m_anchorOnScreen, m_shownEdge, size);
     // Slid along its edge to lie on the screen, the arrow still pointing at the anchor.
     m_arrowShift = 0.0;
     if (!screen.isEmpty()) {
@@ -346,7 +346,7 @@ void Popover::showRelativeToRect(const QRectF& rect, QWidget* view, int edge)
             m_arrowShift = dy;
         }
     }
-    m_frame->place(content, contentSizeToShow());
+    m_frame->place(content, size);
     m_window->setFrame(frame, true);
     m_detached = false;
     m_shown = true;

@@ -90,9 +90,11 @@ private:
     friend class ClickWatcher;
 
     void ensureWindow();
-    // The content's size: the one set, else the view's own, else its layout's.
+    // The content's size: the one set, else its layout's where the view was never sized, else
+    // the view's own.
     QSizeF contentSizeToShow() const;
-    QRectF frameFor(const QRectF& anchor, int edge) const;
+    // The frame for content of `size` shown on `edge` of `anchor` (screen coordinates).
+    QRectF frameFor(const QRectF& anchor, int edge, const QSizeF& size) const;
     void closeFromBehavior();
     void announce(const QString& name, const QString& reason = {});
     QWidget* contentView() const;

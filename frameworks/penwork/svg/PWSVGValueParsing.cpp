@@ -144,7 +144,7 @@ std::optional<Length> parseLength(QStringView text)
         return length;
     const QString unit = unitText.toString().toLower();
     // CSS's fixed ratios: a user unit is a px, 1in = 96px = 2.54cm = 25.4mm = 101.6Q = 72pt = 6pc.
-    if (unit.isEmpty() || unit == u"px")
+    if (unit == u"px")
         length.value = *value;
     else if (unit == u"pt")
         length.value = *value * 96.0 / 72.0;
