@@ -32,14 +32,17 @@ namespace {
 // The same steps here give the same points.
 class Flattener {
 public:
-    Flattener(double tolerance, const QTransform& toDevice) : m_tolerance(tolerance), m_toDevice(toDevice) { }
+    Flattener(double tolerance, const QTransform& toDevice)
+        : m_tolerance(tolerance), m_toDevice(toDevice), m_type(toDevice.type())
+    {
+    }
 
     void point(std::vector<QPointF>& points, const QPointF& p) const
     {
         // As the engine maps its points: each axis on its own where the transform only scales.
         double x = p.x();
         double y = p.y();
-        switch (m_toDevice.type()) {
+        switch (m_type) {
         case QTransform::TxNone: break;
         case QTransform::TxTranslate:
             x += m_toDevice.dx();
@@ -50,48 +53,54 @@ public:
             y = m_toDevice.m22() * y + m_toDevice.dy();
             break;
         }
-        points.emplace_back(std::round(x * 64.0) / 64.0, std::round(y * 64.0) / 64.0);
+        points.emplace_back(StripStroker::roundHalfAway(x * 64.0) / 64.0, StripStroker::roundHalfAway(y * 64.0) / 64.0);
     }
 
     void curve(std::vector<QPointF>& points, const QPointF& p1, const QPointF& c1, const QPointF& c2,
                const QPointF& p2) const
     {
-        struct Piece {
-            QPointF a, b, c, d;
+        // Plain doubles: a stack of QPointF would be cleared on every call, most of which take
+        // the curve whole.
+        struct Point {
+            double x, y;
         };
+        struct Piece {
+            Point a, b, c, d;
+        };
+        const auto half = [](const Point& p, const Point& q) { return Point{(p.x + q.x) * 0.5, (p.y + q.y) * 0.5}; };
         // Each split replaces the piece on top by its two halves: the depth never exceeds the
         // levels the test allows.
         Piece stack[kMostLevels + 1];
         int levels[kMostLevels + 1];
         int top = 0;
-        stack[0] = {p1, c1, c2, p2};
+        stack[0] = {{p1.x(), p1.y()}, {c1.x(), c1.y()}, {c2.x(), c2.y()}, {p2.x(), p2.y()}};
         levels[0] = kMostLevels;
         while (top >= 0) {
             const Piece& piece = stack[top];
-            const double dx = piece.d.x() - piece.a.x();
-            const double dy = piece.d.y() - piece.a.y();
+            const double dx = piece.d.x - piece.a.x;
+            const double dy = piece.d.y - piece.a.y;
             double length = std::abs(dx) + std::abs(dy);
             double distance;
             if (length > 1.0) {
-                distance = std::abs(dx * (piece.a.y() - piece.b.y()) - dy * (piece.a.x() - piece.b.x()))
-                    + std::abs(dx * (piece.a.y() - piece.c.y()) - dy * (piece.a.x() - piece.c.x()));
+                distance = std::abs(dx * (piece.a.y - piece.b.y) - dy * (piece.a.x - piece.b.x))
+                    + std::abs(dx * (piece.a.y - piece.c.y) - dy * (piece.a.x - piece.c.x));
             } else {
-                distance = std::abs(piece.a.x() - piece.b.x()) + std::abs(piece.a.y() - piece.b.y())
-                    + std::abs(piece.a.x() - piece.c.x()) + std::abs(piece.a.y() - piece.c.y());
+                distance = std::abs(piece.a.x - piece.b.x) + std::abs(piece.a.y - piece.b.y)
+                    + std::abs(piece.a.x - piece.c.x) + std::abs(piece.a.y - piece.c.y);
                 length = 1.0;
             }
             if (distance < m_tolerance * length || levels[top] == 0) {
-                point(points, piece.d);
+                point(points, QPointF(piece.d.x, piece.d.y));
                 --top;
                 continue;
             }
             // de Casteljau at the middle: the second half stays below the first.
-            const QPointF ab = (piece.a + piece.b) * 0.5;
-            const QPointF bc = (piece.b + piece.c) * 0.5;
-            const QPointF cd = (piece.c + piece.d) * 0.5;
-            const QPointF abc = (ab + bc) * 0.5;
-            const QPointF bcd = (bc + cd) * 0.5;
-            const QPointF middle = (abc + bcd) * 0.5;
+            const Point ab = half(piece.a, piece.b);
+            const Point bc = half(piece.b, piece.c);
+            const Point cd = half(piece.c, piece.d);
+            const Point abc = half(ab, bc);
+            const Point bcd = half(bc, cd);
+            const Point middle = half(abc, bcd);
             const Piece first{piece.a, ab, abc, middle};
             const Piece second{middle, bcd, cd, piece.d};
             const int level = levels[top] - 1;
@@ -107,6 +116,7 @@ private:
     static constexpr int kMostLevels = 30;
     double m_tolerance;
     QTransform m_toDevice;
+    QTransform::TransformationType m_type;
 };
 
 // The outline as closed polygons in device pixels, each point where the engine would place it.
@@ -480,6 +490,20 @@ bool StripOutlineSource::operator==(const StripOutlineSource& other) const
 {
     return width == other.width && cap == other.cap && join == other.join && miterLimit == other.miterLimit
         && toDevice == other.toDevice && area == other.area && samePath(path, other.path);
+}
+
+double StripStroker::roundHalfAway(double v)
+{
+    // Past 2^52 every double is whole already; NaN stays NaN.
+    if (!(std::abs(v) < 0x1p52))
+        return v;
+    const double whole = double(static_cast<long long>(v));
+    const double rest = v - whole; // exact
+    if (rest >= 0.5)
+        return whole + 1.0;
+    if (rest <= -0.5)
+        return whole - 1.0;
+    return whole == 0.0 ? std::copysign(0.0, v) : whole;
 }
 
 QRectF StripStroker::visibleArea(const QPainter& painter)

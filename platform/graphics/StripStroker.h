@@ -40,6 +40,10 @@ public:
     // The device pixels the painter may draw in: its device's, within its clip's bounds.
     static QRectF visibleArea(const QPainter& painter);
 
+    // std::round without the call into the C library (halves away from zero, a negative value
+    // rounding to zero keeping its sign), for placing each outline point on the engine's grid.
+    static double roundHalfAway(double v);
+
     // Paths of fewer elements than this take the plain way: the engine fills them well.
     static constexpr int kMinimumElements = 64;
     // The rows of one strip.

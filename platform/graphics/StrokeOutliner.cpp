@@ -1,5 +1,7 @@
 #include "platform/graphics/StrokeOutliner.h"
 
+#include "platform/graphics/OutlineHypot.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -49,6 +51,7 @@ double dashPatterns(const QPainterPath& path, const QPen& pen)
 // straightens curves to a quarter of a unit of the path it is given).
 QPainterPath outlineWith(const QPainterPath& path, const QPen& pen, double threshold, double dashScale)
 {
+    const OutlineHypot::Scope cheaperHypot;
     if (!isDashed(pen) || dashScale == 1.0) {
         QPainterPathStroker stroker(pen);
         stroker.setCurveThreshold(threshold);

@@ -227,4 +227,18 @@ TEST(StripStrokerTest, AStrokeOutsideTheImageDrawsNothing)
     EXPECT_EQ(image, blank(QSize(300, 300)));
 }
 
+TEST(StripStrokerTest, PointsRoundToTheGridAsStdRoundDoes)
+{
+    const double values[] = {0.5,          1.5,     2.5,   -0.5,     -1.5,  -2.5,       0.49999999999999994,
+                             -0.3,         -0.0,    0.0,   7.25,     -7.75, 1e15 + 0.5, -1e15 - 0.5,
+                             0x1p52 + 1.0, -0x1p53, 1e300, -HUGE_VAL};
+    for (const double v : values) {
+        SCOPED_TRACE(v);
+        const double rounded = pf::StripStroker::roundHalfAway(v);
+        EXPECT_EQ(rounded, std::round(v));
+        EXPECT_EQ(std::signbit(rounded), std::signbit(std::round(v)));
+    }
+    EXPECT_TRUE(std::isnan(pf::StripStroker::roundHalfAway(std::nan(""))));
+}
+
 } // namespace
