@@ -1,5 +1,6 @@
 #include "platform/graphics/StripStroker.h"
 
+#include "platform/graphics/OutlineStroker.h"
 #include "platform/graphics/StripFiller.h"
 #include "platform/graphics/StrokeLookahead.h"
 #include "platform/graphics/StrokeOutliner.h"
@@ -125,49 +126,54 @@ struct Polygons {
     std::vector<size_t> ends; // one past each polygon's last point
 };
 
-Polygons flatten(const QPainterPath& outline, const Flattener& flattener)
-{
-    Polygons polygons;
-    const int count = outline.elementCount();
-    // A stroker's outline flattens to about as many points as it has elements.
-    polygons.points.reserve(size_t(count) + size_t(count) / 4);
-    size_t start = 0;
-    const auto close = [&] {
-        if (polygons.points.size() - start >= 3)
-            polygons.ends.push_back(polygons.points.size());
-        else
-            polygons.points.resize(start);
-        start = polygons.points.size();
-    };
-    QPointF last;
-    for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = outline.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            close();
-            last = QPointF(e.x, e.y);
-            flattener.point(polygons.points, last);
-            break;
-        case QPainterPath::LineToElement:
-            last = QPointF(e.x, e.y);
-            flattener.point(polygons.points, last);
-            break;
-        case QPainterPath::CurveToElement: {
-            if (i + 2 >= count)
-                break;
-            const QPainterPath::Element c2 = outline.elementAt(i + 1);
-            const QPainterPath::Element end = outline.elementAt(i + 2);
-            flattener.curve(polygons.points, last, QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y));
-            last = QPointF(end.x, end.y);
-            i += 2;
-            break;
-        }
-        case QPainterPath::CurveToDataElement: break;
-        }
+// Flattens an outline into polygons as it is made.
+class PolygonSink : public OutlineSink {
+public:
+    // An outline flattens to a few points for each element of the path it outlines.
+    PolygonSink(const Flattener& flattener, int pathElements) : m_flattener(flattener)
+    {
+        m_polygons.points.reserve(size_t(std::max(pathElements, 0)) * 4);
     }
-    close();
-    return polygons;
-}
+
+    void moveTo(const QPointF& p) override
+    {
+        close();
+        m_last = p;
+        m_flattener.point(m_polygons.points, p);
+    }
+    void lineTo(const QPointF& p) override
+    {
+        m_last = p;
+        m_flattener.point(m_polygons.points, p);
+    }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& end) override
+    {
+        m_flattener.curve(m_polygons.points, m_last, c1, c2, end);
+        m_last = end;
+    }
+
+    Polygons finish()
+    {
+        close();
+        return std::move(m_polygons);
+    }
+
+private:
+    // Ends the polygon begun at the last move; fewer than three points cover nothing.
+    void close()
+    {
+        if (m_polygons.points.size() - m_start >= 3)
+            m_polygons.ends.push_back(m_polygons.points.size());
+        else
+            m_polygons.points.resize(m_start);
+        m_start = m_polygons.points.size();
+    }
+
+    const Flattener& m_flattener;
+    Polygons m_polygons;
+    size_t m_start = 0;
+    QPointF m_last;
+};
 
 using Strip = StripOutline::Strip;
 
@@ -432,8 +438,10 @@ StripOutline outlineOf(const StripOutlineSource& source, double scale)
     // drawn at, then flattened to a quarter of a pixel.
     QPen pen(Qt::black, source.width, Qt::SolidLine, source.cap, source.join);
     pen.setMiterLimit(source.miterLimit);
-    const QPainterPath outline = StrokeOutliner::outline(source.path, pen, scale);
-    const Polygons polygons = flatten(outline, Flattener(0.25 / scale, source.toDevice));
+    const Flattener flattener(0.25 / scale, source.toDevice);
+    PolygonSink sink(flattener, source.path.elementCount());
+    OutlineStroker::outline(source.path, pen, StrokeOutliner::curveThreshold(source.width, scale), sink);
+    const Polygons polygons = sink.finish();
     if (polygons.ends.empty())
         return {};
 
@@ -490,20 +498,6 @@ bool StripOutlineSource::operator==(const StripOutlineSource& other) const
 {
     return width == other.width && cap == other.cap && join == other.join && miterLimit == other.miterLimit
         && toDevice == other.toDevice && area == other.area && samePath(path, other.path);
-}
-
-double StripStroker::roundHalfAway(double v)
-{
-    // Past 2^52 every double is whole already; NaN stays NaN.
-    if (!(std::abs(v) < 0x1p52))
-        return v;
-    const double whole = double(static_cast<long long>(v));
-    const double rest = v - whole; // exact
-    if (rest >= 0.5)
-        return whole + 1.0;
-    if (rest <= -0.5)
-        return whole - 1.0;
-    return whole == 0.0 ? std::copysign(0.0, v) : whole;
 }
 
 QRectF StripStroker::visibleArea(const QPainter& painter)

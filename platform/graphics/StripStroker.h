@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QtGlobal>
 
+#include <cmath>
+
 class QPainter;
 
 namespace pf {
@@ -42,7 +44,19 @@ public:
 
     // std::round without the call into the C library (halves away from zero, a negative value
     // rounding to zero keeping its sign), for placing each outline point on the engine's grid.
-    static double roundHalfAway(double v);
+    static double roundHalfAway(double v)
+    {
+        // Past 2^52 every double is whole already; NaN stays NaN.
+        if (!(std::abs(v) < 0x1p52))
+            return v;
+        const double whole = double(static_cast<long long>(v));
+        const double rest = v - whole; // exact
+        if (rest >= 0.5)
+            return whole + 1.0;
+        if (rest <= -0.5)
+            return whole - 1.0;
+        return whole == 0.0 ? std::copysign(0.0, v) : whole;
+    }
 
     // Paths of fewer elements than this take the plain way: the engine fills them well.
     static constexpr int kMinimumElements = 64;

@@ -128,7 +128,7 @@ void AutosaveSession::load()
         const QString name = info.fileName();
         if (name == kRecordFileName || recorded.contains(name) || isWorkFile(name) || info.isSymLink())
             continue;
-        m_entries.append({QUrl::fromLocalFile(info.absoluteFilePath()), {}, {}, info.completeBaseName()});
+        m_entries.append({QUrl::fromLocalFile(info.absoluteFilePath()), {}, {}, info.completeBaseName(), false, {}});
     }
 }
 

@@ -200,7 +200,7 @@ void ColorPanel::takeHexTextWhenComplete()
             text.prepend(u'#');
         QColor typed = QColor::fromString(text);
         const QColor current = m_wheel->currentColor();
-        if (!typed.isValid() || text.size() != 4 && text.size() != 7) {
+        if (!typed.isValid() || (text.size() != 4 && text.size() != 7)) {
             if (field->text().trimmed() != current.name())
                 Application::beep();
             field->setText(current.name());

@@ -78,7 +78,7 @@ TEST(OutlineHypot, ArgumentsOutsideThePlainRangeGetTheCLibrarysAnswer)
         double x, y;
     };
     const Case cases[] = {
-        {inf, nan},     {nan, -inf},    {nan, 2.0},   {0.0, 0.0}, {-0.0, 5.0},   {3.0, -0.0},
+        {inf, nan},     {nan, -inf},      {nan, 2.0},   {0.0, 0.0},   {-0.0, 5.0}, {3.0, -0.0},
         {1e300, 1e300}, {1e-300, 3e-300}, {tiny, tiny}, {1e308, 1.0}, {-3.0, 4.0}, {2e-200, 1e200},
     };
     const OutlineHypot::Scope scope;
