@@ -23,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Responder.h"
@@ -61,6 +62,46 @@ std::optional<qint64> integerValue(const QVariant& value)
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
     return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+// What a document window was placed at as it opened, in the terms its frame was worked out in.
+const char* const kPlacedCornerProperty = "placedCorner";
+
+// The windows of the documents open, but `window`.
+QList<const QWidget*> otherDocumentWindows(const QWidget* window)
+{
+    QList<const QWidget*> windows;
+    if (pf::DocumentController* controller = pf::DocumentController::sharedIfMade())
+        for (const pf::Ref<pf::Document>& document : controller->documents())
+            for (const pf::Ref<pf::WindowController>& windowController : document->windowControllers())
+                if (const QWidget* other = windowController->window(); other && other != window)
+                    windows.append(other);
+    return windows;
+}
+
+// The top left corners of the other documents' windows: where each was placed as it opened
+// (documents opened together are all placed before the first is shown), and where each shown
+// one stands now, its title bar included or not.
+QList<QPoint> otherDocumentWindowCorners(const QWidget* window)
+{
+    QList<QPoint> corners;
+    for (const QWidget* other : otherDocumentWindows(window)) {
+        if (const QVariant placed = other->property(kPlacedCornerProperty); placed.isValid())
+            corners.append(placed.toPoint());
+        if (other->isVisible())
+            corners << other->frameGeometry().topLeft() << other->geometry().topLeft();
+    }
+    return corners;
+}
+
+// The title bar and borders a window about to be shown will get: those the window manager gave
+// another drawing's window, or its style's default.
+QMargins expectedFrameMargins(const QWidget* window)
+{
+    for (const QWidget* other : otherDocumentWindows(window))
+        if (const QMarginsF framed = pf::WindowFrame::frameMargins(other); other->isVisible() && !framed.isNull())
+            return framed.toMargins();
+    return pf::WindowFrame::frameMargins(window).toMargins();
 }
 
 } // namespace
@@ -187,14 +228,23 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
         }
         m_isInitiallyPlacingWindow = true;
         if (savedFrame.isEmpty() || !pf::WindowFrame::setFrameFromString(m_window, savedFrame)) {
-            if (const QScreen* screen = QGuiApplication::primaryScreen())
-                m_window->setGeometry(screen->availableGeometry());
-            // The best frame includes the title bar and borders: the content is that much smaller.
-            const QRect frame = bestFrameForWindow(m_window).toRect();
-            const QMargins margins(m_window->geometry().left() - m_window->frameGeometry().left(),
-                                   m_window->geometry().top() - m_window->frameGeometry().top(),
-                                   m_window->frameGeometry().right() - m_window->geometry().right(),
-                                   m_window->frameGeometry().bottom() - m_window->geometry().bottom());
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const QRect available = screen ? screen->availableGeometry() : QRect();
+            if (screen)
+                m_window->setGeometry(available);
+            // The best frame counts the title bar and borders the window has, none before it is
+            // first shown: those the window manager gives the other drawings' windows, or a
+            // title bar, are taken off the content instead, so that the whole frame fits.
+            const QMargins margins = expectedFrameMargins(m_window);
+            const QSize border(margins.left() + margins.right(), margins.top() + margins.bottom());
+            QRect frame = bestFrameForWindow(m_window).toRect();
+            frame.setSize(frame.size() + border - (m_window->frameGeometry().size() - m_window->size()));
+            if (!available.isEmpty())
+                frame.setSize(frame.size().boundedTo(available.size()));
+            // A drawing opened beside another placed the same way would land exactly over it.
+            frame = pf::WindowFrame::cascadedFrame(frame, otherDocumentWindowCorners(m_window), available,
+                                                   m_window->minimumSize() + border);
+            m_window->setProperty(kPlacedCornerProperty, frame.topLeft());
             m_window->setGeometry(frame.marginsRemoved(margins));
         }
         m_isInitiallyPlacingWindow = false;

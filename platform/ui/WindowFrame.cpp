@@ -65,6 +65,30 @@ QScreen* screenOf(const QWidget* window)
 
 } // namespace
 
+QRect WindowFrame::cascadedFrame(const QRect& frame, const QList<QPoint>& taken, const QRect& available,
+                                 const QSize& minimum)
+{
+    const auto isTaken = [&](const QPoint& corner) {
+        for (const QPoint& other : taken)
+            if (std::abs(other.x() - corner.x()) < kCascadeStep / 2
+                && std::abs(other.y() - corner.y()) < kCascadeStep / 2)
+                return true;
+        return false;
+    };
+    QRect placed = frame;
+    // Each corner taken moves it at most once, and the wrap at most once more each time round.
+    for (qsizetype tries = 2 * taken.size() + 1; tries > 0 && isTaken(placed.topLeft()); --tries) {
+        placed.translate(kCascadeStep, kCascadeStep);
+        if (available.isEmpty())
+            continue;
+        placed.setRight(std::min(placed.right(), available.right()));
+        placed.setBottom(std::min(placed.bottom(), available.bottom()));
+        if (placed.width() < minimum.width() || placed.height() < minimum.height())
+            placed = QRect(available.topLeft(), frame.size());
+    }
+    return placed;
+}
+
 QMarginsF WindowFrame::frameMargins(const QWidget* window)
 {
     window = topLevel(window);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QMarginsF>
+#include <QPoint>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -22,6 +26,14 @@ public:
     static void setContentSizeKeepingTop(QWidget* window, const QSizeF& size);
     // Centres the window a little above the middle of the main screen's visible frame.
     static void center(QWidget* window);
+    // Where a new window with `frame` (Qt's coordinates, the title bar included) goes so as not
+    // to hide a window whose top left is one of `taken`: moved down and right a step at a time
+    // until no such corner lies within half a step of its own, made smaller where a step takes
+    // it past the right or bottom edge of `available` (but not below `minimum`), and back at
+    // the top left of `available` where it cannot be.
+    static QRect cascadedFrame(const QRect& frame, const QList<QPoint>& taken, const QRect& available,
+                               const QSize& minimum);
+    static constexpr int kCascadeStep = 24;
 
     static QMarginsF frameMargins(const QWidget* window);
     // The frame a window of its style gets before the window manager has framed it.

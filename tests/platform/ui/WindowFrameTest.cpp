@@ -175,6 +175,38 @@ struct RefusingDelegate : pf::WindowDelegate {
     QSizeF windowWillResize(Window&, const QSizeF& size) override { return size.expandedTo(QSizeF(300, 200)); }
 };
 
+TEST(WindowsFrame, ANewWindowCascadesOffWindowsAtItsCorner)
+{
+    const QRect available(0, 30, 1600, 970);
+    const QSize minimum(400, 300);
+    const int step = pf::WindowFrame::kCascadeStep;
+    struct Case {
+        const char* name;
+        QRect frame;
+        QList<QPoint> taken;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"nothing there", QRect(40, 60, 800, 500), {}, QRect(40, 60, 800, 500)},
+        {"others elsewhere", QRect(40, 60, 800, 500), {QPoint(300, 60), QPoint(40, 200)}, QRect(40, 60, 800, 500)},
+        {"one at its corner", QRect(40, 60, 800, 500), {QPoint(45, 58)}, QRect(40 + step, 60 + step, 800, 500)},
+        {"a cascade already",
+         QRect(40, 60, 800, 500),
+         {QPoint(40, 60), QPoint(40 + step, 60 + step)},
+         QRect(40 + 2 * step, 60 + 2 * step, 800, 500)},
+        // A step past the bottom or the right: smaller by what it passes.
+        {"at the bottom", QRect(100, 400, 700, 590), {QPoint(100, 400)}, QRect(124, 424, 700, 576)},
+        {"at the right", QRect(1000, 60, 600, 300), {QPoint(1000, 60)}, QRect(1024, 84, 576, 300)},
+        {"the whole area", QRect(0, 30, 1600, 970), {QPoint(0, 30)}, QRect(24, 54, 1576, 946)},
+        // Smaller than its least: back to the area's corner.
+        {"no room", QRect(1180, 60, 420, 300), {QPoint(1180, 60)}, QRect(0, 30, 420, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pf::WindowFrame::cascadedFrame(c.frame, c.taken, available, minimum), c.expected);
+    }
+}
+
 TEST(WindowsWindow, DelegateDecidesClosingAndSizes)
 {
     Window window;
