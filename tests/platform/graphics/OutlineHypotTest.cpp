@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,7 +42,9 @@ std::pair<double, double> argumentsTellingTheWaysApart()
 
 TEST(OutlineHypot, TakesTheCheaperWayOnlyOnAThreadInsideAScope)
 {
-    const auto [x, y] = argumentsTellingTheWaysApart();
+    const std::pair<double, double> arguments = argumentsTellingTheWaysApart();
+    const double x = arguments.first;
+    const double y = arguments.second;
     const double exact = OutlineHypot::exact(x, y);
     const double cheaper = plain(x, y);
     ASSERT_NE(exact, cheaper);
