@@ -42,6 +42,12 @@ QByteArray svg(const QString& body, const QString& rootAttributes = QStringLiter
         .toUtf8();
 }
 
+// The colour of an imported object's first fill.
+QColor fillColourOf(const auto& object)
+{
+    return object->style()->template renderersOfClass<PWFill>().first()->colour().qColor();
+}
+
 QImage atPointResolution(QImage image)
 {
     image.setDotsPerMeterX(qRound(72.0 / 0.0254));
@@ -227,8 +233,8 @@ TEST(SVGImportModel, CascadeAndSymbols)
     ASSERT_TRUE(drawing);
     const auto objects = objectsOf(drawing);
     ASSERT_EQ(objects.size(), 3);
-    EXPECT_EQ(objects[0]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor("#33e"));
-    EXPECT_EQ(objects[1]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor("#0f0"));
+    EXPECT_EQ(fillColourOf(objects[0]), QColor("#33e"));
+    EXPECT_EQ(fillColourOf(objects[1]), QColor("#0f0"));
     const QRectF badge = objects[2]->bounds();
     EXPECT_NEAR(badge.x(), 25.0, 1e-6);
     EXPECT_NEAR(badge.y(), 35.0, 1e-6);
@@ -248,11 +254,10 @@ TEST(SVGImportModel, ImportantDeclarationsAndUnreadableOnes)
     ASSERT_TRUE(drawing);
     const auto objects = objectsOf(drawing);
     ASSERT_EQ(objects.size(), 4);
-    auto fill = [&](int k) { return objects[k]->style()->renderersOfClass<PWFill>().first()->colour().qColor(); };
-    EXPECT_EQ(fill(0), QColor("#33e"));
-    EXPECT_EQ(fill(1), QColor("#0ff"));
-    EXPECT_EQ(fill(2), QColor("#00f")); // rgb() short of a channel
-    EXPECT_EQ(fill(3), QColor("#f0f"));
+    EXPECT_EQ(fillColourOf(objects[0]), QColor("#33e"));
+    EXPECT_EQ(fillColourOf(objects[1]), QColor("#0ff"));
+    EXPECT_EQ(fillColourOf(objects[2]), QColor("#00f")); // rgb() short of a channel
+    EXPECT_EQ(fillColourOf(objects[3]), QColor("#f0f"));
     EXPECT_EQ(objects[3]->style()->renderersOfClass<PWStroke>().size(), 1);
 }
 
@@ -272,16 +277,15 @@ TEST(SVGImportModel, CascadeOrderOfOnePropertyGivenInEveryPlace)
     ASSERT_TRUE(drawing);
     const auto objects = objectsOf(drawing);
     ASSERT_EQ(objects.size(), 6);
-    auto fill = [&](int k) { return objects[k]->style()->renderersOfClass<PWFill>().first()->colour().qColor(); };
-    EXPECT_EQ(fill(0), QColor("#e00"));
-    EXPECT_EQ(fill(1), QColor("#c00"));
-    EXPECT_EQ(fill(2), QColor("#d00"));
-    EXPECT_EQ(fill(3), QColor("#b00"));
-    EXPECT_EQ(fill(4), QColor("#0b0"));
+    EXPECT_EQ(fillColourOf(objects[0]), QColor("#e00"));
+    EXPECT_EQ(fillColourOf(objects[1]), QColor("#c00"));
+    EXPECT_EQ(fillColourOf(objects[2]), QColor("#d00"));
+    EXPECT_EQ(fillColourOf(objects[3]), QColor("#b00"));
+    EXPECT_EQ(fillColourOf(objects[4]), QColor("#0b0"));
     const auto strokes = objects[4]->style()->renderersOfClass<PWStroke>();
     ASSERT_EQ(strokes.size(), 1);
     EXPECT_EQ(strokes.first()->colour().qColor(), QColor("#00f"));
-    EXPECT_EQ(fill(5), QColor(Qt::black));
+    EXPECT_EQ(fillColourOf(objects[5]), QColor(Qt::black));
     EXPECT_EQ(objects[5]->style()->renderersOfClass<PWStroke>().size(), 0);
 }
 
@@ -318,7 +322,7 @@ TEST(SVGImportModel, ReferencesReachPartsBuiltBefore)
     const QRectF placed = objects[2]->bounds();
     EXPECT_NEAR(placed.x(), 50.0, 1e-6);
     EXPECT_NEAR(placed.y(), 60.0, 1e-6);
-    EXPECT_EQ(objects[2]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor("#f00"));
+    EXPECT_EQ(fillColourOf(objects[2]), QColor("#f00"));
     auto gradients = objects[3]->style()->renderersOfClass<PWGradientFill>();
     ASSERT_EQ(gradients.size(), 1);
     EXPECT_EQ(gradients.first()->colourAtStopIndex(0).qColor(), QColor("#00f"));
@@ -351,7 +355,7 @@ TEST(SVGImportModel, GradientsBecomeGradientFills)
     auto fallback = objectsOf(PWSVGImporter::drawingWithSVGData(svg(
         "<rect width=\"9\" height=\"9\" fill=\"url(#missing) #0f0\"/><rect width=\"9\" height=\"9\" fill=\"url(#missing)\"/>")));
     ASSERT_EQ(fallback.size(), 2);
-    EXPECT_EQ(fallback[0]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor("#0f0"));
+    EXPECT_EQ(fillColourOf(fallback[0]), QColor("#0f0"));
     EXPECT_TRUE(fallback[1]->style()->renderersOfClass<PWFill>().isEmpty());
 }
 
@@ -465,7 +469,7 @@ TEST(SVGImportModel, LinkedPicturesAreReadButNotEntitiesOtherDocumentsOrImports)
     ASSERT_EQ(objects.size(), 3);
     EXPECT_TRUE(std::dynamic_pointer_cast<PWImageShape>(objects[0]));
     EXPECT_TRUE(std::dynamic_pointer_cast<PWImageShape>(objects[1]));
-    EXPECT_EQ(objects[2]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor(Qt::red));
+    EXPECT_EQ(fillColourOf(objects[2]), QColor(Qt::red));
 }
 
 TEST(SVGImportModel, FiltersBecomeFilterGroupsUnlessIgnored)
@@ -700,7 +704,7 @@ TEST(SVGImportErrors, DamagedValuesAreIgnoredNotFatal)
     // the path keeps what precedes its damage.
     ASSERT_EQ(objects.size(), 3);
     EXPECT_EQ(objects[0]->bounds(), QRectF(0, 0, 10, 10));
-    EXPECT_EQ(objects[0]->style()->renderersOfClass<PWFill>().first()->colour().qColor(), QColor(Qt::black));
+    EXPECT_EQ(fillColourOf(objects[0]), QColor(Qt::black));
     auto path = std::dynamic_pointer_cast<PWDrawablePath>(objects[1]);
     ASSERT_TRUE(path);
     EXPECT_EQ(path->path()->elementCount(), 2);
