@@ -94,10 +94,12 @@ QList<QPoint> otherDocumentWindowCorners(const QWidget* window)
     return corners;
 }
 
-// The title bar and borders a window about to be shown will get: those the window manager gave
-// another drawing's window, or its style's default.
+// The title bar and borders round a window: its own once the window manager has framed it;
+// before that, those it gave another drawing's window, or the style's default.
 QMargins expectedFrameMargins(const QWidget* window)
 {
+    if (const QMarginsF own = pf::WindowFrame::frameMargins(window); window->isVisible() && !own.isNull())
+        return own.toMargins();
     for (const QWidget* other : otherDocumentWindows(window))
         if (const QMarginsF framed = pf::WindowFrame::frameMargins(other); other->isVisible() && !framed.isNull())
             return framed.toMargins();
@@ -232,15 +234,10 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
             const QRect available = screen ? screen->availableGeometry() : QRect();
             if (screen)
                 m_window->setGeometry(available);
-            // The best frame counts the title bar and borders the window has, none before it is
-            // first shown: those the window manager gives the other drawings' windows, or a
-            // title bar, are taken off the content instead, so that the whole frame fits.
+            // The best frame includes the title bar and borders: the content is that much smaller.
             const QMargins margins = expectedFrameMargins(m_window);
             const QSize border(margins.left() + margins.right(), margins.top() + margins.bottom());
             QRect frame = bestFrameForWindow(m_window).toRect();
-            frame.setSize(frame.size() + border - (m_window->frameGeometry().size() - m_window->size()));
-            if (!available.isEmpty())
-                frame.setSize(frame.size().boundedTo(available.size()));
             // A drawing opened beside another placed the same way would land exactly over it.
             frame = pf::WindowFrame::cascadedFrame(frame, otherDocumentWindowCorners(m_window), available,
                                                    m_window->minimumSize() + border);
@@ -693,9 +690,10 @@ QRectF RVCartavelDocument::bestFrameForWindow(QWidget* window) const
     }
     if (m_window)
         size.rheight() += m_window->toolbarHeight();
-    // The window's own frame (title bar and borders) round the content.
-    size +=
-        QSizeF(window->frameGeometry().width() - window->width(), window->frameGeometry().height() - window->height());
+    // The window's frame (title bar and borders) round the content, the one it will get where
+    // it has none yet: a frame that did not count it would not fit on the screen.
+    const QMargins frame = expectedFrameMargins(window);
+    size += QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom());
     size = size.expandedTo(QSizeF(window->minimumSize()));
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRectF available = screen ? QRectF(screen->availableGeometry()) : QRectF(QPointF(), size);
