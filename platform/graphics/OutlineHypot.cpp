@@ -4,13 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace pf {
 
 namespace {
 
-thread_local bool t_active = false;
+// Read on every call of hypot: the initial-exec model reaches it without a call that would
+// make the compiler save the arguments around it.
+[[gnu::tls_model("initial-exec")]] thread_local bool t_active = false;
 
 bool exactThroughout()
 {
@@ -73,14 +78,23 @@ double OutlineHypot::exact(double x, double y)
 // Replaces the C library's hypot for the whole program (see OutlineHypot).
 extern "C" double hypot(double x, double y) noexcept
 {
-    if (!pf::OutlineHypot::isActive())
-        return pf::OutlineHypot::exact(x, y);
-    double larger = std::abs(x);
-    double smaller = std::abs(y);
-    if (larger < smaller)
-        std::swap(larger, smaller);
-    // Squares that could overflow or underflow, zeros, infinities and NaNs: the C library's.
-    if (!(larger <= 0x1p500 && smaller >= 0x1p-500))
-        return pf::OutlineHypot::exact(x, y);
-    return std::sqrt(larger * larger + smaller * smaller);
+    // The flag read in place: the stroker calls this for every control line it offsets.
+    if (pf::t_active) {
+        double larger = std::abs(x);
+        double smaller = std::abs(y);
+        if (larger < smaller)
+            std::swap(larger, smaller);
+        // Squares that could overflow or underflow, zeros, infinities and NaNs: the C library's.
+        if (larger <= 0x1p500 && smaller >= 0x1p-500) {
+            // Never negative nor NaN here: the square root instruction alone, without the check
+            // that std::sqrt makes to set errno.
+            const double sum = larger * larger + smaller * smaller;
+#if defined(__SSE2__)
+            return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(sum)));
+#else
+            return std::sqrt(sum);
+#endif
+        }
+    }
+    return pf::OutlineHypot::exact(x, y);
 }

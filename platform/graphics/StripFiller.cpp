@@ -32,6 +32,13 @@ inline int coverageOf(float area)
     return level >= 255.0f ? 255 : int(level);
 }
 
+// The ceiling of a number from 0 to the largest int, as an int.
+inline int ceilOfNonNegative(double v)
+{
+    const int whole = int(v);
+    return double(whole) < v ? whole + 1 : whole;
+}
+
 } // namespace
 
 StripFiller::StripFiller(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb premultipliedColour,
@@ -108,12 +115,29 @@ void StripFiller::prefetchRow(int row) const
     }
 }
 
+// Called for every row of every edge: inlined into accumulate.
+inline void StripFiller::mark(int row, int fromCell, int toCell)
+{
+    quint64* words = m_blocks.data() + size_t(row) * size_t(m_wordsPerRow);
+    const int last = toCell >> kBlockShift;
+    for (int block = fromCell >> kBlockShift; block <= last; ++block)
+        words[block >> 6] |= quint64(1) << (block & 63);
+}
+
 // Cuts an edge where it crosses the image's left or right side: a part beyond a side counts as
 // lying on it (all of a part on the left covers the row from the side on; a part on the right
 // covers nothing in the image).
 void StripFiller::edge(double x0, double y0, double x1, double y1)
 {
-    if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(x1))
+    if (y0 == y1)
+        return;
+    const double right = double(m_width);
+    // Most edges lie within the sides as they are.
+    if (x0 >= 0.0 && x0 <= right && x1 >= 0.0 && x1 <= right) {
+        accumulate(x0, y0, x1, y1);
+        return;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1))
         return;
     for (const double side : {0.0, double(m_width)}) {
         if ((x0 < side && x1 > side) || (x0 > side && x1 < side)) {
@@ -123,7 +147,6 @@ void StripFiller::edge(double x0, double y0, double x1, double y1)
             return;
         }
     }
-    const double right = double(m_width);
     accumulate(std::clamp(x0, 0.0, right), y0, std::clamp(x1, 0.0, right), y1);
 }
 
@@ -151,18 +174,20 @@ void StripFiller::accumulate(double x0, double y0, double x1, double y1)
         y0 = 0.0;
     }
     y1 = std::min(y1, double(m_rows));
+    // Everything here lies at or right of 0 and below the top row: truncating is taking the
+    // floor, and costs less.
     const int firstRow = int(y0);
-    const int endRow = int(std::ceil(y1));
+    const int endRow = ceilOfNonNegative(y1);
     for (int row = firstRow; row < endRow; ++row) {
         const double dy = std::min(double(row + 1), y1) - std::max(double(row), y0);
         const double xNext = x + slope * dy;
         const double d = dy * direction;
         const double left = std::min(x, xNext);
         const double rightX = std::max(x, xNext);
-        const double leftFloor = std::floor(left);
-        const int leftCell = int(leftFloor);
-        const double rightCeil = std::ceil(rightX);
-        const int rightCell = int(rightCeil);
+        const int leftCell = int(left);
+        const double leftFloor = double(leftCell);
+        const int rightCell = ceilOfNonNegative(rightX);
+        const double rightCeil = double(rightCell);
         float* cells = m_cells.data() + size_t(row) * size_t(m_cellsPerRow);
         if (rightCell <= leftCell + 1) {
             // Within one pixel: the part of the height right of the edge's middle.
@@ -193,14 +218,6 @@ void StripFiller::accumulate(double x0, double y0, double x1, double y1)
         }
         x = xNext;
     }
-}
-
-void StripFiller::mark(int row, int fromCell, int toCell)
-{
-    quint64* words = m_blocks.data() + size_t(row) * size_t(m_wordsPerRow);
-    const int last = toCell >> kBlockShift;
-    for (int block = fromCell >> kBlockShift; block <= last; ++block)
-        words[block >> 6] |= quint64(1) << (block & 63);
 }
 
 // Sums the row's cells from the left, blending each pixel at its coverage, and clears what it

@@ -211,6 +211,11 @@ private:
             return;
         const int from = int(firstMet);
         const int to = int(lastMet);
+        // Most edges are short and lie within one strip: they go in as they are.
+        if (from == to && low >= double(from) * rows && high <= double(from + 1) * rows) {
+            add(m_strips[size_t(from - m_first)], polygon, a, b);
+            return;
+        }
         const double slope = (b.x() - a.x()) / (b.y() - a.y());
         const auto at = [&](double y) { return QPointF(a.x() + (y - a.y()) * slope, y); };
         for (int k = from; k <= to; ++k) {
@@ -218,16 +223,21 @@ private:
             const double bottom = top + rows;
             const QPointF enter = a.y() < top ? at(top) : a.y() > bottom ? at(bottom) : a;
             const QPointF leave = b.y() < top ? at(top) : b.y() > bottom ? at(bottom) : b;
-            Strip& strip = m_strips[size_t(k - m_first)];
-            if (strip.polygon != polygon) {
-                strip.polygon = polygon;
-                strip.starts.push_back(strip.points.size());
-                strip.points.push_back(enter);
-            } else if (strip.points.back() != enter) {
-                strip.points.push_back(enter);
-            }
-            strip.points.push_back(leave);
+            add(m_strips[size_t(k - m_first)], polygon, enter, leave);
         }
+    }
+
+    // Adds the part of an edge within a strip, from where it enters to where it leaves.
+    static void add(Strip& strip, size_t polygon, const QPointF& enter, const QPointF& leave)
+    {
+        if (strip.polygon != polygon) {
+            strip.polygon = polygon;
+            strip.starts.push_back(strip.points.size());
+            strip.points.push_back(enter);
+        } else if (strip.points.back() != enter) {
+            strip.points.push_back(enter);
+        }
+        strip.points.push_back(leave);
     }
 
     int m_first;

@@ -75,6 +75,7 @@ TEST(StripFillerTest, CoversPixelsAsTheEngineDoes)
          {{{4, 4}, {60, 4}, {60, 44}, {4, 44}}, {{20.5, 15}, {20.5, 30}, {40.5, 30}, {40.5, 15}}},
          0},
         {"past the left and right sides", {{{-30, 5}, {90, 12}, {80, 40}, {-10, 30}}}, 2},
+        {"from inside out past each side and back", {{{20, 5}, {-15, 20}, {20, 40}, {75, 30}}}, 2},
         {"above and below the image", {{{10, -20}, {30, -20}, {50, 70}, {20, 70}}}, 2},
         {"wholly left of the image", {{{-30, 5}, {-2, 5}, {-2, 40}, {-30, 40}}}, 0},
     };
