@@ -38,7 +38,8 @@ public:
     {
     }
 
-    void point(std::vector<QPointF>& points, const QPointF& p) const
+    // The device point where the engine places `p`.
+    QPointF device(const QPointF& p) const
     {
         // As the engine maps its points: each axis on its own where the transform only scales.
         double x = p.x();
@@ -54,11 +55,12 @@ public:
             y = m_toDevice.m22() * y + m_toDevice.dy();
             break;
         }
-        points.emplace_back(StripStroker::roundHalfAway(x * 64.0) / 64.0, StripStroker::roundHalfAway(y * 64.0) / 64.0);
+        return {StripStroker::roundHalfAway(x * 64.0) / 64.0, StripStroker::roundHalfAway(y * 64.0) / 64.0};
     }
 
-    void curve(std::vector<QPointF>& points, const QPointF& p1, const QPointF& c1, const QPointF& c2,
-               const QPointF& p2) const
+    // Hands the device points of the flattened curve after `p1` to `out.add`, in order.
+    template <typename Out>
+    void curve(Out& out, const QPointF& p1, const QPointF& c1, const QPointF& c2, const QPointF& p2) const
     {
         // Plain doubles: a stack of QPointF would be cleared on every call, most of which take
         // the curve whole.
@@ -91,7 +93,7 @@ public:
                 length = 1.0;
             }
             if (distance < m_tolerance * length || levels[top] == 0) {
-                point(points, QPointF(piece.d.x, piece.d.y));
+                out.add(device(QPointF(piece.d.x, piece.d.y)));
                 --top;
                 continue;
             }
@@ -120,83 +122,54 @@ private:
     QTransform::TransformationType m_type;
 };
 
-// The outline as closed polygons in device pixels, each point where the engine would place it.
-struct Polygons {
-    std::vector<QPointF> points;
-    std::vector<size_t> ends; // one past each polygon's last point
-};
-
-// Flattens an outline into polygons as it is made.
-class PolygonSink : public OutlineSink {
-public:
-    // An outline flattens to a few points for each element of the path it outlines.
-    PolygonSink(const Flattener& flattener, int pathElements) : m_flattener(flattener)
-    {
-        m_polygons.points.reserve(size_t(std::max(pathElements, 0)) * 4);
-    }
-
-    void moveTo(const QPointF& p) override
-    {
-        close();
-        m_last = p;
-        m_flattener.point(m_polygons.points, p);
-    }
-    void lineTo(const QPointF& p) override
-    {
-        m_last = p;
-        m_flattener.point(m_polygons.points, p);
-    }
-    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& end) override
-    {
-        m_flattener.curve(m_polygons.points, m_last, c1, c2, end);
-        m_last = end;
-    }
-
-    Polygons finish()
-    {
-        close();
-        return std::move(m_polygons);
-    }
-
-private:
-    // Ends the polygon begun at the last move; fewer than three points cover nothing.
-    void close()
-    {
-        if (m_polygons.points.size() - m_start >= 3)
-            m_polygons.ends.push_back(m_polygons.points.size());
-        else
-            m_polygons.points.resize(m_start);
-        m_start = m_polygons.points.size();
-    }
-
-    const Flattener& m_flattener;
-    Polygons m_polygons;
-    size_t m_start = 0;
-    QPointF m_last;
-};
-
 using Strip = StripOutline::Strip;
 
+// Cuts closed polygons at the borders of the strips as their points come, in device pixels.
+// A polygon is held back until it has three points: fewer cover nothing.
 class Cutter {
 public:
     Cutter(int firstStrip, int lastStrip) : m_first(firstStrip), m_strips(size_t(lastStrip - firstStrip + 1)) { }
 
-    void cut(const Polygons& polygons)
+    // Ends the polygon begun before and begins one at `p`.
+    void start(const QPointF& p)
     {
-        size_t start = 0;
-        for (size_t polygon = 0; polygon < polygons.ends.size(); ++polygon) {
-            const size_t end = polygons.ends[polygon];
-            for (size_t i = start; i < end; ++i)
-                edge(polygon, polygons.points[i], polygons.points[i + 1 < end ? i + 1 : start]);
-            start = end;
-        }
+        close();
+        m_start = p;
+        m_last = p;
+        m_count = 1;
     }
 
+    void add(const QPointF& p)
+    {
+        if (m_count >= 2) {
+            if (m_count == 2)
+                edge(m_start, m_second);
+            edge(m_last, p);
+        } else if (m_count == 1) {
+            m_second = p;
+        } else {
+            return; // no polygon begun
+        }
+        m_last = p;
+        ++m_count;
+    }
+
+    // Ends the polygon begun last, back at its first point.
+    void close()
+    {
+        if (m_count >= 3) {
+            edge(m_last, m_start);
+            ++m_polygon;
+        }
+        m_count = 0;
+    }
+
+    // Whether any polygon was long enough to keep.
+    bool keptAny() const { return m_polygon > 0; }
     std::vector<Strip>& strips() { return m_strips; }
-    int firstStrip() const { return m_first; }
 
 private:
-    void edge(size_t polygon, const QPointF& a, const QPointF& b)
+    void edge(const QPointF& a, const QPointF& b)
     {
         if (a.y() == b.y())
             return; // level edges cover nothing; the points around them join up level anyway
@@ -213,7 +186,7 @@ private:
         const int to = int(lastMet);
         // Most edges are short and lie within one strip: they go in as they are.
         if (from == to && low >= double(from) * rows && high <= double(from + 1) * rows) {
-            add(m_strips[size_t(from - m_first)], polygon, a, b);
+            add(m_strips[size_t(from - m_first)], a, b);
             return;
         }
         const double slope = (b.x() - a.x()) / (b.y() - a.y());
@@ -223,15 +196,15 @@ private:
             const double bottom = top + rows;
             const QPointF enter = a.y() < top ? at(top) : a.y() > bottom ? at(bottom) : a;
             const QPointF leave = b.y() < top ? at(top) : b.y() > bottom ? at(bottom) : b;
-            add(m_strips[size_t(k - m_first)], polygon, enter, leave);
+            add(m_strips[size_t(k - m_first)], enter, leave);
         }
     }
 
     // Adds the part of an edge within a strip, from where it enters to where it leaves.
-    static void add(Strip& strip, size_t polygon, const QPointF& enter, const QPointF& leave)
+    void add(Strip& strip, const QPointF& enter, const QPointF& leave) const
     {
-        if (strip.polygon != polygon) {
-            strip.polygon = polygon;
+        if (strip.polygon != m_polygon) {
+            strip.polygon = m_polygon;
             strip.starts.push_back(strip.points.size());
             strip.points.push_back(enter);
         } else if (strip.points.back() != enter) {
@@ -242,6 +215,38 @@ private:
 
     int m_first;
     std::vector<Strip> m_strips;
+    size_t m_polygon = 0; // the polygons kept so far
+    QPointF m_start;
+    QPointF m_second;
+    QPointF m_last;
+    int m_count = 0; // the points of the polygon begun last
+};
+
+// Flattens an outline into the cutter as it is made.
+class CuttingSink : public OutlineSink {
+public:
+    CuttingSink(const Flattener& flattener, Cutter& cutter) : m_flattener(flattener), m_cutter(cutter) { }
+
+    void moveTo(const QPointF& p) override
+    {
+        m_last = p;
+        m_cutter.start(m_flattener.device(p));
+    }
+    void lineTo(const QPointF& p) override
+    {
+        m_last = p;
+        m_cutter.add(m_flattener.device(p));
+    }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& end) override
+    {
+        m_flattener.curve(m_cutter, m_last, c1, c2, end);
+        m_last = end;
+    }
+
+private:
+    const Flattener& m_flattener;
+    Cutter& m_cutter;
+    QPointF m_last;
 };
 
 // Fills one strip's share through a painter drawing in device pixels.
@@ -446,21 +451,21 @@ StripOutline outlineOf(const StripOutlineSource& source, double scale)
 {
     // Stroked in the painter's coordinates by Qt's stroker, following curves to the scale
     // drawn at, then flattened to a quarter of a pixel.
-    QPen pen(Qt::black, source.width, Qt::SolidLine, source.cap, source.join);
-    pen.setMiterLimit(source.miterLimit);
-    const Flattener flattener(0.25 / scale, source.toDevice);
-    PolygonSink sink(flattener, source.path.elementCount());
-    OutlineStroker::outline(source.path, pen, StrokeOutliner::curveThreshold(source.width, scale), sink);
-    const Polygons polygons = sink.finish();
-    if (polygons.ends.empty())
-        return {};
-
     const int firstStrip = int(std::floor(source.area.top() / StripStroker::kStripRows));
     const int lastStrip = int(std::floor((std::ceil(source.area.bottom()) - 1.0) / StripStroker::kStripRows));
     if (lastStrip < firstStrip)
         return {};
+    QPen pen(Qt::black, source.width, Qt::SolidLine, source.cap, source.join);
+    pen.setMiterLimit(source.miterLimit);
+    const Flattener flattener(0.25 / scale, source.toDevice);
+    // Each point is cut into the strips as the outline is flattened: the outline is never held
+    // whole.
     Cutter cutter(firstStrip, lastStrip);
-    cutter.cut(polygons);
+    CuttingSink sink(flattener, cutter);
+    OutlineStroker::outline(source.path, pen, StrokeOutliner::curveThreshold(source.width, scale), sink);
+    cutter.close();
+    if (!cutter.keptAny())
+        return {};
     return {std::move(cutter.strips()), firstStrip};
 }
 
