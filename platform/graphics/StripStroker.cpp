@@ -128,7 +128,10 @@ using Strip = StripOutline::Strip;
 // A polygon is held back until it has three points: fewer cover nothing.
 class Cutter {
 public:
-    Cutter(int firstStrip, int lastStrip) : m_first(firstStrip), m_strips(size_t(lastStrip - firstStrip + 1)) { }
+    Cutter(int firstStrip, int lastStrip)
+        : m_first(firstStrip), m_lastStrip(lastStrip), m_strips(size_t(lastStrip - firstStrip + 1))
+    {
+    }
 
     // Ends the polygon begun before and begins one at `p`.
     void start(const QPointF& p)
@@ -177,9 +180,8 @@ private:
         const double high = std::max(a.y(), b.y());
         const int rows = StripStroker::kStripRows;
         // In doubles until clamped to the strips there are: an edge may lie far off the image.
-        const double last = double(m_first) + double(m_strips.size()) - 1.0;
         const double firstMet = std::max(std::floor(low / rows), double(m_first));
-        const double lastMet = std::min(std::ceil(high / rows) - 1.0, last);
+        const double lastMet = std::min(std::ceil(high / rows) - 1.0, double(m_lastStrip));
         if (!(firstMet <= lastMet))
             return;
         const int from = int(firstMet);
@@ -207,13 +209,16 @@ private:
             strip.polygon = m_polygon;
             strip.starts.push_back(strip.points.size());
             strip.points.push_back(enter);
-        } else if (strip.points.back() != enter) {
+        } else if (const QPointF& back = strip.points.back();
+                   // Mostly where the last part left: compared exactly first, the cheaper way.
+                   !(back.x() == enter.x() && back.y() == enter.y()) && back != enter) {
             strip.points.push_back(enter);
         }
         strip.points.push_back(leave);
     }
 
     int m_first;
+    int m_lastStrip;
     std::vector<Strip> m_strips;
     size_t m_polygon = 0; // the polygons kept so far
     QPointF m_start;
