@@ -99,6 +99,37 @@ bool closedWithoutCorners(const pf::BezierPath& path)
     return anything && !open;
 }
 
+// Whether every open sub-path of `path` starts and ends strictly inside `bounds`, the path's own:
+// no butt cap then lies on the bounds' sides.
+bool endsInside(const pf::BezierPath& path, const QRectF& bounds)
+{
+    using Type = pf::BezierPath::ElementType;
+    const auto inside = [&bounds](const QPointF& p) {
+        return p.x() > bounds.left() && p.x() < bounds.right() && p.y() > bounds.top() && p.y() < bounds.bottom();
+    };
+    const QList<pf::BezierPath::Element>& elements = path.elements();
+    QPointF start;
+    QPointF current;
+    bool open = false; // a sub-path begun and not closed
+    for (const pf::BezierPath::Element& e : elements) {
+        switch (e.type) {
+        case Type::MoveTo:
+            if (open && !(inside(start) && inside(current)))
+                return false;
+            start = current = e.points[0];
+            open = true;
+            break;
+        case Type::LineTo: current = e.points[0]; break;
+        case Type::CurveTo: current = e.points[2]; break;
+        case Type::ClosePath:
+            open = false;
+            current = start;
+            break;
+        }
+    }
+    return !open || (inside(start) && inside(current));
+}
+
 // Parallels made, by everything they depend on (the path's exact points, its miter limit and
 // flatness, the offset): one store for every stroke, as a map holds many strokes and each kept
 // its own (a lock and a table) whether or not it was ever offset.
@@ -432,6 +463,15 @@ QRectF PWStroke::strokeBoundsForPath(const pf::BezierPath& path) const
         || closedWithoutCorners(path)) {
         const double reach = lineWidth / 2.0 * 1.001;
         return path.bounds().adjusted(-reach, -reach, reach, reach);
+    }
+    // Butt caps reach no further than round ones, and no less far where the path's extremes lie
+    // away from its ends: there the line is a round join's or crosses them square on.
+    if (m_lineJoin == pf::BezierPath::LineJoin::Round && m_lineCap == pf::BezierPath::LineCap::Butt) {
+        const QRectF bounds = path.bounds();
+        if (endsInside(path, bounds)) {
+            const double reach = lineWidth / 2.0 * 1.001;
+            return bounds.adjusted(-reach, -reach, reach, reach);
+        }
     }
     if (path.elementCount() > kExactStrokeBoundsElements) {
         // No corner or cap reaches further from the path than this; a miter's tip stops at the

@@ -122,6 +122,38 @@ TEST(StylesStrokeBounds, RoundLinesReachHalfTheWidthPastTheirCurves)
     EXPECT_GT(bounds.top(), -20.0 + 3.0); // the control point's height is not reached
 }
 
+// Butt caps with round joins, both ends inside the path's bounds: every extreme is a join's,
+// reached half the width out, as the stroker's outline is.
+TEST(StylesStrokeBounds, ButtLinesEndingInsideReachHalfTheWidthAtTheirJoins)
+{
+    auto hook = pf::BezierPath::path();
+    hook->moveTo(QPointF(30, 40));
+    for (const QPointF p : {QPointF(60, 40), QPointF(60, 70), QPointF(10, 70), QPointF(10, 20), QPointF(50, 20)})
+        hook->lineTo(p);
+    hook->curveTo(QPointF(50, 30), QPointF(55, 22), QPointF(52, 28));
+    PWStroke stroke(6.0, pf::Color::black());
+    stroke.setLineJoinStyle(pf::BezierPath::LineJoin::Round);
+    const QRectF bounds = stroke.boundsNeededForObject(PathShape(hook));
+
+    pf::BezierPath solid(*hook);
+    solid.setLineWidth(6.0);
+    solid.setLineJoinStyle(pf::BezierPath::LineJoin::Round);
+    const QRectF outline =
+        QPainterPathStroker(solid.pen(QBrush(Qt::black))).createStroke(solid.toQPainterPath()).boundingRect();
+    EXPECT_TRUE(bounds.contains(outline));
+    EXPECT_NEAR(bounds.left(), 7.0, 0.01);
+    EXPECT_NEAR(bounds.top(), 17.0, 0.01);
+    EXPECT_NEAR(bounds.right(), 63.0, 0.01);
+    EXPECT_NEAR(bounds.bottom(), 73.0, 0.01);
+
+    // Starting on the left side alone: the slanted butt cap there reaches less far.
+    auto kite = pf::BezierPath::path();
+    kite->moveTo(QPointF(10, 40));
+    for (const QPointF p : {QPointF(40, 10), QPointF(60, 40), QPointF(40, 70), QPointF(30, 40)})
+        kite->lineTo(p);
+    EXPECT_NEAR(stroke.boundsNeededForObject(PathShape(kite)).left(), 10.0 - 3.0 / std::sqrt(2.0), 0.05);
+}
+
 // A closed path without corners has no caps and no miters: its bounds are its own grown by half
 // the width whatever the join. A closed path with a sharp corner still reaches out by its miter.
 TEST(StylesStrokeBounds, ClosedPathsWithoutCornersReachHalfTheWidth)
@@ -174,6 +206,8 @@ TEST(StylesStrokeBounds, GrowByHalfTheWidthCapsAndMiters)
         {"butt miter", 4.0, pf::BezierPath::LineCap::Butt, pf::BezierPath::LineJoin::Miter, QRectF(10, 8, 22, 22)},
         {"square caps", 4.0, pf::BezierPath::LineCap::Square, pf::BezierPath::LineJoin::Miter, QRectF(8, 8, 24, 24)},
         {"round", 4.0, pf::BezierPath::LineCap::Round, pf::BezierPath::LineJoin::Round, QRectF(8, 8, 24, 24)},
+        // Both ends lie on the bounds: their butt caps stop there.
+        {"butt round", 4.0, pf::BezierPath::LineCap::Butt, pf::BezierPath::LineJoin::Round, QRectF(10, 8, 22, 22)},
     };
     for (const BoundsCase& c : cases) {
         PWStroke stroke(c.width, pf::Color::black());
