@@ -176,6 +176,11 @@ private:
     {
         if (a.y() == b.y())
             return; // level edges cover nothing; the points around them join up level anyway
+        // The strip the last edge lay in holds most edges whole: tried first, the cheaper way.
+        if (m_near && a.y() >= m_nearTop && a.y() <= m_nearBottom && b.y() >= m_nearTop && b.y() <= m_nearBottom) {
+            add(*m_near, a, b);
+            return;
+        }
         const double low = std::min(a.y(), b.y());
         const double high = std::max(a.y(), b.y());
         const int rows = StripStroker::kStripRows;
@@ -188,7 +193,10 @@ private:
         const int to = int(lastMet);
         // Most edges are short and lie within one strip: they go in as they are.
         if (from == to && low >= double(from) * rows && high <= double(from + 1) * rows) {
-            add(m_strips[size_t(from - m_first)], a, b);
+            m_near = &m_strips[size_t(from - m_first)];
+            m_nearTop = double(from) * rows;
+            m_nearBottom = double(from + 1) * rows;
+            add(*m_near, a, b);
             return;
         }
         const double slope = (b.x() - a.x()) / (b.y() - a.y());
@@ -220,6 +228,10 @@ private:
     int m_first;
     int m_lastStrip;
     std::vector<Strip> m_strips;
+    // The strip the last edge lay in whole, and its rows' top and bottom.
+    Strip* m_near = nullptr;
+    double m_nearTop = 0.0;
+    double m_nearBottom = 0.0;
     size_t m_polygon = 0; // the polygons kept so far
     QPointF m_start;
     QPointF m_second;
