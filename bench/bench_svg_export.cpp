@@ -4,14 +4,15 @@
 //       imports FILE through the SVG importer, writes it as a WIDTH x HEIGHT PNG through the
 //       bitmap output, and prints the time of each phase and the peak memory.
 //   bench_svg_export [--rounds N]
-//       makes eight inputs (10,000 and 100,000 random filled and stroked shapes, as many again
+//       makes nine inputs (10,000 and 100,000 random filled and stroked shapes, as many again
 //       with a third of them translucent dashed polygons, forty long
-//       roads drawn as a casing under a line, forty roads tangled in small areas, 1,000 shapes
+//       roads drawn as a casing under a line, forty roads tangled in small areas with the line's
+//       joins mitred and again with them round, 1,000 shapes
 //       each blurred by a filter, and one blur of deviation 50 over the whole page) and times this program against
 //       rsvg-convert on each, and against resvg where its Node binding is installed (scripts/install-deps puts it in
 //       bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
 //   bench_svg_export --write-inputs FOLDER
-//       writes those eight inputs to FOLDER, for profiling one of them.
+//       writes those nine inputs to FOLDER, for profiling one of them.
 //   bench_svg_export --compare BEFORE.png AFTER.png
 //       prints how far the pixels of two exports lie apart: the largest move of a channel, and
 //       how many pixels moved at all and by more than 2 of 255.
@@ -265,8 +266,9 @@ QByteArray roadsDocument()
 
 // Forty roads that wander in a small area: random walks of 1,666 cubic segments each, turning
 // any way at every step and crossing themselves over and over, their control points jittered by
-// a few units; a dark casing with round joins under a light line with the default miter joins.
-QByteArray tangledRoadsDocument()
+// a few units; a dark casing with round joins under a light line with the default miter joins,
+// or round joins too where `roundLine` says so.
+QByteArray tangledRoadsDocument(bool roundLine)
 {
     QRandomGenerator random(1666);
     QByteArray svg;
@@ -292,7 +294,8 @@ QByteArray tangledRoadsDocument()
         d.flush();
         out << "<path d=\"" << data
             << "\" fill=\"none\" stroke=\"#3a3a3a\" stroke-width=\"6\" stroke-linejoin=\"round\"/>\n";
-        out << "<path d=\"" << data << "\" fill=\"none\" stroke=\"#f4e7c0\" stroke-width=\"4\"/>\n";
+        out << "<path d=\"" << data << "\" fill=\"none\" stroke=\"#f4e7c0\" stroke-width=\"4\""
+            << (roundLine ? " stroke-linejoin=\"round\"" : "") << "/>\n";
     }
     out << "</svg>\n";
     out.flush();
@@ -426,7 +429,8 @@ std::vector<Input> benchmarkInputs()
             {QStringLiteral("dashed-10k"), translucentDashedShapesDocument(10000)},
             {QStringLiteral("dashed-100k"), translucentDashedShapesDocument(100000)},
             {QStringLiteral("roads-40"), roadsDocument()},
-            {QStringLiteral("tangled-roads-40"), tangledRoadsDocument()},
+            {QStringLiteral("tangled-roads-40"), tangledRoadsDocument(false)},
+            {QStringLiteral("tangled-round-roads-40"), tangledRoadsDocument(true)},
             {QStringLiteral("blurred-1k"), blurredShapesDocument()},
             {QStringLiteral("page-blur-50"), pageBlurDocument()}};
 }
