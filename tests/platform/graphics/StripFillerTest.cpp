@@ -76,6 +76,8 @@ TEST(StripFillerTest, CoversPixelsAsTheEngineDoes)
          0},
         {"past the left and right sides", {{{-30, 5}, {90, 12}, {80, 40}, {-10, 30}}}, 2},
         {"from inside out past each side and back", {{{20, 5}, {-15, 20}, {20, 40}, {75, 30}}}, 2},
+        // Worked row by row, the first edge ends a hair left of 0, in a strip's first row.
+        {"onto the left side in a strip's first row", {{{1.78, 0.0}, {0.0, 0.34}, {0.0, 6.0}, {12.0, 6.0}}}, 2},
         {"above and below the image", {{{10, -20}, {30, -20}, {50, 70}, {20, 70}}}, 2},
         {"wholly left of the image", {{{-30, 5}, {-2, 5}, {-2, 40}, {-30, 40}}}, 0},
     };
