@@ -139,7 +139,7 @@ void StripFiller::edge(double x0, double y0, double x1, double y1)
     }
     if (!std::isfinite(x0) || !std::isfinite(x1))
         return;
-    for (const double side : {0.0, double(m_width)}) {
+    for (const double side : {0.0, right}) {
         if ((x0 < side && x1 > side) || (x0 > side && x1 < side)) {
             const double y = y0 + (side - x0) * (y1 - y0) / (x1 - x0);
             edge(x0, y0, side, y);
@@ -174,8 +174,10 @@ void StripFiller::accumulate(double x0, double y0, double x1, double y1)
         y0 = 0.0;
     }
     y1 = std::min(y1, double(m_rows));
-    // Everything here lies at or right of 0 and below the top row: truncating is taking the
-    // floor, and costs less.
+    // Everything here lies below the top row and at or right of 0, but for an edge ending on the
+    // left side, which rounding can leave a hair left of it: truncating takes the floor of the
+    // rest at less cost, and puts that one in the first cell, where the floor would reach the
+    // cell before the row.
     const int firstRow = int(y0);
     const int endRow = ceilOfNonNegative(y1);
     for (int row = firstRow; row < endRow; ++row) {

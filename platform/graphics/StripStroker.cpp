@@ -178,7 +178,7 @@ private:
             return; // level edges cover nothing; the points around them join up level anyway
         // The strip the last edge lay in holds most edges whole: tried first, the cheaper way.
         if (m_near && a.y() >= m_nearTop && a.y() <= m_nearBottom && b.y() >= m_nearTop && b.y() <= m_nearBottom) {
-            add(*m_near, a, b);
+            addPart(*m_near, a, b);
             return;
         }
         const double low = std::min(a.y(), b.y());
@@ -196,7 +196,7 @@ private:
             m_near = &m_strips[size_t(from - m_first)];
             m_nearTop = double(from) * rows;
             m_nearBottom = double(from + 1) * rows;
-            add(*m_near, a, b);
+            addPart(*m_near, a, b);
             return;
         }
         const double slope = (b.x() - a.x()) / (b.y() - a.y());
@@ -206,12 +206,12 @@ private:
             const double bottom = top + rows;
             const QPointF enter = a.y() < top ? at(top) : a.y() > bottom ? at(bottom) : a;
             const QPointF leave = b.y() < top ? at(top) : b.y() > bottom ? at(bottom) : b;
-            add(m_strips[size_t(k - m_first)], enter, leave);
+            addPart(m_strips[size_t(k - m_first)], enter, leave);
         }
     }
 
     // Adds the part of an edge within a strip, from where it enters to where it leaves.
-    void add(Strip& strip, const QPointF& enter, const QPointF& leave) const
+    void addPart(Strip& strip, const QPointF& enter, const QPointF& leave) const
     {
         if (strip.polygon != m_polygon) {
             strip.polygon = m_polygon;

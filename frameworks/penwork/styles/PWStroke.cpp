@@ -458,17 +458,14 @@ QRectF PWStroke::strokeBoundsForPath(const pf::BezierPath& path) const
     // and no other: its bounds are the path's grown by that much, without outlining a road
     // thousands of points long to measure it. The outline draws its round parts as cubic arcs,
     // which bulge past the circle by under 0.03 % of its radius.
-    // So do closed paths without corners (ovals), whatever their joins.
-    if ((m_lineJoin == pf::BezierPath::LineJoin::Round && m_lineCap == pf::BezierPath::LineCap::Round)
-        || closedWithoutCorners(path)) {
-        const double reach = lineWidth / 2.0 * 1.001;
-        return path.bounds().adjusted(-reach, -reach, reach, reach);
-    }
-    // Butt caps reach no further than round ones, and no less far where the path's extremes lie
-    // away from its ends: there the line is a round join's or crosses them square on.
-    if (m_lineJoin == pf::BezierPath::LineJoin::Round && m_lineCap == pf::BezierPath::LineCap::Butt) {
+    // So do closed paths without corners (ovals), whatever their joins. Butt caps reach no
+    // further than round ones, and no less far where the path's extremes lie away from its
+    // ends: there the line is a round join's or crosses them square on.
+    const bool roundJoins = m_lineJoin == pf::BezierPath::LineJoin::Round;
+    const bool reachesRound = (roundJoins && m_lineCap == pf::BezierPath::LineCap::Round) || closedWithoutCorners(path);
+    if (reachesRound || (roundJoins && m_lineCap == pf::BezierPath::LineCap::Butt)) {
         const QRectF bounds = path.bounds();
-        if (endsInside(path, bounds)) {
+        if (reachesRound || endsInside(path, bounds)) {
             const double reach = lineWidth / 2.0 * 1.001;
             return bounds.adjusted(-reach, -reach, reach, reach);
         }
