@@ -2,11 +2,13 @@
 
 #include "platform/graphics/ImageWriter.h"
 
+#include <isa-l/igzip_lib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -164,59 +166,67 @@ void paethFilter(const png_byte* row, const png_byte* above, size_t length, size
 // strips joined in order are one stream; their Adler-32 sums combine into the stream's.
 // Everything a strip needs is made before the strips run, in the calling thread, so that the
 // threads that run them allocate nothing (each would otherwise take a heap of its own).
+//
+// ISA-L deflates: on pictures it takes about a fifth of the time zlib's run-length strategy
+// does, and its files come out a little smaller.
 class Strip {
 public:
     Strip(const QImage& image, int colourType, int top, int rows, bool last)
         : m_top(top), m_rows(rows), m_last(last), m_bytesPerPixel(size_t(channelsOf(colourType))),
           m_rowBytes(size_t(image.width()) * m_bytesPerPixel), m_source(image, colourType)
     {
-        if (!m_source.isValid()
-            || deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK)
+        if (!m_source.isValid())
             return;
-        m_streamReady = true;
         m_inputLength = uLong(rows) * uLong(m_rowBytes + 1);
-        m_capacity = size_t(deflateBound(&m_stream, m_inputLength)) + 64;
-        // Sized for the worst case.
-        m_data.reset(new (std::nothrow) Bytef[m_capacity]);
+        // Data that does not compress is stored as it is, in blocks of at most 64 KB with a few
+        // bytes each; this leaves room for that many times over.
+        m_capacity = size_t(m_inputLength) + size_t(m_inputLength) / 64 + 4096;
+        m_data.reset(new (std::nothrow) uint8_t[m_capacity]);
+        m_levelBuffer.reset(new (std::nothrow) uint8_t[kLevelBufferSize]);
+        m_stream.reset(new (std::nothrow) isal_zstream); // 80 KB: too much for a thread's stack
         m_above.assign(m_rowBytes, 0);
         m_row.resize(m_rowBytes);
         m_filtered.resize(m_rowBytes + 1);
-    }
-    ~Strip()
-    {
-        if (m_streamReady)
-            deflateEnd(&m_stream);
     }
     Strip(const Strip&) = delete;
     Strip& operator=(const Strip&) = delete;
 
     void run()
     {
-        if (!m_streamReady || !m_data)
+        if (!m_data || !m_levelBuffer || !m_stream || m_capacity > UINT32_MAX)
             return;
-        m_stream.next_out = m_data.get();
-        m_stream.avail_out = uInt(m_capacity);
+        isal_zstream& stream = *m_stream;
+        isal_deflate_init(&stream);
+        stream.level = kLevel;
+        stream.level_buf = m_levelBuffer.get();
+        stream.level_buf_size = kLevelBufferSize;
+        stream.gzip_flag = IGZIP_DEFLATE;
+        stream.next_out = m_data.get();
+        stream.avail_out = uint32_t(m_capacity);
         if (m_top > 0)
             m_source.convert(m_top - 1, m_above.data());
         bool ok = true;
         for (int y = m_top; ok && y < m_top + m_rows; ++y) {
             m_source.convert(y, m_row.data());
             paethFilter(m_row.data(), m_above.data(), m_rowBytes, m_bytesPerPixel, m_filtered.data());
-            m_adler = adler32(m_adler, m_filtered.data(), uInt(m_filtered.size()));
-            m_stream.next_in = m_filtered.data();
-            m_stream.avail_in = uInt(m_filtered.size());
+            m_adler = isal_adler32(uint32_t(m_adler), m_filtered.data(), m_filtered.size());
+            stream.next_in = m_filtered.data();
+            stream.avail_in = uint32_t(m_filtered.size());
             const bool lastRow = y + 1 == m_top + m_rows;
-            const int flush = !lastRow ? Z_NO_FLUSH : m_last ? Z_FINISH : Z_SYNC_FLUSH;
-            const int result = deflate(&m_stream, flush);
-            ok = m_stream.avail_in == 0 && (flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK);
+            stream.end_of_stream = lastRow && m_last;
+            stream.flush = lastRow && !m_last ? SYNC_FLUSH : NO_FLUSH;
+            ok = isal_deflate(&stream) == COMP_OK && stream.avail_in == 0;
             std::swap(m_above, m_row);
         }
-        m_size = m_capacity - m_stream.avail_out;
-        m_ok = ok;
+        // Everything taken in has been written out only once the stream has ended, or stands
+        // ready for a new block after the flush.
+        const isal_zstate_state done = m_last ? ZSTATE_END : ZSTATE_NEW_HDR;
+        m_size = m_capacity - stream.avail_out;
+        m_ok = ok && stream.internal_state.state == done;
     }
 
     bool ok() const { return m_ok; }
-    const Bytef* data() const { return m_data.get(); }
+    const uint8_t* data() const { return m_data.get(); }
     size_t size() const { return m_size; }
     uLong adler() const { return m_adler; }
     uLong inputLength() const { return m_inputLength; }
@@ -228,10 +238,14 @@ private:
     bool m_last;
     size_t m_bytesPerPixel;
     size_t m_rowBytes;
+    // A middle level: on pictures, as fast as the lowest and a little smaller.
+    static constexpr uint32_t kLevel = 2;
+    static constexpr uint32_t kLevelBufferSize = ISAL_DEF_LVL2_DEFAULT;
+
     RowSource m_source;
-    z_stream m_stream{};
-    bool m_streamReady = false;
-    std::unique_ptr<Bytef[]> m_data;
+    std::unique_ptr<uint8_t[]> m_levelBuffer;
+    std::unique_ptr<isal_zstream> m_stream;
+    std::unique_ptr<uint8_t[]> m_data;
     size_t m_capacity = 0;
     size_t m_size = 0;
     uLong m_adler = 1;

@@ -18,6 +18,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -629,4 +630,26 @@ TEST(ImageWriterPng, TallImagesReadBackWholeInEveryColourType)
             ASSERT_EQ(std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4), 0)
                 << "format " << format << ", row " << y;
     }
+}
+
+// Noise does not compress: every strip, the last too, must still fit where it is written and
+// read back whole, with the sum of its data right.
+TEST(ImageWriterPng, NoiseReadsBackWhole)
+{
+    QImage image(640, 900, QImage::Format_ARGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = QRgb(random());
+    }
+    pf::Error error;
+    const QByteArray png = pf::ImageWriter::encode(image, BitmapFileType::PNG, {}, &error);
+    ASSERT_FALSE(png.isEmpty()) << qPrintable(error.description());
+    const qsizetype dataSize = qsizetype(image.height()) * (1 + image.width() * 4);
+    EXPECT_EQ(inflatedImageData(png, dataSize).size(), dataSize);
+    const QImage read = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(read.size(), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        ASSERT_EQ(std::memcmp(read.constScanLine(y), image.constScanLine(y), size_t(image.width()) * 4), 0) << y;
 }
