@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -379,30 +380,39 @@ private:
     // fraction; then spaces and at most one comma.
     bool number(double* value)
     {
-        char text[64];
-        int length = 0;
-        const auto take = [&] {
-            if (length == int(sizeof text))
-                return false;
-            text[length++] = char(m_data[m_at++].unicode());
-            return true;
-        };
-        if (m_at < m_end && m_data[m_at] == u'-' && !take())
-            return false;
+        const qsizetype begin = m_at;
+        const bool negative = m_at < m_end && m_data[m_at] == u'-';
+        if (negative)
+            ++m_at;
+        // The digits as a whole number, while it stays exact, and how many follow the point.
+        quint64 whole = 0;
         int digits = 0;
-        while (m_at < m_end && isDigit(m_data[m_at]) && take())
-            ++digits;
-        if (m_at < m_end && m_data[m_at] == u'.') {
-            if (!take())
-                return false;
-            while (m_at < m_end && isDigit(m_data[m_at]) && take())
+        int fractionDigits = 0;
+        const auto takeDigits = [&](bool fraction) {
+            while (m_at < m_end && isDigit(m_data[m_at])) {
+                if (digits < kMostExactDigits)
+                    whole = whole * 10 + quint64(m_data[m_at].unicode() - u'0');
                 ++digits;
+                fractionDigits += fraction;
+                ++m_at;
+            }
+        };
+        takeDigits(false);
+        if (m_at < m_end && m_data[m_at] == u'.') {
+            ++m_at;
+            takeDigits(true);
         }
         if (digits == 0 || (m_at < m_end && (m_data[m_at] == u'e' || m_data[m_at] == u'E' || isDigit(m_data[m_at]))))
             return false;
-        const std::from_chars_result result = std::from_chars(text, text + length, *value);
-        if (result.ec != std::errc() || result.ptr != text + length
-            || !(std::abs(*value) <= PWSVGDrawingBuilder::kMaxCoordinate))
+        if (digits <= kMostExactDigits && whole <= kMostExactWhole && fractionDigits < int(std::size(kPowersOfTen))) {
+            // Both exact as doubles, so the one division rounds the decimal value correctly, as
+            // from_chars would.
+            const double magnitude = double(whole) / kPowersOfTen[fractionDigits];
+            *value = negative ? -magnitude : magnitude;
+        } else if (!parseText(begin, value)) {
+            return false;
+        }
+        if (!(std::abs(*value) <= PWSVGDrawingBuilder::kMaxCoordinate))
             return false;
         skipSpaces();
         if (m_at < m_end && m_data[m_at] == u',') {
@@ -413,6 +423,25 @@ private:
         }
         return true;
     }
+
+    // The number written from `begin` up to here, through from_chars.
+    bool parseText(qsizetype begin, double* value) const
+    {
+        char text[64];
+        if (m_at - begin > qsizetype(sizeof text))
+            return false;
+        for (qsizetype i = begin; i < m_at; ++i)
+            text[i - begin] = char(m_data[i].unicode());
+        const char* end = text + (m_at - begin);
+        const std::from_chars_result result = std::from_chars(text, end, *value);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+
+    // Whole numbers of up to 2^53 and powers of ten up to 10^22 are exact in a double.
+    static constexpr int kMostExactDigits = 19;
+    static constexpr quint64 kMostExactWhole = quint64(1) << 53;
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
     bool numberFollows() const
     {

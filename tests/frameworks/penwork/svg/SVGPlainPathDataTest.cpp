@@ -7,6 +7,9 @@
 
 #include <QRandomGenerator>
 
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 // The path lib2geom's reading of the data makes.
@@ -151,6 +154,33 @@ TEST(SVGPlainPathData, ReadsPlainDataAndLeavesTheRest)
             ASSERT_TRUE(geom) << c.data;
             EXPECT_EQ(firstDifference(*plain, *geom), QString()) << c.data;
         }
+    }
+}
+
+// Numbers come out as the correctly rounded doubles from_chars gives, also where the digits are
+// too many for a whole number to hold exactly (the first there rounds wrongly if divided as one).
+TEST(SVGPlainPathData, NumbersReadAsFromChars)
+{
+    const char* numbers[] = {"992824000.1168783",
+                             "973712576.18571540",
+                             "1093.97",
+                             "-0",
+                             "-.5",
+                             "5.",
+                             "0.1",
+                             "9007199.254740992",
+                             "9007199.254740993",
+                             "0.00000000000000000000001234567",
+                             "123456789.0123456789012",
+                             "0.000000000000000000001"};
+    for (const char* text : numbers) {
+        const QString data = QStringLiteral("M %1 7 L 1 1").arg(QLatin1String(text));
+        const pf::Ref<pf::BezierPath> path = pwsvg::readPlainPathData(data);
+        ASSERT_TRUE(path) << text;
+        double expected = 0.0;
+        std::from_chars(text, text + std::strlen(text), expected);
+        const double read = path->elements()[0].points[0].x();
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << ": " << read << " against " << expected;
     }
 }
 
