@@ -131,8 +131,9 @@ private:
 
 // Every row is Paeth-filtered: each byte less the neighbour (left, above or above left) that
 // best predicts it. Worked in 16-bit lanes without branches, so that the compiler runs the loop
-// many bytes at a time.
-void paethFilter(const png_byte* row, const png_byte* above, size_t length, size_t bytesPerPixel, png_byte* out)
+// many bytes at a time; built twice, the wider build taken where the processor has AVX2.
+__attribute__((target_clones("avx2", "default"))) void paethFilter(const png_byte* row, const png_byte* above,
+                                                                   size_t length, size_t bytesPerPixel, png_byte* out)
 {
     *out++ = 4; // the filter type
     for (size_t i = 0; i < bytesPerPixel && i < length; ++i)
@@ -156,7 +157,7 @@ void paethFilter(const png_byte* row, const png_byte* above, size_t length, size
         pb = pb < 0 ? qint16(-pb) : pb;
         pc = pc < 0 ? qint16(-pc) : pc;
         const qint16 notLeft = pb <= pc ? b : c;
-        const qint16 predicted = (pa <= pb) & (pa <= pc) ? a : notLeft;
+        const qint16 predicted = ((pa <= pb) & (pa <= pc)) ? a : notLeft;
         filtered[i] = png_byte(current[i] - predicted);
     }
 }
