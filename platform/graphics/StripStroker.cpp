@@ -71,15 +71,15 @@ public:
             Point a, b, c, d;
         };
         const auto half = [](const Point& p, const Point& q) { return Point{(p.x + q.x) * 0.5, (p.y + q.y) * 0.5}; };
-        // Each split replaces the piece on top by its two halves: the depth never exceeds the
-        // levels the test allows.
-        Piece stack[kMostLevels + 1];
-        int levels[kMostLevels + 1];
-        int top = 0;
-        stack[0] = {{p1.x(), p1.y()}, {c1.x(), c1.y()}, {c2.x(), c2.y()}, {p2.x(), p2.y()}};
-        levels[0] = kMostLevels;
-        while (top >= 0) {
-            const Piece& piece = stack[top];
+        // The piece being tested stays out of memory; each split sets its second half aside,
+        // to be taken up once the first is done, so that the depth never exceeds the levels the
+        // test allows.
+        Piece waiting[kMostLevels];
+        int waitingLevels[kMostLevels];
+        int waitingCount = 0;
+        Piece piece{{p1.x(), p1.y()}, {c1.x(), c1.y()}, {c2.x(), c2.y()}, {p2.x(), p2.y()}};
+        int level = kMostLevels;
+        for (;;) {
             const double dx = piece.d.x - piece.a.x;
             const double dy = piece.d.y - piece.a.y;
             double length = std::abs(dx) + std::abs(dy);
@@ -92,26 +92,27 @@ public:
                     + std::abs(piece.a.x - piece.c.x) + std::abs(piece.a.y - piece.c.y);
                 length = 1.0;
             }
-            if (distance < m_tolerance * length || levels[top] == 0) {
+            if (distance < m_tolerance * length || level == 0) {
                 out.add(device(QPointF(piece.d.x, piece.d.y)));
-                --top;
+                if (waitingCount == 0)
+                    return;
+                --waitingCount;
+                piece = waiting[waitingCount];
+                level = waitingLevels[waitingCount];
                 continue;
             }
-            // de Casteljau at the middle: the second half stays below the first.
+            // de Casteljau at the middle: the first half goes on, the second waits.
             const Point ab = half(piece.a, piece.b);
             const Point bc = half(piece.b, piece.c);
             const Point cd = half(piece.c, piece.d);
             const Point abc = half(ab, bc);
             const Point bcd = half(bc, cd);
             const Point middle = half(abc, bcd);
-            const Piece first{piece.a, ab, abc, middle};
-            const Piece second{middle, bcd, cd, piece.d};
-            const int level = levels[top] - 1;
-            stack[top] = second;
-            levels[top] = level;
-            stack[top + 1] = first;
-            levels[top + 1] = level;
-            ++top;
+            --level;
+            waiting[waitingCount] = Piece{middle, bcd, cd, piece.d};
+            waitingLevels[waitingCount] = level;
+            ++waitingCount;
+            piece = Piece{piece.a, ab, abc, middle};
         }
     }
 
