@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
@@ -205,6 +209,25 @@ void PWSVGPlainXmlReader::decode(Span span, bool attributeValue, QString* out) c
     out->resize(span.length);
     QChar* widened = out->data();
     qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while none is to change (none has its top bit set, and none is a
+    // character that becomes another); the bytes from the first such block are taken one by one.
+    const __m128i returnByte = _mm_set1_epi8('\r');
+    const __m128i tabByte = _mm_set1_epi8('\t');
+    const __m128i feedByte = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= span.length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+        int changing = _mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returnByte));
+        if (attributeValue)
+            changing |=
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, tabByte), _mm_cmpeq_epi8(bytes, feedByte)));
+        if (changing != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(widened + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(widened + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
     for (; i < span.length; ++i) {
         const char c = begin[i];
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || (attributeValue && (c == '\t' || c == '\n')))

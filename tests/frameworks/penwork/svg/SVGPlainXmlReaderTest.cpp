@@ -74,6 +74,11 @@ TEST(SVGPlainXmlReader, ReadsWhatItTakesAsQtDoes)
         "<svg d=\"M 0\t0\r\n1\n2\r3\" q=\"a>b\">\r\n<text>a\r\nb\rc<!-- c -->d  <tspan>\xc3\xa9t\xc3\xa9</tspan>\n </text>"
         "<style>\n.a { fill: red }\n</style></svg>\n<!-- after -->\n",
         "<?xml version='1.0'?><svg/>",
+        // The same past the first sixteen bytes of a value or text, and on the sixteenth and
+        // seventeenth: a tab, a line end, "\r\n", a character of two bytes.
+        "<svg d=\"M 100 200 L 300 400 L 500 600\t700 800\" e=\"0123456789abcde\nf\" "
+        "f=\"0123456789abcdef\r\nxyz\" g=\"0123456789abcdefghijklmnopqrstu\xc3\xa9\">"
+        "<text>0123456789abcdefghij\r\nklmnopqrstuvwxyz\tl</text></svg>",
     };
     for (const char* text : documents) {
         SCOPED_TRACE(text);
