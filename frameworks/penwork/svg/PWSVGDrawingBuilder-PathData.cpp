@@ -387,20 +387,25 @@ private:
         // The digits as a whole number, while it stays exact, and how many follow the point.
         quint64 whole = 0;
         int digits = 0;
-        int fractionDigits = 0;
-        const auto takeDigits = [&](bool fraction) {
-            while (m_at < m_end && isDigit(m_data[m_at])) {
+        const auto takeDigits = [&] {
+            qsizetype at = m_at;
+            for (; at < m_end; ++at) {
+                const unsigned digit = unsigned(m_data[at].unicode()) - u'0';
+                if (digit > 9)
+                    break;
                 if (digits < kMostExactDigits)
-                    whole = whole * 10 + quint64(m_data[m_at].unicode() - u'0');
+                    whole = whole * 10 + digit;
                 ++digits;
-                fractionDigits += fraction;
-                ++m_at;
             }
+            m_at = at;
         };
-        takeDigits(false);
+        takeDigits();
+        int fractionDigits = 0;
         if (m_at < m_end && m_data[m_at] == u'.') {
             ++m_at;
-            takeDigits(true);
+            const int before = digits;
+            takeDigits();
+            fractionDigits = digits - before;
         }
         if (digits == 0 || (m_at < m_end && (m_data[m_at] == u'e' || m_data[m_at] == u'E' || isDigit(m_data[m_at]))))
             return false;
