@@ -349,9 +349,9 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
         if (!end)
             return fail();
         m_pos = static_cast<const char*>(end) - m_data;
-        for (qsizetype i = begin; i < m_pos; ++i)
-            if (m_data[i] == '<' || m_data[i] == '&')
-                return fail();
+        const size_t length = size_t(m_pos - begin);
+        if (std::memchr(m_data + begin, '<', length) || std::memchr(m_data + begin, '&', length))
+            return fail();
         attribute.value = Span{begin, m_pos - begin};
         ++m_pos;
         // Attributes are compared with each other, and names looked up among the bindings, one

@@ -105,6 +105,8 @@ TEST(SVGPlainXmlReader, StopsAtWhatItLeavesToQt)
         "<svg a=\"1\" a=\"2\"/>",
         "<svg a=\"1\"b=\"2\"/>",
         "<svg a=\"<\"/>",
+        "<svg a=\"0 1 2 3&amp;\"/>",
+        "<svg a=\"0 1 2 3<\"/>",
         "<svg><g:a/></svg>",
         "<svg xmlns:x=\"\"/>",
         "<svg xmlns:a=\"u\" xmlns:b=\"u\" a:k=\"1\" b:k=\"2\"/>",
