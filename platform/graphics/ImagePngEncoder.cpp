@@ -169,7 +169,7 @@ __attribute__((target_clones("avx2", "default"))) void paethFilter(const png_byt
 // threads that run them allocate nothing (each would otherwise take a heap of its own).
 //
 // ISA-L deflates: on pictures it takes about a fifth of the time zlib's run-length strategy
-// does, and its files come out a little smaller.
+// did, for files of much the same size (smaller on some pictures, larger on others).
 class Strip {
 public:
     Strip(const QImage& image, int colourType, int top, int rows, bool last)
@@ -239,7 +239,7 @@ private:
     bool m_last;
     size_t m_bytesPerPixel;
     size_t m_rowBytes;
-    // A middle level: on pictures, as fast as the lowest and a little smaller.
+    // A middle level: on pictures as fast as the lowest, and no larger.
     static constexpr uint32_t kLevel = 2;
     static constexpr uint32_t kLevelBufferSize = ISAL_DEF_LVL2_DEFAULT;
 
