@@ -409,7 +409,7 @@ private:
         }
         if (digits == 0 || (m_at < m_end && (m_data[m_at] == u'e' || m_data[m_at] == u'E' || isDigit(m_data[m_at]))))
             return false;
-        if (digits <= kMostExactDigits && whole <= kMostExactWhole && fractionDigits < int(std::size(kPowersOfTen))) {
+        if (digits <= kMostExactDigits && whole <= kMostExactWhole) {
             // Both exact as doubles, so the one division rounds the decimal value correctly, as
             // from_chars would.
             const double magnitude = double(whole) / kPowersOfTen[fractionDigits];
@@ -447,6 +447,8 @@ private:
     static constexpr quint64 kMostExactWhole = quint64(1) << 53;
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // The digits after the point are no more than the digits read whole.
+    static_assert(kMostExactDigits < int(std::size(kPowersOfTen)));
 
     bool numberFollows() const
     {
