@@ -298,9 +298,9 @@ constexpr size_t kParallelPoints = 20000;
 constexpr size_t kStripsPerTurn = 4;
 
 // Fills every strip through `worker()`, a filler each thread makes for itself once, taking the
-// strips a few at a time, on several threads where `parallel` says so.
+// strips a few at a time, on up to `threads` threads, this one included.
 template <typename Worker>
-void forEachTurn(std::vector<Strip>& strips, bool parallel, const Worker& worker)
+void forEachTurn(std::vector<Strip>& strips, int threads, const Worker& worker)
 {
     const size_t turns = (strips.size() + kStripsPerTurn - 1) / kStripsPerTurn;
     std::atomic<size_t> next{0};
@@ -312,7 +312,7 @@ void forEachTurn(std::vector<Strip>& strips, bool parallel, const Worker& worker
                 fillOne(strips[i], int(i));
         }
     };
-    const int helpers = parallel ? int(std::min<size_t>(size_t(QThread::idealThreadCount()), turns)) - 1 : 0;
+    const int helpers = int(std::min<size_t>(size_t(std::max(threads, 1)), turns)) - 1;
     QSemaphore finished;
     for (int i = 0; i < helpers; ++i)
         stripPool().start([&] {
@@ -323,12 +323,20 @@ void forEachTurn(std::vector<Strip>& strips, bool parallel, const Worker& worker
     finished.acquire(std::max(helpers, 0));
 }
 
-bool worthThreads(const std::vector<Strip>& strips)
+// The threads to fill an outline's strips on, this one included: one where there are too few
+// points to share out. Where workers made the outline ahead, they are making the next ones on the
+// other processors while this one fills: more than one helper only took turns with them, each
+// woken and put back to sleep for every line, for no sooner end (a page of 80 roads: a fifth
+// less kernel time, the same wall time).
+int fillThreads(const std::vector<Strip>& strips, bool madeAhead)
 {
     size_t points = 0;
     for (const Strip& strip : strips)
         points += strip.points.size();
-    return points >= kParallelPoints && strips.size() >= 2 * kStripsPerTurn && QThread::idealThreadCount() >= 2;
+    if (points < kParallelPoints || strips.size() < 2 * kStripsPerTurn)
+        return 1;
+    const int processors = std::max(1, QThread::idealThreadCount());
+    return madeAhead ? std::min(processors, 2) : processors;
 }
 
 // The image the painter draws into, where strips can be drawn into it other than through the
@@ -390,9 +398,9 @@ QRgb engineColour(const QBrush& brush, double opacity)
 }
 
 // Fills the strips straight into the painter's image, where it is one the filler handles (its
-// pixels premultiplied, drawn over as they are), on several threads where the strips hold many
-// points. False, having drawn nothing, otherwise.
-bool fillDirectly(QPainter& painter, std::vector<Strip>& strips, int firstStrip, const QBrush& brush)
+// pixels premultiplied, drawn over as they are), on up to `threads` threads. False, having drawn
+// nothing, otherwise.
+bool fillDirectly(QPainter& painter, std::vector<Strip>& strips, int firstStrip, const QBrush& brush, int threads)
 {
     const QRect area = directArea(painter);
     if (area.isNull())
@@ -405,7 +413,7 @@ bool fillDirectly(QPainter& painter, std::vector<Strip>& strips, int firstStrip,
     const qsizetype bytesPerLine = image->bytesPerLine();
     const int width = image->width();
     const int height = image->height();
-    forEachTurn(strips, worthThreads(strips), [&] {
+    forEachTurn(strips, threads, [&] {
         return [filler = std::make_shared<StripFiller>(bits, bytesPerLine, width, height, colour, area),
                 firstStrip](Strip& strip, int index) {
             if (strip.points.empty())
@@ -417,12 +425,12 @@ bool fillDirectly(QPainter& painter, std::vector<Strip>& strips, int firstStrip,
     return true;
 }
 
-// Each strip touches only its own rows, so strips can be filled on several threads at once, each
-// through a painter of its own on the same pixels, where those painters can stand as the
-// caller's does. False, having drawn nothing, otherwise.
-bool fillInParallel(QPainter& painter, std::vector<Strip>& strips, const QBrush& brush)
+// Each strip touches only its own rows, so strips can be filled on several threads at once (up
+// to `threads`), each through a painter of its own on the same pixels, where those painters can
+// stand as the caller's does. False, having drawn nothing, otherwise.
+bool fillInParallel(QPainter& painter, std::vector<Strip>& strips, const QBrush& brush, int threads)
 {
-    if (!worthThreads(strips))
+    if (threads < 2)
         return false;
     QImage* image = wholeImageOf(painter);
     if (!image)
@@ -435,7 +443,7 @@ bool fillInParallel(QPainter& painter, std::vector<Strip>& strips, const QBrush&
     const QPainter::RenderHints hints = painter.renderHints();
     const double opacity = painter.opacity();
     const QPainter::CompositionMode mode = painter.compositionMode();
-    forEachTurn(strips, true, [&] {
+    forEachTurn(strips, threads, [&] {
         struct Target {
             QImage image;
             QPainter painter;
@@ -603,7 +611,9 @@ bool StripStroker::stroke(QPainter& painter, const QPainterPath& path, const QPe
         return true;
 
     const QBrush brush = pen.brush();
-    if (fillDirectly(painter, strips, outline.firstStrip, brush) || fillInParallel(painter, strips, brush))
+    const int threads = fillThreads(strips, madeAhead.has_value());
+    if (fillDirectly(painter, strips, outline.firstStrip, brush, threads)
+        || fillInParallel(painter, strips, brush, threads))
         return true;
     const QTransform userTransform = painter.worldTransform();
     painter.setWorldTransform(QTransform());
