@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -586,8 +587,7 @@ bool Document::revertToSavedVersion(Error* error)
         if (probe && !probe->readFromURL(m_savedVersionURL, m_fileType, error))
             return false;
     }
-    FileWrapperRef kept = FileWrapper::readFromPath(m_savedVersionURL.toLocalFile(), error);
-    if (!kept || !kept->writeToPath(m_fileURL.toLocalFile(), 0, error))
+    if (!putBackSavedVersion(error))
         return false;
     discardSavedVersion();
     return revertToContentsOfURL(m_fileURL, m_fileType, error);
@@ -613,6 +613,29 @@ bool Document::keepSavedVersion(Error* error)
     m_savedVersionURL = QUrl::fromLocalFile(target);
     recordSavedVersion();
     return true;
+}
+
+bool Document::putBackSavedVersion(Error* error)
+{
+    FileWrapperRef kept = FileWrapper::readFromPath(m_savedVersionURL.toLocalFile(), error);
+    if (!kept)
+        return false;
+    // A file made read-only since it was saved in place holds nothing of the user's but this
+    // program's own write of the changes being given up: the version the user saved goes back
+    // all the same. Its owner's write permission is lifted for the write alone and the file keeps
+    // its mode, so it stays read-only. (A file of another owner's keeps refusing, as before.)
+    const QString path = m_fileURL.toLocalFile();
+    const QFileInfo file(path);
+    // The mode bits alone: Qt gives the "user" flags (what this process may do) back as the
+    // owner's when they are set.
+    const QFileDevice::Permissions mode =
+        file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const bool lifted = file.exists() && !(mode & QFileDevice::WriteOwner)
+        && QFile::setPermissions(path, mode | QFileDevice::WriteOwner);
+    const bool written = kept->writeToPath(path, 0, error);
+    if (lifted && !QFile::setPermissions(path, mode))
+        PF_WARN("The permissions of \"%s\" could not be given back.", qUtf8Printable(path));
+    return written;
 }
 
 void Document::recordSavedVersion()
@@ -676,8 +699,7 @@ bool Document::discardAutosavedChanges(Error* error)
         m_autosaveTimer->stop();
     if (!m_savedVersionURL.isEmpty() && !isUntitled()) {
         // The file holds autosaved changes the user now gives up: the kept version goes back.
-        FileWrapperRef kept = FileWrapper::readFromPath(m_savedVersionURL.toLocalFile(), error);
-        if (!kept || !kept->writeToPath(m_fileURL.toLocalFile(), 0, error))
+        if (!putBackSavedVersion(error))
             return false;
         setFileModificationDate(QFileInfo(m_fileURL.toLocalFile()).lastModified());
     }

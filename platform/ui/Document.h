@@ -221,6 +221,8 @@ private:
     QUrl sideAutosaveURL();
     void discardSideAutosave();
     bool keepSavedVersion(Error* error);
+    // Writes the kept version back over the file; the kept copy stays.
+    bool putBackSavedVersion(Error* error);
     void discardSavedVersion();
     // Removes both copies and lets go of the side copy's name: the document closes, or the
     // program ends normally.

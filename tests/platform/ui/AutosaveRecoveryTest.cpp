@@ -524,6 +524,51 @@ TEST_F(AutosaveRecoveryTest, ClosingWhenTheFileRefusesTheChangesAsks)
     }
 }
 
+// A file made read-only after changes were saved into it holds only this program's write of
+// them: giving them up (Don't Save, Revert to Saved) puts the user's version back all the same,
+// and the file stays read-only. Writes are refused here as they are for anyone but root, so that
+// the test means the same run as root.
+TEST_F(AutosaveRecoveryTest, AFileMadeReadOnlyAfterAnAutosaveTakesTheSavedVersionBack)
+{
+    const QString file = path("frozen.qnote");
+    pf::FileWrapper::setFailureInjectionForTesting([file](const QString& target) {
+        return target == file && !(QFile::permissions(target) & QFileDevice::WriteOwner);
+    });
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    for (const bool revert : {false, true}) {
+        SCOPED_TRACE(revert ? "Revert to Saved" : "Don't Save");
+        auto document = opened(QStringLiteral("frozen.qnote"), "saved");
+        document->inPlace = true;
+        edit(*document, QStringLiteral("autosaved"));
+        auto done = std::make_shared<bool>(false);
+        startAutosave(*document, done);
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+        ASSERT_EQ(contents(file), QByteArray("autosaved"));
+        ASSERT_TRUE(QFile::setPermissions(file, readOnly));
+        edit(*document, QStringLiteral("given up"));
+        QStringList shown;
+        if (revert) {
+            answerWith(QStringLiteral("Revert"), &shown);
+            document->revertDocumentToSaved(QVariant());
+            ASSERT_TRUE(quillory::test::waitUntil([&] { return !document->isDocumentEdited(); }))
+                << qPrintable(shown.join('|'));
+            EXPECT_EQ(document->text, QStringLiteral("saved"));
+        } else {
+            // The changes cannot be saved in place now: closing asks, and they are given up.
+            answerWith(QStringLiteral("Don't Save"), &shown);
+            const std::optional<bool> answer = closeAnswer(*document);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(*answer) << qPrintable(shown.join('|'));
+        }
+        EXPECT_EQ(contents(file), QByteArray("saved"));
+        EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), readOnly);
+        EXPECT_TRUE(document->savedVersionURL().isEmpty());
+        document->close();
+        QFile::setPermissions(file, readOnly | QFileDevice::WriteOwner);
+        QFile::remove(file);
+    }
+}
+
 // A lock is held only while its run lives, whatever process id its file names.
 TEST_F(AutosaveRecoveryTest, ALockIsHeldByItsRunAlone)
 {
