@@ -208,6 +208,30 @@ int removeTree(const QString& path)
     return failure.value();
 }
 
+namespace {
+
+// Gives the owner full permission on `folder` and every folder inside it, links not followed.
+void openFoldersToOwner(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (!entry.is_symlink(ignored) && entry.is_directory(ignored))
+            openFoldersToOwner(entry.path());
+}
+
+} // namespace
+
+int removeReplacedTree(const QString& path)
+{
+    const std::filesystem::path tree(QFile::encodeName(path).toStdString());
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(tree, ignored)))
+        openFoldersToOwner(tree);
+    return removeTree(path);
+}
+
 } // namespace detail
 
 } // namespace pf

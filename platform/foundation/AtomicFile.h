@@ -57,6 +57,9 @@ QByteArray readRegularFileAt(int dirFd, const QByteArray& name, bool followLink,
 // Removes the file, link or folder tree at `path` without following links. Answers 0, or the
 // POSIX error that stopped it.
 int removeTree(const QString& path);
+// The same for a tree this program moved out of the way while replacing it (an old package),
+// folders made read-only inside it included: they are opened to their owner first.
+int removeReplacedTree(const QString& path);
 
 } // namespace detail
 

@@ -395,7 +395,7 @@ bool TreeWriter::moveIntoPlace(const QString& item)
         }
         return failedPosix(posix, m_target);
     }
-    if (const int removal = detail::removeTree(aside))
+    if (const int removal = detail::removeReplacedTree(aside))
         PF_WARN("The old contents of \"%s\" could not be removed from \"%s\": %s", qUtf8Printable(m_target),
                 qUtf8Printable(aside), std::strerror(removal));
     return true;
@@ -545,6 +545,10 @@ bool FileWrapper::writeToPath(const QString& path, int options, Error* error)
         if (!writeDataAtomically(m_contents, target, error))
             return false;
     } else {
+        // A package made read-only is refused as a read-only file is: the folder would be
+        // exchanged whole, its mode with it.
+        if (::faccessat(AT_FDCWD, encoded(target).constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+            return fail(error, fileSystemError(kErrorFileWriteNoPermission, couldNotSave(target), target, EACCES));
         TreeWriter writer(target, error);
         const QString temporary = writer.makeTemporaryFolder();
         if (temporary.isEmpty())
@@ -552,7 +556,7 @@ bool FileWrapper::writeToPath(const QString& path, int options, Error* error)
         // Whatever is left here at the end (a failed tree, or the old item after an exchange)
         // goes.
         auto removeTemporary = qScopeGuard([&temporary] {
-            if (const int failure = detail::removeTree(temporary))
+            if (const int failure = detail::removeReplacedTree(temporary))
                 PF_WARN("The temporary \"%s\" could not be removed: %s", qUtf8Printable(temporary),
                         std::strerror(failure));
         });

@@ -277,6 +277,47 @@ TEST_F(FileWrapperWrite, ReadOnlyParentFolderFailsAndChangesNothing)
     EXPECT_EQ(entriesOf(parent), (QStringList{QStringLiteral("doc.qlry"), QStringLiteral("notes.txt")}));
 }
 
+// A package made read-only is refused (as QSaveFile refuses a read-only file) and left as it was.
+// One whose inside alone is read-only is replaced, and nothing of the old one stays beside it.
+TEST_F(FileWrapperWrite, ReadOnlyPackageIsRefusedAndAReadOnlyInsideIsReplacedWhole)
+{
+    const QString locked = path(QStringLiteral("locked.qlry"));
+    const QString inside = path(QStringLiteral("inside.qlry"));
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions open = readable | QFileDevice::WriteOwner;
+    makeOldPackage(locked);
+    makeOldPackage(inside);
+    for (const QString& folder : {locked, locked + QStringLiteral("/Images"), inside + QStringLiteral("/Images")})
+        ASSERT_TRUE(QFile::setPermissions(folder, readable));
+    auto unlock = qScopeGuard([&] {
+        for (const QString& folder : {locked, locked + QStringLiteral("/Images"), inside + QStringLiteral("/Images")})
+            QFile::setPermissions(folder, open);
+    });
+
+    bool enforced = false;
+    pf::Error lockedError;
+    pf::Error insideError;
+    bool lockedWritten = true;
+    bool insideWritten = false;
+    runWithoutPermissionOverride([&] {
+        enforced = ::faccessat(AT_FDCWD, QFile::encodeName(locked).constData(), W_OK, AT_EACCESS) != 0;
+        if (!enforced)
+            return;
+        lockedWritten = samplePackage()->writeToPath(locked, 0, &lockedError);
+        insideWritten = samplePackage()->writeToPath(inside, 0, &insideError);
+    });
+    if (!enforced)
+        GTEST_SKIP() << "this system does not enforce permissions";
+
+    EXPECT_FALSE(lockedWritten);
+    EXPECT_EQ(lockedError.code(), pf::kErrorFileWriteNoPermission);
+    EXPECT_TRUE(lockedError.localizedDescription().contains(locked)) << qPrintable(lockedError.description());
+    EXPECT_EQ(describeTree(locked), kOldPackageTree);
+    EXPECT_TRUE(insideWritten) << qPrintable(insideError.description());
+    EXPECT_EQ(describeTree(inside), kSamplePackageTree);
+    EXPECT_EQ(entriesOf(folder()), (QStringList{QStringLiteral("inside.qlry"), QStringLiteral("locked.qlry")}));
+}
+
 TEST_F(FileWrapperWrite, TreeHoldingAHostileNameIsNotWritten)
 {
     const QString target = path(QStringLiteral("doc.qlry"));
