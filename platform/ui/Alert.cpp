@@ -208,14 +208,14 @@ void Alert::beginSheetModal(QWidget* window, std::function<void(int returnCode)>
     Sheet::beginSheet(m_box, window, [this, keep, clicked, completion = std::move(completion)](int code) mutable {
         QObject::disconnect(*clicked);
         m_running = false;
+        // This runs inside the box's own button signal, which goes on to close the box: whatever
+        // lets go of the alert last may do so before the signal returns (here, or as the sheet's
+        // record drops a completion that holds the alert), so from now on the box is deleted
+        // later.
+        m_endingSheet = true;
         if (completion)
             completion(code);
-        // This runs inside the box's own button signal: if letting go ends the alert, the box
-        // must outlive the signal.
-        m_endingSheet = true;
-        Ref<Object> release = std::move(keep);
-        if (!release || release.use_count() > 1)
-            m_endingSheet = false;
+        keep.reset();
     });
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -133,6 +135,35 @@ TEST_F(WindowsAlertTest, WindowsAlertAsSheetCompletesAndStaysAliveUntilThen)
     EXPECT_EQ(answered, pf::kAlertSecondButtonReturn);
     EXPECT_EQ(pf::Sheet::attachedSheet(&window), nullptr);
     EXPECT_TRUE(quillory::test::waitUntil([&] { return weak.expired(); }));
+}
+
+// A completion holding the alert itself (as a caller keeps it for as long as the sheet shows)
+// lets go of it as the sheet ends, inside the box's own button signal: the box outlives that
+// signal, which still closes the dialog after the click.
+TEST_F(WindowsAlertTest, WindowsAlertSheetWhoseCompletionHoldsItEndsWhole)
+{
+    QWidget window;
+    window.resize(500, 300);
+    window.show();
+    int answered = 0;
+    std::weak_ptr<Alert> weak;
+    QPointer<QWidget> box;
+    QPointer<QAbstractButton> ok;
+    {
+        auto alert = std::make_shared<Alert>();
+        weak = alert;
+        alert->addButton(QStringLiteral("OK"));
+        box = alert->window();
+        ok = alert->buttons().value(0);
+        alert->beginSheetModal(&window, [alert, &answered](int code) { answered = code; });
+    }
+    ASSERT_FALSE(ok.isNull());
+    ok->click();
+    EXPECT_EQ(answered, pf::kAlertFirstButtonReturn);
+    EXPECT_EQ(pf::Sheet::attachedSheet(&window), nullptr);
+    EXPECT_TRUE(weak.expired());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
 }
 
 TEST_F(WindowsAlertTest, WindowsAlertSheetOnAWindowThatGoesAwayAnswersAbort)
