@@ -103,6 +103,18 @@ pf::Error exportError(int code, const QString& reason, const QString& path = {})
     return pf::Error(pf::kPFFoundationErrorDomain, code, info);
 }
 
+// Why the image could not be written at `path`: the description names the file and its folder,
+// and the system's reason goes along as the underlying error, which the export alert shows.
+pf::Error imageWriteError(const QString& path, int posixError, const QString& reason = {})
+{
+    const QFileInfo info(path);
+    const QString description = tr("The image \u201c%1\u201d could not be written in the folder \u201c%2\u201d.")
+                                    .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
+    if (posixError != 0)
+        return pf::fileSystemError(pf::writeErrorCode(posixError), description, path, posixError);
+    return pf::fileSystemError(pf::kErrorFileWrite, description, path, reason);
+}
+
 QRectF drawingRect(const PWDrawing* drawing)
 {
     return drawing ? QRectF(QPointF(), drawing->drawingSize()) : QRectF();
@@ -444,17 +456,17 @@ bool VNQLExportOperation::writeFile(const QByteArray& data, const QString& base,
             // The temporary file is private; the exported file is the user's and takes the
             // umask's mode.
             QTemporaryFile temporary(folder.filePath(QStringLiteral(".export-XXXXXX")));
+            errno = 0;
             if (!temporary.open() || !pf::giveUserFileMode(temporary.handle()) || temporary.write(data) != data.size()
                 || !temporary.flush()) {
-                return pf::fail(error, exportError(pf::kErrorFileWrite, temporary.errorString(), path));
+                const int posix = errno;
+                return pf::fail(error, imageWriteError(path, posix, temporary.errorString()));
             }
             ::fsync(temporary.handle());
             if (::link(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
                 if (errno == EEXIST)
                     continue;
-                return pf::fail(
-                    error,
-                    pf::fileSystemError(pf::writeErrorCode(errno), tr("The image could not be written."), path, errno));
+                return pf::fail(error, imageWriteError(path, errno));
             }
         }
         namesWritten.insert(name);

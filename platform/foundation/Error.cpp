@@ -1,5 +1,7 @@
 #include "platform/foundation/Error.h"
 
+#include <cstring>
+
 namespace pf {
 
 Error::Error(QString domain, int code, QVariantMap userInfo)
@@ -27,7 +29,11 @@ QString Error::localizedDescription() const
 
 QString Error::localizedFailureReason() const
 {
-    return m_userInfo.value(NSLocalizedFailureReasonErrorKey).toString();
+    const QString reason = m_userInfo.value(NSLocalizedFailureReasonErrorKey).toString();
+    // A system error says what it is: an alert showing an underlying error's reason shows it.
+    if (reason.isEmpty() && m_domain == kPFPosixErrorDomain && m_code > 0)
+        return QString::fromLocal8Bit(std::strerror(m_code));
+    return reason;
 }
 
 Error Error::underlyingError() const

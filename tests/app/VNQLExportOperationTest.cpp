@@ -7,13 +7,22 @@
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QFile>
 #include <QImageReader>
+#include <QScopeGuard>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +309,34 @@ TEST_F(ExportOperationTest, SettingsThatCannotMakeAFileFailBeforeWriting)
         EXPECT_FALSE(error.isNull()) << c.label;
         EXPECT_TRUE(operation->filesWrittenURLs().isEmpty()) << c.label;
     }
+}
+
+// A folder the user may not write in: the error names the file and the folder, and carries the
+// system's reason, which the export alert shows; nothing is left in the folder.
+TEST_F(ExportOperationTest, AFolderThatRefusesTheFileSaysWhichAndWhy)
+{
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto unlock = qScopeGuard([this] {
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    bool enforced = false;
+    bool written = true;
+    pf::Error error;
+    quillory::test::runWithoutPermissionOverride([&] {
+        enforced = ::faccessat(AT_FDCWD, QFile::encodeName(folder.path()).constData(), W_OK, AT_EACCESS) != 0;
+        if (enforced)
+            written = operation->writeToFiles(&error);
+    });
+    if (!enforced)
+        GTEST_SKIP() << "this system does not enforce permissions";
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.code(), pf::kErrorFileWriteNoPermission);
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("\u201cUntitled_.png\u201d")))
+        << qPrintable(error.localizedDescription());
+    EXPECT_TRUE(error.localizedDescription().contains(folder.path())) << qPrintable(error.localizedDescription());
+    EXPECT_EQ(error.underlyingError().code(), EACCES);
+    EXPECT_EQ(error.underlyingError().localizedFailureReason(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_TRUE(filesInFolder().isEmpty()) << qPrintable(filesInFolder().join('|'));
 }
 
 TEST_F(ExportOperationTest, ArchivedSettingsComeBackWithTheFolderFromTheDefaults)

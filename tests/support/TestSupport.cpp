@@ -4,6 +4,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace quillory::test {
 
 QString homeFolder()
@@ -29,6 +35,22 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void runWithoutPermissionOverride(const std::function<void()>& body)
+{
+    std::thread worker([&body] {
+        if (::geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2] = {};
+            ::syscall(SYS_capget, &header, data);
+            for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                data[capability / 32].effective &= ~(1u << (capability % 32));
+            ::syscall(SYS_capset, &header, data);
+        }
+        body();
+    });
+    worker.join();
 }
 
 } // namespace quillory::test

@@ -4,6 +4,8 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileWrapper.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,12 +14,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -106,24 +105,6 @@ const QStringList kOldPackageTree = {
     QStringLiteral("Images/a.png = old%20image"),
     QStringLiteral("old.txt = old"),
 };
-
-// Root passes every permission check whatever the mode bits say. Capabilities belong to a
-// thread, so a helper thread that gives up the override meets the permissions a user meets.
-void runWithoutPermissionOverride(const std::function<void()>& body)
-{
-    std::thread worker([&body] {
-        if (::geteuid() == 0) {
-            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-            __user_cap_data_struct data[2] = {};
-            ::syscall(SYS_capget, &header, data);
-            for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                data[capability / 32].effective &= ~(1u << (capability % 32));
-            ::syscall(SYS_capset, &header, data);
-        }
-        body();
-    });
-    worker.join();
-}
 
 class TemporaryFolderTest : public ::testing::Test {
 protected:
@@ -256,7 +237,7 @@ TEST_F(FileWrapperWrite, ReadOnlyParentFolderFailsAndChangesNothing)
     pf::Error fileError;
     bool packageWritten = true;
     bool fileWritten = true;
-    runWithoutPermissionOverride([&] {
+    quillory::test::runWithoutPermissionOverride([&] {
         enforced = ::mkdir(QFile::encodeName(parent + QStringLiteral("/probe")).constData(), 0777) != 0;
         if (!enforced)
             return;
@@ -299,7 +280,7 @@ TEST_F(FileWrapperWrite, ReadOnlyPackageIsRefusedAndAReadOnlyInsideIsReplacedWho
     pf::Error insideError;
     bool lockedWritten = true;
     bool insideWritten = false;
-    runWithoutPermissionOverride([&] {
+    quillory::test::runWithoutPermissionOverride([&] {
         enforced = ::faccessat(AT_FDCWD, QFile::encodeName(locked).constData(), W_OK, AT_EACCESS) != 0;
         if (!enforced)
             return;
