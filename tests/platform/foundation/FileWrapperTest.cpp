@@ -268,10 +268,11 @@ TEST_F(FileWrapperWrite, ReadOnlyPackageIsRefusedAndAReadOnlyInsideIsReplacedWho
     const QFileDevice::Permissions open = readable | QFileDevice::WriteOwner;
     makeOldPackage(locked);
     makeOldPackage(inside);
-    for (const QString& folder : {locked, locked + QStringLiteral("/Images"), inside + QStringLiteral("/Images")})
+    const QStringList readOnly = {locked, locked + QStringLiteral("/Images"), inside + QStringLiteral("/Images")};
+    for (const QString& folder : readOnly)
         ASSERT_TRUE(QFile::setPermissions(folder, readable));
     auto unlock = qScopeGuard([&] {
-        for (const QString& folder : {locked, locked + QStringLiteral("/Images"), inside + QStringLiteral("/Images")})
+        for (const QString& folder : readOnly)
             QFile::setPermissions(folder, open);
     });
 
