@@ -110,9 +110,7 @@ pf::Error imageWriteError(const QString& path, int posixError, const QString& re
     const QFileInfo info(path);
     const QString description = tr("The image \u201c%1\u201d could not be written in the folder \u201c%2\u201d.")
                                     .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
-    if (posixError != 0)
-        return pf::fileSystemError(pf::writeErrorCode(posixError), description, path, posixError);
-    return pf::fileSystemError(pf::kErrorFileWrite, description, path, reason);
+    return pf::fileSystemError(pf::writeErrorCode(posixError), description, path, posixError, reason);
 }
 
 QRectF drawingRect(const PWDrawing* drawing)
@@ -446,8 +444,12 @@ bool VNQLExportOperation::writeFile(const QByteArray& data, const QString& base,
         const QString path = folder.filePath(name);
         const bool exists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
         if (exists && m_overwriteExisting) {
-            if (!pf::writeDataAtomically(data, path, error))
-                return false;
+            pf::Error replaceError;
+            if (!pf::writeDataAtomically(data, path, &replaceError)) {
+                const pf::Error underlying = replaceError.underlyingError();
+                const int posix = underlying.domain() == pf::kPFPosixErrorDomain ? underlying.code() : 0;
+                return pf::fail(error, imageWriteError(path, posix, replaceError.localizedFailureReason()));
+            }
         } else if (exists) {
             continue;
         } else {

@@ -13,15 +13,17 @@
 
 namespace pf {
 
-Error fileSystemError(int code, const QString& description, const QString& path, int posixError)
+Error fileSystemError(int code, const QString& description, const QString& path, int posixError, const QString& reason)
 {
     QVariantMap info;
     info.insert(NSLocalizedDescriptionKey, description);
     info.insert(NSFilePathErrorKey, path);
-    if (posixError != 0) {
+    if (!reason.isEmpty())
+        info.insert(NSLocalizedFailureReasonErrorKey, reason);
+    else if (posixError != 0)
         info.insert(NSLocalizedFailureReasonErrorKey, QString::fromLocal8Bit(std::strerror(posixError)));
+    if (posixError != 0)
         info.insert(NSUnderlyingErrorKey, QVariant::fromValue(Error(kPFPosixErrorDomain, posixError)));
-    }
     return Error(kPFFoundationErrorDomain, code, info);
 }
 
@@ -120,9 +122,10 @@ bool writeDataAtomically(const QByteArray& data, const QString& path, Error* err
     // writing over the old file.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int posix = errno;
-        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, file.errorString()));
+        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, posix, file.errorString()));
     }
     // QSaveFile buffers what it is given and its commit neither reports a failure to write that
     // buffer out nor one to sync the file, and would put a short or unsynced file in place of
@@ -131,7 +134,7 @@ bool writeDataAtomically(const QByteArray& data, const QString& path, Error* err
         const int posix = errno;
         const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, reason));
+        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, posix, reason));
     }
     if (::fdatasync(file.handle()) != 0 && errno != EINVAL) {
         const int posix = errno;
@@ -140,7 +143,7 @@ bool writeDataAtomically(const QByteArray& data, const QString& path, Error* err
     }
     if (!file.commit()) {
         const int posix = errno;
-        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, file.errorString()));
+        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, posix, file.errorString()));
     }
     return true;
 }

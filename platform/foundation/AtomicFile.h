@@ -18,8 +18,10 @@ enum FileErrorCode : int {
 };
 
 // A file-system failure in the foundation domain: the description names the path; a POSIX
-// error, when there is one, becomes the failure reason and the underlying error.
-Error fileSystemError(int code, const QString& description, const QString& path, int posixError = 0);
+// error, when there is one, becomes the underlying error, and the failure reason unless
+// `reason` words it otherwise (a Qt error string).
+Error fileSystemError(int code, const QString& description, const QString& path, int posixError = 0,
+                      const QString& reason = {});
 // The same with a failure reason worded elsewhere (a Qt error string).
 Error fileSystemError(int code, const QString& description, const QString& path, const QString& reason);
 // The foundation code for a failed read or write that ended with `posixError`.

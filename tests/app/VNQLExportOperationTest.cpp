@@ -311,32 +311,46 @@ TEST_F(ExportOperationTest, SettingsThatCannotMakeAFileFailBeforeWriting)
     }
 }
 
-// A folder the user may not write in: the error names the file and the folder, and carries the
-// system's reason, which the export alert shows; nothing is left in the folder.
+// A folder the user may not write in, for a new file and for one replaced: the error names the
+// file and the folder, and carries the system's reason, which the export alert shows; the folder
+// is left as it was.
 TEST_F(ExportOperationTest, AFolderThatRefusesTheFileSaysWhichAndWhy)
 {
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    auto unlock = qScopeGuard([this] {
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    });
-    bool enforced = false;
-    bool written = true;
-    pf::Error error;
-    quillory::test::runWithoutPermissionOverride([&] {
-        enforced = ::faccessat(AT_FDCWD, QFile::encodeName(folder.path()).constData(), W_OK, AT_EACCESS) != 0;
-        if (enforced)
-            written = operation->writeToFiles(&error);
-    });
-    if (!enforced)
-        GTEST_SKIP() << "this system does not enforce permissions";
-    EXPECT_FALSE(written);
-    EXPECT_EQ(error.code(), pf::kErrorFileWriteNoPermission);
-    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("\u201cUntitled_.png\u201d")))
-        << qPrintable(error.localizedDescription());
-    EXPECT_TRUE(error.localizedDescription().contains(folder.path())) << qPrintable(error.localizedDescription());
-    EXPECT_EQ(error.underlyingError().code(), EACCES);
-    EXPECT_EQ(error.underlyingError().localizedFailureReason(), QString::fromLocal8Bit(std::strerror(EACCES)));
-    EXPECT_TRUE(filesInFolder().isEmpty()) << qPrintable(filesInFolder().join('|'));
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing" : "new file");
+        SetUp();
+        const QString existing = QDir(folder.path()).filePath(QStringLiteral("Untitled_.png"));
+        if (replacing) {
+            ASSERT_TRUE(pf::writeDataAtomically("old image", existing));
+            operation->setOverwriteExisting(true);
+        }
+        const QStringList before = filesInFolder();
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        auto unlock = qScopeGuard([this] {
+            QFile::setPermissions(folder.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        bool enforced = false;
+        bool written = true;
+        pf::Error error;
+        quillory::test::runWithoutPermissionOverride([&] {
+            enforced = ::faccessat(AT_FDCWD, QFile::encodeName(folder.path()).constData(), W_OK, AT_EACCESS) != 0;
+            if (enforced)
+                written = operation->writeToFiles(&error);
+        });
+        if (!enforced)
+            GTEST_SKIP() << "this system does not enforce permissions";
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.code(), pf::kErrorFileWriteNoPermission);
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("\u201cUntitled_.png\u201d")))
+            << qPrintable(error.localizedDescription());
+        EXPECT_TRUE(error.localizedDescription().contains(folder.path())) << qPrintable(error.localizedDescription());
+        EXPECT_EQ(error.underlyingError().code(), EACCES);
+        EXPECT_EQ(error.underlyingError().localizedFailureReason(), QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_EQ(filesInFolder(), before);
+        if (replacing)
+            EXPECT_EQ(pf::readData(existing, false), QByteArray("old image"));
+    }
 }
 
 TEST_F(ExportOperationTest, ArchivedSettingsComeBackWithTheFolderFromTheDefaults)

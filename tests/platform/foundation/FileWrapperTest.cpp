@@ -253,6 +253,9 @@ TEST_F(FileWrapperWrite, ReadOnlyParentFolderFailsAndChangesNothing)
     EXPECT_FALSE(fileWritten);
     EXPECT_EQ(fileError.code(), pf::kErrorFileWriteNoPermission);
     EXPECT_TRUE(fileError.localizedDescription().contains(file)) << qPrintable(fileError.description());
+    // The system's error stays underneath, for alerts that show its code and reason.
+    EXPECT_EQ(fileError.underlyingError().code(), EACCES);
+    EXPECT_EQ(fileError.underlyingError().domain(), pf::kPFPosixErrorDomain);
     EXPECT_EQ(describeTree(package), kOldPackageTree);
     EXPECT_EQ(readFile(file), QByteArray("old notes"));
     EXPECT_EQ(entriesOf(parent), (QStringList{QStringLiteral("doc.qlry"), QStringLiteral("notes.txt")}));
