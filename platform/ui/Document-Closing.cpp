@@ -62,7 +62,7 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
             if (saveAs || isUntitled() || !writableTypes().contains(m_fileType)) {
                 runSavePanel(SaveOperation::SaveAs, [done](bool saved) { done(saved); });
             } else {
-                saveToURL(m_fileURL, m_fileType, SaveOperation::Save, [this, done](bool ok, const Error& error) {
+                saveToOwnFile([this, done](bool ok, const Error& error) {
                     if (!ok)
                         presentError(error);
                     done(ok);

@@ -287,6 +287,28 @@ void Document::startSave(SaveRequest request)
         return;
     }
 
+    if (request.operation == SaveOperation::SaveAs || request.operation == SaveOperation::SaveTo) {
+        // Two windows on one file would each write over the other's saves unseen.
+        const DocumentController* controller = DocumentController::sharedIfMade();
+        const Document* other = controller ? controller->documentForURL(request.url) : nullptr;
+        if (other && other != this) {
+            finishSave(request, false,
+                       saveError(request.url, kErrorFileWriteExists,
+                                 QObject::tr("\u201c%1\u201d is open in another window. Close it there first, or "
+                                             "choose another name.")
+                                     .arg(target.fileName())));
+            return;
+        }
+    }
+    if (request.operation == SaveOperation::AutosaveInPlace && fileChangedElsewhere()) {
+        // Never written over unasked: the user's Save asks, and closing offers Save As.
+        finishSave(
+            request, false,
+            saveError(request.url, kErrorFileWrite,
+                      QObject::tr("The file has been changed by another program since it was opened or saved.")));
+        return;
+    }
+
     Error error;
     // The user's own version of the file is kept before the first autosave overwrites it.
     if (request.operation == SaveOperation::AutosaveInPlace && m_savedVersionURL.isEmpty()
@@ -361,7 +383,6 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
         failure = saveError(request.url, kErrorFileWrite, QObject::tr("The file could not be written."));
 
     if (ok) {
-        const QDateTime modified = QFileInfo(request.url.toLocalFile()).lastModified();
         // Edits made while an asynchronous write ran stay unsaved.
         auto settle = [this, &request](DocumentChangeType change) {
             const bool editedSince = m_changeCount != request.changeCountAtSnapshot
@@ -382,7 +403,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
             const bool movedElsewhere = pathOf(request.url) != pathOf(m_fileURL);
             setFileType(request.type);
             setFileURL(request.url);
-            setFileModificationDate(modified);
+            recordFileStamp();
             settle(DocumentChangeType::Cleared);
             // The real file now holds everything the side file did, and is the user's version.
             discardSideAutosave();
@@ -393,7 +414,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
         }
         case SaveOperation::SaveTo: break;
         case SaveOperation::AutosaveInPlace:
-            setFileModificationDate(modified);
+            recordFileStamp();
             settle(DocumentChangeType::Autosaved);
             recordSavedVersion();
             break;
@@ -438,10 +459,52 @@ void Document::saveDocument(const QVariant& sender)
         runSavePanel(SaveOperation::SaveAs);
         return;
     }
-    saveToURL(m_fileURL, m_fileType, SaveOperation::Save, [this](bool ok, const Error& error) {
+    saveToOwnFile([this](bool ok, const Error& error) {
         if (!ok)
             presentError(error);
     });
+}
+
+void Document::saveToOwnFile(Completion completion)
+{
+    if (!fileChangedElsewhere()) {
+        saveToURL(m_fileURL, m_fileType, SaveOperation::Save, std::move(completion));
+        return;
+    }
+    auto alert = std::make_shared<Alert>();
+    alert->setMessageText(
+        QObject::tr("The file \u201c%1\u201d has been changed by another program since you opened or saved it.")
+            .arg(QFileInfo(m_fileURL.toLocalFile()).fileName()));
+    alert->setInformativeText(QObject::tr("If you save, the changes made there are replaced by yours."));
+    alert->addButton(QObject::tr("Save Anyway"));
+    alert->addButton(QObject::tr("Cancel"));
+    std::weak_ptr<void> alive = livenessToken();
+    auto answered = [this, alive, completion](int code) {
+        if (alive.expired() || code != kAlertFirstButtonReturn) {
+            if (completion)
+                completion(false, {});
+            return;
+        }
+        saveToURL(m_fileURL, m_fileType, SaveOperation::Save, completion);
+    };
+    if (QWidget* window = windowForSheet())
+        alert->beginSheetModal(window, answered);
+    else
+        answered(alert->runModal());
+}
+
+void Document::recordFileStamp()
+{
+    m_fileStamp = isUntitled() ? QString() : AutosaveSession::fileStampOf(m_fileURL.toLocalFile());
+}
+
+bool Document::fileChangedElsewhere() const
+{
+    if (isUntitled() || m_fileStamp.isEmpty())
+        return false;
+    // A file removed since is written anew: nothing of anyone's is replaced.
+    const QString now = AutosaveSession::fileStampOf(m_fileURL.toLocalFile());
+    return !now.isEmpty() && now != m_fileStamp;
 }
 
 void Document::saveDocumentAs(const QVariant& sender)
@@ -570,7 +633,7 @@ bool Document::revertToContentsOfURL(const QUrl& url, const QString& type, Error
         return false;
     setFileURL(url);
     setFileType(type);
-    setFileModificationDate(QFileInfo(url.toLocalFile()).lastModified());
+    recordFileStamp();
     if (UndoManager* manager = m_undoManager.get())
         manager->removeAllActions();
     updateChangeCount(DocumentChangeType::Cleared);
@@ -579,8 +642,11 @@ bool Document::revertToContentsOfURL(const QUrl& url, const QString& type, Error
 
 bool Document::revertToSavedVersion(Error* error)
 {
-    if (m_savedVersionURL.isEmpty())
+    // A file changed elsewhere since this document wrote it is the latest saved version.
+    if (m_savedVersionURL.isEmpty() || fileChangedElsewhere()) {
+        discardSavedVersion();
         return revertToContentsOfURL(m_fileURL, m_fileType, error);
+    }
     // The kept version must read before it replaces the autosaved file.
     if (objClass().canCreate()) {
         auto probe = std::dynamic_pointer_cast<Document>(objClass().create());
@@ -697,11 +763,12 @@ bool Document::discardAutosavedChanges(Error* error)
 {
     if (m_autosaveTimer)
         m_autosaveTimer->stop();
-    if (!m_savedVersionURL.isEmpty() && !isUntitled()) {
-        // The file holds autosaved changes the user now gives up: the kept version goes back.
+    // The file holds autosaved changes the user now gives up: the kept version goes back,
+    // unless the file has been changed elsewhere since, and holds nothing of this document's.
+    if (!m_savedVersionURL.isEmpty() && !isUntitled() && !fileChangedElsewhere()) {
         if (!putBackSavedVersion(error))
             return false;
-        setFileModificationDate(QFileInfo(m_fileURL.toLocalFile()).lastModified());
+        recordFileStamp();
     }
     discardSavedVersion();
     discardSideAutosave();
@@ -746,8 +813,9 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
         return;
     }
     const QStringList writable = writableTypes();
-    // In place only over a file this document writes back in its own format.
-    if (autosavesInPlace() && !isUntitled() && writable.contains(m_fileType)) {
+    // In place only over a file this document writes back in its own format, and that nobody
+    // changed since: the changes then go to a side copy until the user chooses.
+    if (autosavesInPlace() && !isUntitled() && writable.contains(m_fileType) && !fileChangedElsewhere()) {
         saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace, std::move(completion));
         return;
     }

@@ -72,7 +72,11 @@ public:
     virtual void setFileURL(const QUrl& url);
     QString fileType() const { return m_fileType; }
     virtual void setFileType(const QString& type);
-    void setFileModificationDate(const QDateTime& date) { m_fileModificationDate = date; }
+    // Notes the file as it is on disk now (sizes and modification times), as this document
+    // read or wrote it; a file that no longer matches has been changed by another program or
+    // window since, and saving over it asks first.
+    void recordFileStamp();
+    bool fileChangedElsewhere() const;
     // The file name without its extension; "Untitled", "Untitled 2", ... for an untitled
     // document; the name set with setDisplayName wins over both.
     virtual QString displayName() const;
@@ -235,11 +239,14 @@ private:
     // The close question; `failure` tells why the changes could not be saved in place, and
     // then the answer to save is Save As.
     void askToSaveBeforeClosing(const Error& failure, std::function<void(bool shouldClose)> done);
+    // The user's Save into the document's own file: asks first when the file has been changed
+    // elsewhere since; a declined save completes unsaved with no error to show.
+    void saveToOwnFile(Completion completion);
     int untitledNumber() const;
 
     QUrl m_fileURL;
     QString m_fileType;
-    QDateTime m_fileModificationDate;
+    QString m_fileStamp;
     QString m_displayName;
     mutable int m_untitledNumber = 0;
     QUrl m_autosavedContentsFileURL;

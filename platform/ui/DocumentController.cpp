@@ -258,9 +258,15 @@ void DocumentController::removeDocument(Document* document)
 
 Document* DocumentController::documentForURL(const QUrl& url) const
 {
-    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+    // One file reached through a link or a "..": the same document.
+    auto identity = [](const QUrl& fileURL) {
+        const QFileInfo info(fileURL.toLocalFile());
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    const QString path = identity(url);
     for (const auto& document : m_documents) {
-        if (!document->fileURL().isEmpty() && QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath() == path)
+        if (!document->fileURL().isEmpty() && identity(document->fileURL()) == path)
             return document.get();
     }
     return nullptr;
@@ -318,7 +324,7 @@ Ref<Document> DocumentController::makeDocumentWithContentsOfURL(const QUrl& url,
         return nullptr;
     }
     if (!document->fileURL().isEmpty())
-        document->setFileModificationDate(QFileInfo(url.toLocalFile()).lastModified());
+        document->recordFileStamp();
     return document;
 }
 
@@ -407,7 +413,7 @@ void DocumentController::finishOpening(const QUrl& url, const Ref<Document>& doc
     Error failure = error;
     if (document) {
         if (!document->fileURL().isEmpty())
-            document->setFileModificationDate(QFileInfo(url.toLocalFile()).lastModified());
+            document->recordFileStamp();
         addDocument(document);
         if (display) {
             try {
@@ -691,7 +697,7 @@ int DocumentController::reopenAutosavedDocuments()
                 continue;
             }
             if (!document->fileURL().isEmpty())
-                document->setFileModificationDate(QFileInfo(document->fileURL().toLocalFile()).lastModified());
+                document->recordFileStamp();
             // Edited, as it was when the run ended.
             document->updateChangeCount(DocumentChangeType::Done);
             addDocument(document);

@@ -569,6 +569,120 @@ TEST_F(AutosaveRecoveryTest, AFileMadeReadOnlyAfterAnAutosaveTakesTheSavedVersio
     }
 }
 
+// A file another program (or window) changed since the document read or wrote it is never written
+// over unasked: Save asks, autosave goes to a side copy, and closing offers Save As; giving the
+// changes up leaves the other program's file, not the version this document kept of it.
+TEST_F(AutosaveRecoveryTest, AFileChangedElsewhereIsNeverWrittenOverUnasked)
+{
+    const QString file = path("shared.qnote");
+    const QString theirs = QStringLiteral("their longer text");
+    enum class Step { SaveCancelled, SaveAnyway, Autosave, CloseDontSave };
+    for (const Step step : {Step::SaveCancelled, Step::SaveAnyway, Step::Autosave, Step::CloseDontSave}) {
+        SCOPED_TRACE(int(step));
+        auto document = opened(QStringLiteral("shared.qnote"), "saved");
+        document->inPlace = step == Step::Autosave || step == Step::CloseDontSave;
+        if (step == Step::CloseDontSave) {
+            // A version of the user's is kept aside by the first write in place.
+            edit(*document, QStringLiteral("autosaved"));
+            auto done = std::make_shared<bool>(false);
+            startAutosave(*document, done);
+            ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+            ASSERT_FALSE(document->savedVersionURL().isEmpty());
+        }
+        EXPECT_FALSE(document->fileChangedElsewhere());
+        write(file, theirs.toUtf8());
+        EXPECT_TRUE(document->fileChangedElsewhere());
+        edit(*document, QStringLiteral("mine"));
+        QStringList shown;
+        switch (step) {
+        case Step::SaveCancelled:
+        case Step::SaveAnyway: {
+            answerWith(step == Step::SaveAnyway ? QStringLiteral("Save Anyway") : QStringLiteral("Cancel"), &shown);
+            document->saveDocument(QVariant());
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown.first().contains(QStringLiteral("\u201cshared.qnote\u201d has been changed by another "
+                                                              "program")))
+                << qPrintable(shown.first());
+            const bool saved = step == Step::SaveAnyway;
+            ASSERT_TRUE(quillory::test::waitUntil([&] { return document->isDocumentEdited() != saved; }));
+            EXPECT_EQ(contents(file), saved ? QByteArray("mine") : theirs.toUtf8());
+            if (saved) {
+                // The file is this document's again: the next save asks nothing.
+                edit(*document, QStringLiteral("mine again"));
+                document->saveDocument(QVariant());
+                ASSERT_TRUE(quillory::test::waitUntil([&] { return !document->isDocumentEdited(); }));
+                EXPECT_EQ(shown.size(), 1) << qPrintable(shown.join('|'));
+            }
+            break;
+        }
+        case Step::Autosave: {
+            auto done = std::make_shared<bool>(false);
+            startAutosave(*document, done);
+            ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+            EXPECT_EQ(contents(file), theirs.toUtf8());
+            ASSERT_FALSE(document->autosavedContentsFileURL().isEmpty());
+            EXPECT_EQ(contents(document->autosavedContentsFileURL().toLocalFile()), QByteArray("mine"));
+            EXPECT_TRUE(document->isDocumentEdited());
+            break;
+        }
+        case Step::CloseDontSave: {
+            answerWith(QStringLiteral("Don't Save"), &shown);
+            const std::optional<bool> answer = closeAnswer(*document);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(*answer);
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown.first().contains(QStringLiteral("changed by another program")))
+                << qPrintable(shown.first());
+            EXPECT_EQ(contents(file), theirs.toUtf8());
+            EXPECT_TRUE(document->savedVersionURL().isEmpty());
+            break;
+        }
+        }
+        answerWith(QStringLiteral("OK"));
+        document->close();
+        QFile::remove(file);
+    }
+}
+
+// Saving as (or to) the file of another open document is refused, however the path reaches it:
+// the two would each write over the other's saves unseen.
+TEST_F(AutosaveRecoveryTest, SavingOntoTheFileOfAnotherOpenDocumentIsRefused)
+{
+    auto first = opened(QStringLiteral("first.qnote"), "first");
+    auto second = opened(QStringLiteral("second.qnote"), "second");
+    ASSERT_TRUE(QFile::link(path("first.qnote"), path("link.qnote")));
+    const struct {
+        QString target;
+        pf::SaveOperation operation;
+    } cases[] = {
+        {path("first.qnote"), pf::SaveOperation::SaveAs},
+        {path("first.qnote"), pf::SaveOperation::SaveTo},
+        {path("link.qnote"), pf::SaveOperation::SaveAs},
+        {folder.path() + QStringLiteral("/sub/../first.qnote"), pf::SaveOperation::SaveAs},
+    };
+    QDir().mkpath(path("sub"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.target));
+        std::optional<pf::Error> failure;
+        second->saveToURL(QUrl::fromLocalFile(c.target), QStringLiteral("Note"), c.operation,
+                          [&](bool ok, const pf::Error& error) { failure = ok ? pf::Error() : error; });
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return failure.has_value(); }));
+        EXPECT_EQ(failure->code(), pf::kErrorFileWriteExists);
+        EXPECT_TRUE(failure->localizedFailureReason().contains(QStringLiteral("open in another window")))
+            << qPrintable(failure->description());
+        EXPECT_EQ(contents(path("first.qnote")), QByteArray("first"));
+        EXPECT_EQ(second->fileURL(), url(QStringLiteral("second.qnote")));
+    }
+    // Its own file, and a name nobody holds, are saved as usual.
+    for (const QString& name : {QStringLiteral("second.qnote"), QStringLiteral("third.qnote")}) {
+        bool saved = false;
+        second->saveToURL(url(name), QStringLiteral("Note"), pf::SaveOperation::SaveAs,
+                          [&](bool ok, const pf::Error&) { saved = ok; });
+        EXPECT_TRUE(quillory::test::waitUntil([&] { return saved; })) << qPrintable(name);
+        EXPECT_EQ(contents(path(name)), QByteArray("second"));
+    }
+}
+
 // A lock is held only while its run lives, whatever process id its file names.
 TEST_F(AutosaveRecoveryTest, ALockIsHeldByItsRunAlone)
 {
