@@ -243,6 +243,8 @@ private:
     // elsewhere since; a declined save completes unsaved with no error to show.
     void saveToOwnFile(Completion completion);
     int untitledNumber() const;
+    // "The document “name” could not be saved." with `reason` as the failure reason.
+    static Error saveError(const QUrl& url, int code, const QString& reason);
 
     QUrl m_fileURL;
     QString m_fileType;
