@@ -412,7 +412,11 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
                 DocumentController::shared()->noteNewRecentDocument(this);
             break;
         }
-        case SaveOperation::SaveTo: break;
+        case SaveOperation::SaveTo:
+            // A copy written over the document's own file leaves it this document's.
+            if (pathOf(request.url) == pathOf(m_fileURL))
+                recordFileStamp();
+            break;
         case SaveOperation::AutosaveInPlace:
             recordFileStamp();
             settle(DocumentChangeType::Autosaved);
