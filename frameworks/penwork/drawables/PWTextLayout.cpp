@@ -55,6 +55,25 @@ Qt::Alignment qtAlignment(int alignment)
     }
 }
 
+// The outlines of one glyph run's glyphs, each loaded once: a text repeats its letters, and
+// loading an outline runs the font's hinting program every time.
+class GlyphOutlines {
+public:
+    explicit GlyphOutlines(const QGlyphRun& run) : m_font(run.rawFont()) { }
+    const QPainterPath& of(quint32 index)
+    {
+        auto found = m_outlines.find(index);
+        if (found == m_outlines.end())
+            found = m_outlines.insert(index, m_font.pathForGlyph(index));
+        return *found;
+    }
+    const QRawFont& font() const { return m_font; }
+
+private:
+    QRawFont m_font;
+    QHash<quint32, QPainterPath> m_outlines;
+};
+
 // Layout units to drawing units: fonts are laid out at the platform's resolution, while the
 // drawing measures a font's size in its own units.
 double unitScale(const QFont& font)
@@ -263,11 +282,11 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
         QPainterPath part;
         part.setFillRule(Qt::WindingFill);
         for (const QGlyphRun& run : layout.glyphRuns(range.first, range.second)) {
-            const QRawFont raw = run.rawFont();
+            GlyphOutlines outlines(run);
             const QList<quint32> indexes = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
-                part.addPath(raw.pathForGlyph(indexes.at(i)).translated(positions.at(i)));
+                part.addPath(outlines.of(indexes.at(i)).translated(positions.at(i)));
         }
         glyphs.addPath(part);
         coloured.append({part, colour});
@@ -358,10 +377,10 @@ void PWTextLayout::layOutAlongPath(const pf::BezierPath& path, int mode)
         QPainterPath part;
         part.setFillRule(Qt::WindingFill);
         for (const QGlyphRun& run : layout.glyphRuns(range.first, range.second)) {
-            const QRawFont raw = run.rawFont();
+            GlyphOutlines outlines(run);
             const QList<quint32> indexes = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
+            const QList<QPointF> advances = outlines.font().advancesForGlyphIndexes(indexes);
             for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
                 // The glyph's share of the line runs to the next glyph (letter spacing included).
                 const double advance =
@@ -369,7 +388,7 @@ void PWTextLayout::layOutAlongPath(const pf::BezierPath& path, int mode)
                 const double middle = start + (positions.at(i).x() + advance / 2.0) * k;
                 if (middle < 0.0 || middle > total)
                     continue;
-                QPainterPath glyph = raw.pathForGlyph(indexes.at(i));
+                QPainterPath glyph = outlines.of(indexes.at(i));
                 addDecorations(glyph, metrics, 0.0, advance, 0.0);
                 double slope = 0.0;
                 const QPointF at = pw::pointOnPathAtLength(path, middle, &slope);
