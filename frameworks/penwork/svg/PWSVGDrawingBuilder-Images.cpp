@@ -221,6 +221,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
         std::min<qint64>(kMaxVisits - m_visits, kFreeSteps + qint64(kMaxStepsPerElement) * elementCount(nested.m_root));
     if (allowed <= 0 || nested.stepsToDraw() > allowed)
         return true;
+    nested.m_piecesAllowed = std::min(m_piecesAllowed - m_piecesMade,
+                                      kFreePieces + kPiecesPerWrittenCharacter * writtenGeometry(nested.m_root));
     QSizeF size;
     QTransform rootTransform;
     bool sizeFromContent = false;
@@ -246,6 +248,8 @@ bool PWSVGDrawingBuilder::buildNestedDocument(const QByteArray& data, const QStr
     nested.buildRootChildren(transform, opacity, objects);
     m_visits += nested.m_visits;
     m_objectCount += nested.m_objectCount;
+    if (!spendPieces(nested.m_piecesMade))
+        return false;
     if (m_visits > kMaxVisits || m_objectCount > kMaxObjects)
         return fail(kPWSVGErrorTooComplex,
                     QCoreApplication::translate("PWSVGImporter",

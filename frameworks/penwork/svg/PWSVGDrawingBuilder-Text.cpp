@@ -180,6 +180,11 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             it->text.chop(1);
         break;
     }
+    qint64 characters = 0;
+    for (const TextRun& run : runs)
+        characters += run.text.size();
+    if (!spendPieces(characters * kPiecesPerCharacterOfText))
+        return false;
 
     struct Piece {
         QString text;

@@ -675,6 +675,25 @@ qint64 PWSVGDrawingBuilder::elementCount(const PWSVGElement& element)
     return count;
 }
 
+qint64 PWSVGDrawingBuilder::writtenGeometry(const PWSVGElement& element)
+{
+    qint64 written = 1 + element.attribute(QStringLiteral("d")).size()
+        + element.attribute(QStringLiteral("points")).size() + (element.isText() ? element.text.size() : 0);
+    for (const auto& child : element.children)
+        written += writtenGeometry(*child);
+    return written;
+}
+
+bool PWSVGDrawingBuilder::spendPieces(qint64 count)
+{
+    m_piecesMade += count;
+    if (m_piecesMade <= m_piecesAllowed)
+        return true;
+    return fail(kPWSVGErrorTooComplex,
+                QCoreApplication::translate("PWSVGImporter", "The document draws more than %1 pieces of geometry.")
+                    .arg(m_piecesAllowed));
+}
+
 qint64 PWSVGDrawingBuilder::stepsToDraw() const
 {
     VisitCounts counts;
@@ -726,6 +745,7 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
                               .arg(allowed)));
         return nullptr;
     }
+    m_piecesAllowed = kFreePieces + kPiecesPerWrittenCharacter * writtenGeometry(m_root);
     QSizeF size;
     QTransform rootTransform;
     bool sizeFromContent = false;
@@ -1222,6 +1242,8 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     }
     if (userPath->isEmpty() || !isWithinReach(*userPath))
         return true;
+    if (!spendPieces(userPath->elementCount()))
+        return false;
 
     const QRectF bbox = userPath->bounds();
     // A subpath written again is stroked once, and filled with as few copies as leave what the

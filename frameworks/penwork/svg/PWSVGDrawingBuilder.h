@@ -51,6 +51,14 @@ public:
     static constexpr int kMaxStepsPerElement = 512;
     static constexpr int kFreeSteps = 10000;
     static constexpr qsizetype kMaxPathDataChars = 8 * 1024 * 1024;
+    // The pieces of geometry (path elements, characters of text) the build may make: a free
+    // allowance and so many for each character of geometry written (path data, point lists,
+    // text) and each element. Uses and markers repeat what they show, so a few kilobytes
+    // could otherwise draw a path of thousands of pieces at each of thousands of places.
+    static constexpr qint64 kFreePieces = 1000000;
+    static constexpr qint64 kPiecesPerWrittenCharacter = 4;
+    // A character of text is laid out and outlined: it costs as much as this many path elements.
+    static constexpr qint64 kPiecesPerCharacterOfText = 4;
     // The largest coordinate read, in user units and in the drawing: a thousand kilometres of
     // points, far beyond any drawing, yet small enough for lib2geom to convert arcs exactly.
     // A drawing's side is bounded by it too: a large page costs nothing until it is drawn, and
@@ -83,6 +91,9 @@ public:
     // target again); kMaxVisits + 1 for any document that would take more.
     // The elements of the tree below and with `element`, as written in the document.
     static qint64 elementCount(const PWSVGElement& element);
+    // The elements of the tree below and with `element`, and the characters of the geometry
+    // they write: what the build may make kPiecesPerWrittenCharacter pieces for each of.
+    static qint64 writtenGeometry(const PWSVGElement& element);
     qint64 stepsToDraw() const;
     // The steps the build has taken so far.
     int stepsTaken() const { return m_visits; }
@@ -278,6 +289,11 @@ private:
     int m_imageDepth = 0;
     int m_objectCount = 0;
     int m_visits = 0;
+    // Pieces of geometry made so far, and how many the build may make.
+    qint64 m_piecesMade = 0;
+    qint64 m_piecesAllowed = kFreePieces;
+    // Takes `count` pieces from the allowance; fails the build once it is spent.
+    bool spendPieces(qint64 count);
     pf::Error m_error;
     bool m_failed = false;
 };

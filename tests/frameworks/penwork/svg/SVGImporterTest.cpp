@@ -643,6 +643,82 @@ TEST(SVGImportErrors, UseFanOutIsRefusedBeforeAnythingIsMade)
     }
 }
 
+// A path of `pieces` path elements (a move and lines to distinct points).
+QString pathData(int pieces)
+{
+    QString data = QStringLiteral("M0 0");
+    for (int i = 1; i < pieces; ++i)
+        data += QStringLiteral(" L%1 %2").arg(i % 97).arg(i % 89 + 1);
+    return data;
+}
+
+// Uses, markers and pictures repeat geometry: the pieces made (path elements, and four for each
+// character of text) are bounded by a million and four for each element and each character of
+// geometry written, so a few kilobytes cannot ask for minutes of work.
+TEST(SVGImportErrors, RepeatedGeometryIsBoundedByWhatIsWritten)
+{
+    // At the bound exactly and one use past it: a path of 50 pieces, or a text of 1,000
+    // characters, written once and used n times. Written: the svg, the defs, the path (the text
+    // and its character data) and n uses, with the path data (the characters); the bound is
+    // 1,000,000 + 4 * written, the pieces made 50 * n (4 * 1,000 * n).
+    const QString data = pathData(50);
+    const struct {
+        const char* name;
+        QString shown;
+        qint64 written; // without the uses
+        qint64 piecesPerUse;
+    } bounds[] = {
+        {"path", QStringLiteral("<path id=\"p\" d=\"%1\"/>").arg(data), 3 + data.size(), 50},
+        {"text", QStringLiteral("<text id=\"p\">%1</text>").arg(QStringLiteral("x").repeated(1000)), 4 + 1000,
+         4 * 1000},
+    };
+    for (const auto& bound : bounds) {
+        const qint64 fits = (1000000 + 4 * bound.written) / (bound.piecesPerUse - 4);
+        for (const qint64 uses : {fits, fits + 1}) {
+            SCOPED_TRACE(testing::Message() << bound.name << ", " << uses << " uses");
+            pf::Error error;
+            const auto drawing = PWSVGImporter::drawingWithSVGData(
+                svg(QStringLiteral("<defs>%1</defs>%2")
+                        .arg(bound.shown, QStringLiteral("<use href=\"#p\"/>").repeated(int(uses))),
+                    QString()),
+                &error);
+            if (uses == fits) {
+                ASSERT_TRUE(drawing) << error.description().toStdString();
+                EXPECT_EQ(objectsOf(drawing).size(), fits);
+            } else {
+                EXPECT_FALSE(drawing);
+                EXPECT_EQ(error.code(), kPWSVGErrorTooComplex);
+                EXPECT_TRUE(error.localizedFailureReason().contains(QStringLiteral("pieces of geometry")))
+                    << error.description().toStdString();
+            }
+        }
+    }
+
+    // Each way of repeating, a few hundred kilobytes asking for millions of pieces.
+    const QString marker = QStringLiteral("<defs><marker id=\"m\"><path d=\"%1\"/></marker></defs>"
+                                          "<path d=\"%2\" marker-mid=\"url(#m)\" stroke=\"black\"/>")
+                               .arg(pathData(3000), pathData(1000));
+    const QString text =
+        QStringLiteral("<defs><text id=\"t\">%1</text></defs>%2")
+            .arg(QStringLiteral("x").repeated(20000), QStringLiteral("<use href=\"#t\"/>").repeated(200));
+    const QByteArray picture = svg(QStringLiteral("<path d=\"%1\"/>").arg(pathData(20000))).toBase64();
+    const QString pictures =
+        QStringLiteral(
+            "<defs><image id=\"i\" width=\"10\" height=\"10\" href=\"data:image/svg+xml;base64,%1\"/></defs>%2")
+            .arg(QString::fromLatin1(picture), QStringLiteral("<use href=\"#i\"/>").repeated(200));
+    const QList<QPair<const char*, QString>> cases = {
+        {"markers", marker},
+        {"text", text},
+        {"pictures", pictures},
+    };
+    for (const auto& [name, body] : cases) {
+        pf::Error error;
+        EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(svg(body), &error)) << name;
+        EXPECT_TRUE(error.localizedFailureReason().contains(QStringLiteral("pieces of geometry")))
+            << name << ": " << error.description().toStdString();
+    }
+}
+
 TEST(SVGImport, StepCountHoldsEveryStepTheBuildTakes)
 {
     // The up-front count follows the build's rules for uses: never fewer steps than it takes
