@@ -111,6 +111,22 @@ def main(folder):
                    f'xlink:href="inflates-to-60-mb.svgz"/>\n' for i in range(100))
     write(folder, 'linked-svgz-100-times.svg', HEADER + uses + '</svg>\n')
 
+    # Geometry repeated by markers and uses: a path of 3,000 pieces at each of 20,000 vertices
+    # (60 million pieces from 200 KB), the same path used 2,000 times, and a line of 20,000
+    # letters used 50 times.
+    def path_data(pieces):
+        return 'M0 0 ' + ' '.join(f'L{i % 97} {i % 89 + 1}' for i in range(1, pieces))
+    write(folder, 'marker-3000-pieces-at-20000-vertices.svg', HEADER +
+          f'<defs><marker id="m" markerWidth="10" markerHeight="10"><path d="{path_data(3000)}" '
+          f'stroke="black"/></marker></defs>\n'
+          f'<path d="{path_data(20000)}" marker-mid="url(#m)" stroke="red" fill="none"/>\n</svg>\n')
+    uses = ''.join(f'<use xlink:href="#p" x="{i % 1000}" y="{i * 7 % 1000}"/>\n' for i in range(2000))
+    write(folder, 'path-3000-pieces-2000-times.svg', HEADER +
+          f'<defs><path id="p" d="{path_data(3000)}" stroke="black"/></defs>\n' + uses + '</svg>\n')
+    uses = ''.join(f'<use xlink:href="#t" y="{i * 20}"/>\n' for i in range(50))
+    write(folder, 'text-20000-letters-50-times.svg', HEADER +
+          '<defs><text id="t" y="20">' + 'x' * 20000 + '</text></defs>\n' + uses + '</svg>\n')
+
 
 def corpus(folder):
     """The same kinds, self-contained, for tests/fixtures/fuzz/svg_import."""
@@ -124,6 +140,9 @@ def corpus(folder):
         'filter-1000-blurs.svg': 'slow-filter-1000-blurs.svg',
         'feimage-element-200-times.svg': 'slow-feimage-element-200-times.svg',
         'feimage-8-times-6-levels.svg': 'slow-feimage-8-times-6-levels.svg',
+        'marker-3000-pieces-at-20000-vertices.svg': 'slow-marker-3000-pieces-at-20000-vertices.svg',
+        'path-3000-pieces-2000-times.svg': 'slow-path-3000-pieces-2000-times.svg',
+        'text-20000-letters-50-times.svg': 'slow-text-20000-letters-50-times.svg',
     }
     for source, target in names.items():
         with open(os.path.join(scratch, source)) as f:
