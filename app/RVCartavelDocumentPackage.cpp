@@ -175,7 +175,7 @@ bool RVCartavelDocumentPackage::read(Contents* contents, pf::Error* error) const
     else if (m_flatDrawing)
         ok = readFlatDrawing(&read, error);
     else
-        ok = readForeignFile(&read);
+        ok = readForeignFile(&read, error);
     if (ok && contents)
         *contents = std::move(read);
     return ok;
@@ -221,16 +221,18 @@ bool RVCartavelDocumentPackage::readFlatDrawing(Contents* contents, pf::Error* e
     return true;
 }
 
-bool RVCartavelDocumentPackage::readForeignFile(Contents* contents) const
+bool RVCartavelDocumentPackage::readForeignFile(Contents* contents, pf::Error* error) const
 {
     if (!m_wrapper.isRegularFile())
         return false;
     const QString name = m_wrapper.filenameWithoutExtension();
     pf::Ref<PWDrawing> drawing;
     if (m_type == RVCartavelDocument::kSVGType) {
-        drawing = PWSVGImporter::drawingWithSVGData(m_wrapper.regularFileContents(), m_folder);
+        pf::Error refused;
+        drawing = PWSVGImporter::drawingWithSVGData(m_wrapper.regularFileContents(), m_folder, &refused);
+        // The user is told which file and why the importer refused it (malformed, too complex).
         if (!drawing)
-            return false;
+            return pf::fail(error, damagedDocumentError(m_wrapper.filename(), refused.localizedDescription(), refused));
         if (!name.isEmpty())
             if (pf::Ref<PWLayer> layer = drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))
                 layer->setLayerName(name);

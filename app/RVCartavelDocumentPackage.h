@@ -88,7 +88,7 @@ public:
 private:
     bool readPackage(Contents* contents, pf::Error* error) const;
     bool readFlatDrawing(Contents* contents, pf::Error* error) const;
-    bool readForeignFile(Contents* contents) const;
+    bool readForeignFile(Contents* contents, pf::Error* error) const;
     static std::optional<Settings> readSettings(const pf::FileWrapper& entry);
     static QVariantMap readWindowState(const pf::FileWrapper& entry);
     static pf::Ref<VNQLExportOperation> readExportSettings(const pf::FileWrapper& entry);
