@@ -127,6 +127,20 @@ def main(folder):
     write(folder, 'text-20000-letters-50-times.svg', HEADER +
           '<defs><text id="t" y="20">' + 'x' * 20000 + '</text></defs>\n' + uses + '</svg>\n')
 
+    # Clipped and masked groups nested 200 deep, and a clip path whose shape is clipped by the
+    # next, 200 times: each level is drawn apart over the whole page.
+    write(folder, 'clip-200-nested-groups.svg', HEADER +
+          '<clipPath id="c"><rect x="1" width="998" height="1000"/></clipPath>\n' +
+          '<g clip-path="url(#c)">' * 200 + '<rect width="1000" height="1000"/>' + '</g>' * 200 + '\n</svg>\n')
+    write(folder, 'mask-200-nested-groups.svg', HEADER +
+          '<mask id="m"><rect width="1000" height="1000" fill="white"/></mask>\n' +
+          '<g mask="url(#m)">' * 200 + '<rect width="1000" height="1000"/>' + '</g>' * 200 + '\n</svg>\n')
+    chain = ''.join(f'<clipPath id="c{i}"><rect width="1000" height="1000" clip-path="url(#c{i + 1})"/></clipPath>\n'
+                    for i in range(200))
+    write(folder, 'clip-path-chain-200.svg', HEADER + chain +
+          '<clipPath id="c200"><rect width="1000" height="1000"/></clipPath>\n'
+          '<rect width="1000" height="1000" clip-path="url(#c0)"/>\n</svg>\n')
+
 
 def corpus(folder):
     """The same kinds, self-contained, for tests/fixtures/fuzz/svg_import."""

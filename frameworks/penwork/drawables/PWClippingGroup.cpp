@@ -270,7 +270,7 @@ void PWClippingGroup::drawClipped(PWStyle* style)
         return;
     content.paint(drawMembers);
     if (m_clip) {
-        PWOffscreenLayer clip(*context, area);
+        PWOffscreenLayer clip(*context, content);
         if (clip.isNull() || clip.image().size() != content.image().size())
             return;
         clip.paint([&] { m_clip->drawContent(); });

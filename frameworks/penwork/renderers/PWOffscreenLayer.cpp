@@ -6,6 +6,22 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+thread_local double t_livePixels = 0.0;
+
+} // namespace
+
+double PWOffscreenLayer::livePixels()
+{
+    return t_livePixels;
+}
+
+PWOffscreenLayer::~PWOffscreenLayer()
+{
+    t_livePixels -= m_livePixels;
+}
+
 PWOffscreenLayer::PWOffscreenLayer(pf::GraphicsContext& context, const QRectF& userBounds, int marginPixels)
     : m_context(context)
 {
@@ -28,16 +44,32 @@ PWOffscreenLayer::PWOffscreenLayer(pf::GraphicsContext& context, const QRectF& u
         return;
     m_region = wanted.toAlignedRect();
     const double area = double(m_region.width()) * double(m_region.height());
-    m_reduction = area > kMaxPixels ? std::sqrt(kMaxPixels / area) : 1.0;
+    const double allowed = std::max(kMinPixels, std::min(kMaxPixels, kMaxLivePixels - t_livePixels));
+    m_reduction = area > allowed ? std::sqrt(allowed / area) : 1.0;
     m_pixelsPerUnit = devicePerUser * m_reduction;
+    makeImage(*device);
+}
+
+PWOffscreenLayer::PWOffscreenLayer(pf::GraphicsContext& context, const PWOffscreenLayer& other)
+    : m_context(context), m_region(other.m_region), m_reduction(other.m_reduction),
+      m_pixelsPerUnit(other.m_pixelsPerUnit)
+{
+    if (const QPaintDevice* device = context.painter().device(); device && !other.isNull())
+        makeImage(*device);
+}
+
+void PWOffscreenLayer::makeImage(const QPaintDevice& device)
+{
     m_image = QImage(std::max(1, int(std::ceil(m_region.width() * m_reduction))),
                      std::max(1, int(std::ceil(m_region.height() * m_reduction))), QImage::Format_ARGB32_Premultiplied);
     if (m_image.isNull())
         return;
+    m_livePixels = double(m_image.width()) * double(m_image.height());
+    t_livePixels += m_livePixels;
     m_image.fill(Qt::transparent);
     // The device's resolution, so that text measured in points comes out the same size.
-    m_image.setDotsPerMeterX(int(std::lround(device->logicalDpiX() / 0.0254)));
-    m_image.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
+    m_image.setDotsPerMeterX(int(std::lround(device.logicalDpiX() / 0.0254)));
+    m_image.setDotsPerMeterY(int(std::lround(device.logicalDpiY() / 0.0254)));
 }
 
 void PWOffscreenLayer::paint(const std::function<void()>& draw)
