@@ -127,6 +127,13 @@ def main(folder):
     write(folder, 'text-20000-letters-50-times.svg', HEADER +
           '<defs><text id="t" y="20">' + 'x' * 20000 + '</text></defs>\n' + uses + '</svg>\n')
 
+    # A picture too large to decode (30,000 pixels a side, 150 KB), shown 1,000 times.
+    png = base64.b64encode(large_png(30000)).decode()
+    uses = ''.join(f'<use xlink:href="#i" x="{i % 40 * 25}" y="{i // 40 * 40}"/>\n' for i in range(1000))
+    write(folder, 'bitmap-30000-square-1000-times.svg', HEADER +
+          f'<defs><image id="i" width="20" height="20" xlink:href="data:image/png;base64,{png}"/></defs>\n' +
+          uses + '</svg>\n')
+
     # Clipped and masked groups nested 200 deep, and a clip path whose shape is clipped by the
     # next, 200 times: each level is drawn apart over the whole page.
     write(folder, 'clip-200-nested-groups.svg', HEADER +

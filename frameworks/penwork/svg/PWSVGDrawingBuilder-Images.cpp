@@ -88,6 +88,21 @@ QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const
     return canonical;
 }
 
+PWSVGDrawingBuilder::LinkedImage PWSVGDrawingBuilder::linkedImage(const QString& href)
+{
+    if (auto known = m_linkedImages.constFind(href); known != m_linkedImages.constEnd())
+        return *known;
+    LinkedImage picture;
+    picture.data = imageDataForHref(href, &picture.file);
+    if (!picture.data.isEmpty())
+        picture.format = pf::ImageReader::formatOf(picture.data);
+    // Decoded for its size alone: the shape keeps the bytes, and a use shows them again.
+    if (!picture.format.isEmpty() && picture.format != "svg")
+        picture.bitmapSize = pf::ImageReader::decodeBitmap(picture.data, picture.format, QString(), true).size();
+    m_linkedImages.insert(href, picture);
+    return picture;
+}
+
 QByteArray PWSVGDrawingBuilder::imageDataForHref(const QString& href, QString* file)
 {
     file->clear();
@@ -123,11 +138,10 @@ bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, co
 bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth,
                                      Objects& out)
 {
-    QString file;
-    const QByteArray data = imageDataForHref(element.href().trimmed(), &file);
-    if (data.isEmpty())
-        return true;
-    const QByteArray format = pf::ImageReader::formatOf(data);
+    const LinkedImage linked = linkedImage(element.href().trimmed());
+    const QByteArray& data = linked.data;
+    const QString& file = linked.file;
+    const QByteArray& format = linked.format;
     if (format.isEmpty())
         return true;
     const double fs = 16.0;
@@ -145,22 +159,22 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     if (format == "svg")
         return buildNestedDocument(data, file, element, QRectF(x, y, w, h), ctm, opacity, out);
 
-    const QImage image = pf::ImageReader::decodeBitmap(data, format, QString(), true);
-    if (image.isNull())
+    const QSize size = linked.bitmapSize;
+    if (size.isEmpty())
         return true;
     // A missing size is the picture's own; a given one of zero hides it.
     if (w < 0.0 && h < 0.0) {
-        w = image.width();
-        h = image.height();
+        w = size.width();
+        h = size.height();
     } else if (w < 0.0) {
-        w = h * image.width() / image.height();
+        w = h * size.width() / size.height();
     } else if (h < 0.0) {
-        h = w * image.height() / image.width();
+        h = w * size.height() / size.width();
     }
     if (!(w > 0.0) || !(h > 0.0))
         return true;
     const QRectF viewport(x, y, w, h);
-    const QRectF placed = pwsvg::placedRect(QSizeF(image.size()), viewport, aspect);
+    const QRectF placed = pwsvg::placedRect(QSizeF(size), viewport, aspect);
     auto shape = PWImageShape::imageShapeWithImageData(data);
     shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.

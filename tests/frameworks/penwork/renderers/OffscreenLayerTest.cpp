@@ -65,11 +65,12 @@ TEST(OffscreenLayer, DeeplyNestedClipsStillDraw)
 {
     const QString open = QStringLiteral("<g clip-path=\"url(#c)\">").repeated(40);
     const QString close = QStringLiteral("</g>").repeated(40);
-    const QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\">"
-                                          "<clipPath id=\"c\"><rect x=\"100\" width=\"800\" height=\"1000\"/></clipPath>"
-                                          "%1<rect width=\"1000\" height=\"1000\" fill=\"#00f\"/>%2</svg>")
-                               .arg(open, close)
-                               .toUtf8();
+    const QByteArray svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\">"
+                       "<clipPath id=\"c\"><rect x=\"100\" width=\"800\" height=\"1000\"/></clipPath>"
+                       "%1<rect width=\"1000\" height=\"1000\" fill=\"#00f\"/>%2</svg>")
+            .arg(open, close)
+            .toUtf8();
     pf::Error error;
     const pf::Ref<PWDrawing> drawing = PWSVGImporter::drawingWithSVGData(svg, &error);
     ASSERT_TRUE(drawing) << error.description().toStdString();

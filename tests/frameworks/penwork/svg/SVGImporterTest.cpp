@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -435,6 +436,34 @@ TEST(SVGImportModel, EmbeddedImageIsPlacedWhereTheDocumentSays)
     EXPECT_NEAR(image->location().y(), 40.0, 1e-9);
     EXPECT_NEAR(image->size().width(), 80.0, 1e-9);
     EXPECT_DOUBLE_EQ(image->imageOpacity(), 0.5);
+}
+
+// A picture is read once however many uses show it, and each picture keeps its own size.
+TEST(SVGImportModel, PicturesShownByManyUsesKeepEachItsOwnSize)
+{
+    QFile png(fixturePath(QStringLiteral("images/red-blue-8x4.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    QImage tall(3, 6, QImage::Format_RGB32);
+    tall.fill(Qt::green);
+    QByteArray tallPNG;
+    QBuffer buffer(&tallPNG);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && tall.save(&buffer, "PNG"));
+    auto drawing = PWSVGImporter::drawingWithSVGData(svg(
+        QStringLiteral(
+            "<defs><image id=\"wide\" xlink:href=\"data:image/png;base64,%1\"/>"
+            "<image id=\"tall\" xlink:href=\"data:image/png;base64,%2\"/></defs>"
+            "<use href=\"#wide\"/><use href=\"#tall\"/><use href=\"#wide\" y=\"50\"/><use href=\"#tall\" y=\"50\"/>")
+            .arg(QString::fromLatin1(png.readAll().toBase64()), QString::fromLatin1(tallPNG.toBase64()))));
+    ASSERT_TRUE(drawing);
+    const auto objects = objectsOf(drawing);
+    ASSERT_EQ(objects.size(), 4);
+    const QSizeF sizes[] = {QSizeF(8, 4), QSizeF(3, 6), QSizeF(8, 4), QSizeF(3, 6)};
+    for (int i = 0; i < 4; ++i) {
+        auto image = std::dynamic_pointer_cast<PWImageShape>(objects[i]);
+        ASSERT_TRUE(image) << i;
+        EXPECT_NEAR(image->size().width(), sizes[i].width(), 1e-9) << i;
+        EXPECT_NEAR(image->size().height(), sizes[i].height(), 1e-9) << i;
+    }
 }
 
 TEST(SVGImportModel, LinkedPicturesAreReadButNotEntitiesOtherDocumentsOrImports)
