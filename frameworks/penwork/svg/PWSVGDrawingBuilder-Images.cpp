@@ -88,26 +88,11 @@ QString PWSVGDrawingBuilder::linkedImagePath(const QString& href) const
     return canonical;
 }
 
-PWSVGDrawingBuilder::LinkedImage PWSVGDrawingBuilder::linkedImage(const QString& href)
-{
-    if (auto known = m_linkedImages.constFind(href); known != m_linkedImages.constEnd())
-        return *known;
-    LinkedImage picture;
-    picture.data = imageDataForHref(href, &picture.file);
-    if (!picture.data.isEmpty())
-        picture.format = pf::ImageReader::formatOf(picture.data);
-    // Decoded for its size alone: the shape keeps the bytes, and a use shows them again.
-    if (!picture.format.isEmpty() && picture.format != "svg")
-        picture.bitmapSize = pf::ImageReader::decodeBitmap(picture.data, picture.format, QString(), true).size();
-    m_linkedImages.insert(href, picture);
-    return picture;
-}
-
 QByteArray PWSVGDrawingBuilder::imageDataForHref(const QString& href, QString* file)
 {
     file->clear();
     if (href.startsWith(u"data:", Qt::CaseInsensitive))
-        return dataOfURI(href).value_or(QByteArray());
+        return m_pictures->inlineData(href, [&href] { return dataOfURI(href).value_or(QByteArray()); });
     *file = linkedImagePath(href);
     if (file->isEmpty() || m_openPictures.contains(*file))
         return {};
@@ -138,10 +123,12 @@ bool PWSVGDrawingBuilder::appendFramed(Objects& objects, const QRectF& frame, co
 bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransform& ctm, double opacity, bool smooth,
                                      Objects& out)
 {
-    const LinkedImage linked = linkedImage(element.href().trimmed());
-    const QByteArray& data = linked.data;
-    const QString& file = linked.file;
-    const QByteArray& format = linked.format;
+    const QString href = element.href().trimmed();
+    QString file;
+    const QByteArray data = imageDataForHref(href, &file);
+    if (data.isEmpty())
+        return true;
+    const QByteArray format = pf::ImageReader::formatOf(data);
     if (format.isEmpty())
         return true;
     const double fs = 16.0;
@@ -159,7 +146,8 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     if (format == "svg")
         return buildNestedDocument(data, file, element, QRectF(x, y, w, h), ctm, opacity, out);
 
-    const QSize size = linked.bitmapSize;
+    // However many uses (and SVG pictures shown many times) show it, it is decoded once.
+    const QSize size = m_pictures->bitmapSize(file.isEmpty() ? href : file, data, format);
     if (size.isEmpty())
         return true;
     // A missing size is the picture's own; a given one of zero hides it.

@@ -171,15 +171,6 @@ private:
     // The bytes of the picture an href names (a data: URI, or a file linkedImagePath allows,
     // read once per build); empty for none. `file` is the file's path, empty for a data: URI.
     QByteArray imageDataForHref(const QString& href, QString* file);
-    // What an href's picture is, worked out once however many uses show it: its bytes, its
-    // file, its format and, for a bitmap, its size (empty where it does not decode).
-    struct LinkedImage {
-        QByteArray data;
-        QString file;
-        QByteArray format;
-        QSize bitmapSize;
-    };
-    LinkedImage linkedImage(const QString& href);
     // The objects of the SVG document `data` placed in `viewport` (user space through `ctm`);
     // false only once a bound of this build is passed.
     // `file` is the picture's own, empty for one written into the document.
@@ -283,7 +274,6 @@ private:
     QString m_baseFolder;
     // What the linked pictures of one build share, nested pictures included.
     std::shared_ptr<PWSVGLinkedPictures> m_pictures = std::make_shared<PWSVGLinkedPictures>();
-    QHash<QString, LinkedImage> m_linkedImages;
     // The pictures of elements feImages show, each drawn once; and how many references were
     // cut off because what they named was open already (a picture made while one was cut off
     // depends on where it was made, and is not kept).

@@ -101,6 +101,25 @@ std::shared_ptr<PWSVGElement> PWSVGLinkedPictures::document(const QString& key, 
     return root;
 }
 
+QByteArray PWSVGLinkedPictures::inlineData(const QString& uri, const std::function<QByteArray()>& decode)
+{
+    if (auto known = m_inlineData.constFind(uri); known != m_inlineData.constEnd())
+        return *known;
+    const QByteArray data = decode();
+    m_inlineData.insert(uri, data);
+    return data;
+}
+
+QSize PWSVGLinkedPictures::bitmapSize(const QString& key, const QByteArray& data, const QByteArray& format)
+{
+    if (auto known = m_bitmapSizes.constFind(key); known != m_bitmapSizes.constEnd())
+        return *known;
+    // Decoded for its size alone: the image shape keeps the bytes.
+    const QSize size = pf::ImageReader::decodeBitmap(data, format, QString(), true).size();
+    m_bitmapSizes.insert(key, size);
+    return size;
+}
+
 QImage PWSVGLinkedPictures::bitmap(const QString& key, const QByteArray& data)
 {
     if (auto known = m_bitmaps.constFind(key); known != m_bitmaps.constEnd())

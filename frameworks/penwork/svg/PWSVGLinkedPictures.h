@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // What the pictures of one import share, the SVG pictures nested in it included: each linked
-// file is read once, through a hard limit on the bytes actually read; each SVG picture is
-// parsed once however often it is shown; each bitmap an feImage shows is decoded once; and
+// file is read once, through a hard limit on the bytes actually read, and each picture written
+// into the document decoded from its data: URI once; each SVG picture is parsed once however
+// often it is shown; each bitmap an image element or an feImage shows is decoded once; and
 // the pictures kept for feImages count against one budget of memory and drawing.
 class PWSVGLinkedPictures {
 public:
@@ -38,6 +40,12 @@ public:
 
     // The file's bytes, read once in this import; empty when refused or beyond the bounds.
     QByteArray fileData(const QString& path);
+    // The bytes of a picture written into the document, decoded from `uri` (a data: URI whole)
+    // by `decode` once in this import.
+    QByteArray inlineData(const QString& uri, const std::function<QByteArray()>& decode);
+    // The size of the bitmap `data` of `format`, found again by `key` (its file, or its data:
+    // URI), decoded once in this import; empty where it does not decode.
+    QSize bitmapSize(const QString& key, const QByteArray& data, const QByteArray& format);
     // The SVG picture `data` parsed once, found again by `key` (its file, or its data); null
     // when it does not parse.
     std::shared_ptr<PWSVGElement> document(const QString& key, const QByteArray& data);
@@ -57,6 +65,8 @@ private:
 
     QHash<QString, QByteArray> m_files;
     qint64 m_bytesRead = 0;
+    QHash<QString, QByteArray> m_inlineData;
+    QHash<QString, QSize> m_bitmapSizes;
     QHash<QString, std::shared_ptr<PWSVGElement>> m_documents;
     QHash<QString, QImage> m_bitmaps;
     qint64 m_pictureBytes = 0;
