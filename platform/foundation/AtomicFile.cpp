@@ -29,12 +29,7 @@ Error fileSystemError(int code, const QString& description, const QString& path,
 
 Error fileSystemError(int code, const QString& description, const QString& path, const QString& reason)
 {
-    QVariantMap info;
-    info.insert(NSLocalizedDescriptionKey, description);
-    info.insert(NSFilePathErrorKey, path);
-    if (!reason.isEmpty())
-        info.insert(NSLocalizedFailureReasonErrorKey, reason);
-    return Error(kPFFoundationErrorDomain, code, info);
+    return fileSystemError(code, description, path, 0, reason);
 }
 
 int readErrorCode(int posixError)

@@ -22,7 +22,7 @@ enum FileErrorCode : int {
 // `reason` words it otherwise (a Qt error string).
 Error fileSystemError(int code, const QString& description, const QString& path, int posixError = 0,
                       const QString& reason = {});
-// The same with a failure reason worded elsewhere (a Qt error string).
+// The same with a failure reason worded elsewhere (a Qt error string) and no system error.
 Error fileSystemError(int code, const QString& description, const QString& path, const QString& reason);
 // The foundation code for a failed read or write that ended with `posixError`.
 int readErrorCode(int posixError);
