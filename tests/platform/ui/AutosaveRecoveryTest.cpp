@@ -155,6 +155,13 @@ protected:
             *finished = ok;
         });
     }
+    // Autosaves and waits: whether it ended well.
+    static bool autosaved(NoteDocument& document)
+    {
+        auto done = std::make_shared<bool>(false);
+        startAutosave(document, done);
+        return quillory::test::waitUntil([&] { return *done; });
+    }
 
     static std::optional<bool> closeAnswer(pf::Document& document)
     {
@@ -243,9 +250,7 @@ TEST_F(AutosaveRecoveryTest, SameNamedDocumentsKeepCopiesOfTheirOwnHoweverTheirW
         // A document of the name that comes later never takes the copy of the one still open.
         auto c = opened(QStringLiteral("C%1/x.qnote").arg(round), "c saved");
         edit(*c, QStringLiteral("c edit"));
-        auto cDone = std::make_shared<bool>(false);
-        startAutosave(*c, cDone);
-        ASSERT_TRUE(quillory::test::waitUntil([&] { return *cDone; }));
+        ASSERT_TRUE(autosaved(*c));
         EXPECT_NE(c->autosavedContentsFileURL().toLocalFile(), copyB);
         EXPECT_EQ(contents(copyB), b->text.toUtf8());
         b->gate.reset();
@@ -413,14 +418,11 @@ TEST_F(AutosaveRecoveryTest, EditsUndoneToTheSavedStateLeaveNoCopy)
         auto document = opened(QStringLiteral("undone.qnote"), "saved");
         document->inPlace = inPlace;
         edit(*document, QStringLiteral("edited"));
-        auto done = std::make_shared<bool>(false);
-        startAutosave(*document, done);
-        ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+        ASSERT_TRUE(autosaved(*document));
         ASSERT_FALSE(pf::AutosaveSession::current().entries().isEmpty());
         document->text = QStringLiteral("saved");
         document->updateChangeCount(pf::DocumentChangeType::Undone);
-        startAutosave(*document, done);
-        ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+        ASSERT_TRUE(autosaved(*document));
         EXPECT_TRUE(pf::AutosaveSession::current().entries().isEmpty());
         EXPECT_EQ(contents(path("undone.qnote")), QByteArray("saved"));
         EXPECT_TRUE(document->autosavedContentsFileURL().isEmpty());
@@ -540,9 +542,7 @@ TEST_F(AutosaveRecoveryTest, AFileMadeReadOnlyAfterAnAutosaveTakesTheSavedVersio
         auto document = opened(QStringLiteral("frozen.qnote"), "saved");
         document->inPlace = true;
         edit(*document, QStringLiteral("autosaved"));
-        auto done = std::make_shared<bool>(false);
-        startAutosave(*document, done);
-        ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+        ASSERT_TRUE(autosaved(*document));
         ASSERT_EQ(contents(file), QByteArray("autosaved"));
         ASSERT_TRUE(QFile::setPermissions(file, readOnly));
         edit(*document, QStringLiteral("given up"));
@@ -584,9 +584,7 @@ TEST_F(AutosaveRecoveryTest, AFileChangedElsewhereIsNeverWrittenOverUnasked)
         if (step == Step::CloseDontSave) {
             // A version of the user's is kept aside by the first write in place.
             edit(*document, QStringLiteral("autosaved"));
-            auto done = std::make_shared<bool>(false);
-            startAutosave(*document, done);
-            ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+            ASSERT_TRUE(autosaved(*document));
             ASSERT_FALSE(document->savedVersionURL().isEmpty());
         }
         EXPECT_FALSE(document->fileChangedElsewhere());
@@ -616,9 +614,7 @@ TEST_F(AutosaveRecoveryTest, AFileChangedElsewhereIsNeverWrittenOverUnasked)
             break;
         }
         case Step::Autosave: {
-            auto done = std::make_shared<bool>(false);
-            startAutosave(*document, done);
-            ASSERT_TRUE(quillory::test::waitUntil([&] { return *done; }));
+            ASSERT_TRUE(autosaved(*document));
             EXPECT_EQ(contents(file), theirs.toUtf8());
             ASSERT_FALSE(document->autosavedContentsFileURL().isEmpty());
             EXPECT_EQ(contents(document->autosavedContentsFileURL().toLocalFile()), QByteArray("mine"));
