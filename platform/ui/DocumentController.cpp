@@ -323,8 +323,7 @@ Ref<Document> DocumentController::makeDocumentWithContentsOfURL(const QUrl& url,
         fail(error, readError);
         return nullptr;
     }
-    if (!document->fileURL().isEmpty())
-        document->recordFileStamp();
+    document->recordFileStamp();
     return document;
 }
 
@@ -412,8 +411,7 @@ void DocumentController::finishOpening(const QUrl& url, const Ref<Document>& doc
     const QList<OpenCompletion> waiting = m_opening.take(url);
     Error failure = error;
     if (document) {
-        if (!document->fileURL().isEmpty())
-            document->recordFileStamp();
+        document->recordFileStamp();
         addDocument(document);
         if (display) {
             try {
@@ -696,8 +694,7 @@ int DocumentController::reopenAutosavedDocuments()
                 presentError(error);
                 continue;
             }
-            if (!document->fileURL().isEmpty())
-                document->recordFileStamp();
+            document->recordFileStamp();
             // Edited, as it was when the run ended.
             document->updateChangeCount(DocumentChangeType::Done);
             addDocument(document);
