@@ -1,5 +1,6 @@
 #include "app/CartavelDocumentController.h"
 
+#include "app/QuilloryStartWindow.h"
 #include "app/RVCartavelDocument.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "platform/foundation/ClassBuilder.h"
@@ -73,10 +74,9 @@ pf::Ref<pf::Alert> CartavelDocumentController::alertForError(const pf::Error& er
     alert->setMessageText(shown.localizedDescription());
     const QVariant exception = shown.userInfo().value(RVCartavelDocument::kOriginalExceptionKey);
     if (exception.isValid() && !exception.isNull()) {
-        alert->setInformativeText(
-            QStringLiteral("%1%2 (%3)")
-                .arg(QCoreApplication::translate("CartavelDocumentController", "Reason: "), pf::describe(exception))
-                .arg(shown.code()));
+        // The exception says what went wrong; the error's code would tell the user nothing.
+        alert->setInformativeText(QStringLiteral("%1%2").arg(
+            QCoreApplication::translate("CartavelDocumentController", "Reason: "), pf::describe(exception)));
     } else {
         // What went wrong, where the error says it: the message alone rarely tells.
         alert->setInformativeText(shown.localizedFailureReason());
@@ -92,4 +92,9 @@ bool CartavelDocumentController::presentError(const pf::Error& error)
     pf::Application::beep();
     alert->runModal();
     return false;
+}
+
+void CartavelDocumentController::documentsDidChange()
+{
+    QuilloryStartWindow::updateSoon();
 }

@@ -15,7 +15,7 @@ public:
 
     // Passes the document on only when it was not opened from a template.
     void noteNewRecentDocument(pf::Document* document) override;
-    // A critical alert: the error's description, "Reason: <exception> (<code>)" when a caught
+    // A critical alert: the error's description, "Reason: <exception>" when a caught
     // exception is recorded in it, and one OK button. Always answers false.
     bool presentError(const pf::Error& error) override;
 
@@ -27,4 +27,8 @@ public:
 
     // The alert presentError shows (exposed so its texts can be checked).
     pf::Ref<pf::Alert> alertForError(const pf::Error& error);
+
+protected:
+    // With no document window left, the start window offers New, Open and Quit.
+    void documentsDidChange() override;
 };

@@ -993,6 +993,14 @@ pf::FileWrapperRef RVCartavelDocument::buildPackage(const QString& type, pf::Err
     source.withPreview = m_savePreview;
     source.windowState = restorableStateInfo();
     source.exportSettings = m_exportOperation;
+    // Files named after the document are stored unnamed: a copy of the package (a template, a
+    // package copied or renamed elsewhere) names them after its own file, not after this one.
+    const QString ownRoot = exportFileNameRootFor(fileURL());
+    if (m_exportOperation && !ownRoot.isEmpty() && m_exportOperation->fileNameRoot() == ownRoot) {
+        auto stored = std::static_pointer_cast<VNQLExportOperation>(m_exportOperation->copy());
+        stored->setFileNameRoot(VNQLExportOperation::kDefaultFileNameRoot);
+        source.exportSettings = stored;
+    }
     return RVCartavelDocumentPackage::packageWithSource(source, error);
 }
 

@@ -7,6 +7,7 @@
 #include "app/QuilloryDocumentMenus.h"
 #include "app/QuilloryFileMenu.h"
 #include "app/QuillorySidebarMenu.h"
+#include "app/QuilloryStartWindow.h"
 #include "app/RVCartavelDocument.h"
 #include "app/VNQLApplication.h"
 #include "app/VNQLApplicationMigrator.h"
@@ -447,6 +448,9 @@ void VNQLAppDelegate::applicationDidFinishLaunching(const pf::Notification&)
         });
     }
     PWStyle::enableNameProvider();
+    // No document window at launch (a file that could not be read, the template chooser in its
+    // place): the start window offers what to do.
+    QuilloryStartWindow::updateSoon();
     RVLog(kInfoEvent, QStringLiteral("app finished launching"));
 }
 
@@ -648,12 +652,10 @@ void VNQLAppDelegate::launch(pf::Application& application)
     if (!icon.isEmpty())
         application.setApplicationIconImage(QIcon(icon));
     loadMainMenu(application);
-    // Closing the last window quits the way Quit does: edited documents are asked about.
+    // The program ends by Quit alone (or by closing the start window, which is Quit): closing
+    // the last document window brings up the start window instead, so the user is never left
+    // with palettes that have no menus, nor with a program that has no window at all.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [] {
-        if (pf::Application* shared = pf::Application::shared(); shared && shared->hasFinishedLaunching())
-            shared->terminate({});
-    });
 }
 
 void VNQLAppDelegate::awakeFromNib(pf::MainMenu& menu)

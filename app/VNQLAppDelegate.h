@@ -62,7 +62,7 @@ public:
     // them: the standard menus, the documents' menus and the application's own items.
     static void loadMainMenu(pf::Application& application);
     // What the program sets up before launching: its names and icon, the main menu and the
-    // delegate, and quitting when the last window closes.
+    // delegate; closing the last window does not quit (the start window takes its place).
     static void launch(pf::Application& application);
     // The Debug menu stays only in user debug mode; the layer clipping item shows only when its
     // default is set.

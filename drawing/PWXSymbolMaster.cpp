@@ -4,6 +4,7 @@
 #include "drawing/PWXSymbol.h"
 #include "drawing/PWXSymbolManager.h"
 #include "drawing/PWXSymbolMasterClient.h"
+#include "platform/ui/Pasteboard.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageDataManager.h"
@@ -80,6 +81,14 @@ pf::Ref<PWXSymbolMaster> generatedMaster(const QString& name, const QString& des
 PF_DEFINE_CLASS(PWXSymbolMaster, pf::Object)
 {
     b.protocol(pf::kCodingProtocol);
+    // Asked by name by whatever drags a style or a symbol out of a swatch.
+    b.method(QStringLiteral("copyToPasteboard:"),
+             std::function<QVariant(PWXSymbolMaster&, const QVariantList&)>(
+                 [](PWXSymbolMaster& self, const QVariantList& arguments) {
+                     if (auto pasteboard = pf::objectCast<pf::Pasteboard>(arguments.value(0)))
+                         self.copyToPasteboard(pasteboard.get());
+                     return QVariant();
+                 }));
     b.property("name", &PWXSymbolMaster::name, &PWXSymbolMaster::setName);
     b.property("userDescription", &PWXSymbolMaster::userDescription, &PWXSymbolMaster::setUserDescription);
     b.property("sequenceable", &PWXSymbolMaster::sequenceable, &PWXSymbolMaster::setSequenceable);

@@ -1,5 +1,8 @@
 #include "widgets/View+StyleDragging.h"
 
+#include "frameworks/penwork/archiving/PWStylePasteboard.h"
+#include "frameworks/penwork/styles/PWStyle.h"
+
 #include "platform/foundation/Exception.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/DraggingSession.h"
@@ -15,7 +18,11 @@ unsigned dragStyleOrSymbol(pf::View& view, const pf::Ref<pf::Object>& object, co
     // Qt's drags do not slide back: a refused drop simply ends.
     (void)slideBack;
     const pf::Ref<pf::Pasteboard> pasteboard = pf::Pasteboard::drag();
-    object->perform(QStringLiteral("copyToPasteboard:"), {pf::toVariant(pasteboard)});
+    // A style is put there by the drawing framework; anything else that can puts itself there.
+    if (const auto style = std::dynamic_pointer_cast<PWStyle>(object))
+        PWStylePasteboard::copyToPasteboard(style, *pasteboard);
+    else if (object->respondsTo(QStringLiteral("copyToPasteboard:")))
+        object->perform(QStringLiteral("copyToPasteboard:"), {pf::toVariant(pasteboard)});
 
     QPixmap picture;
     if (const auto image = pf::objectCast<pf::Image>(object->valueForKey(QStringLiteral("image"))))

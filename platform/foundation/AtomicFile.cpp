@@ -97,6 +97,25 @@ bool giveUserFileMode(int fd)
     return fd >= 0 && ::fchmod(fd, mode_t(userFileMode())) == 0;
 }
 
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
 bool writeDataAtomically(const QByteArray& data, const QString& path, Error* error)
 {
     const QFileInfo info(path);
@@ -122,14 +141,12 @@ bool writeDataAtomically(const QByteArray& data, const QString& path, Error* err
         const int posix = errno;
         return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, posix, file.errorString()));
     }
-    // QSaveFile buffers what it is given and its commit neither reports a failure to write that
-    // buffer out nor one to sync the file, and would put a short or unsynced file in place of
-    // the old one: both are checked here, before anything replaces it.
-    if (file.write(data) != data.size() || !file.flush()) {
-        const int posix = errno;
-        const QString reason = file.errorString();
+    // QSaveFile's commit neither reports a failure to write its buffer out nor one to sync the
+    // file, and would put a short or unsynced file in place of the old one: the data is written
+    // past its buffer and synced here, and both are checked before anything replaces it.
+    if (const int posix = writeAll(file.handle(), data); posix != 0) {
         file.cancelWriting();
-        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, posix, reason));
+        return fail(error, fileSystemError(writeErrorCode(posix), couldNotSave(path), path, posix));
     }
     if (::fdatasync(file.handle()) != 0 && errno != EINVAL) {
         const int posix = errno;

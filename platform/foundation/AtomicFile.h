@@ -27,6 +27,10 @@ Error fileSystemError(int code, const QString& description, const QString& path,
 // The foundation code for a failed read or write that ended with `posixError`.
 int readErrorCode(int posixError);
 int writeErrorCode(int posixError);
+// Writes all of `data` to the open file `fd`, going on after a short write; answers 0, or the
+// system's error number (a disk that fills up part way through gives ENOSPC, never a short
+// write that no error explains).
+int writeAll(int fd, const QByteArray& data);
 
 // Replaces the file at `path` with `data` through a temporary file in the same folder, so that
 // a failure leaves the old file as it was. The folder must exist.

@@ -24,7 +24,8 @@ QString Error::localizedDescription() const
     const QString text = m_userInfo.value(NSLocalizedDescriptionKey).toString();
     if (!text.isEmpty())
         return text;
-    return QStringLiteral("The operation couldn't be completed. (%1 error %2.)").arg(m_domain).arg(m_code);
+    // Shown to the user: the domain and code stay in description(), for the log.
+    return QStringLiteral("The operation couldn't be completed.");
 }
 
 QString Error::localizedFailureReason() const

@@ -312,9 +312,9 @@ bool TreeWriter::writeItem(const FileWrapper& wrapper, const QString& path)
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return failed(kErrorFileWrite, path, file.errorString());
-        const QByteArray& contents = wrapper.regularFileContents();
-        if (file.write(contents) != contents.size() || !file.flush())
-            return failed(kErrorFileWrite, path, file.errorString());
+        // Written past Qt's buffer, so that a disk filling up part way tells its reason.
+        if (const int posix = writeAll(file.handle(), wrapper.regularFileContents()); posix != 0)
+            return failedPosix(posix, path);
         if (::fsync(file.handle()) != 0)
             return failedPosix(errno, path);
         return true;

@@ -241,13 +241,37 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
             completion(ok, error);
         return;
     }
-    const QStringList writable = writableTypes();
     // In place only over a file this document writes back in its own format, and that nobody
     // changed since: the changes then go to a side copy until the user chooses.
-    if (autosavesInPlace() && !isUntitled() && writable.contains(m_fileType) && !fileChangedElsewhere()) {
-        saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace, std::move(completion));
+    const bool inPlace = autosavesInPlace() && !isUntitled() && writableTypes().contains(m_fileType);
+    if (inPlace && fileMovedOrDeleted()) {
+        // Never written anew at the old path: the user chooses where it goes.
+        tellCannotSaveInPlace(fileGoneError(m_fileURL));
+    } else if (inPlace && !fileChangedElsewhere()) {
+        std::weak_ptr<void> alive = livenessToken();
+        saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace,
+                  [this, alive, completion](bool ok, const Error& error) {
+                      if (ok || alive.expired()) {
+                          if (completion)
+                              completion(ok, error);
+                          return;
+                      }
+                      // The file refuses the changes (no space, no permission): they are kept
+                      // aside, to be offered back after a crash, and the user learns why.
+                      tellCannotSaveInPlace(error);
+                      if (hasUnautosavedChanges())
+                          autosaveAside(completion);
+                      else if (completion)
+                          completion(true, {});
+                  });
         return;
     }
+    autosaveAside(std::move(completion));
+}
+
+void Document::autosaveAside(Completion completion)
+{
+    const QStringList writable = writableTypes();
     const QString type = writable.contains(m_fileType) ? m_fileType : writable.value(0);
     if (type.isEmpty()) {
         if (completion)
@@ -264,6 +288,36 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
         return;
     }
     saveToURL(side, type, SaveOperation::AutosaveElsewhere, std::move(completion));
+}
+
+void Document::tellCannotSaveInPlace(const Error& failure)
+{
+    if (m_toldCannotSaveInPlace || m_autosavingEnded)
+        return;
+    m_toldCannotSaveInPlace = true;
+    QString why = failure.localizedFailureReason();
+    if (why.isEmpty())
+        why = failure.localizedDescription();
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    auto alert = std::make_shared<Alert>();
+    alert->setMessageText(
+        QObject::tr("The document \u201c%1\u201d can\u2019t be saved in place.").arg(distinguishedDisplayName()));
+    alert->setInformativeText(
+        QObject::tr("%1\n\nYour changes are kept aside until you save them, and are offered back if %2 ends "
+                    "unexpectedly. Choose Save As to save them somewhere else.")
+            .arg(why, QCoreApplication::applicationName()));
+    alert->addButton(QObject::tr("OK"));
+    alert->addButton(QObject::tr("Save As\u2026"));
+    std::weak_ptr<void> alive = livenessToken();
+    auto answered = [this, alive](int code) {
+        if (!alive.expired() && code == kAlertSecondButtonReturn)
+            runSavePanel(SaveOperation::SaveAs);
+    };
+    if (QWidget* window = windowForSheet())
+        alert->beginSheetModal(window, answered);
+    else
+        answered(alert->runModal());
 }
 
 void Document::scheduleAutosave()

@@ -26,6 +26,12 @@ constexpr int kCloseCancel = 2;
 void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
 {
     commitEditing();
+    // Don't Save ended the questions: a second review on the way out (the program quitting as
+    // the window goes) asks nothing more.
+    if (m_closeAnswered) {
+        done(true);
+        return;
+    }
     const bool inPlace = autosavesInPlace() && !isUntitled() && writableTypes().contains(m_fileType);
     // Edits undone after an autosave leave the file behind the contents: write it once more.
     if (!isDocumentEdited() && !(inPlace && hasUnautosavedChanges())) {
@@ -80,6 +86,7 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
                     done(false);
                     return;
                 }
+                m_closeAnswered = true;
                 done(true);
             });
             break;
@@ -88,7 +95,8 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
     };
     auto alert = std::make_shared<Alert>();
     alert->setMessageText(
-        QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?").arg(displayName()));
+        QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?")
+            .arg(distinguishedDisplayName()));
     if (saveAs) {
         QString why = failure.localizedDescription();
         if (const QString reason = failure.localizedFailureReason(); !reason.isEmpty() && !why.contains(reason))

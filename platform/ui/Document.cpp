@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
@@ -131,7 +132,13 @@ void Document::setFileURL(const QUrl& url)
     m_fileURL = url;
     if (!url.isEmpty())
         m_untitledNumber = 0;
-    synchronizeWindowTitles();
+    // Another open document of the old or the new name may need its folder shown, or no more.
+    DocumentController* controller = DocumentController::sharedIfMade();
+    if (controller && QThread::currentThread() == QCoreApplication::instance()->thread()
+        && controller->documents().contains(weak_from_this().lock()))
+        controller->synchronizeWindowTitles();
+    else
+        synchronizeWindowTitles();
 }
 
 void Document::setFileType(const QString& type)
@@ -154,6 +161,20 @@ QString Document::displayName() const
         return QFileInfo(m_fileURL.toLocalFile()).completeBaseName();
     const int number = untitledNumber();
     return number <= 1 ? QObject::tr("Untitled") : QObject::tr("Untitled %1").arg(number);
+}
+
+QString Document::distinguishedDisplayName() const
+{
+    const QString name = displayName();
+    const DocumentController* controller = DocumentController::sharedIfMade();
+    if (isUntitled() || !controller)
+        return name;
+    QList<QUrl> namesakes;
+    for (const auto& other : controller->documents())
+        if (other.get() != this && !other->isUntitled() && other->displayName() == name)
+            namesakes.append(other->fileURL());
+    const QString folder = DocumentController::folderTellingApart(m_fileURL, namesakes);
+    return folder.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, folder);
 }
 
 void Document::setDisplayName(const QString& name)
@@ -300,6 +321,11 @@ void Document::startSave(SaveRequest request)
             return;
         }
     }
+    if (request.operation == SaveOperation::AutosaveInPlace && fileMovedOrDeleted()) {
+        // Written anew at the old path, the file would be a second copy beside the moved one.
+        finishSave(request, false, fileGoneError(request.url));
+        return;
+    }
     if (request.operation == SaveOperation::AutosaveInPlace && fileChangedElsewhere()) {
         // Never written over unasked: the user's Save asks, and closing offers Save As.
         finishSave(
@@ -381,6 +407,13 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
     Error failure = error;
     if (!ok && failure.isNull())
         failure = saveError(request.url, kErrorFileWrite, QObject::tr("The file could not be written."));
+    // An error that says nothing the user can read names only its domain and code: the user is
+    // told which document, and whatever reason it gives.
+    if (!ok && !failure.userInfo().contains(NSLocalizedDescriptionKey)) {
+        const QString reason = failure.localizedFailureReason();
+        failure = saveError(request.url, failure.code(),
+                            reason.isEmpty() ? QObject::tr("Its contents could not be prepared for saving.") : reason);
+    }
 
     if (ok) {
         // Edits made while an asynchronous write ran stay unsaved.
@@ -408,6 +441,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
             // The real file now holds everything the side file did, and is the user's version.
             discardSideAutosave();
             discardSavedVersion();
+            m_toldCannotSaveInPlace = false;
             if (movedElsewhere || request.operation == SaveOperation::SaveAs)
                 DocumentController::shared()->noteNewRecentDocument(this);
             break;
@@ -421,6 +455,9 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
             recordFileStamp();
             settle(DocumentChangeType::Autosaved);
             recordSavedVersion();
+            // The file holds everything a side copy written while it refused the changes did.
+            discardSideAutosave();
+            m_toldCannotSaveInPlace = false;
             break;
         case SaveOperation::AutosaveElsewhere:
             setAutosavedContentsFileURL(request.url);
@@ -471,6 +508,10 @@ void Document::saveDocument(const QVariant& sender)
 
 void Document::saveToOwnFile(Completion completion)
 {
+    if (fileMovedOrDeleted()) {
+        askWhereToSaveGoneFile(std::move(completion));
+        return;
+    }
     if (!fileChangedElsewhere()) {
         saveToURL(m_fileURL, m_fileType, SaveOperation::Save, std::move(completion));
         return;
@@ -500,6 +541,56 @@ void Document::saveToOwnFile(Completion completion)
 void Document::recordFileStamp()
 {
     m_fileStamp = isUntitled() ? QString() : AutosaveSession::fileStampOf(m_fileURL.toLocalFile());
+}
+
+bool Document::fileMovedOrDeleted() const
+{
+    if (isUntitled() || m_fileStamp.isEmpty())
+        return false;
+    return AutosaveSession::fileStampOf(m_fileURL.toLocalFile()).isEmpty();
+}
+
+Error Document::fileGoneError(const QUrl& url)
+{
+    return saveError(url, kErrorFileNotFound,
+                     QObject::tr("The file \u201c%1\u201d has been moved, renamed or deleted since it was opened or "
+                                 "saved.")
+                         .arg(QFileInfo(url.toLocalFile()).fileName()));
+}
+
+void Document::askWhereToSaveGoneFile(Completion completion)
+{
+    auto alert = std::make_shared<Alert>();
+    alert->setMessageText(QObject::tr("The file \u201c%1\u201d can\u2019t be found.")
+                              .arg(QFileInfo(m_fileURL.toLocalFile()).fileName()));
+    alert->setInformativeText(
+        QObject::tr("It has been moved, renamed or deleted since you opened or saved it. Choose where to save the "
+                    "document, or save it again in the folder \u201c%1\u201d.")
+            .arg(QFileInfo(m_fileURL.toLocalFile()).absolutePath()));
+    alert->addButton(QObject::tr("Save As\u2026"));
+    alert->addButton(QObject::tr("Save"));
+    alert->addButton(QObject::tr("Cancel"));
+    std::weak_ptr<void> alive = livenessToken();
+    auto answered = [this, alive, completion](int code) {
+        if (alive.expired() || (code != kAlertFirstButtonReturn && code != kAlertSecondButtonReturn)) {
+            if (completion)
+                completion(false, {});
+            return;
+        }
+        if (code == kAlertFirstButtonReturn) {
+            // Saved elsewhere or not at all: nothing further to show either way.
+            runSavePanel(SaveOperation::SaveAs, [completion](bool saved) {
+                if (completion)
+                    completion(saved, {});
+            });
+            return;
+        }
+        saveToURL(m_fileURL, m_fileType, SaveOperation::Save, completion);
+    };
+    if (QWidget* window = windowForSheet())
+        alert->beginSheetModal(window, answered);
+    else
+        answered(alert->runModal());
 }
 
 bool Document::fileChangedElsewhere() const
@@ -600,11 +691,13 @@ void Document::updateChangeCount(DocumentChangeType change)
     switch (change) {
     case DocumentChangeType::Done:
     case DocumentChangeType::Redone:
+        m_closeAnswered = false;
         ++m_changeCount;
         ++m_autosaveChangeCount;
         scheduleAutosave();
         break;
     case DocumentChangeType::Undone:
+        m_closeAnswered = false;
         --m_changeCount;
         ++m_autosaveChangeCount;
         scheduleAutosave();

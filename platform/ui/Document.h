@@ -77,10 +77,16 @@ public:
     // window since, and saving over it asks first.
     void recordFileStamp();
     bool fileChangedElsewhere() const;
+    // The file this document read or last wrote is no longer at its path: it has been moved,
+    // renamed or deleted since. Saving asks before writing it anew there.
+    bool fileMovedOrDeleted() const;
     // The file name without its extension; "Untitled", "Untitled 2", ... for an untitled
     // document; the name set with setDisplayName wins over both.
     virtual QString displayName() const;
     virtual void setDisplayName(const QString& name);
+    // The display name as window titles and the Window menu show it: followed by as much of
+    // the file's folder as tells it from another open document of the same name ("x — one").
+    QString distinguishedDisplayName() const;
     bool isUntitled() const { return m_fileURL.isEmpty(); }
 
     // --- Reading and writing (subclasses override the data or the file wrapper forms)
@@ -136,7 +142,9 @@ public:
     // Autosaves when there are changes not yet autosaved: in place to the document's own
     // file when that file is of a type this document writes, else to a side file in the
     // "Autosave Information" folder, so that a file the program cannot write back in its own
-    // format is never overwritten.
+    // format is never overwritten. When writing in place fails (the file refuses the changes,
+    // the disk is full, the file is gone), the changes go to the side file all the same, and
+    // the user is told once, with the reason, that the document cannot be saved in place.
     virtual void autosaveWithImplicitCancellability(bool cancellable, Completion completion = {});
     bool hasUnautosavedChanges() const { return m_autosaveChangeCount != 0; }
     QUrl autosavedContentsFileURL() const { return m_autosavedContentsFileURL; }
@@ -242,6 +250,14 @@ private:
     // The user's Save into the document's own file: asks first when the file has been changed
     // elsewhere since; a declined save completes unsaved with no error to show.
     void saveToOwnFile(Completion completion);
+    // Tells the user that the changes cannot go into the document's own file and are kept
+    // aside; once, until a write into the file works again.
+    void tellCannotSaveInPlace(const Error& failure);
+    void autosaveAside(Completion completion);
+    // The user's Save into a file that has gone: asks whether to write it anew there or
+    // choose another place.
+    void askWhereToSaveGoneFile(Completion completion);
+    static Error fileGoneError(const QUrl& url);
     int untitledNumber() const;
     // "The document “name” could not be saved." with `reason` as the failure reason.
     static Error saveError(const QUrl& url, int code, const QString& reason);
@@ -270,6 +286,10 @@ private:
 
     bool m_saving = false;
     bool m_autosavingEnded = false;
+    bool m_toldCannotSaveInPlace = false;
+    // The user answered Don't Save to the close question: the document is on its way out and
+    // asks nothing more, until it is edited again.
+    bool m_closeAnswered = false;
     QList<std::function<void()>> m_pendingSaves;
     struct BlockState;
     std::shared_ptr<BlockState> m_block;

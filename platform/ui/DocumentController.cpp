@@ -19,9 +19,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMultiHash>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 PF_DEFINE_CLASS_NAMED(pf::DocumentController, pf::Object, "pf::DocumentController")
 {
@@ -239,8 +244,11 @@ const Class* DocumentController::documentClassForType(const QString& type) const
 
 void DocumentController::addDocument(const Ref<Document>& document)
 {
-    if (document && !m_documents.contains(document))
-        m_documents.append(document);
+    if (!document || m_documents.contains(document))
+        return;
+    m_documents.append(document);
+    synchronizeWindowTitles();
+    documentsDidChange();
 }
 
 void DocumentController::removeDocument(Document* document)
@@ -251,6 +259,8 @@ void DocumentController::removeDocument(Document* document)
             Ref<Document> keep = m_documents.takeAt(i);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+            synchronizeWindowTitles();
+            documentsDidChange();
             return;
         }
     }
@@ -270,6 +280,34 @@ Document* DocumentController::documentForURL(const QUrl& url) const
             return document.get();
     }
     return nullptr;
+}
+
+void DocumentController::synchronizeWindowTitles()
+{
+    for (const auto& document : QList<Ref<Document>>(m_documents))
+        document->synchronizeWindowTitles();
+}
+
+QString DocumentController::folderTellingApart(const QUrl& file, const QList<QUrl>& namesakes)
+{
+    if (namesakes.isEmpty())
+        return {};
+    auto foldersOf = [](const QUrl& url) {
+        return QFileInfo(url.toLocalFile()).absolutePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    };
+    const QStringList own = foldersOf(file);
+    QList<QStringList> others;
+    for (const QUrl& other : namesakes)
+        others.append(foldersOf(other));
+    for (qsizetype depth = 1; depth <= own.size(); ++depth) {
+        const QStringList tail = own.mid(own.size() - depth);
+        const bool apart = std::none_of(others.cbegin(), others.cend(), [&](const QStringList& other) {
+            return other.size() >= depth && other.mid(other.size() - depth) == tail;
+        });
+        if (apart)
+            return tail.join(QLatin1Char('/'));
+    }
+    return QFileInfo(file.toLocalFile()).absolutePath();
 }
 
 Document* DocumentController::documentForWindow(const QWidget* window) const
@@ -430,6 +468,7 @@ void DocumentController::finishOpening(const QUrl& url, const Ref<Document>& doc
         failure = openError(url, kErrorFileReadCorrupt, QObject::tr("The document is not in the correct format."));
     for (const auto& completion : waiting)
         completion(failure.isNull() ? document : nullptr, false, failure);
+    documentsDidChange();
 }
 
 void DocumentController::reviewUnsavedDocuments(std::function<void(bool allClosed)> done)
@@ -625,9 +664,51 @@ DocumentController::AutosaveAnswer DocumentController::askAboutAutosave(const QS
 
 int DocumentController::reopenAutosavedDocuments()
 {
+    const QList<std::shared_ptr<AutosaveSession>> sessions = AutosaveSession::claimLeftSessions();
+    // The files of every copy offered and every open document, by name: two of one name are
+    // told apart in the question by their folders.
+    QMultiHash<QString, QString> filesByName;
+    for (const auto& session : sessions)
+        for (const AutosaveSession::Entry& entry : session->entries())
+            if (!entry.fileURL.isEmpty())
+                filesByName.insert(entry.displayName, QFileInfo(entry.fileURL.toLocalFile()).absoluteFilePath());
+    for (const auto& document : m_documents)
+        if (!document->isUntitled())
+            filesByName.insert(document->displayName(), QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath());
+    auto shownName = [&filesByName](const QString& name, const QUrl& file) {
+        if (file.isEmpty())
+            return name;
+        const QString own = QFileInfo(file.toLocalFile()).absoluteFilePath();
+        QList<QUrl> namesakes;
+        for (const QString& other : filesByName.values(name))
+            if (other != own && !namesakes.contains(QUrl::fromLocalFile(other)))
+                namesakes.append(QUrl::fromLocalFile(other));
+        const QString folder = folderTellingApart(file, namesakes);
+        return folder.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, folder);
+    };
+
     int restored = 0;
-    for (const auto& session : AutosaveSession::claimLeftSessions()) {
-        for (const AutosaveSession::Entry& entry : session->entries()) {
+    for (const auto& session : sessions) {
+        // Side copies first: the version of a file kept aside before changes were saved into it
+        // goes with a side copy of later changes (written while the file refused them), and is
+        // settled with it.
+        QList<AutosaveSession::Entry> entries = session->entries();
+        std::stable_partition(entries.begin(), entries.end(),
+                              [](const AutosaveSession::Entry& entry) { return !entry.savedVersion; });
+        QSet<QUrl> settled;
+        auto keptVersionFor = [&entries](const AutosaveSession::Entry& copy) -> std::optional<AutosaveSession::Entry> {
+            if (copy.savedVersion || copy.fileURL.isEmpty())
+                return std::nullopt;
+            const QString file = copy.fileURL.toLocalFile();
+            for (const AutosaveSession::Entry& other : entries)
+                if (other.savedVersion && other.fileURL == copy.fileURL && !other.fileStamp.isEmpty()
+                    && AutosaveSession::fileStampOf(file) == other.fileStamp)
+                    return other;
+            return std::nullopt;
+        };
+        for (const AutosaveSession::Entry& entry : entries) {
+            if (settled.contains(entry.autosaveURL))
+                continue;
             // A document already open keeps its copy for a later start.
             if (!entry.fileURL.isEmpty() && documentForURL(entry.fileURL))
                 continue;
@@ -655,17 +736,25 @@ int DocumentController::reopenAutosavedDocuments()
             // Kept for a later start: no kind of document here reads it.
             if (!cls)
                 continue;
+            const std::optional<AutosaveSession::Entry> kept = keptVersionFor(entry);
+            if (kept)
+                settled.insert(kept->autosaveURL);
             const QString name = entry.displayName.isEmpty() ? QFileInfo(copy).completeBaseName() : entry.displayName;
-            const AutosaveAnswer answer = askAboutAutosave(name, entry.fileURL, earlierVersion);
+            const AutosaveAnswer answer = askAboutAutosave(shownName(name, entry.fileURL), entry.fileURL, earlierVersion);
             if (answer == AutosaveAnswer::Discard) {
                 // A file autosaved in place gets the version the user saved back first.
                 Error error;
-                FileWrapperRef kept;
-                if (offer.savedVersion
-                    && (!(kept = FileWrapper::readFromPath(copy, &error)) || !kept->writeToPath(file, 0, &error))) {
+                const QString userVersion = offer.savedVersion ? copy
+                    : kept                                     ? kept->autosaveURL.toLocalFile()
+                                                               : QString();
+                FileWrapperRef saved;
+                if (!userVersion.isEmpty()
+                    && (!(saved = FileWrapper::readFromPath(userVersion, &error)) || !saved->writeToPath(file, 0, &error))) {
                     presentError(error);
                     continue;
                 }
+                if (kept)
+                    session->discard(kept->autosaveURL);
                 session->discard(entry.autosaveURL);
                 continue;
             }
@@ -718,6 +807,12 @@ int DocumentController::reopenAutosavedDocuments()
                     document->m_sideAutosaveReservation = moved.autosaveURL;
                 }
                 document->updateChangeCount(DocumentChangeType::Autosaved);
+            }
+            // The user's version goes along, for Revert to Saved and Don't Save.
+            if (kept) {
+                const AutosaveSession::Entry movedVersion = AutosaveSession::current().adopt(*session, *kept);
+                if (!movedVersion.autosaveURL.isEmpty())
+                    document->m_savedVersionURL = movedVersion.autosaveURL;
             }
             ++restored;
         }

@@ -79,6 +79,13 @@ public:
     Document* documentForWindow(const QWidget* window) const;
     // The document of the main window, else of the last active document window.
     Document* currentDocument() const;
+    // A document is being read, to be added when it has been.
+    bool isOpeningDocuments() const { return !m_opening.isEmpty(); }
+    // Brings every document's window titles up to date (a name now shared, or no more).
+    void synchronizeWindowTitles();
+    // As much of the end of `file`'s folder as no file of `namesakes` shares ("one",
+    // "a/same"): what tells documents of the same name apart. Empty when there are none.
+    static QString folderTellingApart(const QUrl& file, const QList<QUrl>& namesakes);
 
     virtual Ref<Document> makeUntitledDocumentOfType(const QString& type, Error* error);
     virtual Ref<Document> makeDocumentWithContentsOfURL(const QUrl& url, const QString& type, Error* error);
@@ -130,6 +137,10 @@ public:
 
     // The number an untitled document shows: the lowest not taken by another open one.
     int untitledNumberFor(const Document* document) const;
+
+protected:
+    // The open documents changed: one was added or removed, or an opening ended (well or not).
+    virtual void documentsDidChange() { }
 
 private:
     void finishOpening(const QUrl& url, const Ref<Document>& document, bool display, const Error& error);

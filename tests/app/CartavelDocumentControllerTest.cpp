@@ -66,7 +66,7 @@ TEST(CartavelDocumentController, AlertCarriesTheCaughtException)
         {{pf::NSLocalizedDescriptionKey, QStringLiteral("Could not read")},
          {RVCartavelDocument::kOriginalExceptionKey, QStringLiteral("NSRangeException: index 4 beyond 2")}});
     EXPECT_EQ(controller.alertForError(caught)->informativeText(),
-              QStringLiteral("Reason: NSRangeException: index 4 beyond 2 (101)"));
+              QStringLiteral("Reason: NSRangeException: index 4 beyond 2"));
 }
 
 // The read-out item as the window builds it: fields in the last subview of the item's view.

@@ -5,6 +5,7 @@
 
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileWrapper.h"
 #include "tests/support/FileFaultInjector.h"
 
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -124,6 +126,55 @@ TEST_F(PackageSaveFaults, EachFailingFileCallOfASaveLeavesTheOldPackageWhole)
             }
         }
     }
+}
+
+// A disk that fills up part way through a write: the save fails naming the file and the system's
+// reason (never "Unknown error"), whichever write it is, and the old package stays whole. A
+// plain file written atomically says the same.
+TEST_F(PackageSaveFaults, ADiskFillingUpPartWayNamesTheFileAndTheReason)
+{
+    const auto old = documentWithShapes(3);
+    const auto edited = documentWithShapes(200);
+    ASSERT_TRUE(saveDocument(*old, path));
+    const QMap<QString, QByteArray> oldFiles = packageFiles(path);
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    FileFaultInjector injector(folder.path());
+    ASSERT_TRUE(saveDocument(*edited, path));
+    const int writes = int(injector.calls().count(QStringLiteral("write")));
+    ASSERT_GE(writes, 2);
+    ASSERT_TRUE(saveDocument(*old, path));
+    for (int write = 0; write < writes; ++write) {
+        SCOPED_TRACE(testing::Message() << "write " << write);
+        // The call index of the write numbered `write`: the disk fills up there.
+        injector.reset();
+        ASSERT_TRUE(saveDocument(*edited, path));
+        const QStringList calls = injector.calls();
+        int index = -1;
+        for (int i = 0, seen = 0; i < calls.size() && index < 0; ++i)
+            if (calls[i] == QStringLiteral("write") && seen++ == write)
+                index = i;
+        ASSERT_TRUE(saveDocument(*old, path));
+        injector.fillUpAtWrite(index);
+        pf::Error error;
+        EXPECT_FALSE(saveDocument(*edited, path, &error));
+        ASSERT_TRUE(injector.hasFailed());
+        injector.reset();
+        EXPECT_TRUE(error.localizedFailureReason().startsWith(full)) << qPrintable(error.description());
+        EXPECT_TRUE(error.localizedDescription().contains(path)) << qPrintable(error.description());
+        EXPECT_EQ(packageFiles(path), oldFiles);
+    }
+
+    const QString plain = folder.filePath(QStringLiteral("notes.plist"));
+    ASSERT_TRUE(pf::writeDataAtomically("old", plain));
+    injector.fillUpAtWrite(0);
+    pf::Error error;
+    EXPECT_FALSE(pf::writeDataAtomically(QByteArray(100000, 'x'), plain, &error));
+    EXPECT_EQ(error.localizedFailureReason(), full) << qPrintable(error.description());
+    EXPECT_TRUE(error.localizedDescription().contains(plain)) << qPrintable(error.description());
+    injector.reset();
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
 }
 
 TEST_F(PackageSaveFaults, KillingASavingProcessAtAnyPointLeavesAWholePackage)

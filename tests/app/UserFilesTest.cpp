@@ -157,4 +157,38 @@ TEST(ExportNameTest, ASavedDocumentsExportsAreNamedAfterIt)
     document->close();
 }
 
+// A copy of a drawing (a template made from it, a drawing made from that template) names its
+// exports after its own file, never after the drawing it was copied from; a name the user chose
+// goes along with the copy.
+TEST(ExportNameTest, ACopyNamesItsExportsAfterItselfNotAfterItsOriginal)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "a name the user chose" : "named after the drawing");
+        Ref<RVCartavelDocument> original = newDocument();
+        ASSERT_TRUE(saveDocument(*original, dir.filePath(QStringLiteral("renamed2.qlry"))));
+        if (chosen)
+            original->exportOperationForExport()->setFileNameRoot(QStringLiteral("harbour_"));
+        ASSERT_EQ(original->exportOperationForExport()->fileNameRoot(),
+                  chosen ? QStringLiteral("harbour_") : QStringLiteral("renamed2"));
+        pf::Error error;
+        ASSERT_TRUE(original->writeTemplateToURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("tmplA.qlry"))), &error))
+            << qPrintable(error.description());
+        original->close();
+
+        Ref<RVCartavelDocument> copy = openDocument(dir.filePath(QStringLiteral("tmplA.qlry")), &error);
+        ASSERT_TRUE(copy) << qPrintable(error.description());
+        EXPECT_EQ(copy->exportOperationForExport()->fileNameRoot(),
+                  chosen ? QStringLiteral("harbour_") : QStringLiteral("tmplA"));
+        ASSERT_TRUE(saveDocument(*copy, dir.filePath(QStringLiteral("final.qlry"))));
+        EXPECT_EQ(copy->exportOperationForExport()->fileNameRoot(),
+                  chosen ? QStringLiteral("harbour_") : QStringLiteral("final"));
+        copy->close();
+        for (const char* name : {"renamed2.qlry", "tmplA.qlry", "final.qlry"})
+            QDir(dir.filePath(QString::fromLatin1(name))).removeRecursively();
+    }
+}
+
 } // namespace

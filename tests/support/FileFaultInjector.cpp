@@ -55,6 +55,8 @@ struct State {
     int failAt = -1;
     int failError = 0;
     bool failed = false;
+    int fillAt = -1; // the write at which the disk fills up
+    bool full = false;
 };
 
 std::atomic<bool> active{false};
@@ -216,6 +218,23 @@ int quillory_openat64(int dir, const char* path, int flags, ...)
 ssize_t quillory_write(int fd, const void* data, size_t size)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (active.load(std::memory_order_acquire)) {
+        State& s = state();
+        std::unique_lock lock(s.mutex);
+        if (s.fillAt >= 0 && stillInFolder(s, fd)) {
+            const int index = int(s.calls.size());
+            s.calls.emplace_back("write");
+            if (s.full) {
+                errno = ENOSPC;
+                return -1;
+            }
+            // The disk takes half of what this write gives it, then nothing more.
+            const bool fills = index >= s.fillAt && size > 1;
+            s.full = s.failed = fills;
+            lock.unlock();
+            return real(fd, data, fills ? size / 2 : size);
+        }
+    }
     return onDescriptor("write", fd, [&] { return real(fd, data, size); });
 }
 
@@ -328,6 +347,8 @@ FileFaultInjector::FileFaultInjector(const QString& folder)
     s.calls.clear();
     s.failAt = -1;
     s.failed = false;
+    s.fillAt = -1;
+    s.full = false;
     active.store(true, std::memory_order_release);
 }
 
@@ -339,6 +360,8 @@ FileFaultInjector::~FileFaultInjector()
     s.descriptors.clear();
     s.calls.clear();
     s.failAt = -1;
+    s.fillAt = -1;
+    s.full = false;
 }
 
 QStringList FileFaultInjector::calls() const
@@ -358,6 +381,19 @@ void FileFaultInjector::reset()
     s.calls.clear();
     s.failAt = -1;
     s.failed = false;
+    s.fillAt = -1;
+    s.full = false;
+}
+
+void FileFaultInjector::fillUpAtWrite(int index)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.calls.clear();
+    s.failAt = -1;
+    s.failed = false;
+    s.fillAt = index;
+    s.full = false;
 }
 
 void FileFaultInjector::failCall(int index, int error)

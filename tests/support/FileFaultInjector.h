@@ -26,7 +26,10 @@ public:
     // Makes the call numbered `index` (0: the first one counted after this) fail with `error`
     // as errno; it does not reach the C library.
     void failCall(int index, int error);
-    // Whether the chosen call has come and failed.
+    // Makes the disk fill up at the call numbered `index` (or the first write after it): that
+    // write takes half of what it is given, and every later write fails with ENOSPC.
+    void fillUpAtWrite(int index);
+    // Whether the chosen call has come and failed (or the disk has filled up).
     bool hasFailed() const;
 };
 

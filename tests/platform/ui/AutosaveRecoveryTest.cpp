@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -367,6 +368,30 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
              return left;
          },
          "Restore", "", "saved", ""},
+        {"a side copy of changes the file refused comes back with the version kept aside",
+         [&] {
+             write(path("doc.qnote"), "autosaved in place");
+             const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
+                                         entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             write(left + "/doc (Autosaved).qnote", "latest");
+             return left;
+         },
+         "Restore", "unsaved changes to \u201cdoc\u201d", "autosaved in place", "latest", 1},
+        {"Discard of such a side copy puts the version kept aside back",
+         [&] {
+             write(path("doc.qnote"), "autosaved in place");
+             const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
+             const QString left =
+                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
+                                         entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             write(left + "/doc (Saved Version).qnote", "saved");
+             write(left + "/doc (Autosaved).qnote", "latest");
+             return left;
+         },
+         "Discard", "unsaved changes to \u201cdoc\u201d", "saved", ""},
         {"a record of an older version (no stamp key) still restores",
          [&] {
              write(path("doc.qnote"), "saved");
@@ -400,6 +425,9 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
         }
         if (!text.isEmpty())
             EXPECT_TRUE(texts.contains(text)) << qPrintable(texts.join('|'));
+        // One question for each document, however many copies it left.
+        if (!offered.isEmpty())
+            EXPECT_EQ(shown.size(), std::max(1, c.restoredCount)) << qPrintable(shown.join('\n'));
         // Every copy was either restored or answered for: the folder went.
         EXPECT_FALSE(QDir(left).exists()) << qPrintable(QDir(left).entryList().join('|'));
         for (const auto& document : QList<pf::Ref<pf::Document>>(controller->documents()))
@@ -695,6 +723,285 @@ TEST_F(AutosaveRecoveryTest, ALockIsHeldByItsRunAlone)
     EXPECT_EQ(left.first()->entries().size(), 1);
     // Claimed: nobody else takes it while it is held.
     EXPECT_TRUE(pf::AutosaveSession::claimLeftSessions().isEmpty());
+    left.first()->discard(QUrl::fromLocalFile(copy));
+    left.first()->release();
+}
+
+// Saving automatically into a file that refuses the changes (unwritable, a full disk): the edits
+// go aside as they do with the setting off, recorded so that a start after a crash offers them,
+// and the user is told once, with the reason. Once the file takes the changes again, they go
+// into it, the side copy goes, and a later refusal is told again.
+TEST_F(AutosaveRecoveryTest, AnAutosaveTheFileRefusesGoesAsideAndIsToldOnce)
+{
+    const QString file = path("refusing.qnote");
+    auto document = opened(QStringLiteral("refusing.qnote"), "saved");
+    document->inPlace = true;
+    auto refuse = [file](bool on) {
+        pf::FileWrapper::setFailureInjectionForTesting(
+            on ? std::function<bool(const QString&)>([file](const QString& target) { return target == file; })
+               : nullptr);
+    };
+    refuse(true);
+    QStringList shown;
+    answerWith(QStringLiteral("OK"), &shown);
+    for (const char* text : {"first", "second"}) {
+        SCOPED_TRACE(text);
+        edit(*document, QString::fromLatin1(text));
+        ASSERT_TRUE(autosaved(*document));
+        EXPECT_EQ(contents(file), QByteArray("saved"));
+        const QString side = document->autosavedContentsFileURL().toLocalFile();
+        ASSERT_FALSE(side.isEmpty());
+        EXPECT_EQ(contents(side), QByteArray(text));
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(document->savedVersionURL().isEmpty()) << "nothing kept for a write that never happened";
+        const auto entries = pf::AutosaveSession::current().entries();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.first().fileURL, url(QStringLiteral("refusing.qnote")));
+        EXPECT_FALSE(entries.first().savedVersion);
+        ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
+        EXPECT_TRUE(shown.first().startsWith(
+            QStringLiteral("The document \u201crefusing\u201d can\u2019t be saved in place.|The write was interrupted.")))
+            << qPrintable(shown.first());
+    }
+    refuse(false);
+    edit(*document, QStringLiteral("third"));
+    ASSERT_TRUE(autosaved(*document));
+    EXPECT_EQ(contents(file), QByteArray("third"));
+    EXPECT_TRUE(document->autosavedContentsFileURL().isEmpty());
+    ASSERT_EQ(pf::AutosaveSession::current().entries().size(), 1);
+    EXPECT_TRUE(pf::AutosaveSession::current().entries().first().savedVersion);
+    refuse(true);
+    edit(*document, QStringLiteral("fourth"));
+    ASSERT_TRUE(autosaved(*document));
+    EXPECT_EQ(shown.size(), 2) << "a new refusal is told again";
+    EXPECT_EQ(contents(file), QByteArray("third"));
+    refuse(false);
+    document->close();
+}
+
+// A file moved, renamed or deleted while its document is open is never written anew at its old
+// path unasked: Save asks (Save As, Save there again, or Cancel), saving automatically goes aside
+// and tells once, and closing offers Save As. Written anew on the user's word, it asks nothing
+// about another program's changes: nothing of anyone's is replaced.
+TEST_F(AutosaveRecoveryTest, AFileMovedOrDeletedIsNeverWrittenAnewUnasked)
+{
+    enum class Step { SaveAgainThere, SaveAsElsewhere, Cancel, Autosave, Close };
+    const QString file = path("gone.qnote"), moved = path("moved.qnote"), elsewhere = path("elsewhere.qnote");
+    for (const Step step : {Step::SaveAgainThere, Step::SaveAsElsewhere, Step::Cancel, Step::Autosave, Step::Close}) {
+        SCOPED_TRACE(int(step));
+        auto document = opened(QStringLiteral("gone.qnote"), "saved");
+        document->inPlace = step == Step::Autosave || step == Step::Close;
+        const bool deleted = step == Step::SaveAgainThere;
+        ASSERT_TRUE(deleted ? QFile::remove(file) : QFile::rename(file, moved));
+        EXPECT_TRUE(document->fileMovedOrDeleted());
+        EXPECT_FALSE(document->fileChangedElsewhere());
+        edit(*document, QStringLiteral("mine"));
+        QStringList shown;
+        const QString button = step == Step::SaveAgainThere ? QStringLiteral("Save")
+            : step == Step::Cancel                          ? QStringLiteral("Cancel")
+            : step == Step::Autosave                        ? QStringLiteral("OK")
+                                                            : QStringLiteral("Save As\u2026");
+        pf::PresentationHook::set([&](QWidget* dialog) {
+            if (auto* panel = qobject_cast<QFileDialog*>(dialog)) {
+                panel->selectFile(elsewhere);
+                static_cast<QDialog*>(panel)->accept();
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                shown.append(box->text() + QLatin1Char('|') + box->informativeText());
+            for (auto* b : dialog->findChildren<QAbstractButton*>())
+                if (b->text() == button)
+                    return b->click();
+            ADD_FAILURE() << "no button " << qPrintable(button);
+            dialog->close();
+        });
+        switch (step) {
+        case Step::SaveAgainThere:
+        case Step::SaveAsElsewhere:
+        case Step::Cancel:
+            document->saveDocument(QVariant());
+            ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
+            EXPECT_TRUE(shown.first().startsWith(QStringLiteral("The file \u201cgone.qnote\u201d can\u2019t be found.")))
+                << qPrintable(shown.first());
+            ASSERT_TRUE(
+                quillory::test::waitUntil([&] { return document->isDocumentEdited() == (step == Step::Cancel); }));
+            EXPECT_EQ(contents(file), step == Step::SaveAgainThere ? QByteArray("mine") : QByteArray("(missing)"));
+            EXPECT_EQ(contents(elsewhere), step == Step::SaveAsElsewhere ? QByteArray("mine") : QByteArray("(missing)"));
+            break;
+        case Step::Autosave:
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(autosaved(*document));
+                EXPECT_EQ(contents(file), QByteArray("(missing)"));
+                EXPECT_EQ(contents(document->autosavedContentsFileURL().toLocalFile()), document->text.toUtf8());
+                edit(*document, QStringLiteral("mine again"));
+            }
+            ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
+            EXPECT_TRUE(shown.first().contains(QStringLiteral("moved, renamed or deleted"))) << qPrintable(shown.first());
+            break;
+        case Step::Close: {
+            const std::optional<bool> answer = closeAnswer(*document);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(*answer);
+            ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
+            EXPECT_TRUE(shown.first().contains(QStringLiteral("moved, renamed or deleted"))) << qPrintable(shown.first());
+            EXPECT_EQ(contents(file), QByteArray("(missing)"));
+            EXPECT_EQ(contents(elsewhere), QByteArray("mine"));
+            break;
+        }
+        }
+        if (!deleted)
+            EXPECT_EQ(contents(moved), QByteArray("saved")) << "the moved file is left alone";
+        answerWith(QStringLiteral("OK"));
+        document->close();
+        for (const QString& name : {file, moved, elsewhere})
+            QFile::remove(name);
+    }
+}
+
+// Edits undone to the saved state and autosaved give up the side copy but not its name: while
+// the document is open, a namesake never takes it, and the document's next copy is written there.
+TEST_F(AutosaveRecoveryTest, ASideCopysNameStaysTheDocumentsWhileItIsOpen)
+{
+    auto first = opened(QStringLiteral("one/x.qnote"), "saved");
+    edit(*first, QStringLiteral("edited"));
+    ASSERT_TRUE(autosaved(*first));
+    const QString name = first->autosavedContentsFileURL().toLocalFile();
+    ASSERT_FALSE(name.isEmpty());
+    first->text = QStringLiteral("saved");
+    first->updateChangeCount(pf::DocumentChangeType::Undone);
+    ASSERT_TRUE(autosaved(*first));
+    ASSERT_FALSE(QFileInfo::exists(name));
+    auto second = opened(QStringLiteral("two/x.qnote"), "saved");
+    edit(*second, QStringLiteral("namesake"));
+    ASSERT_TRUE(autosaved(*second));
+    EXPECT_NE(second->autosavedContentsFileURL().toLocalFile(), name);
+    edit(*first, QStringLiteral("edited again"));
+    ASSERT_TRUE(autosaved(*first));
+    EXPECT_EQ(first->autosavedContentsFileURL().toLocalFile(), name);
+    EXPECT_EQ(contents(name), QByteArray("edited again"));
+}
+
+// Changes undone after an autosave in place put the user's version back: the file is then as this
+// document left it, so the next autosave writes in place again rather than aside.
+TEST_F(AutosaveRecoveryTest, AfterTheSavedVersionIsPutBackTheNextAutosaveWritesInPlace)
+{
+    auto document = opened(QStringLiteral("back.qnote"), "saved");
+    document->inPlace = true;
+    edit(*document, QStringLiteral("longer edit"));
+    ASSERT_TRUE(autosaved(*document));
+    ASSERT_EQ(contents(path("back.qnote")), QByteArray("longer edit"));
+    document->text = QStringLiteral("saved");
+    document->updateChangeCount(pf::DocumentChangeType::Undone);
+    ASSERT_TRUE(autosaved(*document));
+    ASSERT_EQ(contents(path("back.qnote")), QByteArray("saved"));
+    EXPECT_FALSE(document->fileChangedElsewhere());
+    edit(*document, QStringLiteral("again"));
+    ASSERT_TRUE(autosaved(*document));
+    EXPECT_EQ(contents(path("back.qnote")), QByteArray("again"));
+    EXPECT_TRUE(document->autosavedContentsFileURL().isEmpty());
+}
+
+// Don't Save ends a document's questions: the review that may follow as its window goes (the
+// program quitting) asks nothing more, and shows no error. Even after a Save that the
+// "changed by another program" question cancelled.
+TEST_F(AutosaveRecoveryTest, DontSaveEndsTheDocumentsQuestions)
+{
+    auto document = opened(QStringLiteral("touched.qnote"), "saved");
+    write(path("touched.qnote"), "touched elsewhere");
+    edit(*document, QStringLiteral("mine"));
+    QStringList shown;
+    pf::PresentationHook::set([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        shown.append(box ? box->text() : QString());
+        const QString answer = shown.size() == 1 ? QStringLiteral("Save")
+            : shown.size() == 2                  ? QStringLiteral("Cancel")
+                                                 : QStringLiteral("Don't Save");
+        for (auto* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == answer)
+                return b->click();
+        ADD_FAILURE() << "no button " << qPrintable(answer) << " on " << qPrintable(shown.last());
+        dialog->close();
+    });
+    EXPECT_EQ(closeAnswer(*document), false);
+    EXPECT_EQ(closeAnswer(*document), true);
+    ASSERT_EQ(shown.size(), 3) << qPrintable(shown.join('\n'));
+    std::optional<bool> allClosed;
+    controller->reviewUnsavedDocuments([&](bool closed) { allClosed = closed; });
+    ASSERT_TRUE(allClosed.has_value());
+    EXPECT_TRUE(*allClosed);
+    EXPECT_EQ(shown.size(), 3) << qPrintable(shown.join('\n'));
+    EXPECT_EQ(contents(path("touched.qnote")), QByteArray("touched elsewhere"));
+    // Edited again, it asks again.
+    edit(*document, QStringLiteral("more"));
+    EXPECT_EQ(closeAnswer(*document), true);
+    EXPECT_EQ(shown.size(), 4);
+}
+
+// Two open documents of one name are told apart by their folders, in their window titles (which
+// the Window menu lists) and in the question that offers their changes back after a crash.
+TEST_F(AutosaveRecoveryTest, DocumentsOfOneNameAreToldApartByTheirFolders)
+{
+    const struct {
+        const char* file;
+        const char* shown;
+    } cases[] = {{"one/x.qnote", "x \u2014 one"},
+                 {"two/x.qnote", "x \u2014 two"},
+                 {"a/same/y.qnote", "y \u2014 a/same"},
+                 {"b/same/y.qnote", "y \u2014 b/same"},
+                 {"z.qnote", "z"}};
+    QList<pf::Ref<NoteDocument>> documents;
+    for (const auto& c : cases)
+        documents.append(opened(QString::fromLatin1(c.file), "saved"));
+    for (int i = 0; i < documents.size(); ++i)
+        EXPECT_EQ(documents[i]->distinguishedDisplayName(), QString::fromUtf8(cases[i].shown)) << cases[i].file;
+    // The title follows: alone again, a document shows its name alone.
+    documents[0]->makeWindowControllers();
+    QWidget* window = documents[0]->windowControllers().first()->window();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("x \u2014 one[*]"));
+    documents[1]->close();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("x[*]"));
+    for (const auto& document : documents)
+        document->close();
+
+    auto entry = [&](const QString& copy, const QString& file) {
+        return QVariant(QVariantMap{{QStringLiteral("autosave"), copy},
+                                    {QStringLiteral("fileURL"), url(file).toString()},
+                                    {QStringLiteral("fileType"), QStringLiteral("Note")},
+                                    {QStringLiteral("displayName"), QStringLiteral("x")},
+                                    {QStringLiteral("savedVersion"), false}});
+    };
+    const QString left = leftFolder(QVariantList{entry(QStringLiteral("x (Autosaved).qnote"), QStringLiteral("one/x.qnote")),
+                                                 entry(QStringLiteral("x (Autosaved 2).qnote"), QStringLiteral("two/x.qnote"))});
+    write(left + QStringLiteral("/x (Autosaved).qnote"), "one's changes");
+    write(left + QStringLiteral("/x (Autosaved 2).qnote"), "two's changes");
+    QStringList shown;
+    answerWith(QStringLiteral("Discard"), &shown);
+    controller->reopenAutosavedDocuments();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\u201cx \u2014 one\u201d"))) << qPrintable(shown[0]);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("\u201cx \u2014 two\u201d"))) << qPrintable(shown[1]);
+}
+
+// A run's lock is not handed to the programs it starts: a child still running after the run
+// died does not keep the run's copies from being offered.
+TEST_F(AutosaveRecoveryTest, ALockIsNotInheritedByAChildProcess)
+{
+    QProcess child;
+    QString copy;
+    {
+        pf::AutosaveSession crashed;
+        copy = crashed.folder() + QStringLiteral("/orphan.qnote");
+        write(copy, "orphan");
+        ASSERT_TRUE(crashed.record({QUrl::fromLocalFile(copy), {}, QStringLiteral("Note"), QStringLiteral("orphan")}));
+        child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Gone without letting go, as a killed run is.
+    }
+    const auto left = pf::AutosaveSession::claimLeftSessions();
+    child.kill();
+    child.waitForFinished();
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_EQ(left.first()->entries().size(), 1);
     left.first()->discard(QUrl::fromLocalFile(copy));
     left.first()->release();
 }

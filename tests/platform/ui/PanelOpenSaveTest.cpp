@@ -89,6 +89,8 @@ TEST_F(WindowsPanelTest, WindowsPanelSaveAsksBeforeReplacingAnExistingDocument)
     QDir(folder.path()).mkpath(QStringLiteral("other.qlry/Contents"));
     QDir(folder.path()).mkpath(QStringLiteral("Plain"));
     touch(QStringLiteral("logo.svg.qlry"));
+    // A link to nothing is still a name taken: what is written goes in its place.
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("nowhere")), folder.filePath(QStringLiteral("ghost.qlry"))));
 
     struct Case {
         const char* typed;
@@ -103,6 +105,7 @@ TEST_F(WindowsPanelTest, WindowsPanelSaveAsksBeforeReplacingAnExistingDocument)
         // The panel writes "logo.svg.qlry" for "logo.svg": that file is the one asked about.
         {"logo.svg", "Cancel", pf::kModalResponseCancel, "logo.svg.qlry"},
         {"logo.svg", "Replace", pf::kModalResponseOK, "logo.svg.qlry"},
+        {"ghost", "Cancel", pf::kModalResponseCancel, "ghost.qlry"},
         {"fresh", nullptr, pf::kModalResponseOK, nullptr},
     };
     for (const Case& c : cases) {

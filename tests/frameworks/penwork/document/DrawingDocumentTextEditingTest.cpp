@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,38 @@ TEST_F(DrawingDocumentTextEditing, SavingWhileTypingSavesTheTypedText)
         view->endTextEditing();
         EXPECT_EQ(text->text(), typed + QLatin1Char('?')) << c.name;
         typed += QLatin1Char('?');
+    }
+}
+
+// Text selected in the text being typed (anchor and position apart, in either direction) stays
+// selected across a save, so that the next key replaces it as it would have.
+TEST_F(DrawingDocumentTextEditing, ASelectionInTheTypedTextSurvivesASave)
+{
+    const QString path = folder.filePath(QStringLiteral("selected.drawing"));
+    const struct {
+        int anchor;
+        int position;
+    } selections[] = {{1, 3}, {3, 1}};
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(testing::Message() << selection.anchor << " to " << selection.position);
+        ASSERT_TRUE(view->beginTextEditing(text.get()));
+        type(QStringLiteral("!"));
+        QTextCursor cursor = view->textEditor()->textCursor();
+        cursor.setPosition(selection.anchor);
+        cursor.setPosition(selection.position, QTextCursor::KeepAnchor);
+        view->textEditor()->setTextCursor(cursor);
+        bool saved = false;
+        document->saveToURL(QUrl::fromLocalFile(path), kPWDrawingDocumentType, pf::SaveOperation::Save,
+                            [&](bool ok, const pf::Error&) { saved = ok; });
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(view->isEditingText());
+        EXPECT_EQ(view->textEditor()->textCursor().anchor(), selection.anchor);
+        EXPECT_EQ(view->textEditor()->textCursor().position(), selection.position);
+        type(QStringLiteral("X"));
+        view->endTextEditing();
+        EXPECT_EQ(text->text(), QStringLiteral("FXr!"));
+        pf::UndoRegistrationDisabled noUndo(document->drawingUndoManager());
+        text->setText(QStringLiteral("Fair"));
     }
 }
 
