@@ -60,9 +60,10 @@ QByteArray serialisedPlist(const QVariant& value, pf::Error* error)
 pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSource& source, pf::Error* error)
 {
     if (source.drawingArchive.isEmpty()) {
-        pf::fail(error, cartavelError(RVCartavelDocument::kErrorNoDrawingData,
-                                      {{pf::NSLocalizedDescriptionKey, tr("The document could not be saved.")},
-                                       {pf::NSLocalizedFailureReasonErrorKey, tr("It has no drawing to save.")}}));
+        pf::fail(error,
+                 cartavelError(RVCartavelDocument::kErrorNoDrawingData,
+                               {{pf::NSLocalizedDescriptionKey, tr("The document could not be saved.")},
+                                {pf::NSLocalizedFailureReasonErrorKey, tr("It has no drawing to save.")}}));
         return nullptr;
     }
     pf::FileWrapperRef package = pf::FileWrapper::directory();

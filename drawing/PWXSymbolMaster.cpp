@@ -4,7 +4,6 @@
 #include "drawing/PWXSymbol.h"
 #include "drawing/PWXSymbolManager.h"
 #include "drawing/PWXSymbolMasterClient.h"
-#include "platform/ui/Pasteboard.h"
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageDataManager.h"
@@ -14,6 +13,7 @@
 #include "frameworks/penwork/renderers/PWTextAdornment.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/PWUniqueID.h"
+#include "platform/ui/Pasteboard.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Exception.h"

@@ -94,9 +94,8 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
         }
     };
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(
-        QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?")
-            .arg(distinguishedDisplayName()));
+    alert->setMessageText(QObject::tr("Do you want to save the changes made to the document \u201c%1\u201d?")
+                              .arg(distinguishedDisplayName()));
     if (saveAs) {
         QString why = failure.localizedDescription();
         if (const QString reason = failure.localizedFailureReason(); !reason.isEmpty() && !why.contains(reason))

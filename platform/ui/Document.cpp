@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 
 PF_DEFINE_CLASS_NAMED(pf::Document, pf::Object, "pf::Document")
@@ -133,9 +134,13 @@ void Document::setFileURL(const QUrl& url)
     if (!url.isEmpty())
         m_untitledNumber = 0;
     // Another open document of the old or the new name may need its folder shown, or no more.
+    // (A document being read on a worker thread is no open document yet.)
     DocumentController* controller = DocumentController::sharedIfMade();
-    if (controller && QThread::currentThread() == QCoreApplication::instance()->thread()
-        && controller->documents().contains(weak_from_this().lock()))
+    const bool open = controller && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()
+        && std::any_of(controller->documents().cbegin(), controller->documents().cend(),
+                       [this](const Ref<Document>& document) { return document.get() == this; });
+    if (open)
         controller->synchronizeWindowTitles();
     else
         synchronizeWindowTitles();
@@ -561,8 +566,8 @@ Error Document::fileGoneError(const QUrl& url)
 void Document::askWhereToSaveGoneFile(Completion completion)
 {
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(QObject::tr("The file \u201c%1\u201d can\u2019t be found.")
-                              .arg(QFileInfo(m_fileURL.toLocalFile()).fileName()));
+    alert->setMessageText(
+        QObject::tr("The file \u201c%1\u201d can\u2019t be found.").arg(QFileInfo(m_fileURL.toLocalFile()).fileName()));
     alert->setInformativeText(
         QObject::tr("It has been moved, renamed or deleted since you opened or saved it. Choose where to save the "
                     "document, or save it again in the folder \u201c%1\u201d.")

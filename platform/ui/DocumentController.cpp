@@ -674,7 +674,8 @@ int DocumentController::reopenAutosavedDocuments()
                 filesByName.insert(entry.displayName, QFileInfo(entry.fileURL.toLocalFile()).absoluteFilePath());
     for (const auto& document : m_documents)
         if (!document->isUntitled())
-            filesByName.insert(document->displayName(), QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath());
+            filesByName.insert(document->displayName(),
+                               QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath());
     auto shownName = [&filesByName](const QString& name, const QUrl& file) {
         if (file.isEmpty())
             return name;
@@ -740,7 +741,8 @@ int DocumentController::reopenAutosavedDocuments()
             if (kept)
                 settled.insert(kept->autosaveURL);
             const QString name = entry.displayName.isEmpty() ? QFileInfo(copy).completeBaseName() : entry.displayName;
-            const AutosaveAnswer answer = askAboutAutosave(shownName(name, entry.fileURL), entry.fileURL, earlierVersion);
+            const AutosaveAnswer answer =
+                askAboutAutosave(shownName(name, entry.fileURL), entry.fileURL, earlierVersion);
             if (answer == AutosaveAnswer::Discard) {
                 // A file autosaved in place gets the version the user saved back first.
                 Error error;
@@ -749,7 +751,8 @@ int DocumentController::reopenAutosavedDocuments()
                                                                : QString();
                 FileWrapperRef saved;
                 if (!userVersion.isEmpty()
-                    && (!(saved = FileWrapper::readFromPath(userVersion, &error)) || !saved->writeToPath(file, 0, &error))) {
+                    && (!(saved = FileWrapper::readFromPath(userVersion, &error))
+                        || !saved->writeToPath(file, 0, &error))) {
                     presentError(error);
                     continue;
                 }

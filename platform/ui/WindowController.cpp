@@ -247,7 +247,8 @@ void WindowController::synchronizeWindowTitleWithDocumentName()
     Document* doc = document();
     if (!doc || !m_window)
         return;
-    m_window->setWindowTitle(windowTitleForDocumentDisplayName(doc->distinguishedDisplayName()) + QStringLiteral("[*]"));
+    m_window->setWindowTitle(windowTitleForDocumentDisplayName(doc->distinguishedDisplayName())
+                             + QStringLiteral("[*]"));
     m_window->setWindowModified(doc->isDocumentEdited());
 }
 

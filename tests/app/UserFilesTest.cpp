@@ -174,7 +174,8 @@ TEST(ExportNameTest, ACopyNamesItsExportsAfterItselfNotAfterItsOriginal)
         ASSERT_EQ(original->exportOperationForExport()->fileNameRoot(),
                   chosen ? QStringLiteral("harbour_") : QStringLiteral("renamed2"));
         pf::Error error;
-        ASSERT_TRUE(original->writeTemplateToURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("tmplA.qlry"))), &error))
+        ASSERT_TRUE(
+            original->writeTemplateToURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("tmplA.qlry"))), &error))
             << qPrintable(error.description());
         original->close();
 

@@ -4,9 +4,12 @@
 # the new document and one of them restyled, each step undone and redone by its name, and quit;
 # then the saved drawing edited and quit with Don't Save, and edited and quit with Save; then
 # saved with Save As onto another drawing (Cancel, then Replace), and a text typed into it before
-# Quit; two drawings of one name autosaved, killed and offered back; and, under openbox, windows
-# moved and the program restarted three times. Checks the files written, the exported pictures,
-# the restyled drawing, where the windows come back and the exit status.
+# Quit; two drawings of one name (told apart by their folders) autosaved, killed and offered
+# back; a drawing saved automatically into a folder that refuses writes, killed and offered back;
+# under openbox, windows moved and the program restarted three times; and the last drawing
+# closed: the start window, a palette click with no document, and closing the start window to
+# quit. Checks the files written, the exported pictures, the restyled drawing, where the windows
+# come back and the exit status.
 #
 #   run-e2e.sh PATH/TO/quillory
 #
@@ -497,15 +500,16 @@ same_named_drawings_keep_copies_of_their_own() {
   sums_one=$(cd "$one" && find . -type f -print0 | sort -z | xargs -0 md5sum)
   sums_two=$(cd "$two" && find . -type f -print0 | sort -z | xargs -0 md5sum)
   start_program "$one" "$two"
-  two_shown() { (($(windows_named x) == 2)); }
-  wait_for 60 two_shown || fail "the two drawings called x did not both open"
+  # Their titles tell them apart by their folders.
+  two_shown() { (($(windows_named 'x — (one|two)') == 2)); }
+  wait_for 60 two_shown || fail "the two drawings called x did not both open with their folders in their titles"
   local id
-  for id in $(xdotool search --onlyvisible --name '^x$'); do
+  for id in $(xdotool search --onlyvisible --name '^x — (one|two)$'); do
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     xdotool key --clearmodifiers ctrl+a
     xdotool key --clearmodifiers shift+Right
   done
-  two_edited() { (($(windows_named 'x\*') == 2)); }
+  two_edited() { (($(windows_named 'x — (one|two)\*') == 2)); }
   wait_for 10 two_edited || fail "the two drawings called x were not both edited"
   # Autosaved once the edits are 30 s old.
   two_copies() { (($(copies_left | wc -l) == 2)); }
@@ -521,7 +525,7 @@ same_named_drawings_keep_copies_of_their_own() {
   answer_alert "the first drawing offered back" Return
   answer_alert "the second drawing offered back" Return
   wait_for 30 two_edited || fail "the two drawings did not both come back edited"
-  keys_to "x\\*" ctrl+q
+  keys_to "x — one\\*" ctrl+q
   answer_alert "Quit asking about the first drawing" Tab space
   answer_alert "Quit asking about the second drawing" Tab space
   expect_quit "after Don't Save for both drawings called x"
@@ -533,6 +537,82 @@ same_named_drawings_keep_copies_of_their_own() {
 }
 
 same_named_drawings_keep_copies_of_their_own
+
+# --- Saving automatically into a drawing whose folder refuses the changes ----------------------
+# With "Save documents automatically" on, a drawing in a folder that takes no writes (made
+# immutable when run as root, whom permissions do not stop; made read-only otherwise) is edited:
+# the autosave tells the user, once, that it cannot be saved in place and keeps the edits aside.
+# Killed then, the next start offers them back, and the file is as it was, byte for byte.
+
+# Sets a preference in the program's settings file while the program is not running.
+set_preference() {
+  local settings
+  settings=$(find "$home/.config" -maxdepth 2 -name '*.plist' -path '*uillory*' 2>/dev/null | head -n 1)
+  [[ -n $settings ]] || fail "no settings file of the program under $home/.config"
+  python3 - "$settings" "$1" "$2" <<'PY' || fail "could not set the preference $1"
+import plistlib, sys
+path, key, value = sys.argv[1], sys.argv[2], sys.argv[3]
+with open(path, "rb") as f:
+    settings = plistlib.load(f)
+settings[key] = value == "true"
+with open(path, "wb") as f:
+    plistlib.dump(settings, f)
+PY
+}
+# Makes the folder $1 refuse new entries, or ($2 = off) take them again.
+refuse_writes() {
+  if [[ $(id -u) == 0 ]]; then
+    if [[ ${2:-on} == on ]]; then chattr +i "$1"; else chattr -i "$1"; fi
+  else
+    if [[ ${2:-on} == on ]]; then chmod a-w "$1"; else chmod u+w "$1"; fi
+  fi
+}
+
+an_autosave_the_folder_refuses_goes_aside() {
+  local locked=$work/locked drawing=$work/locked/aside.qlry sums
+  mkdir -p "$locked"
+  cp -R "$package" "$drawing" || fail "could not copy the drawing"
+  sums=$(drawing_sums "$drawing")
+  set_preference kPWDocumentEnableLionDocumentModel true
+  if ! refuse_writes "$locked" 2>/dev/null; then
+    echo "e2e: NOTE: this file system cannot refuse writes here; the refused autosave is not tried"
+    set_preference kPWDocumentEnableLionDocumentModel false
+    return 0
+  fi
+  start_program "$drawing"
+  expect_window "aside" 60 "when started on the drawing in the locked folder"
+  keys_to "aside" ctrl+a
+  keys_to "aside\\*?" shift+Right
+  expect_window "aside\\*" 10 "after moving the drawing"
+  # Autosaved once the edit is 30 s old: the user is told, once.
+  answer_alert "the autosave that could not write in place" Return
+  copy_aside() { [[ -n $(copies_left) ]]; }
+  wait_for 20 copy_aside || fail "the edits were not kept aside"
+  window_shown "aside\\*" || fail "the drawing no longer counts as edited"
+  kill -9 "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  app_pid=
+  refuse_writes "$locked" off
+  [[ $(drawing_sums "$drawing") == "$sums" ]] || fail "the refused autosave changed the drawing"
+
+  start_program
+  answer_alert "the edits kept aside offered back" Return
+  expect_window "aside\\*" 60 "after Restore"
+  quit_answering_for() {
+    local before
+    before=$(window_ids)
+    keys_to "$1" ctrl+q
+    keys_to_new_alert "$before" "${@:2}"
+  }
+  # Quit: its changes are given up (Don't Save).
+  quit_answering_for "aside\\*" Tab space
+  expect_quit "after Don't Save for the restored drawing"
+  [[ $(drawing_sums "$drawing") == "$sums" ]] || fail "Don't Save changed the drawing"
+  [[ -z $(copies_left) ]] || fail "autosaved copies were left behind: $(copies_left)"
+  set_preference kPWDocumentEnableLionDocumentModel false
+}
+
+an_autosave_the_folder_refuses_goes_aside
 
 # --- Windows stay put over restarts, under a window manager -----------------------------------
 # With openbox framing the windows (title bars and borders the program does not draw), the
@@ -632,4 +712,45 @@ $found"
 }
 
 windows_stay_put_over_restarts
+
+# --- No document open ----------------------------------------------------------------------------
+# Closing the only drawing leaves the start window (New, Open, Quit and the menus, whose
+# shortcuts work there); the tools palette's controls raise nothing without a document; closing
+# the start window quits.
+start_window="Quillory — No Document"
+no_document_open_never_strands_the_user() {
+  start_window_manager
+  start_program
+  expect_window Untitled 60 "at the start with no document"
+  keys_to Untitled ctrl+w
+  expect_window "$start_window" 20 "after closing the only document"
+  keys_to "$start_window" ctrl+n
+  expect_window Untitled 20 "after Ctrl+N in the start window"
+  wait_for 10 window_gone "$start_window" || fail "the start window stayed up beside a document"
+  keys_to Untitled ctrl+w
+  expect_window "$start_window" 20 "after closing the new document"
+  # The palette's Preview swatch, clicked with no document open.
+  if ! wait_for 5 palette_shown; then
+    keys_to "$start_window" ctrl+alt+t
+    wait_for 20 palette_shown || fail "no tools palette after Window > Tools with no document"
+  fi
+  local palette X Y WIDTH HEIGHT SCREEN errors_before
+  errors_before=$(grep -c 'internal error\|exception' "$work/quillory.log")
+  palette=$(palette_id)
+  eval "$(xdotool getwindowgeometry --shell "$palette")"
+  xdotool mousemove --window "$palette" $((WIDTH / 2)) $((HEIGHT - 40)) click 1
+  sleep 1
+  [[ -z $(alert_ids) ]] || fail "a click on the palette's Preview swatch with no document brought up an alert"
+  [[ $(grep -c 'internal error\|exception' "$work/quillory.log") == "$errors_before" ]] \
+    || fail "a click on the palette's Preview swatch with no document logged an error: $(tail -n 3 "$work/quillory.log")"
+  # Closed by the window manager, the start window quits the program.
+  local id
+  id=$(window_id "$start_window")
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key --clearmodifiers alt+F4
+  expect_quit "after closing the start window"
+  stop_window_manager
+}
+
+no_document_open_never_strands_the_user
 echo "e2e: passed (the program ended with status $status)"

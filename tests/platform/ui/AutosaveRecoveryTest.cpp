@@ -372,9 +372,8 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
          [&] {
              write(path("doc.qnote"), "autosaved in place");
              const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
-             const QString left =
-                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
-                                         entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
+                                                          entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
              write(left + "/doc (Saved Version).qnote", "saved");
              write(left + "/doc (Autosaved).qnote", "latest");
              return left;
@@ -384,9 +383,8 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
          [&] {
              write(path("doc.qnote"), "autosaved in place");
              const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
-             const QString left =
-                 leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
-                                         entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
+                                                          entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
              write(left + "/doc (Saved Version).qnote", "saved");
              write(left + "/doc (Autosaved).qnote", "latest");
              return left;
@@ -759,8 +757,8 @@ TEST_F(AutosaveRecoveryTest, AnAutosaveTheFileRefusesGoesAsideAndIsToldOnce)
         EXPECT_EQ(entries.first().fileURL, url(QStringLiteral("refusing.qnote")));
         EXPECT_FALSE(entries.first().savedVersion);
         ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
-        EXPECT_TRUE(shown.first().startsWith(
-            QStringLiteral("The document \u201crefusing\u201d can\u2019t be saved in place.|The write was interrupted.")))
+        EXPECT_TRUE(shown.first().startsWith(QStringLiteral(
+            "The document \u201crefusing\u201d can\u2019t be saved in place.|The write was interrupted.")))
             << qPrintable(shown.first());
     }
     refuse(false);
@@ -821,12 +819,14 @@ TEST_F(AutosaveRecoveryTest, AFileMovedOrDeletedIsNeverWrittenAnewUnasked)
         case Step::Cancel:
             document->saveDocument(QVariant());
             ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
-            EXPECT_TRUE(shown.first().startsWith(QStringLiteral("The file \u201cgone.qnote\u201d can\u2019t be found.")))
+            EXPECT_TRUE(
+                shown.first().startsWith(QStringLiteral("The file \u201cgone.qnote\u201d can\u2019t be found.")))
                 << qPrintable(shown.first());
             ASSERT_TRUE(
                 quillory::test::waitUntil([&] { return document->isDocumentEdited() == (step == Step::Cancel); }));
             EXPECT_EQ(contents(file), step == Step::SaveAgainThere ? QByteArray("mine") : QByteArray("(missing)"));
-            EXPECT_EQ(contents(elsewhere), step == Step::SaveAsElsewhere ? QByteArray("mine") : QByteArray("(missing)"));
+            EXPECT_EQ(contents(elsewhere),
+                      step == Step::SaveAsElsewhere ? QByteArray("mine") : QByteArray("(missing)"));
             break;
         case Step::Autosave:
             for (int round = 0; round < 2; ++round) {
@@ -836,14 +836,16 @@ TEST_F(AutosaveRecoveryTest, AFileMovedOrDeletedIsNeverWrittenAnewUnasked)
                 edit(*document, QStringLiteral("mine again"));
             }
             ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
-            EXPECT_TRUE(shown.first().contains(QStringLiteral("moved, renamed or deleted"))) << qPrintable(shown.first());
+            EXPECT_TRUE(shown.first().contains(QStringLiteral("moved, renamed or deleted")))
+                << qPrintable(shown.first());
             break;
         case Step::Close: {
             const std::optional<bool> answer = closeAnswer(*document);
             ASSERT_TRUE(answer.has_value());
             EXPECT_TRUE(*answer);
             ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
-            EXPECT_TRUE(shown.first().contains(QStringLiteral("moved, renamed or deleted"))) << qPrintable(shown.first());
+            EXPECT_TRUE(shown.first().contains(QStringLiteral("moved, renamed or deleted")))
+                << qPrintable(shown.first());
             EXPECT_EQ(contents(file), QByteArray("(missing)"));
             EXPECT_EQ(contents(elsewhere), QByteArray("mine"));
             break;
@@ -970,8 +972,9 @@ TEST_F(AutosaveRecoveryTest, DocumentsOfOneNameAreToldApartByTheirFolders)
                                     {QStringLiteral("displayName"), QStringLiteral("x")},
                                     {QStringLiteral("savedVersion"), false}});
     };
-    const QString left = leftFolder(QVariantList{entry(QStringLiteral("x (Autosaved).qnote"), QStringLiteral("one/x.qnote")),
-                                                 entry(QStringLiteral("x (Autosaved 2).qnote"), QStringLiteral("two/x.qnote"))});
+    const QString left =
+        leftFolder(QVariantList{entry(QStringLiteral("x (Autosaved).qnote"), QStringLiteral("one/x.qnote")),
+                                entry(QStringLiteral("x (Autosaved 2).qnote"), QStringLiteral("two/x.qnote"))});
     write(left + QStringLiteral("/x (Autosaved).qnote"), "one's changes");
     write(left + QStringLiteral("/x (Autosaved 2).qnote"), "two's changes");
     QStringList shown;
