@@ -18,7 +18,7 @@ struct Ending {
 };
 
 Ending startAndQuit(const QStringList& arguments, bool withLibrary, const QString& previewed = {},
-                    bool withWaitingAlert = false)
+                    bool withWaitingAlert = false, bool byClosingWindows = false)
 {
     QTemporaryDir home;
     QProcess child;
@@ -34,6 +34,8 @@ Ending startAndQuit(const QStringList& arguments, bool withLibrary, const QStrin
         environment.insert(QStringLiteral("QUILLORY_QUIT_WHILE_PREVIEWING"), previewed);
     if (withWaitingAlert)
         environment.insert(QStringLiteral("QUILLORY_QUIT_WITH_WAITING_ALERT"), QStringLiteral("1"));
+    if (byClosingWindows)
+        environment.insert(QStringLiteral("QUILLORY_QUIT_BY_CLOSING_WINDOWS"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral(QUILLORY_QUIT_CHILD), arguments);
@@ -112,6 +114,18 @@ TEST(ProgramQuit, AnAlertLetGoOfAfterTheLastTurnOfTheLoopDoesNotHangTheQuit)
     EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.output.right(2000));
     EXPECT_EQ(ending.code, 0) << qPrintable(ending.output.right(2000));
     EXPECT_TRUE(ending.output.contains(QStringLiteral("quitting")));
+}
+
+// Closing the last document window leaves the start window, never palettes alone nor a program
+// without a window; closing the start window quits, as Quit does.
+TEST(ProgramQuit, ClosingTheLastDocumentShowsTheStartWindowWhoseClosingQuits)
+{
+    const Ending ending = startAndQuit({}, false, {}, false, true);
+    EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.output.right(2000));
+    EXPECT_EQ(ending.code, 0) << qPrintable(ending.output.right(2000));
+    EXPECT_TRUE(ending.output.contains(QStringLiteral("closing the start window")))
+        << qPrintable(ending.output.right(2000));
+    EXPECT_TRUE(ending.output.contains(QStringLiteral("will shut down"))) << qPrintable(ending.output.right(2000));
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 // Usage: quit_child [FILE...]; with QUILLORY_QUIT_WITH_LIBRARY set the library window is open at
 // quit; with QUILLORY_QUIT_WHILE_PREVIEWING naming an SVG file, previews of it are still being
 // made as the program quits; with QUILLORY_QUIT_WITH_WAITING_ALERT set, a call still waiting
-// to run as the event loop ends holds the last hold on an alert. Prints the window titles of
-// the documents open when it quits.
+// to run as the event loop ends holds the last hold on an alert; with
+// QUILLORY_QUIT_BY_CLOSING_WINDOWS set, the documents' windows are closed instead, and then the
+// start window that takes their place. Prints the window titles of the documents open when it
+// quits.
+#include "app/QuilloryStartWindow.h"
 #include "app/VNQLAppDelegate.h"
 #include "app/VNQLApplication.h"
 #include "browsers/RVAsynchronousImageLoader.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/MainMenu.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/WindowController.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -80,6 +84,20 @@ int main(int argc, char* argv[])
                     if (pf::DocumentController* documents = pf::DocumentController::sharedIfMade()) {
                         for (const auto& document : documents->documents())
                             std::printf("open: %s\n", qPrintable(document->displayName()));
+                    }
+                    if (qEnvironmentVariableIsSet("QUILLORY_QUIT_BY_CLOSING_WINDOWS")) {
+                        // As the user closes them; the last one's going shows the start window.
+                        for (const auto& document : pf::DocumentController::shared()->documents())
+                            for (const auto& controller : document->windowControllers())
+                                controller->window()->close();
+                        QTimer::singleShot(300, [] {
+                            QuilloryStartWindow* start = QuilloryStartWindow::shown();
+                            std::printf("%s\n", start ? "closing the start window" : "no start window");
+                            std::fflush(stdout);
+                            if (start)
+                                start->close();
+                        });
+                        return;
                     }
                     pf::MenuItem* quit = quitItem(pf::Application::shared()->mainMenu()->root());
                     std::printf("%s\n", quit && quit->performAction() ? "quitting" : "no quit item");
