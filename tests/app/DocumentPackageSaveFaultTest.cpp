@@ -136,7 +136,6 @@ TEST_F(PackageSaveFaults, ADiskFillingUpPartWayNamesTheFileAndTheReason)
     const auto old = documentWithShapes(3);
     const auto edited = documentWithShapes(200);
     ASSERT_TRUE(saveDocument(*old, path));
-    const QMap<QString, QByteArray> oldFiles = packageFiles(path);
     const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
     FileFaultInjector injector(folder.path());
     ASSERT_TRUE(saveDocument(*edited, path));
@@ -154,6 +153,7 @@ TEST_F(PackageSaveFaults, ADiskFillingUpPartWayNamesTheFileAndTheReason)
             if (calls[i] == QStringLiteral("write") && seen++ == write)
                 index = i;
         ASSERT_TRUE(saveDocument(*old, path));
+        const QMap<QString, QByteArray> oldFiles = packageFiles(path);
         injector.fillUpAtWrite(index);
         pf::Error error;
         EXPECT_FALSE(saveDocument(*edited, path, &error));
