@@ -12,6 +12,8 @@
 #include "widgets/View+TagHiding.h"
 #include "widgets/Window+CartavelExtensions.h"
 
+#include "frameworks/penwork/archiving/PWStylePasteboard.h"
+#include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Exception.h"
 #include "platform/graphics/Image.h"
@@ -85,6 +87,21 @@ TEST(StyleDraggingTest, ObjectGoesOnTheDragPasteboardWithItsImageCentred)
     EXPECT_EQ(pictureSize, style->m_image->bitmap().size());
     ASSERT_FALSE(pictureSize.isEmpty());
     EXPECT_EQ(hotSpot, QPoint(pictureSize.width() / 2, pictureSize.height() / 2));
+}
+
+// A style dragged out of a swatch (the tools palette's Preview, with or without a document) goes
+// on the pasteboard through the drawing framework: styles are not asked to put themselves there
+// by name, which they do not answer.
+TEST(StyleDraggingTest, AStyleGoesOnTheDragPasteboardAndNothingRaises)
+{
+    SourceView view(QRectF(0, 0, 50, 50));
+    pf::DraggingSession::setExecHookForTesting([](QDrag&, Qt::DropActions) { return Qt::IgnoreAction; });
+    const pf::Event drag = pf::Event::mouseEvent(pf::LeftMouseDragged, QPointF(10, 10), 0, 0, 0, 0, 1, 1);
+    auto style = std::make_shared<PWStyle>();
+    EXPECT_NO_THROW(dragStyleOrSymbol(view, style, drag));
+    EXPECT_EQ(pf::Pasteboard::drag()->stringForType(kPWStyleKeyPasteboardType), style->uniqueKey());
+    EXPECT_FALSE(pf::Pasteboard::drag()->dataForType(kPWStylePasteboardType).isEmpty());
+    pf::DraggingSession::setExecHookForTesting({});
 }
 
 TEST(StringExtensionsTest, CamelCaseAndSetters)
