@@ -541,8 +541,9 @@ same_named_drawings_keep_copies_of_their_own
 # --- Saving automatically into a drawing whose folder refuses the changes ----------------------
 # With "Save documents automatically" on, a drawing in a folder that takes no writes (made
 # immutable when run as root, whom permissions do not stop; made read-only otherwise) is edited:
-# the autosave tells the user, once, that it cannot be saved in place and keeps the edits aside.
-# Killed then, the next start offers them back, and the file is as it was, byte for byte.
+# the autosave tells the user, once, that it cannot be saved in place and keeps the edits aside,
+# and the file stays as it was, byte for byte. Killed then, the next start offers the edits back,
+# and, the folder taking writes again, Quit saves them into the drawing.
 
 # Sets a preference in the program's settings file while the program is not running.
 set_preference() {
@@ -598,16 +599,10 @@ an_autosave_the_folder_refuses_goes_aside() {
   start_program
   answer_alert "the edits kept aside offered back" Return
   expect_window "aside\\*" 60 "after Restore"
-  quit_answering_for() {
-    local before
-    before=$(window_ids)
-    keys_to "$1" ctrl+q
-    keys_to_new_alert "$before" "${@:2}"
-  }
-  # Quit: its changes are given up (Don't Save).
-  quit_answering_for "aside\\*" Tab space
-  expect_quit "after Don't Save for the restored drawing"
-  [[ $(drawing_sums "$drawing") == "$sums" ]] || fail "Don't Save changed the drawing"
+  # The folder takes writes again: Quit saves the edits into the drawing, asking nothing.
+  keys_to "aside\\*" ctrl+q
+  expect_quit "after quitting with the restored edits"
+  [[ $(drawing_sums "$drawing") != "$sums" ]] || fail "the restored edits were not saved at Quit"
   [[ -z $(copies_left) ]] || fail "autosaved copies were left behind: $(copies_left)"
   set_preference kPWDocumentEnableLionDocumentModel false
 }
