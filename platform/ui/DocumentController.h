@@ -109,7 +109,10 @@ public:
     // back over a file autosaved in place, when the file is still as the run left it), and an
     // alert closed without an answer keeps it for the next start. A copy the file matches has
     // nothing unsaved and goes unasked; a copy without a record, or a kept version of a file
-    // saved since, is offered as a new document. Answers how many documents came back.
+    // saved since, is offered as a new document. A side copy of changes the file refused and the
+    // version kept of that file are one question: the kept version goes with the side copy's
+    // answer. Documents of one name are named with their folders. Answers how many documents
+    // came back.
     int reopenAutosavedDocuments();
     // The program ends normally: every autosave of this run goes, and nothing autosaves again.
     void endAutosaving();
