@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ui/BusyCursor.h"
+
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -160,6 +162,8 @@ int Application::run(int& argc, char** argv, const QString& principalClassName,
     install(application);
     // Every window the program opens comes up whole on screen and clear of the palettes.
     WindowPlacement::install();
+    // Long work shows a busy pointer on the windows.
+    BusyCursor::install();
 
     int status = 0;
     deliverGuarded([&] {
