@@ -427,18 +427,27 @@ std::optional<UndoGroup> UndoManager::peekRedo() const
 
 QString UndoManager::dumpState() const
 {
+    // Written after every change, so it stays short whatever the history holds: the newest
+    // steps and each one's first actions, with counts of the rest.
     QString text;
     auto dumpGroup = [&text](const Group& group, const QString& label) {
         const QString name =
             group.name.isEmpty() ? QStringLiteral("(unnamed)") : QLatin1Char('"') + group.name + QLatin1Char('"');
         text += QStringLiteral("  %1 %2, %3 action(s)\n").arg(label, name).arg(group.actions.size());
-        for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
+        size_t listed = 0;
+        for (auto action = group.actions.rbegin(); action != group.actions.rend() && listed < kDumpedActionsPerStep;
+             ++action, ++listed)
             text += QStringLiteral("      %1\n").arg(action->description());
+        if (group.actions.size() > listed)
+            text += QStringLiteral("      ... %1 more action(s)\n").arg(group.actions.size() - listed);
     };
     auto dumpStack = [&](const std::vector<Group>& stack, const QString& title) {
         text += QStringLiteral("%1: %2 step(s), next first\n").arg(title).arg(stack.size());
-        for (size_t i = stack.size(); i > 0; --i)
+        const size_t shown = std::min(stack.size(), kDumpedSteps);
+        for (size_t i = stack.size(); i > stack.size() - shown; --i)
             dumpGroup(stack[i - 1], QStringLiteral("%1.").arg(stack.size() - i + 1));
+        if (stack.size() > shown)
+            text += QStringLiteral("  ... %1 older step(s)\n").arg(stack.size() - shown);
     };
     dumpStack(m_undoStack, QStringLiteral("Undo stack"));
     dumpStack(m_redoStack, QStringLiteral("Redo stack"));

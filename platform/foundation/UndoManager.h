@@ -132,7 +132,10 @@ public:
     // The number of closed steps on each stack.
     int numberOfUndoActions() const { return int(m_undoStack.size()); }
     int numberOfRedoActions() const { return int(m_redoStack.size()); }
-    // Both stacks and the open groups as readable text, for diagnostics.
+    // Both stacks and the open groups as readable text, for diagnostics: the newest
+    // kDumpedSteps steps of each stack and the last kDumpedActionsPerStep actions of each step.
+    static constexpr size_t kDumpedSteps = 20;
+    static constexpr size_t kDumpedActionsPerStep = 8;
     QString dumpState() const;
     // Splits the top undo step into new steps of one action each, named like the step, the newest
     // action on top, so undoing them one by one runs the same actions in the same order as

@@ -792,6 +792,30 @@ TEST_F(UndoManagerTest, StacksCanBeInspectedForTheHistoryList)
     EXPECT_LT(dump.indexOf(QStringLiteral("\"Add\"")), dump.indexOf(QStringLiteral("\"Move\"")));
 }
 
+// The dump is written after every change: however long the history and however large its steps,
+// it lists the newest steps and the first actions of each, and counts the rest.
+TEST_F(UndoManagerTest, TheDumpOfALongHistoryStaysShort)
+{
+    const int steps = int(pf::UndoManager::kDumpedSteps) + 5;
+    const int actions = int(pf::UndoManager::kDumpedActionsPerStep) + 3;
+    for (int step = 0; step < steps; ++step) {
+        um->beginUndoGrouping();
+        for (int i = 0; i < actions; ++i)
+            model->addItem(i);
+        um->setActionName(QStringLiteral("Step %1").arg(step));
+        um->endUndoGrouping();
+    }
+    const QString dump = um->dumpState();
+    EXPECT_TRUE(dump.contains(QStringLiteral("Undo stack: %1 step(s)").arg(steps))) << qPrintable(dump);
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"Step %1\", %2 action(s)").arg(steps - 1).arg(actions)));
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"Step 5\"")));
+    EXPECT_FALSE(dump.contains(QStringLiteral("\"Step 4\"")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("... 5 older step(s)")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("... 3 more action(s)")));
+    EXPECT_EQ(dump.count(QStringLiteral("removeItem:")),
+              int(pf::UndoManager::kDumpedSteps * pf::UndoManager::kDumpedActionsPerStep));
+}
+
 namespace {
 
 QList<quint64> identities(const QList<pf::UndoGroup>& groups)
