@@ -3,6 +3,7 @@
 #include "DocumentTestSupport.h"
 
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/editing/PWLayerEditing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AutosaveSession.h"
@@ -147,3 +148,22 @@ TEST_F(DocumentUnsavedChanges, SavingAutomaticallyWritesTheFileWithoutAsking)
 }
 
 } // namespace
+
+// Selecting changes no drawing: Select All marks nothing edited, makes no undo step, and
+// closing asks nothing.
+TEST_F(DocumentUnsavedChanges, SelectingIsNoEdit)
+{
+    pf::Ref<RVCartavelDocument> document = savedDrawing();
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        document->drawing()->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(PWLayerEditing::selectAll(*layer));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layer->countOfSelection(), 1);
+    layer->deselectAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_EQ(closeAnswer(*document), true);
+    EXPECT_TRUE(asked.isEmpty()) << qPrintable(asked.join('\n'));
+}

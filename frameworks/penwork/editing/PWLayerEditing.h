@@ -52,7 +52,7 @@ public:
     static bool canDuplicate(const PWObjectDrawingLayer& layer);
     static bool deleteSelection(PWObjectDrawingLayer& layer, const QString& actionName = {});
     static bool canDeleteSelection(const PWObjectDrawingLayer& layer);
-    // Selects every visible, unlocked object (a selection undo step).
+    // Selects every visible, unlocked object. Selecting is no edit: it makes no undo step.
     static bool selectAll(PWObjectDrawingLayer& layer, const QString& actionName = {});
     static bool canSelectAll(const PWObjectDrawingLayer& layer);
 

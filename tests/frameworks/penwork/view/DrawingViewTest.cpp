@@ -523,13 +523,24 @@ TEST_F(DrawingViewTest, TitleOfSenderReadsItemsObjectsAndStrings)
 
 TEST_F(DrawingViewTest, AnUndoStepNamedAfterAMenuItemHasNoMnemonicMark)
 {
+    layer->selectAll();
+    settle();
+    drawing->undoManager()->removeAllActions();
+    auto item = pf::MenuItem::make(QStringLiteral("&Duplicate"), QStringLiteral("duplicate:"));
+    view->perform(QStringLiteral("duplicate:"), {item->senderValue()});
+    EXPECT_EQ(layer->countOfObjects(), 4);
+    EXPECT_EQ(drawing->undoManager()->undoActionName(), QStringLiteral("Duplicate"));
+}
+
+TEST_F(DrawingViewTest, SelectAllIsNoEdit)
+{
     layer->deselectAll();
     settle();
     drawing->undoManager()->removeAllActions();
-    auto item = pf::MenuItem::make(QStringLiteral("Select &All"), QStringLiteral("selectAll:"));
-    view->perform(QStringLiteral("selectAll:"), {item->senderValue()});
+    view->perform(QStringLiteral("selectAll:"), {QVariant()});
+    settle();
     EXPECT_EQ(layer->selection().size(), 2);
-    EXPECT_EQ(drawing->undoManager()->undoActionName(), QStringLiteral("Select All"));
+    EXPECT_FALSE(drawing->undoManager()->canUndo());
 }
 
 // Drops --------------------------------------------------------------------------------------------
