@@ -22,6 +22,9 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <algorithm>
+#include <utility>
+
 PF_DEFINE_CLASS(VNQLGenericObjectController, pf::ViewController)
 {
 }
@@ -30,6 +33,8 @@ namespace {
 
 // The context of this class's observations.
 char observationContext;
+
+quint64 reloadsOfAllPanes = 0;
 
 // Numbers and other boxed values (points, sizes, rectangles) go through a transformer.
 bool isBoxedValue(const QVariant& value)
@@ -69,6 +74,7 @@ VNQLGenericObjectController::~VNQLGenericObjectController()
         m_content.reset();
     }
     cancelPendingAssignments();
+    cancelPendingReload();
 }
 
 const pf::Class& VNQLGenericObjectController::managedObjectClass() const
@@ -91,6 +97,11 @@ QStringList VNQLGenericObjectController::keyPathsOfInterest() const
     if (cls.isSubclassOf(RVObservableObject::staticClass()))
         return RVObservableObject::observableKeyPaths(cls);
     return {};
+}
+
+quint64 VNQLGenericObjectController::totalReloadCount()
+{
+    return reloadsOfAllPanes;
 }
 
 // Data source
@@ -190,23 +201,38 @@ void VNQLGenericObjectController::newObjectWasAssigned()
 
 void VNQLGenericObjectController::unloadContent()
 {
+    cancelPendingReload();
     if (m_content) {
         // Kept alive until this event has been handled, as a released array would be.
         const QList<pf::Ref<pf::Object>> old = *m_content;
         m_content.reset();
+        m_contentMembers.clear();
         stopObservingContent(old);
     }
     m_percentageOriginalValues.clear();
 }
 
+void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Object>>& objects)
+{
+    m_content = objects;
+    m_contentMembers.clear();
+    m_contentMembers.reserve(objects.size());
+    for (const pf::Ref<pf::Object>& object : objects)
+        m_contentMembers.insert(object.get());
+}
+
 void VNQLGenericObjectController::loadContent()
 {
     QList<pf::Ref<pf::Object>> kept;
-    if (VNQLObjectControllerDataSource* source = dataSource())
+    if (VNQLObjectControllerDataSource* source = dataSource()) {
+        const QList<const pf::Class*> classes = managedObjectClasses();
         for (const pf::Ref<pf::Object>& object : source->selectedContentForObjectController(this))
-            if (object && isKindOfManagedObjectClasses(*object))
+            if (object && std::any_of(classes.begin(), classes.end(), [&](const pf::Class* cls) {
+                    return cls && object->isKindOf(*cls);
+                }))
                 kept.append(object);
-    m_content = kept;
+    }
+    setContentObjects(kept);
     startObservingContent(kept);
     if (kept.isEmpty())
         setControlStateForNil();
@@ -222,7 +248,7 @@ QList<pf::Ref<pf::Object>> VNQLGenericObjectController::content()
 void VNQLGenericObjectController::setContent(const QList<pf::Ref<pf::Object>>& objects)
 {
     unloadContent();
-    m_content = objects;
+    setContentObjects(objects);
     startObservingContent(objects);
     if (objects.isEmpty())
         setControlStateForNil();
@@ -244,6 +270,8 @@ void VNQLGenericObjectController::reloadData()
 
 void VNQLGenericObjectController::reloadDataForKeyPath(const QString& keyPath)
 {
+    ++m_reloadCount;
+    ++reloadsOfAllPanes;
     setValueForKeyPathInPane(commonValueForKeyPath(keyPath), keyPath);
 }
 
@@ -253,30 +281,66 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
 {
     m_isStartingObservation = true;
     m_revertOrCancelSettings.clear();
+    m_unobservedKeyPaths.clear();
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
+    // The first object of each key path that could not be observed, reported after the values
+    // are shown (a pane's handler of an invalid key path has the last word on its controls).
+    QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
+    // The classes whose key paths have been checked on a first object.
+    QSet<const pf::Class*> checked;
     for (const pf::Ref<pf::Object>& object : objects) {
+        // A key a class lacks raises for every object of that class: it is tried once a class.
+        const pf::Class* cls = &object->objClass();
+        QSet<QString>& unobserved = m_unobservedKeyPaths[cls];
+        // The pane reads the values it shows itself: a change carries none (reading them for
+        // each object changed would double the cost of every edit of a large selection).
+        const pf::ObservingOptions options = checked.contains(cls) ? pf::ObservingKeyPathChecked : 0;
         for (const QString& keyPath : keyPaths) {
+            if (unobserved.contains(keyPath))
+                continue;
             try {
+                // A value that cannot be a reference fails this object alone.
                 if (percentages.contains(keyPath))
                     recordOriginalValueOfObject(object.get(), keyPath);
-                object->addObserver(this, keyPath, pf::ObservingNew | pf::ObservingOld | pf::ObservingInitial,
-                                    &observationContext);
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     RVLogObjCMethod("keyPath '%s' not valid for %s, exception = %s [ignored]", qPrintable(keyPath),
                                     qPrintable(object->description()), qPrintable(e.reason()));
+                continue;
+            }
+            try {
+                object->addObserver(this, keyPath, options, &observationContext);
+            } catch (const pf::Exception& e) {
+                unobserved.insert(keyPath);
+                const bool reported = std::any_of(invalid.begin(), invalid.end(),
+                                                  [&](const auto& entry) { return entry.first == keyPath; });
+                if (!reported)
+                    invalid.append({keyPath, object});
+                RVLogObjCMethod("keyPath '%s' not valid for %s, exception = %s [ignored]", qPrintable(keyPath),
+                                qPrintable(object->description()), qPrintable(e.reason()));
             }
         }
+        checked.insert(cls);
     }
+    // Each key path's common value once, however many objects share it.
+    if (!objects.isEmpty())
+        for (const QString& keyPath : keyPaths)
+            reloadDataForKeyPath(keyPath);
+    for (const auto& [keyPath, object] : std::as_const(invalid))
+        invalidKeyPath(keyPath, object.get());
     m_modifiedProperties.clear();
     m_isStartingObservation = false;
 }
 
 void VNQLGenericObjectController::stopObservingContent(const QList<pf::Ref<pf::Object>>& objects)
 {
+    const QStringList keyPaths = keyPathsOfInterest();
     for (const pf::Ref<pf::Object>& object : objects) {
-        for (const QString& keyPath : keyPathsOfInterest()) {
+        const QSet<QString> unobserved = m_unobservedKeyPaths.value(&object->objClass());
+        for (const QString& keyPath : keyPaths) {
+            if (unobserved.contains(keyPath))
+                continue;
             try {
                 object->removeObserver(this, keyPath, &observationContext);
             } catch (const pf::Exception&) {
@@ -301,16 +365,42 @@ bool VNQLGenericObjectController::invalidKeyPath(const QString& keyPath, pf::Ref
 void VNQLGenericObjectController::observeValueForKeyPath(const QString& keyPath, pf::Reflective* object,
                                                          const QVariantMap&, void* context)
 {
-    if (context != &observationContext || !m_content || keyPath == m_settingKeyPath)
+    if (context != &observationContext || !m_content || keyPath == m_settingKeyPath
+        || !m_contentMembers.contains(object))
         return;
-    bool inContent = false;
-    for (const pf::Ref<pf::Object>& candidate : std::as_const(*m_content))
-        if (candidate.get() == object) {
-            inContent = true;
-            break;
-        }
-    if (inContent)
+    if (m_content->size() <= kImmediateReloadLimit)
         reloadDataForKeyPath(keyPath);
+    else
+        reloadChangedKeyPathsLater(keyPath);
+}
+
+void VNQLGenericObjectController::reloadChangedKeyPathsLater(const QString& keyPath)
+{
+    if (!m_changedKeyPaths.contains(keyPath))
+        m_changedKeyPaths.append(keyPath);
+    if (m_pendingReload)
+        return;
+    std::weak_ptr<void> token = livenessToken();
+    m_pendingReload = pf::RunLoop::main().perform(
+        [this, token] {
+            if (token.expired())
+                return;
+            m_pendingReload = 0;
+            const QStringList changed = std::exchange(m_changedKeyPaths, {});
+            if (!m_content || m_content->isEmpty())
+                return;
+            for (const QString& changedKeyPath : changed)
+                reloadDataForKeyPath(changedKeyPath);
+        },
+        0, {pf::kCommonModes});
+}
+
+void VNQLGenericObjectController::cancelPendingReload()
+{
+    if (m_pendingReload)
+        pf::RunLoop::main().cancel(m_pendingReload);
+    m_pendingReload = 0;
+    m_changedKeyPaths.clear();
 }
 
 // Values
@@ -514,11 +604,6 @@ pf::Ref<pf::ValueTransformer> VNQLGenericObjectController::transformerForKeyPath
 
 // Percentages
 
-QString VNQLGenericObjectController::objectKey(const pf::Reflective* object)
-{
-    return QString::asprintf("%p", static_cast<const void*>(object));
-}
-
 void VNQLGenericObjectController::setPropertyExpressedAsPercentage(const QString& property, bool asPercentage)
 {
     PF_ASSERT(propertiesExpressibleAsPercentage().contains(property),
@@ -554,13 +639,13 @@ void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* ob
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    m_percentageOriginalValues[objectKey(object)].insert(keyPath, value);
+    m_percentageOriginalValues[object].insert(keyPath, value);
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
-    return m_percentageOriginalValues.value(objectKey(object)).value(keyPath);
+    return m_percentageOriginalValues.value(object).value(keyPath);
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

@@ -103,8 +103,18 @@ public:
     static void selectMixedValuesInTaggedMenu(pf::Menu& menu, const QSet<qint64>& usedTags);
     void selectMixedValuesInTaggedMenu(pf::Menu& menu, const QString& keyPath);
 
+    // Observes the key paths of interest on every object and shows each key path's common value
+    // once, whatever the number of objects.
     void startObservingContent(const QList<pf::Ref<pf::Object>>& objects);
     void stopObservingContent(const QList<pf::Ref<pf::Object>>& objects);
+    // A change of one object's value is shown at once for a small content; for a larger one the
+    // changes of one turn of the event loop are shown together at its end, so that a change of
+    // every object costs one reading of the values, not one per object.
+    static constexpr qsizetype kImmediateReloadLimit = 64;
+    // How many times the pane has been handed the values (for each key path, once per change).
+    quint64 reloadCount() const { return m_reloadCount; }
+    // The same summed over every pane of the program.
+    static quint64 totalReloadCount();
     bool isStartingObservation() const { return m_isStartingObservation; }
     QString settingKeyPath() const { return m_settingKeyPath; }
 
@@ -131,19 +141,27 @@ protected:
     virtual void newObjectWasAssigned();
     // A key path that could not be observed on an object; answers whether the pane handled it.
     bool invalidKeyPath(const QString& keyPath, pf::Reflective* object);
-    static QString objectKey(const pf::Reflective* object);
     static QString lastComponent(const QString& keyPath);
 
 private:
     void attach(VNQLObjectControllerDataSource* dataSource, pf::Reflective* object);
     void cancelPendingAssignments();
+    void setContentObjects(const QList<pf::Ref<pf::Object>>& objects);
+    void reloadChangedKeyPathsLater(const QString& keyPath);
+    void cancelPendingReload();
 
     std::optional<QList<pf::Ref<pf::Object>>> m_content;
+    QSet<const pf::Reflective*> m_contentMembers;
+    // Key paths of interest that a class of the content does not have (not observed on it).
+    QHash<const pf::Class*, QSet<QString>> m_unobservedKeyPaths;
+    QStringList m_changedKeyPaths;
+    quint64 m_pendingReload = 0;
+    quint64 m_reloadCount = 0;
     VNQLObjectControllerDataSource* m_dataSource = nullptr;
     pf::Reflective* m_dataSourceObject = nullptr;
     std::weak_ptr<void> m_dataSourceToken;
     QHash<QString, pf::Ref<pf::ValueTransformer>> m_transformers;
-    QHash<QString, QHash<QString, QVariant>> m_percentageOriginalValues;
+    QHash<const pf::Reflective*, QHash<QString, QVariant>> m_percentageOriginalValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
     bool m_isStartingObservation = false;

@@ -1,5 +1,7 @@
 #include "inspectors/VNQL_ZArrangerViewController.h"
 
+#include "frameworks/penwork/editing/PWLayerEditing.h"
+
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 #include "inspectors/VNQLPaneControls.h"
@@ -115,58 +117,15 @@ bool VNQL_ZArrangerViewController::validateMenuItem(pf::MenuItem& item)
 
 void VNQL_ZArrangerViewController::arrange(Stacking how, const QString& actionName)
 {
+    // The layer's own stacking operations: one new order of the whole layer, one undo step.
     pf::Ref<PWObjectDrawingLayer> layer = currentDrawingLayer();
     if (!layer)
         return;
-    PWObjectOwnerLayer::ObjectList objects = layer->selectedAvailableObjects();
-    if (objects.isEmpty())
-        return;
-    pf::UndoManager* undo = layer->undoManager();
-    if (undo) {
-        undo->disableUndoTaskCoalescing();
-        undo->beginUndoGrouping();
-    }
-    const qint64 count = layer->countOfObjects();
     switch (how) {
-    case Stacking::ToBack: {
-        qint64 index = 0;
-        for (const auto& object : objects)
-            layer->moveObject(object, index++);
-        break;
-    }
-    case Stacking::ToFront:
-        for (const auto& object : objects)
-            layer->moveObject(object, count - 1);
-        break;
-    case Stacking::Backwards: {
-        // Bottom first; an object never passes a selected one that could not move.
-        qint64 floor = 0;
-        for (const auto& object : objects) {
-            const qint64 index = layer->indexOfObject(object.get());
-            const qint64 target = std::max(index - 1, floor);
-            if (target < index)
-                layer->moveObject(object, target);
-            floor = target + 1;
-        }
-        break;
-    }
-    case Stacking::Forwards: {
-        // Top first, so neighbouring selected objects move up together, never past the top.
-        qint64 limit = count - 1;
-        for (auto it = objects.crbegin(); it != objects.crend(); ++it) {
-            const qint64 index = layer->indexOfObject(it->get());
-            const qint64 target = std::min(index + 1, limit);
-            if (target > index)
-                layer->moveObject(*it, target);
-            limit = target - 1;
-        }
-        break;
-    }
-    }
-    if (undo) {
-        undo->setActionName(actionName);
-        undo->endUndoGrouping();
-        undo->enableUndoTaskCoalescing();
+    case Stacking::ToBack: PWLayerEditing::sendToBack(*layer, actionName); break;
+    case Stacking::ToFront: PWLayerEditing::bringToFront(*layer, actionName); break;
+    case Stacking::Backwards: PWLayerEditing::sendBackward(*layer, actionName); break;
+    case Stacking::Forwards: PWLayerEditing::bringForward(*layer, actionName); break;
     }
 }
 

@@ -315,8 +315,21 @@ void VNQLStyleEditorController::observeValueForKeyPath(const QString& keyPath, p
         return;
     }
     if (keyPath == QLatin1String("style")) {
-        // An object of the selection changed its style: show the selection's styles again.
-        setContentFromSelectedStyles();
+        // An object of the selection changed its style: show the selection's styles again, at
+        // once for a few objects, and once at the end of this turn when many change together.
+        if (mSelectionCache.size() <= kImmediateRestyleLimit) {
+            setContentFromSelectedStyles();
+        } else if (!m_pendingRestyle) {
+            const std::weak_ptr<void> alive = livenessToken();
+            m_pendingRestyle = pf::RunLoop::main().perform(
+                [this, alive] {
+                    if (alive.expired())
+                        return;
+                    m_pendingRestyle = 0;
+                    setContentFromSelectedStyles();
+                },
+                0, {pf::kCommonModes});
+        }
     }
 }
 

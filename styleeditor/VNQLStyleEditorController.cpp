@@ -164,7 +164,7 @@ VNQLStyleEditorController::VNQLStyleEditorController(const QString& nibName)
 VNQLStyleEditorController::~VNQLStyleEditorController()
 {
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    for (quint64 handle : {m_pendingSelection, m_pendingRebuild, m_pendingToolStyle})
+    for (quint64 handle : {m_pendingSelection, m_pendingRebuild, m_pendingToolStyle, m_pendingRestyle})
         if (handle)
             pf::RunLoop::main().cancel(handle);
     pf::NotificationCenter::defaultCenter().removeObserver(this);
@@ -504,10 +504,19 @@ bool sameMembers(const QList<pf::Ref<PWDrawableObject>>& a, const QList<pf::Ref<
     return true;
 }
 
-void addDistinct(QList<pf::Ref<PWStyle>>& styles, const pf::Ref<PWStyle>& style)
+// The objects' styles, each once, in the order of the objects.
+QList<pf::Ref<PWStyle>> distinctStyles(const QList<pf::Ref<PWDrawableObject>>& objects)
 {
-    if (style && !styles.contains(style))
-        styles.append(style);
+    QList<pf::Ref<PWStyle>> styles;
+    QSet<const PWStyle*> seen;
+    for (const pf::Ref<PWDrawableObject>& object : objects) {
+        pf::Ref<PWStyle> style = object->style();
+        if (style && !seen.contains(style.get())) {
+            seen.insert(style.get());
+            styles.append(style);
+        }
+    }
+    return styles;
 }
 } // namespace
 
@@ -523,21 +532,18 @@ void VNQLStyleEditorController::setSelection(const QList<pf::Ref<PWDrawableObjec
                   QStringLiteral("error when stopping observation of style on %1").arg(object->description()));
         }
     }
-    mSelectedStyleSet.clear();
     mSelectionCache = objects;
     m_hasSelectionCache = true;
-    for (const pf::Ref<PWDrawableObject>& object : objects) {
-        addDistinct(mSelectedStyleSet, object->style());
-        object->addObserver(this, QStringLiteral("style"), pf::ObservingNew, &g_selectionContext);
-    }
+    const QString styleKey = QStringLiteral("style");
+    for (const pf::Ref<PWDrawableObject>& object : objects)
+        object->addObserver(this, styleKey, pf::ObservingNew, &g_selectionContext);
+    mSelectedStyleSet = distinctStyles(objects);
     setContent(mSelectedStyleSet);
 }
 
 void VNQLStyleEditorController::setContentFromSelectedStyles()
 {
-    mSelectedStyleSet.clear();
-    for (const pf::Ref<PWDrawableObject>& object : std::as_const(mSelectionCache))
-        addDistinct(mSelectedStyleSet, object->style());
+    mSelectedStyleSet = distinctStyles(mSelectionCache);
     setContent(mSelectedStyleSet);
 }
 

@@ -240,6 +240,9 @@ private:
     QString m_editableIconName;
     QString m_sharedIconName;
     quint64 m_pendingSelection = 0;
+    // Style changes of a large selection, shown together at the end of the turn.
+    static constexpr qsizetype kImmediateRestyleLimit = 64;
+    quint64 m_pendingRestyle = 0;
     quint64 m_pendingRebuild = 0;
     quint64 m_pendingToolStyle = 0;
     int m_buildCount = 0;

@@ -148,7 +148,8 @@ void Reflective::addObserver(Reflective* observer, const QString& keyPath, Obser
     PF_PARAMETER_ASSERT(observer != nullptr);
     PF_PARAMETER_ASSERT(!keyPath.isEmpty());
     // Reading the value first makes an unknown key raise before anything is registered.
-    const QVariant current = valueForKeyPath(keyPath);
+    const bool read = !(options & ObservingKeyPathChecked) || (options & ObservingInitial);
+    const QVariant current = read ? valueForKeyPath(keyPath) : QVariant();
 
     auto observation = std::make_shared<PathObservation>();
     observation->observer = weakHandle(observer);

@@ -19,6 +19,10 @@ enum ObservingOption : unsigned {
     ObservingOld = 0x02,
     ObservingInitial = 0x04,
     ObservingPrior = 0x08,
+    // The caller has already observed this key path on an object of the same class, so the key
+    // is known to exist: the value is not read ahead to check it (observing thousands of
+    // objects then costs no reading of each one).
+    ObservingKeyPathChecked = 0x100,
 };
 using ObservingOptions = unsigned;
 

@@ -14,6 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 using pf::Ref;
@@ -502,4 +503,39 @@ TEST_F(GenericObjectControllerTest, RevertOrCancelWritesBackWhatWasShownAtTheSta
     EXPECT_EQ(c->xLocation().toInt(), 5);
     // Without support nothing is reverted.
     EXPECT_FALSE(std::make_shared<InspPlotPane>()->revertOrCancel());
+}
+
+// A selection of many objects costs one reading of each key path's values when it is shown and
+// one for each change of all of them, however many objects there are: the values are not read
+// again for each object observed or changed.
+TEST_F(GenericObjectControllerTest, ManyObjectsAreReadOncePerLoadAndOncePerChange)
+{
+    const int count = 500;
+    QList<Ref<pf::Object>> objects;
+    QList<Ref<InspPlot>> plots;
+    for (int i = 0; i < count; ++i) {
+        plots << makePlot(1, 10, QStringLiteral("plot"));
+        objects << plots.last();
+    }
+    select(objects);
+    EXPECT_EQ(pane->xPushes, 1);
+    EXPECT_EQ(pane->reloadCount(), quint64(pane->keyPathsOfInterest().size()));
+    EXPECT_EQ(pane->shownX().toInt(), 1);
+
+    const quint64 loaded = pane->reloadCount();
+    pane->xPushes = 0;
+    for (const auto& plot : plots)
+        plot->setXLocation(2);
+    EXPECT_EQ(pane->xPushes, 0) << "shown together at the end of the turn";
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return pane->xPushes > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->xPushes, 1);
+    EXPECT_EQ(pane->reloadCount(), loaded + 1);
+    EXPECT_EQ(pane->shownX().toInt(), 2);
+
+    // A change of some of them shows the mixed value, once.
+    plots.first()->setXLocation(3);
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return pane->xPushes > 1; }));
+    EXPECT_EQ(pane->shownX(), QVariant(QStringLiteral("mixed")));
+    EXPECT_EQ(pane->reloadCount(), loaded + 2);
 }

@@ -1,5 +1,7 @@
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 
+#include <QScopedValueRollback>
+
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -209,8 +211,13 @@ QList<pf::Ref<PWDrawableObject>> PWShapeGroup::ungroup()
         return members;
     const QRectF oldBounds = bounds();
     const QTransform placement = groupTransform();
-    for (const auto& member : members)
-        member->group(this, placement);
+    {
+        // The members' changes are told once, below, not once a member: each telling would
+        // measure the whole group again.
+        const QScopedValueRollback releasing(m_releasingMembers, true);
+        for (const auto& member : members)
+            member->group(this, placement);
+    }
     // Registered after the members' own edits, so undo runs it first: the members are back in
     // the group when their edits are undone, and those record their redo with its undo manager.
     if (RVUndoManager* manager = undoManager()) {
@@ -423,6 +430,8 @@ QVariant PWShapeGroup::metadataObjectForKey(const QString& key) const
 
 void PWShapeGroup::objectNeedsDisplayInRect(PWDrawableObject*, const QRectF& rect)
 {
+    if (m_releasingMembers)
+        return;
     if (PWDrawableContainer* c = container())
         c->objectNeedsDisplayInRect(this, rect);
     willChangeValueForKey(kVisualChangeKey);
@@ -431,6 +440,8 @@ void PWShapeGroup::objectNeedsDisplayInRect(PWDrawableObject*, const QRectF& rec
 
 void PWShapeGroup::objectDidChangeGeometry(PWDrawableObject*, const QRectF& oldBounds)
 {
+    if (m_releasingMembers)
+        return;
     // Whatever the group covered before is within its cached bounds or, failing a cache, within
     // its members' bounds now together with the changed member's old ones.
     const QRectF old = hasCachedBounds() ? cachedBounds() : unite(bounds(), oldBounds);

@@ -105,4 +105,6 @@ private:
 
     QList<pf::Ref<PWDrawableObject>> m_members;
     QRectF m_referenceRect;
+    // While ungrouping: the members' own changes are not told to the group's container.
+    bool m_releasingMembers = false;
 };

@@ -75,16 +75,23 @@ bool sameRect(const QRectF& a, const QRectF& b)
         && std::abs(a.width() - b.width()) < tolerance && std::abs(a.height() - b.height()) < tolerance;
 }
 
-// Whether some object of `objects` would lie exactly on an object of its kind in the layer.
+// Whether every object of `objects` would lie exactly on an object of its kind in the layer, as a
+// paste of the same objects again does. (Some of them landing on others is no reason to step on:
+// a copy of a regular grid always has some, and stepping would carry it off the page.)
 bool landsOnExisting(const PWObjectDrawingLayer& layer, const ObjectList& objects)
 {
     for (const auto& object : objects) {
         const QRectF bounds = object->logicalBounds();
+        bool twin = false;
         for (const auto& other : layer.objectsInRect(bounds))
-            if (&other->objClass() == &object->objClass() && sameRect(other->logicalBounds(), bounds))
-                return true;
+            if (&other->objClass() == &object->objClass() && sameRect(other->logicalBounds(), bounds)) {
+                twin = true;
+                break;
+            }
+        if (!twin)
+            return false;
     }
-    return false;
+    return !objects.isEmpty();
 }
 
 // Inserts `objects` (in order) just above the topmost of `originals`, or on top without any.
@@ -93,21 +100,31 @@ void insertAbove(PWObjectDrawingLayer& layer, const ObjectList& originals, const
     qint64 index = originals.isEmpty() ? layer.countOfObjects() : topmostIndex(layer, originals) + 1;
     if (index <= 0)
         index = layer.countOfObjects();
-    for (const auto& object : objects)
-        layer.insertObject(object, index++);
+    // One insertion of all of them: one change and one notification, however many they are.
+    layer.insertObjects(objects, pf::IndexSet::range(index, objects.size()));
 }
 
 // Replaces each object of `pairs` by its replacement at the same stacking index.
 ObjectList replaceInPlace(PWObjectDrawingLayer& layer,
                           const std::vector<std::pair<pf::Ref<PWDrawableObject>, pf::Ref<PWDrawableObject>>>& pairs)
 {
+    // All originals go in one removal and the replacements come in at their indexes in one
+    // insertion, so the cost does not grow with the square of the objects.
+    std::vector<std::pair<qint64, pf::Ref<PWDrawableObject>>> placed;
+    placed.reserve(pairs.size());
+    for (const auto& [original, replacement] : pairs)
+        if (const qint64 index = layer.indexOfObject(original.get()); index != pf::kNotFound)
+            placed.emplace_back(index, replacement);
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    pf::IndexSet indexes;
     ObjectList replacements;
-    for (const auto& [original, replacement] : pairs) {
-        const qint64 index = layer.indexOfObject(original.get());
-        layer.removeObject(original);
-        layer.insertObject(replacement, index);
+    replacements.reserve(qsizetype(placed.size()));
+    for (const auto& [index, replacement] : placed) {
+        indexes.add(index);
         replacements.append(replacement);
     }
+    layer.removeObjectsAtIndexes(indexes);
+    layer.insertObjects(replacements, indexes);
     return replacements;
 }
 
@@ -208,10 +225,10 @@ bool canFlipSelection(const PWObjectDrawingLayer& layer)
 
 // Stacking order ----------------------------------------------------------------------------------
 
-// The moves of one step forward (or backward) of each selected available object: an object
+// The order after one step forward (or backward) of each selected available object: an object
 // moves past its unselected neighbour, and a run of selected objects moves as a block, so a
 // block already at the end stays where it is.
-std::vector<std::pair<pf::Ref<PWDrawableObject>, qint64>> stepMoves(const PWObjectDrawingLayer& layer, bool forward)
+std::vector<pf::Ref<PWDrawableObject>> stepOrder(const PWObjectDrawingLayer& layer, bool forward)
 {
     const auto& objects = layer.objects();
     const qint64 count = qint64(objects.size());
@@ -221,57 +238,52 @@ std::vector<std::pair<pf::Ref<PWDrawableObject>, qint64>> stepMoves(const PWObje
     std::vector<char> selected(count);
     for (qint64 i = 0; i < count; ++i)
         selected[i] = moving.contains(objects[i].get()) || layer.isSelectedObject(objects[i].get());
-    std::vector<std::pair<pf::Ref<PWDrawableObject>, qint64>> moves;
-    // Simulate on the order so the moves apply one after another.
     std::vector<pf::Ref<PWDrawableObject>> order(objects.begin(), objects.end());
     if (forward) {
         for (qint64 i = count - 2; i >= 0; --i)
             if (moving.contains(order[i].get()) && !selected[i + 1]) {
                 std::swap(order[i], order[i + 1]);
                 std::swap(selected[i], selected[i + 1]);
-                moves.emplace_back(order[i + 1], i + 1);
             }
     } else {
         for (qint64 i = 1; i < count; ++i)
             if (moving.contains(order[i].get()) && !selected[i - 1]) {
                 std::swap(order[i], order[i - 1]);
                 std::swap(selected[i], selected[i - 1]);
-                moves.emplace_back(order[i - 1], i - 1);
             }
     }
-    return moves;
+    return order;
 }
 
-// The moves to the front (or back): each selected available object in turn, bottom first, to
-// the top index (or to 0, 1, 2, ...). Moves that would change nothing are left out.
-std::vector<std::pair<pf::Ref<PWDrawableObject>, qint64>> endMoves(const PWObjectDrawingLayer& layer, bool front)
+// The order with the selected available objects on top (or at the bottom), in their own order,
+// the others in theirs.
+std::vector<pf::Ref<PWDrawableObject>> endOrder(const PWObjectDrawingLayer& layer, bool front)
 {
+    QSet<const PWDrawableObject*> moving;
+    for (const auto& object : layer.selectedAvailableObjects())
+        moving.insert(object.get());
     const auto& objects = layer.objects();
-    std::vector<pf::Ref<PWDrawableObject>> order(objects.begin(), objects.end());
-    const qint64 count = qint64(order.size());
-    std::vector<std::pair<pf::Ref<PWDrawableObject>, qint64>> moves;
-    qint64 next = 0;
-    for (const auto& object : layer.selectedAvailableObjects()) {
-        const auto at = std::find(order.begin(), order.end(), object);
-        const qint64 from = at - order.begin();
-        const qint64 to = front ? count - 1 : next++;
-        if (from == to)
-            continue;
-        order.erase(at);
-        order.insert(order.begin() + to, object);
-        moves.emplace_back(object, to);
-    }
-    return moves;
+    std::vector<pf::Ref<PWDrawableObject>> order;
+    order.reserve(objects.size());
+    for (bool takingMoving : {!front, front})
+        for (const auto& object : objects)
+            if (moving.contains(object.get()) == takingMoving)
+                order.push_back(object);
+    return order;
 }
 
-bool applyMoves(PWObjectDrawingLayer& layer, const std::vector<std::pair<pf::Ref<PWDrawableObject>, qint64>>& moves,
+bool changesOrder(const PWObjectDrawingLayer& layer, const std::vector<pf::Ref<PWDrawableObject>>& order)
+{
+    return order != layer.objects();
+}
+
+bool applyOrder(PWObjectDrawingLayer& layer, const std::vector<pf::Ref<PWDrawableObject>>& order,
                 const QString& actionName, const char* defaultName)
 {
-    if (moves.empty())
+    if (!changesOrder(layer, order))
         return false;
     perform(layer, actionName, defaultName, [&] {
-        for (const auto& [object, index] : moves)
-            layer.moveObject(object, index);
+        layer.reorderObjects(order);
         return layer.selection();
     });
     return true;
@@ -410,14 +422,12 @@ bool PWLayerEditing::canDeleteSelection(const PWObjectDrawingLayer& layer)
     return !layer.locked() && layer.countOfSelectedAvailableObjects() > 0;
 }
 
-bool PWLayerEditing::selectAll(PWObjectDrawingLayer& layer, const QString& actionName)
+bool PWLayerEditing::selectAll(PWObjectDrawingLayer& layer, const QString&)
 {
     if (!canSelectAll(layer))
         return false;
-    perform(layer, actionName, "Select All", [&] {
-        layer.selectAll();
-        return layer.selection();
-    });
+    // Selecting edits nothing: no undo step, and the document stays as saved.
+    layer.selectAll();
     return true;
 }
 
@@ -585,42 +595,42 @@ bool PWLayerEditing::replaceObject(PWObjectDrawingLayer& layer, const pf::Ref<PW
 
 bool PWLayerEditing::bringForward(PWObjectDrawingLayer& layer, const QString& actionName)
 {
-    return applyMoves(layer, stepMoves(layer, true), actionName, "Move Forwards");
+    return applyOrder(layer, stepOrder(layer, true), actionName, "Move Forwards");
 }
 
 bool PWLayerEditing::canBringForward(const PWObjectDrawingLayer& layer)
 {
-    return !stepMoves(layer, true).empty();
+    return changesOrder(layer, stepOrder(layer, true));
 }
 
 bool PWLayerEditing::sendBackward(PWObjectDrawingLayer& layer, const QString& actionName)
 {
-    return applyMoves(layer, stepMoves(layer, false), actionName, "Move Backwards");
+    return applyOrder(layer, stepOrder(layer, false), actionName, "Move Backwards");
 }
 
 bool PWLayerEditing::canSendBackward(const PWObjectDrawingLayer& layer)
 {
-    return !stepMoves(layer, false).empty();
+    return changesOrder(layer, stepOrder(layer, false));
 }
 
 bool PWLayerEditing::bringToFront(PWObjectDrawingLayer& layer, const QString& actionName)
 {
-    return applyMoves(layer, endMoves(layer, true), actionName, "Move To Front");
+    return applyOrder(layer, endOrder(layer, true), actionName, "Move To Front");
 }
 
 bool PWLayerEditing::canBringToFront(const PWObjectDrawingLayer& layer)
 {
-    return !endMoves(layer, true).empty();
+    return changesOrder(layer, endOrder(layer, true));
 }
 
 bool PWLayerEditing::sendToBack(PWObjectDrawingLayer& layer, const QString& actionName)
 {
-    return applyMoves(layer, endMoves(layer, false), actionName, "Move To Back");
+    return applyOrder(layer, endOrder(layer, false), actionName, "Move To Back");
 }
 
 bool PWLayerEditing::canSendToBack(const PWObjectDrawingLayer& layer)
 {
-    return !endMoves(layer, false).empty();
+    return changesOrder(layer, endOrder(layer, false));
 }
 
 // Duplication --------------------------------------------------------------------------------------

@@ -379,6 +379,34 @@ void PWObjectOwnerLayer::moveObjectsInArray(const ObjectList& objects, qint64 in
         manager->registerUndo(this, [this, inverse] { applyMoves(inverse); });
 }
 
+bool PWObjectOwnerLayer::reorderObjects(const std::vector<pf::Ref<PWDrawableObject>>& order)
+{
+    const std::vector<pf::Ref<PWDrawableObject>>& current = objects();
+    if (order.size() != current.size() || order == current)
+        return false;
+    QSet<const PWDrawableObject*> seen;
+    seen.reserve(qsizetype(order.size()));
+    for (const auto& object : order) {
+        if (!object || object->container() != this || seen.contains(object.get()))
+            return false;
+        seen.insert(object.get());
+    }
+    QRectF moved;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] != current[i])
+            moved = moved.united(order[i]->bounds());
+    std::vector<pf::Ref<PWDrawableObject>> previous = current;
+    if (RVUndoManager* manager = undoManager())
+        manager->registerUndo(this, [this, previous] { reorderObjects(previous); });
+    willChangeValueForKey(kObjects);
+    m_storage->setOrder(order);
+    didChangeValueForKey(kObjects);
+    pf::NotificationCenter::defaultCenter().post(kPWLayerDidReorderObjects, this);
+    if (!moved.isNull())
+        setNeedsDisplayInRect(moved);
+    return true;
+}
+
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::objectsInRect(const QRectF& rect) const
 {
     ObjectList found = m_storage->objectsIntersectingRect(rect);
@@ -505,13 +533,19 @@ void PWObjectOwnerLayer::setSelection(QSet<const PWDrawableObject*> objects)
 {
     if (objects == m_selection)
         return;
+    // What each side drew: handles for a few objects, the frame of the bounds for many.
+    const bool oldFrames = m_selection.size() > kHandledSelectionLimit;
+    const bool newFrames = objects.size() > kHandledSelectionLimit;
+    auto drawn = [](const PWDrawableObject& object, bool frame) {
+        return frame ? object.bounds() : selectionExtent(object);
+    };
     QRectF changed;
     for (const PWDrawableObject* object : m_selection)
-        if (!objects.contains(object))
-            changed = changed.united(selectionExtent(*object));
+        if (!objects.contains(object) || oldFrames != newFrames)
+            changed = changed.united(drawn(*object, oldFrames));
     for (const PWDrawableObject* object : objects)
-        if (!m_selection.contains(object))
-            changed = changed.united(selectionExtent(*object));
+        if (!m_selection.contains(object) || oldFrames != newFrames)
+            changed = changed.united(drawn(*object, newFrames));
     willChangeValueForKey(kSelection);
     m_selection = std::move(objects);
     didChangeValueForKey(kSelection);
@@ -675,8 +709,30 @@ void PWObjectOwnerLayer::drawInContext(pf::GraphicsContext& context, const QRect
 
 void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
 {
-    if (!pf::GraphicsContext::current())
+    pf::GraphicsContext* context = pf::GraphicsContext::current();
+    if (!context)
         return;
+    if (m_selection.size() > kHandledSelectionLimit) {
+        QVector<QRectF> frames;
+        frames.reserve(m_selection.size());
+        for (const PWDrawableObject* object : m_selection) {
+            if (!object->visible())
+                continue;
+            const QRectF frame = object->bounds();
+            if (rect.isNull() || PWObjectStorage::meets(frame, rect))
+                frames.append(frame);
+        }
+        pf::GraphicsStateSaver saver(context);
+        QPainter& painter = context->painter();
+        QPen pen(selectionColour().isValid() ? selectionColour() : QColor(64, 128, 255));
+        pen.setCosmetic(true);
+        pen.setWidthF(1.0);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawRects(frames);
+        return;
+    }
     for (const auto& object : selection())
         if (object->visible()
             && (rect.isNull() || PWObjectStorage::meets(selectionExtent(*object).adjusted(-8, -8, 8, 8), rect)))

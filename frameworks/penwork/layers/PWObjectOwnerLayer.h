@@ -19,9 +19,9 @@ class PWStyle;
 //
 // Adding, removing and reordering objects records undo and posts kPWLayerDidAddObject,
 // kPWLayerDidRemoveObject or kPWLayerDidReorderObjects (one per single move, with "old_index"
-// and "new_index"). The selection is a set of the layer's objects; every change of it is
-// announced once (key "selection", kPWLayerSelectionDidChange), however many objects it
-// touches. A creation tool's object waits in the pending slot, drawn but not yet in the layer.
+// and "new_index"; one without them for a new order of the whole layer). The selection is a set of the layer's objects;
+// every change of it is announced once (key "selection", kPWLayerSelectionDidChange), however many objects it touches.
+// A creation tool's object waits in the pending slot, drawn but not yet in the layer.
 class PWObjectOwnerLayer
     : public PWLayer
     , public PWDrawableContainer {
@@ -64,6 +64,10 @@ public:
     // Moves the objects, keeping their order, so they sit together just below what was at
     // `index` (count puts them on top). Objects not in the layer are ignored.
     void moveObjectsInArray(const ObjectList& objects, qint64 index);
+    // Puts the layer's own objects in `order` (each once, bottom first) as one change, however
+    // many objects move: undone by the order before. False, changing nothing, when `order` is
+    // not a new order of exactly the layer's objects.
+    bool reorderObjects(const std::vector<pf::Ref<PWDrawableObject>>& order);
 
     // Visible objects whose bounds meet `rect`, bottom first.
     ObjectList objectsInRect(const QRectF& rect) const;
@@ -146,6 +150,11 @@ public:
 
     void encodeWithCoder(pf::KeyedArchiver& coder) const override;
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
+
+    // Past this many selected objects each is marked by the frame of its bounds alone, all drawn
+    // together, instead of its outline and handles: thousands of handles hide the drawing and
+    // take long to draw, and none of them could be told apart to be dragged.
+    static constexpr qsizetype kHandledSelectionLimit = 2000;
 
 protected:
     // Draws the selection highlight of the selected objects meeting `rect`.

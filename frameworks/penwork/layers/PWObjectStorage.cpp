@@ -99,6 +99,12 @@ void PWObjectStorage::moveObject(qint64 from, qint64 to)
     m_indexesValid = false;
 }
 
+void PWObjectStorage::setOrder(std::vector<pf::Ref<PWDrawableObject>> order)
+{
+    m_objects = std::move(order);
+    m_indexesValid = false;
+}
+
 void PWObjectStorage::sortByIndex(std::vector<const PWDrawableObject*>& objects, bool topmostFirst) const
 {
     if (!m_indexesValid)

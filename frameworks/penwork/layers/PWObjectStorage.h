@@ -33,6 +33,8 @@ public:
     void insertObjects(const QList<pf::Ref<PWDrawableObject>>& objects, const pf::IndexSet& indexes);
     void removeObjectsAtIndexes(const pf::IndexSet& indexes);
     void moveObject(qint64 from, qint64 to);
+    // The same objects in another stacking order. The caller checks it is a permutation.
+    void setOrder(std::vector<pf::Ref<PWDrawableObject>> order);
     // The object's bounds changed since it was indexed.
     virtual void objectDidChangeBounds(const PWDrawableObject* object) { }
 

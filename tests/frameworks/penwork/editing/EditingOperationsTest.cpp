@@ -7,6 +7,7 @@
 #include "frameworks/penwork/editing/PWLayerEditing.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/ui/Pasteboard.h"
+#include "tests/support/NotificationRecorder.h"
 
 #include <QImage>
 
@@ -68,6 +69,22 @@ TEST(EditingPasteboard, PasteOffsetsCopiesOverTheirOriginalsSelectsThemAndUndoes
     EXPECT_FALSE(f.layer->isSelectedObject(a.get()));
 }
 
+// A copy of a regular row pasted over it steps on only while all of it lies on what is there: one
+// step puts the first copy on the second original, which is no reason to step again (a dense
+// grid would be carried off the page).
+TEST(EditingPasteboard, PasteStepsOnOnlyWhileAllCopiesLieOnOriginals)
+{
+    EditingFixture f;
+    f.shape(QRectF(0, 0, 10, 10));
+    f.shape(QRectF(10, 10, 10, 10));
+    auto pasteboard = freshPasteboard();
+    ASSERT_TRUE(E::copy(*f.layer, {}, pasteboard.get()));
+    ASSERT_TRUE(f.run([&] { return E::paste(*f.layer, {}, std::nullopt, pasteboard.get()); }));
+    ASSERT_EQ(f.objects().size(), 4);
+    expectRect(f.objects()[2]->logicalBounds(), QRectF(10, 10, 10, 10));
+    expectRect(f.objects()[3]->logicalBounds(), QRectF(20, 20, 10, 10));
+}
+
 TEST(EditingPasteboard, PasteAtAPointCentresTheObjectsThere)
 {
     EditingFixture f;
@@ -119,16 +136,16 @@ TEST(EditingSelection, DuplicateDeleteAndSelectAll)
     EXPECT_EQ(f.objects(), (ObjectList{a, top, hidden}));
     EXPECT_EQ(f.selection(), ObjectList{a});
 
+    const int steps = f.undo().numberOfUndoActions();
     ASSERT_TRUE(f.run([&] { return E::selectAll(*f.layer, {}); }));
     EXPECT_EQ(f.selection(), (ObjectList{a, top}));
+    EXPECT_EQ(f.undo().numberOfUndoActions(), steps) << "selecting makes no undo step";
     EXPECT_FALSE(E::canSelectAll(*f.layer));
     ASSERT_TRUE(f.run([&] { return E::deleteSelection(*f.layer, {}); }));
     EXPECT_EQ(f.objects(), ObjectList{hidden});
     f.undo().undo();
     EXPECT_EQ(f.objects(), (ObjectList{a, top, hidden}));
     EXPECT_EQ(f.selection(), (ObjectList{a, top}));
-    f.undo().undo();
-    EXPECT_EQ(f.selection(), ObjectList{a});
 }
 
 TEST(EditingSelection, NothingSelectedRefusesEveryOperation)
@@ -203,6 +220,37 @@ TEST(EditingGroup, GroupKeepsPlaceAndLookAndUngroupRestoresTheMembers)
     EXPECT_EQ(f.objects().size(), 3);
     EXPECT_EQ(f.selection().size(), 1);
     EXPECT_TRUE(f.selection().front()->isKindOf(PWShapeGroup::staticClass()));
+}
+
+namespace {
+// Counts the changes it is told of.
+class ChangeCounter : public pf::Object {
+public:
+    void observeValueForKeyPath(const QString&, pf::Reflective*, const QVariantMap&, void*) override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+// Ungrouping a moved group of many members moves each member once and tells the group's
+// container of the change once, not once a member (each telling measured the whole group).
+TEST(EditingGroup, UngroupingAMovedGroupTellsOfItsChangeOnce)
+{
+    EditingFixture f;
+    const int members = 100;
+    for (int i = 0; i < members; ++i)
+        f.shape(QRectF(i * 12, 0, 10, 10));
+    ASSERT_TRUE(f.run([&] { return E::group(*f.layer, {}); }));
+    auto group = std::dynamic_pointer_cast<PWShapeGroup>(f.objects().front());
+    ASSERT_TRUE(group);
+    group->moveBy(5, 7);
+    ChangeCounter counter;
+    group->addObserver(&counter, PWDrawableObject::kVisualChangeKey);
+    ASSERT_TRUE(f.run([&] { return E::ungroup(*f.layer, {}); }));
+    group->removeObserver(&counter, PWDrawableObject::kVisualChangeKey);
+    EXPECT_LE(counter.changes, 2);
+    ASSERT_EQ(f.objects().size(), members);
+    expectRect(f.objects().front()->logicalBounds(), QRectF(5, 7, 10, 10), 1e-6);
+    expectRect(f.objects().back()->logicalBounds(), QRectF((members - 1) * 12 + 5, 7, 10, 10), 1e-6);
 }
 
 TEST(EditingGroup, FlipMirrorsShapesPathsAndGroupsAboutTheSelectionCentre)
@@ -421,8 +469,11 @@ TEST(EditingArrange, StackingMovesAsTheArrangePaneMovesThem)
             return s;
         };
         const ObjectList selectedBefore = f.selection();
+        NotificationRecorder recorder(f.layer.get());
         EXPECT_EQ(f.run([&] { return c.op(*f.layer); }), c.changes) << c.name;
         EXPECT_EQ(order(), c.expected) << c.name;
+        // However many objects move, the new order is one change.
+        EXPECT_EQ(recorder.count(kPWLayerDidReorderObjects), c.changes ? 1 : 0) << c.name;
         EXPECT_EQ(f.selection(), selectedBefore) << c.name;
         if (c.changes) {
             f.undo().undo();

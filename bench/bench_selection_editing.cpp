@@ -1,0 +1,324 @@
+// Editing every object of a large drawing in the program's window, as a user meets it: a
+// document window (offscreen) with its inspectors and layers panel, each operation on all objects
+// sent where the window's menus, keys, mouse and panes send it, and timed until the window has
+// nothing left to do (the inspectors', the panel's and the menus' updates and the drawing).
+//   bench_selection_editing [COUNT...]   drawings of COUNT objects (10,000, 20,000 and 100,000)
+// Prints a table of milliseconds: one row an operation, one column a size; and for each size the
+// undo steps each operation made (one each) and the memory an undo step of a change holds.
+#include "app/RVCartavelDocument.h"
+#include "drawing/VNQLDrawingExtensions.h"
+#include "frameworks/penwork/drawables/PWDrawablePath.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/support/RVUndoManager.h"
+#include "frameworks/penwork/tools/PWToolController.h"
+#include "frameworks/penwork/view/PWDrawingView.h"
+#include "inspectors/VNQLGenericObjectController.h"
+#include "inspectors/VNQLGeometryController.h"
+#include "inspectors/VNQLTabContentView.h"
+#include "inspectors/VNQL_ZArrangerViewController.h"
+#include "platform/foundation/UndoManager.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Color.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowController.h"
+#include "styleeditor/VNQLStyleComponentController.h"
+#include "styleeditor/VNQLStyleEditorController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Objects lie on a grid from (kMargin, kMargin), leaving the page's far corner empty for clicks.
+constexpr double kMargin = 20;
+constexpr double kPitch = 6;
+constexpr int kPerRow = 450;
+
+// Until the window has nothing left to do: deferred work, layout and painting.
+void settle()
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// Resident memory (kB) from the kernel's own count.
+long residentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return 0;
+}
+
+// A drawing of `count` rectangles, ovals and paths sharing one style (a map's plots drawn in one
+// style), open in its window with the default sidebars.
+struct Window {
+    explicit Window(int count)
+    {
+        RVCartavelDocument::registerDocumentTypes(controller);
+        document = std::dynamic_pointer_cast<RVCartavelDocument>(
+            controller.makeUntitledDocumentOfType(RVCartavelDocument::kNativeType, nullptr));
+        drawing = document->drawing();
+        drawing->setDrawingSize(QSizeF(3000, 2000));
+        layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+            drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()));
+        style = PWStyle::styleWithFillColour(pf::Color(0.2, 0.5, 0.3), pf::Color::black());
+        {
+            pf::UndoRegistrationDisabled noUndo(drawing->undoManager());
+            PWObjectOwnerLayer::ObjectList objects;
+            objects.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                const QRectF rect(kMargin + (i % kPerRow) * kPitch, kMargin + (i / kPerRow) * kPitch, 4, 4);
+                if (i % 3 == 0)
+                    objects.append(PWDrawableShape::drawableShapeWithRect(rect, style));
+                else if (i % 3 == 1)
+                    objects.append(PWDrawableShape::drawableShapeWithOvalInRect(rect, style));
+                else {
+                    pf::BezierPath path;
+                    path.moveTo(rect.topLeft());
+                    path.lineTo(rect.bottomRight());
+                    path.lineTo(rect.bottomLeft());
+                    objects.append(PWDrawablePath::drawablePathWithPath(path, style));
+                }
+            }
+            layer->addObjectsFromArray(objects);
+        }
+        document->makeWindowControllers();
+        document->windowControllers().first()->window()->resize(1400, 900);
+        document->windowControllers().first()->showWindow({});
+        view = document->mainView();
+        settle();
+    }
+    ~Window() { document->close(); }
+
+    template <class T>
+    T* tab(const QString& identifier) const
+    {
+        VNQLTabContentView* content = document->tabWithIdentifier(identifier);
+        return content ? dynamic_cast<T*>(content->viewController().get()) : nullptr;
+    }
+
+    void send(const char* action) { view->perform(QString::fromLatin1(action), {QVariant()}); }
+    void click(QPointF point)
+    {
+        view->toolController()->mouseDown(*view, point, Qt::NoModifier, 1);
+        view->toolController()->mouseUp(*view, point, Qt::NoModifier);
+    }
+    void drag(QPointF from, QPointF to)
+    {
+        view->toolController()->mouseDown(*view, from, Qt::NoModifier, 1);
+        for (int step = 1; step <= 4; ++step)
+            view->toolController()->mouseDragged(*view, from + (to - from) * step / 4.0, Qt::NoModifier);
+        view->toolController()->mouseUp(*view, to, Qt::NoModifier);
+    }
+    pf::UndoManager& undo() const { return *drawing->undoManager(); }
+    // The style pane editing the shared style's renderer of class `name`.
+    VNQLStyleComponentController* stylePane(const char* name) const
+    {
+        auto* editor = tab<VNQLStyleEditorController>(RVCartavelDocument::kStyleTabIdentifier);
+        if (!editor)
+            return nullptr;
+        for (VNQLStyleComponentController* pane : editor->subcontrollers())
+            if (pane->managedObjectClass().name() == QLatin1String(name))
+                return pane;
+        return nullptr;
+    }
+    VNQL_ZArrangerViewController* arranger() const
+    {
+        auto* geometry = tab<VNQLGeometryController>(RVCartavelDocument::kGeometryTabIdentifier);
+        return dynamic_cast<VNQL_ZArrangerViewController*>(
+            geometry->subcontrollerForClass(QStringLiteral("VNQL_Arranger")).get());
+    }
+    VNQLGenericObjectController* geometryPane(const char* name) const
+    {
+        auto* geometry = tab<VNQLGeometryController>(RVCartavelDocument::kGeometryTabIdentifier);
+        return geometry ? dynamic_cast<VNQLGenericObjectController*>(
+                   geometry->subcontrollerForClass(QString::fromLatin1(name)).get())
+                        : nullptr;
+    }
+
+    pf::DocumentController controller;
+    pf::Ref<RVCartavelDocument> document;
+    pf::Ref<PWDrawing> drawing;
+    pf::Ref<PWObjectDrawingLayer> layer;
+    pf::Ref<PWStyle> style;
+    PWDrawingView* view = nullptr;
+};
+
+struct Operation {
+    const char* name;
+    std::function<void(Window&)> prepare; // untimed: brings the window to where the operation starts
+    std::function<void(Window&)> run;
+};
+
+void selectAll(Window& w)
+{
+    if (w.layer->countOfSelection() != w.layer->countOfObjects()) {
+        w.send("selectAll:");
+        settle();
+    }
+}
+
+QPointF emptyCorner()
+{
+    return {2900, 1900};
+}
+
+QPointF firstObjectCentre()
+{
+    return {kMargin + 2, kMargin + 2};
+}
+
+std::vector<Operation> operations()
+{
+    return {
+        {"Select All", nullptr, [](Window& w) { w.send("selectAll:"); }},
+        {"Select none (click)", selectAll, [](Window& w) { w.click(emptyCorner()); }},
+        {"Rubber band over all", nullptr,
+         [](Window& w) {
+             w.drag(emptyCorner(), {1, 1});
+         }},
+        {"Delete", selectAll, [](Window& w) { w.send("delete:"); }},
+        {"Undo Delete", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Redo Delete", nullptr, [](Window& w) { w.undo().redo(); }},
+        {"Undo Delete again", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Copy", selectAll, [](Window& w) { w.send("copy:"); }},
+        {"Cut", selectAll, [](Window& w) { w.send("cut:"); }},
+        {"Paste", nullptr, [](Window& w) { w.send("paste:"); }},
+        {"Duplicate", selectAll, [](Window& w) { w.send("duplicate:"); }},
+        {"Undo Duplicate", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Group", selectAll, [](Window& w) { w.send("group:"); }},
+        {"Ungroup", nullptr, [](Window& w) { w.send("ungroup:"); }},
+        {"Undo Ungroup", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Redo Ungroup", nullptr, [](Window& w) { w.undo().redo(); }},
+        {"Nudge (arrow key)", selectAll,
+         [](Window& w) { w.view->toolController()->keyDown(*w.view, Qt::Key_Right, Qt::NoModifier); }},
+        {"Move by a drag", selectAll,
+         [](Window& w) { w.drag(firstObjectCentre(), firstObjectCentre() + QPointF(30, 20)); }},
+        {"Undo move", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Fill colour (Style tab)", selectAll,
+         [](Window& w) {
+             if (auto* pane = w.stylePane("PWFill"))
+                 pane->takeCommonValueFromValue(
+                     pf::toVariant(pf::Ref<pf::Object>(std::make_shared<pf::Color>(0.8, 0.1, 0.3))), "colour");
+         }},
+        {"Stroke width (Style tab)", selectAll,
+         [](Window& w) {
+             if (auto* pane = w.stylePane("PWStroke"))
+                 pane->takeCommonValueFromValue(2.5, "width");
+         }},
+        {"Bring to Front", selectAll, [](Window& w) { w.arranger()->moveToFrontAction({}); }},
+        {"Send to Back", selectAll, [](Window& w) { w.arranger()->moveToBackAction({}); }},
+        {"Send Backward", selectAll, [](Window& w) { w.arranger()->moveBackwardsAction({}); }},
+        {"Align Left", selectAll, [](Window& w) { w.layer->alignLeftEdges(QStringLiteral("Align Left Edges")); }},
+        {"Undo Align", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Distribute H Centres", selectAll,
+         [](Window& w) { w.layer->distributeHorizontalCentres(QStringLiteral("Distribute Horizontal Centres")); }},
+        {"Geometry tab: X of all", selectAll,
+         [](Window& w) {
+             if (auto* pane = w.geometryPane("PWDrawableObject"))
+                 pane->takeCommonValueFromValue(100.0, "xLocation");
+         }},
+        {"Convert To Path", selectAll, [](Window& w) { w.send("convertToPath:"); }},
+        {"Undo Convert", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Select none again", selectAll, [](Window& w) { w.click(emptyCorner()); }},
+    };
+}
+
+struct Figures {
+    std::map<std::string, double> milliseconds;
+    std::map<std::string, int> undoSteps;
+    long undoStepKilobytes = 0; // what the undo step of a change to every object holds
+};
+
+Figures measure(int count)
+{
+    Figures figures;
+    Window window(count);
+    // QUILLORY_BENCH_ONLY=NAME runs the one operation named (for a profile of it).
+    const QByteArray only = qgetenv("QUILLORY_BENCH_ONLY");
+    for (const Operation& operation : operations()) {
+        if (!only.isEmpty() && only != operation.name)
+            continue;
+        if (operation.prepare)
+            operation.prepare(window);
+        const int stepsBefore = int(window.undo().numberOfUndoActions());
+        QElapsedTimer clock;
+        clock.start();
+        operation.run(window);
+        settle();
+        figures.milliseconds[operation.name] = clock.nsecsElapsed() / 1e6;
+        figures.undoSteps[operation.name] = int(window.undo().numberOfUndoActions()) - stepsBefore;
+    }
+    if (!only.isEmpty())
+        return figures;
+    // Memory of one step of a change to all objects: a nudge, measured as the resident growth
+    // over a few such steps.
+    selectAll(window);
+    const long before = residentKilobytes();
+    const int steps = 5;
+    for (int i = 0; i < steps; ++i) {
+        window.view->toolController()->keyDown(*window.view, Qt::Key_Left, Qt::NoModifier);
+        settle();
+    }
+    figures.undoStepKilobytes = (residentKilobytes() - before) / steps;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        if (std::atoi(argv[i]) > 0)
+            counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {10000, 20000, 100000};
+    QApplication application(argc, argv);
+    VNQLDrawingExtensions::install();
+    std::vector<Figures> results;
+    for (int count : counts)
+        results.push_back(measure(count));
+
+    std::printf("%-28s", "operation (ms)");
+    for (int count : counts)
+        std::printf(" %9d", count);
+    std::printf("   undo steps\n");
+    for (const Operation& operation : operations()) {
+        std::printf("%-28s", operation.name);
+        if (!results.back().milliseconds.count(operation.name))
+            continue;
+        for (const Figures& figures : results)
+            std::printf(" %9.1f", figures.milliseconds.at(operation.name));
+        std::printf("   %d\n", results.back().undoSteps.at(operation.name));
+    }
+    std::printf("%-28s", "undo step of a nudge (kB)");
+    for (const Figures& figures : results)
+        std::printf(" %9ld", figures.undoStepKilobytes);
+    std::printf("\n");
+    return 0;
+}
