@@ -197,6 +197,40 @@ qsizetype wholeSegmentsEnd(const QString& data)
     return shortOfNumbers() ? wholeEnd : end;
 }
 
+// Reads path data into subpaths, drawing a degenerate arc as SVG says: an arc to the point it
+// starts at is left out, and one whose radii are zero, or too small to place an ellipse by
+// (subnormal, or so small that the ellipse cannot be worked out), is a straight line.
+class ArcSafeSink : public Geom::PathIteratorSink<Geom::SubpathInserter> {
+public:
+    using PathIteratorSink::PathIteratorSink;
+
+    void arcTo(Geom::Coord rx, Geom::Coord ry, Geom::Coord angle, bool largeArc, bool sweep,
+               Geom::Point const& p) override
+    {
+        if (!_in_path)
+            moveTo(_start_p);
+        if (_path.finalPoint() == p)
+            return;
+        if (!std::isnormal(rx) || !std::isnormal(ry)) {
+            lineTo(p);
+            return;
+        }
+        const size_t before = _path.size_default();
+        try {
+            PathIteratorSink::arcTo(rx, ry, angle, largeArc, sweep, p);
+        } catch (const std::exception&) {
+        }
+        if (_path.size_default() > before) {
+            const Geom::Rect bounds = _path.back_default().boundsFast();
+            if (std::isfinite(bounds.width()) && std::isfinite(bounds.height()) && std::isfinite(bounds.left())
+                && std::isfinite(bounds.top()))
+                return;
+            _path.erase_last();
+        }
+        lineTo(p);
+    }
+};
+
 } // namespace
 
 Geom::PathVector pwsvg::readPathData(const QString& data)
@@ -206,7 +240,7 @@ Geom::PathVector pwsvg::readPathData(const QString& data)
     bool whole = true;
     {
         Geom::SubpathInserter inserter(paths);
-        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        ArcSafeSink sink(inserter);
         try {
             Geom::parse_svg_path(valid.toStdString(), sink);
         } catch (const std::exception&) {
@@ -220,7 +254,7 @@ Geom::PathVector pwsvg::readPathData(const QString& data)
     Geom::PathVector again;
     {
         Geom::SubpathInserter inserter(again);
-        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        ArcSafeSink sink(inserter);
         try {
             Geom::parse_svg_path(valid.left(wholeSegmentsEnd(valid)).toStdString(), sink);
         } catch (const std::exception&) {
