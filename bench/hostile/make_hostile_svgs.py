@@ -296,10 +296,12 @@ def corpus(folder):
         os.remove(os.path.join(scratch, name))
     os.rmdir(scratch)
     # The documents that multiply what one element may take, lighter (see per_document).
+    os.makedirs(scratch, exist_ok=True)
     per_document(scratch, light=True)
     for name in os.listdir(scratch):
         if name.endswith('.svg'):
-            os.replace(os.path.join(scratch, name), os.path.join(folder, 'per-document-' + name))
+            kind = 'crash' if name.startswith('entity') else 'refused' if name.startswith('arc') else 'slow'
+            os.replace(os.path.join(scratch, name), os.path.join(folder, f'{kind}-per-document-{name}'))
         else:
             os.remove(os.path.join(scratch, name))
     os.rmdir(scratch)

@@ -64,6 +64,10 @@ public:
     // characters each, so that a part of it is laid out and drawn on its own.
     static constexpr qint64 kMaxTextCharacters = qint64(1) << 20;
     static constexpr qsizetype kMaxCharactersPerTextShape = 2048;
+    // Clip paths and masks used within the content of clip paths and masks, each use building
+    // its content (and drawing it apart) again: so many in a document, past which the content
+    // they would clip is drawn without them.
+    static constexpr int kMaxNestedClips = 2000;
     // The largest coordinate read, in user units and in the drawing: a thousand kilometres of
     // points, far beyond any drawing, yet small enough for lib2geom to convert arcs exactly.
     // A drawing's side is bounded by it too: a large page costs nothing until it is drawn, and
@@ -196,10 +200,8 @@ private:
     // The object whose coverage a clipPath element lets through for an element of user-space
     // bounds `bbox` drawn through `ctm`; null when it lets nothing through.
     pf::Ref<PWDrawableObject> clipObject(const PWSVGElement& clipPath, const QRectF& bbox, const QTransform& ctm);
-    // Clip paths and masks used within the content of clip paths and masks, each use building
-    // its content (and drawing it apart) again: kMaxNestedClips in a document, past which the
-    // content they would clip is drawn without them. Takes one such use; false when none is left.
-    static constexpr int kMaxNestedClips = 2000;
+    // Takes one use of a clip path or mask within clip path or mask content (see
+    // kMaxNestedClips); false when none is left.
     bool takeNestedClip();
     int m_nestedClips = 0;
     // The same for a mask element, with the kind of clip it is (coverage or luminance).

@@ -1,0 +1,328 @@
+// Documents that multiply a bounded thing by a count: what one element, entity reference or
+// picture may take is bounded, and so is what the whole document takes. The work is counted,
+// never timed.
+#include "frameworks/penwork/drawables/PWClippingGroup.h"
+#include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWImageShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
+#include "frameworks/penwork/drawables/PWTextShape.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/renderers/PWObjectPatternFill.h"
+#include "frameworks/penwork/styles/PWStyle.h"
+#include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
+#include "frameworks/penwork/svg/PWSVGElement.h"
+#include "frameworks/penwork/svg/PWSVGEntityExpander.h"
+#include "frameworks/penwork/svg/PWSVGErrors.h"
+#include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "frameworks/penwork/svg/PWSVGStyleSheet.h"
+#include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
+
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <functional>
+
+namespace {
+
+using quillory::test::LogCapture;
+using quillory::test::objectsOf;
+using quillory::test::svg;
+
+pf::Ref<PWDrawing> imported(const QByteArray& data)
+{
+    pf::Error error;
+    auto drawing = PWSVGImporter::drawingWithSVGData(data, &error);
+    EXPECT_TRUE(drawing) << error.description().toStdString();
+    return drawing;
+}
+
+// Every object of the drawing, members of groups and clipping groups (not their clips) too.
+QList<pf::Ref<PWDrawableObject>> allObjects(const pf::Ref<PWDrawing>& drawing)
+{
+    QList<pf::Ref<PWDrawableObject>> all;
+    std::function<void(const pf::Ref<PWDrawableObject>&)> add = [&](const pf::Ref<PWDrawableObject>& object) {
+        all.append(object);
+        if (auto group = std::dynamic_pointer_cast<PWShapeGroup>(object))
+            for (const auto& member : group->members())
+                add(member);
+    };
+    for (const auto& object : objectsOf(drawing))
+        add(object);
+    return all;
+}
+
+template <typename T>
+QList<pf::Ref<T>> objectsOfClass(const pf::Ref<PWDrawing>& drawing)
+{
+    QList<pf::Ref<T>> found;
+    for (const auto& object : allObjects(drawing))
+        if (auto cast = std::dynamic_pointer_cast<T>(object))
+            found.append(cast);
+    return found;
+}
+
+TEST(SVGImportDocumentBudgets, EntityExpansionsCountOverTheWholeDocumentTable)
+{
+    // An entity of 1,024 characters: 4,096 references add exactly the budget, one more passes
+    // it, in character data or in attribute values alike, however the references nest.
+    static_assert(PWSVGEntityExpander::kMaxAddedBytes == 4096 * 1024);
+    const QByteArray kilobyte(1024, 'x');
+    auto document = [&](const QByteArray& declarations, const QByteArray& body) {
+        return "<!DOCTYPE svg [" + declarations + "]>" + svg(QString::fromLatin1(body));
+    };
+    const QByteArray plain = "<!ENTITY k \"" + kilobyte + "\">";
+    const QByteArray nested = plain + "<!ENTITY s \"" + QByteArray("&k;").repeated(16) + "\">";
+    struct Case {
+        const char* what;
+        QByteArray data;
+        bool read;
+    } cases[] = {
+        {"text at the bound", document(plain, "<desc>" + QByteArray("&k;").repeated(4096) + "</desc>"), true},
+        {"text past it", document(plain, "<desc>" + QByteArray("&k;").repeated(4097) + "</desc>"), false},
+        {"attributes past it", document(plain, "<desc>" + QByteArray("<g class=\"&k;\"/>").repeated(4097) + "</desc>"),
+         false},
+        {"nested at the bound", document(nested, "<desc>" + QByteArray("&s;").repeated(256) + "</desc>"), true},
+        {"nested past it", document(nested, "<desc>" + QByteArray("&s;").repeated(256) + "&k;</desc>"), false},
+    };
+    for (const Case& c : cases) {
+        pf::Error error;
+        const bool read = bool(PWSVGDocumentReader::read(c.data, &error));
+        EXPECT_EQ(read, c.read) << c.what;
+        if (!c.read)
+            EXPECT_EQ(error.code(), kPWSVGErrorTooComplex) << c.what;
+    }
+}
+
+TEST(SVGImportDocumentBudgets, LongTextIsCutOffAndLaidOutInStretchesOnOneLine)
+{
+    const qint64 limit = PWSVGDrawingBuilder::kMaxTextCharacters;
+    LogCapture log;
+    const QString letters(limit + 10, u'x');
+    auto drawing = imported(svg("<text y=\"20\">" + letters + "</text>"));
+    const auto shapes = objectsOfClass<PWTextShape>(drawing);
+    qint64 total = 0;
+    for (const auto& shape : shapes) {
+        EXPECT_LE(shape->text().size(), PWSVGDrawingBuilder::kMaxCharactersPerTextShape);
+        total += shape->text().size();
+    }
+    EXPECT_EQ(total, limit);
+    EXPECT_EQ(shapes.size(),
+              (limit + PWSVGDrawingBuilder::kMaxCharactersPerTextShape - 1)
+                  / PWSVGDrawingBuilder::kMaxCharactersPerTextShape);
+    EXPECT_TRUE(log.lines().join('\n').contains("cut off"));
+    // Each stretch stays on one line: its box is as tall as one line, its text never wraps.
+    ASSERT_FALSE(shapes.isEmpty());
+    EXPECT_FALSE(shapes.first()->textOverflows());
+    EXPECT_FALSE(shapes.last()->textOverflows());
+}
+
+TEST(SVGImportDocumentBudgets, APictureShownManyTimesIsDecodedOnceAndSharesItsPixels)
+{
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QString uses;
+    for (int i = 0; i < 50; ++i)
+        uses += QStringLiteral("<use xlink:href=\"#i\" x=\"%1\"/>").arg(i);
+    auto drawing = imported(svg("<defs><image id=\"i\" width=\"4\" height=\"3\" xlink:href=\"data:image/png;base64,"
+                                + QString::fromLatin1(png.toBase64()) + "\"/></defs>" + uses));
+    const auto images = objectsOfClass<PWImageShape>(drawing);
+    ASSERT_EQ(images.size(), 50);
+    for (const auto& image : images) {
+        EXPECT_EQ(image->image().size(), QSize(40, 30));
+        EXPECT_EQ(image->image().constBits(), images.first()->image().constBits());
+    }
+}
+
+// An element tree of `depth` nested groups with a rect at the bottom, and that rect.
+struct Tree {
+    std::unique_ptr<PWSVGElement> root;
+    const PWSVGElement* leaf = nullptr;
+};
+
+Tree nestedGroups(int depth)
+{
+    Tree tree;
+    tree.root = std::make_unique<PWSVGElement>();
+    tree.root->name = QStringLiteral("svg");
+    PWSVGElement* at = tree.root.get();
+    for (int i = 0; i <= depth; ++i) {
+        auto child = std::make_unique<PWSVGElement>();
+        child->name = i == depth ? QStringLiteral("rect") : QStringLiteral("g");
+        child->parent = at;
+        at->children.push_back(std::move(child));
+        at = at->children.back().get();
+    }
+    tree.leaf = at;
+    return tree;
+}
+
+TEST(SVGImportDocumentBudgets, SelectorMatchingTakesAStepPerElementAndCompound)
+{
+    // 100 rules "xN * * *" that match nothing, over 250 nested groups: each element's answer
+    // for each compound is worked out once, whatever asks for it.
+    const Tree tree = nestedGroups(250);
+    PWSVGStyleSheet sheet;
+    QString css;
+    for (int i = 0; i < 100; ++i)
+        css += QStringLiteral("x%1 * * * { fill: red }\n").arg(i);
+    sheet.addSheet(css);
+    std::vector<const PWSVGElement*> path;
+    for (const PWSVGElement* e = tree.leaf; e; e = e->parent)
+        path.push_back(e);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        EXPECT_TRUE(sheet.declarationsFor(**it, nullptr).isEmpty());
+    // Asking again takes no step.
+    const qint64 steps = sheet.matchSteps();
+    sheet.declarationsFor(*tree.leaf, nullptr);
+    EXPECT_EQ(sheet.matchSteps(), steps);
+    // 252 elements, 100 rules of 4 compounds, an answer up and an answer here for each.
+    EXPECT_LE(steps, 252 * 100 * 4 * 2);
+    EXPECT_GT(steps, 252 * 100);
+}
+
+TEST(SVGImportDocumentBudgets, SiblingSelectorsTakeAStepPerSibling)
+{
+    PWSVGElement root;
+    root.name = QStringLiteral("svg");
+    for (int i = 0; i < 4000; ++i) {
+        auto child = std::make_unique<PWSVGElement>();
+        child->name = i == 0 ? QStringLiteral("x") : QStringLiteral("rect");
+        child->parent = &root;
+        root.children.push_back(std::move(child));
+    }
+    PWSVGStyleSheet sheet;
+    sheet.addSheet(QStringLiteral("x ~ * { fill: red } y ~ * { stroke: blue }"));
+    for (const auto& child : root.children) {
+        const auto declared = sheet.declarationsFor(*child, nullptr);
+        // The first has no sibling before it; every later one has x before it, and no y.
+        EXPECT_EQ(declared.contains("fill"), child.get() != root.children.front().get());
+        EXPECT_FALSE(declared.contains("stroke"));
+    }
+    EXPECT_LE(sheet.matchSteps(), 4000 * 2 * 4);
+}
+
+TEST(SVGImportDocumentBudgets, ARuleOfManySelectorsLeavesRoomForTheRulesAfterIt)
+{
+    const QString selectors = QStringList(70000, QStringLiteral("a")).join(u',');
+    auto drawing = imported(svg("<style>" + selectors
+                                + " { fill: black } rect { fill: #008080 }</style>"
+                                  "<rect width=\"10\" height=\"10\"/>"));
+    const auto shapes = objectsOfClass<PWDrawableShape>(drawing);
+    ASSERT_EQ(shapes.size(), 1);
+    const auto fills = shapes.first()->style()->renderersOfClass<PWFill>();
+    ASSERT_FALSE(fills.isEmpty());
+    EXPECT_EQ(fills.first()->colour().qColor(), QColor(0, 128, 128));
+}
+
+TEST(SVGImportDocumentBudgets, PatternsWithinPatternsShareTheirContentAtEachLevel)
+{
+    // Four cells of each level filled with the next, six levels deep: one set of objects per
+    // level, not four times the level above.
+    QString levels;
+    for (int k = 0; k < 6; ++k) {
+        QString cells;
+        for (const QPoint& at : {QPoint(0, 0), QPoint(5, 0), QPoint(0, 5), QPoint(5, 5)})
+            cells += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"5\" height=\"5\" fill=\"url(#p%3)\"/>")
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(k + 1);
+        levels += QStringLiteral("<pattern id=\"p%1\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">%2"
+                                 "</pattern>")
+                      .arg(k)
+                      .arg(cells);
+    }
+    levels += "<pattern id=\"p6\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+              "<rect width=\"5\" height=\"5\" fill=\"red\"/></pattern>";
+    auto drawing = imported(svg(levels + "<rect width=\"100\" height=\"100\" fill=\"url(#p0)\"/>"));
+    auto fillOf = [](const pf::Ref<PWDrawableObject>& object) -> pf::Ref<PWObjectPatternFill> {
+        const auto fills = object->style()->renderersOfClass<PWObjectPatternFill>();
+        return fills.isEmpty() ? nullptr : fills.first();
+    };
+    const auto shapes = objectsOfClass<PWDrawableShape>(drawing);
+    ASSERT_EQ(shapes.size(), 1);
+    pf::Ref<PWObjectPatternFill> fill = fillOf(shapes.first());
+    int levelsSeen = 0;
+    while (fill) {
+        const auto cells = fill->objects();
+        ++levelsSeen;
+        if (cells.size() != 4)
+            break;
+        const pf::Ref<PWObjectPatternFill> first = fillOf(cells.first());
+        ASSERT_TRUE(first);
+        for (const auto& cell : cells) {
+            const pf::Ref<PWObjectPatternFill> next = fillOf(cell);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->objects(), first->objects()) << "level " << levelsSeen;
+        }
+        fill = first;
+    }
+    EXPECT_EQ(levelsSeen, 7);
+}
+
+TEST(SVGImportDocumentBudgets, ClipPathsWithinClipPathsAreBoundedPerDocument)
+{
+    // Two rects in each level clipped by the next, 14 levels: 2^14 clips without the bound.
+    QString levels;
+    for (int k = 0; k < 14; ++k)
+        levels += QStringLiteral("<clipPath id=\"c%1\"><rect width=\"100\" height=\"60\" clip-path=\"url(#c%2)\"/>"
+                                 "<rect y=\"40\" width=\"100\" height=\"60\" clip-path=\"url(#c%2)\"/></clipPath>")
+                      .arg(k)
+                      .arg(k + 1);
+    levels += "<clipPath id=\"c14\"><circle cx=\"50\" cy=\"50\" r=\"40\"/></clipPath>";
+    LogCapture log;
+    auto drawing = imported(svg(levels + "<rect width=\"100\" height=\"100\" clip-path=\"url(#c0)\"/>"));
+    int groups = 0;
+    std::function<void(const pf::Ref<PWDrawableObject>&)> count = [&](const pf::Ref<PWDrawableObject>& object) {
+        if (!object)
+            return;
+        if (auto clipping = std::dynamic_pointer_cast<PWClippingGroup>(object)) {
+            ++groups;
+            count(clipping->clip());
+        }
+        if (auto group = std::dynamic_pointer_cast<PWShapeGroup>(object))
+            for (const auto& member : group->members())
+                count(member);
+    };
+    for (const auto& object : objectsOf(drawing))
+        count(object);
+    EXPECT_GT(groups, PWSVGDrawingBuilder::kMaxNestedClips);
+    EXPECT_LE(groups, PWSVGDrawingBuilder::kMaxNestedClips + 2);
+    EXPECT_TRUE(log.lines().join('\n').contains("clip paths and masks within clip paths"));
+}
+
+TEST(SVGImportDocumentBudgets, DegenerateArcsAreDrawnAsSVGSaysTable)
+{
+    // Radii of zero or subnormal: a straight line; an arc to where it starts: nothing. The rest
+    // of the document draws.
+    struct Case {
+        const char* data;
+        QRectF bounds;
+    } cases[] = {
+        {"M10 10 A1e-320 1e-320 0 0 1 90 90 L10 90 Z", QRectF(10, 10, 80, 80)},
+        {"M10 10 A0 5 0 0 1 90 90 L10 90 Z", QRectF(10, 10, 80, 80)},
+        {"M10 10 A1e-320 1 0 0 1 90 90 L10 90 Z", QRectF(10, 10, 80, 80)},
+        {"M10 10 L90 10 A5 5 0 0 1 90 10 L90 90 Z", QRectF(10, 10, 80, 80)},
+    };
+    for (const Case& c : cases) {
+        auto drawing =
+            imported(svg(QStringLiteral("<path d=\"%1\" fill=\"teal\"/><circle cx=\"50\" cy=\"50\" r=\"5\"/>")
+                             .arg(QLatin1String(c.data))));
+        ASSERT_TRUE(drawing) << c.data;
+        const auto shapes = objectsOfClass<PWDrawableShape>(drawing);
+        ASSERT_EQ(shapes.size(), 2) << c.data;
+        const QRectF bounds = shapes.first()->renderingPath()->bounds();
+        EXPECT_NEAR(bounds.left(), c.bounds.left(), 1e-6) << c.data;
+        EXPECT_NEAR(bounds.right(), c.bounds.right(), 1e-6) << c.data;
+        EXPECT_NEAR(bounds.bottom(), c.bounds.bottom(), 1e-6) << c.data;
+    }
+}
+
+} // namespace
