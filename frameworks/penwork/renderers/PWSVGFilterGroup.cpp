@@ -46,7 +46,7 @@ constexpr double kLeastScale = 1.0 / 8.0;
 // on its own thread), in the units of the chains' own bound: each run is bounded, and a page of
 // filtered elements would otherwise add their runs up without end. What comes after the
 // budget is spent is drawn at a lower resolution, down to kLeastScale, then unfiltered.
-constexpr double kMaxPassWork = 2.0 * pf::svgfilter::kMaxChainWork;
+constexpr double kMaxPassWork = pf::svgfilter::kMaxChainWork;
 
 struct PassWork {
     quint64 pass = 0;

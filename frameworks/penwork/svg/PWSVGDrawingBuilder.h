@@ -67,7 +67,7 @@ public:
     // Clip paths and masks used within the content of clip paths and masks, each use building
     // its content (and drawing it apart) again: so many in a document, past which the content
     // they would clip is drawn without them.
-    static constexpr int kMaxNestedClips = 2000;
+    static constexpr int kMaxNestedClips = 500;
     // The largest coordinate read, in user units and in the drawing: a thousand kilometres of
     // points, far beyond any drawing, yet small enough for lib2geom to convert arcs exactly.
     // A drawing's side is bounded by it too: a large page costs nothing until it is drawn, and
