@@ -233,9 +233,38 @@ public:
 
 } // namespace
 
+// `data` with numbers too small to be told from zero (subnormal) written as 0: the parser
+// refuses them, which would cut the path short there.
+QString withSubnormalsAsZero(const QString& data)
+{
+    if (!data.contains(u'e') && !data.contains(u'E'))
+        return data;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < data.size();) {
+        const NumberToken number = numberAt(data, i, data.size());
+        if (number.length == 0) {
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const double value = QStringView(data).sliced(i, number.length).toDouble(&ok);
+        if (!ok && value == 0.0) { // an underflow reads as a failure with 0
+            out += QStringView(data).sliced(copied, i - copied);
+            out += u'0';
+            copied = i + number.length;
+        }
+        i += number.length;
+    }
+    if (copied == 0)
+        return data;
+    out += QStringView(data).sliced(copied);
+    return out;
+}
+
 Geom::PathVector pwsvg::readPathData(const QString& data)
 {
-    const QString valid = validPathDataPrefix(data);
+    const QString valid = validPathDataPrefix(withSubnormalsAsZero(data));
     Geom::PathVector paths;
     bool whole = true;
     {

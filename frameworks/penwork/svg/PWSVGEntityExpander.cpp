@@ -216,7 +216,8 @@ private:
             Scanner scanner(QByteArrayView(value).sliced(at));
             const QByteArray inner = referenceAt(scanner);
             if (!inner.isEmpty())
-                size = std::min<qsizetype>(size + expandedSize(inner, open), std::numeric_limits<int>::max());
+                size = std::min<qsizetype>(size - (inner.size() + 2) + expandedSize(inner, open),
+                                           std::numeric_limits<int>::max());
         }
         open.removeLast();
         m_sizes.insert(name, size);

@@ -316,9 +316,9 @@ TEST(SVGImportDocumentBudgets, DegenerateArcsAreDrawnAsSVGSaysTable)
             imported(svg(QStringLiteral("<path d=\"%1\" fill=\"teal\"/><circle cx=\"50\" cy=\"50\" r=\"5\"/>")
                              .arg(QLatin1String(c.data))));
         ASSERT_TRUE(drawing) << c.data;
-        const auto shapes = objectsOfClass<PWDrawableShape>(drawing);
-        ASSERT_EQ(shapes.size(), 2) << c.data;
-        const QRectF bounds = shapes.first()->renderingPath()->bounds();
+        const auto objects = objectsOf(drawing);
+        ASSERT_EQ(objects.size(), 2) << c.data;
+        const QRectF bounds = objects.first()->renderingPath()->bounds();
         EXPECT_NEAR(bounds.left(), c.bounds.left(), 1e-6) << c.data;
         EXPECT_NEAR(bounds.right(), c.bounds.right(), 1e-6) << c.data;
         EXPECT_NEAR(bounds.bottom(), c.bounds.bottom(), 1e-6) << c.data;

@@ -584,7 +584,7 @@ TEST(SVGImportErrors, BadInputGivesAClearError)
         {"empty", QByteArray(), kPWSVGErrorMalformed},
         {"unclosed", svg("<rect width=\"1\" height=\"1\">"), kPWSVGErrorMalformed},
         {"damaged after content", svg("<rect width=\"10\" height=\"10\"/>") + "<oops", kPWSVGErrorMalformed},
-        {"entity expansion", laughs, kPWSVGErrorMalformed},
+        {"entity expansion", laughs, kPWSVGErrorTooComplex},
         {"not svg", "<html><body/></html>", kPWSVGErrorNotSVG},
         {"deep nesting", nested(300), kPWSVGErrorTooComplex},
         {"use fan-out", fanOut(8, 10), kPWSVGErrorTooComplex},
