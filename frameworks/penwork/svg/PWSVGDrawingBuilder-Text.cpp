@@ -93,8 +93,8 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
     auto takePosition = [&](const PWSVGElement& e, const Style& s) {
         auto first = [&](const char* key, int axis) -> std::optional<double> {
             const QString text = e.attribute(QLatin1String(key));
-            const QStringView item =
-                QStringView(text).trimmed().split(QRegularExpression(QStringLiteral("[\\s,]+"))).value(0);
+            static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+            const QStringView item = QStringView(text).trimmed().split(separators).value(0);
             auto parsed = pwsvg::parseLength(item);
             if (!parsed)
                 return std::nullopt;

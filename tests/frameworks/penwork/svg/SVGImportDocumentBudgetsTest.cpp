@@ -5,8 +5,10 @@
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWImageShape.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
+#include "frameworks/penwork/drawables/PWTextLayoutCache.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/renderers/PWObjectPatternFill.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
@@ -15,6 +17,7 @@
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
+#include "platform/graphics/Color.h"
 #include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
 #include "tests/support/LogCapture.h"
@@ -118,6 +121,27 @@ TEST(SVGImportDocumentBudgets, LongTextIsCutOffAndLaidOutInStretchesOnOneLine)
     ASSERT_FALSE(shapes.isEmpty());
     EXPECT_FALSE(shapes.first()->textOverflows());
     EXPECT_FALSE(shapes.last()->textOverflows());
+}
+
+TEST(SVGImportDocumentBudgets, TspansWithPositionListsAreLaidOutOnceForImportAndDrawing)
+{
+    // Each tspan placed by x and y starts a text shape of its own: measured when it is added,
+    // then drawn twice, its text is laid out once.
+    QString spans;
+    for (int i = 0; i < 300; ++i)
+        spans += QStringLiteral("<tspan x=\"%1\" y=\"%2\" dx=\"1 2 3\" dy=\"1 -1 1\" rotate=\"5 10 15\">ab</tspan>")
+                     .arg(i % 20 * 5)
+                     .arg(i / 20 * 6 + 5);
+    const qint64 before = PWTextLayoutCache::layoutsMade();
+    auto drawing = imported(svg("<text font-size=\"4\">" + spans + "</text>"));
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(objectsOfClass<PWTextShape>(drawing).size(), 300);
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage image =
+            PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(200, 200), pf::Color::white());
+        EXPECT_FALSE(image.isNull());
+    }
+    EXPECT_EQ(PWTextLayoutCache::layoutsMade() - before, 300);
 }
 
 TEST(SVGImportDocumentBudgets, APictureShownManyTimesIsDecodedOnceAndSharesItsPixels)
