@@ -84,7 +84,7 @@ QByteArray PWSVGLinkedPictures::fileData(const QString& path)
 {
     if (auto known = m_files.constFind(path); known != m_files.constEnd())
         return *known;
-    const qint64 left = std::min(kMaxFileBytes, kMaxLinkedBytes - m_bytesRead);
+    const qint64 left = std::min(kMaxFileBytes, m_maxLinkedBytes - m_bytesRead);
     QByteArray data = left > 0 ? readLinkedFile(path, left) : QByteArray();
     if (data.isEmpty() && left > 0 && !isSystemPath(path) && QFileInfo(path).size() > left)
         pf::logWarning(QStringLiteral("SVG import: the linked file \"%1\" is larger than the %2 MiB read for "

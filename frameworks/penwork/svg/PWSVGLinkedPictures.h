@@ -33,6 +33,9 @@ public:
     // A bitmap an feImage shows is kept no larger than this a side (a filter never shows more).
     static constexpr int kMaxBitmapSide = 4096;
 
+    // `maxLinkedBytes`: what all linked files of the import may take together.
+    explicit PWSVGLinkedPictures(qint64 maxLinkedBytes = kMaxLinkedBytes) : m_maxLinkedBytes(maxLinkedBytes) { }
+
     // The bytes of the regular file at `path`, read no further than `limit` bytes; empty for a
     // file that is longer, is no regular file, or lies in /proc, /sys or /dev or on a file
     // system of the kernel's own (whose files say they are empty and never end).
@@ -72,6 +75,7 @@ private:
     void warnBudget();
 
     QHash<QString, QByteArray> m_files;
+    qint64 m_maxLinkedBytes = kMaxLinkedBytes;
     qint64 m_bytesRead = 0;
     QHash<QString, QByteArray> m_inlineData;
     QHash<QString, pf::Ref<PWImageShape>> m_imageShapes;
