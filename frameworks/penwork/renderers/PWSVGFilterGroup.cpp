@@ -42,12 +42,6 @@ constexpr double kMaxSide = 32000.0;
 // axis is left out: so coarse a picture would no longer show what the filter does.
 constexpr double kLeastScale = 1.0 / 8.0;
 
-// The work all filters together may do in one drawing pass of a thread (a band of a drawing
-// on its own thread), in the units of the chains' own bound: each run is bounded, and a page of
-// filtered elements would otherwise add their runs up without end. What comes after the
-// budget is spent is drawn at a lower resolution, down to kLeastScale, then unfiltered.
-constexpr double kMaxPassWork = pf::svgfilter::kMaxChainWork;
-
 struct PassWork {
     quint64 pass = 0;
     double spent = 0.0;
@@ -275,6 +269,11 @@ std::optional<QRectF> PWSVGFilterGroup::regionForBoundingBox(const QRectF& box) 
     if (!region || !(region->width() > 0.0) || !(region->height() > 0.0))
         return std::nullopt;
     return followingTransform(box).mapRect(*region);
+}
+
+double PWSVGFilterGroup::passWorkSpent()
+{
+    return passWork().spent;
 }
 
 void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& box,

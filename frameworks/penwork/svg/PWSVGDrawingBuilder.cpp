@@ -295,6 +295,7 @@ PWSVGProperties PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& elem
 
 Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style& parent) const
 {
+    ++m_stylesComputed;
     Style style = parent;
     style.opacity = 1.0;
     style.displayNone = false;

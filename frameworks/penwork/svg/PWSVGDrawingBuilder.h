@@ -106,6 +106,8 @@ public:
     qint64 stepsToDraw() const;
     // The steps the build has taken so far.
     int stepsTaken() const { return m_visits; }
+    // The styles worked out so far (one element's style from its parent's each).
+    qint64 stylesComputed() const { return m_stylesComputed; }
 
 private:
     // Objects made, each with its logical bounds once they are known. Only grouping needs
@@ -318,6 +320,7 @@ private:
     int m_imageDepth = 0;
     int m_objectCount = 0;
     int m_visits = 0;
+    mutable qint64 m_stylesComputed = 0;
     // Pieces of geometry made so far, and how many the build may make.
     qint64 m_piecesMade = 0;
     qint64 m_piecesAllowed = kFreePieces;

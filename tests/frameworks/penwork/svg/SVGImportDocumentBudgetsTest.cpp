@@ -10,6 +10,7 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/output/PWRenderingOutput.h"
 #include "frameworks/penwork/renderers/PWObjectPatternFill.h"
+#include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
@@ -142,6 +143,66 @@ TEST(SVGImportDocumentBudgets, TspansWithPositionListsAreLaidOutOnceForImportAnd
         EXPECT_FALSE(image.isNull());
     }
     EXPECT_EQ(PWTextLayoutCache::layoutsMade() - before, 300);
+}
+
+// The work of a pass's filters after `count` rectangles filtered by a chain of 500 floods (each
+// step costs the same whatever its size) are drawn, and the times the pass said it ran out.
+std::pair<double, int> filterPassWork(int count)
+{
+    const QString floods = QStringLiteral("<feFlood flood-color=\"teal\"/>").repeated(500);
+    QString rects;
+    for (int i = 0; i < count; ++i)
+        rects += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"8\" height=\"8\" filter=\"url(#f)\"/>")
+                     .arg(i % 10 * 10)
+                     .arg(i / 10 % 10 * 10);
+    auto drawing = imported(svg("<filter id=\"f\">" + floods + "</filter>" + rects));
+    if (!drawing)
+        return {-1.0, -1};
+    LogCapture log;
+    PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(100, 100), pf::Color::white());
+    return {PWSVGFilterGroup::passWorkSpent(), int(log.lines().filter("their work together").size())};
+}
+
+TEST(SVGImportDocumentBudgets, FiltersOfOnePassShareOneBudgetOfWork)
+{
+    // Each rectangle's run is counted: 500 steps of 20,000 and 100 pixels (its region of 9.6
+    // units on whole pixels) at one unit a flood. Three cost three times one; 99 runs fit the
+    // pass's 1e9 and the rest are drawn unfiltered, with one warning.
+    const auto [one, oneWarnings] = filterPassWork(1);
+    EXPECT_DOUBLE_EQ(one, 500 * 20000.0 + 100 * 500.0);
+    EXPECT_EQ(oneWarnings, 0);
+    EXPECT_DOUBLE_EQ(filterPassWork(3).first, 3 * one);
+    const auto [many, manyWarnings] = filterPassWork(150);
+    EXPECT_DOUBLE_EQ(many, 99 * one);
+    EXPECT_EQ(manyWarnings, 1);
+    // Each pass starts afresh: drawn again, the same work.
+    EXPECT_DOUBLE_EQ(filterPassWork(150).first, many);
+}
+
+TEST(SVGImportDocumentBudgets, AMarkersStyleIsWorkedOutOncePerPathNotPerVertex)
+{
+    // A marker inside 100 styled groups at each vertex of a polyline: each further vertex
+    // costs only the style of the marker's circle, not the marker's 100 ancestors again.
+    auto stylesFor = [](int vertices) {
+        QString points;
+        for (int i = 0; i < vertices; ++i)
+            points += QStringLiteral("%1 %2 ").arg(i % 100).arg(i * 37 % 100);
+        const QByteArray data = svg(QStringLiteral("<g style=\"color:navy\">").repeated(100)
+                                    + "<marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\">"
+                                      "<circle cx=\"2\" cy=\"2\" r=\"2\" fill=\"currentColor\"/></marker>"
+                                      "<polyline points=\""
+                                    + points + "\" fill=\"none\" stroke=\"gray\" marker-mid=\"url(#m)\"/>"
+                                    + QStringLiteral("</g>").repeated(100));
+        std::unique_ptr<PWSVGElement> root = PWSVGDocumentReader::read(data, nullptr);
+        EXPECT_TRUE(root);
+        if (!root)
+            return qint64(-1);
+        PWSVGDrawingBuilder builder(std::move(root));
+        pf::Error error;
+        EXPECT_TRUE(builder.build(&error)) << error.description().toStdString();
+        return builder.stylesComputed();
+    };
+    EXPECT_EQ(stylesFor(1010) - stylesFor(10), 1000);
 }
 
 TEST(SVGImportDocumentBudgets, APictureShownManyTimesIsDecodedOnceAndSharesItsPixels)
