@@ -126,11 +126,11 @@ pf::Ref<PWImageShape> PWSVGLinkedPictures::imageShape(const QString& key, const 
         QImageReader reader(&buffer);
         const QSize size = reader.size();
         const qint64 bytes = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
-        if (m_decodedBytes + bytes > kMaxDecodedBytes) {
+        if (m_decodedBytes + bytes > m_maxDecodedBytes) {
             if (!std::exchange(m_warnedDecoded, true))
                 pf::logWarning(QStringLiteral("SVG import: the bitmaps of one import pass %1 MiB; the rest are "
                                               "left out")
-                                   .arg(kMaxDecodedBytes / (1024 * 1024)));
+                                   .arg(m_maxDecodedBytes / (1024 * 1024)));
         } else {
             m_decodedBytes += bytes;
             shape = PWImageShape::imageShapeWithImageData(data);

@@ -33,8 +33,12 @@ public:
     // A bitmap an feImage shows is kept no larger than this a side (a filter never shows more).
     static constexpr int kMaxBitmapSide = 4096;
 
-    // `maxLinkedBytes`: what all linked files of the import may take together.
-    explicit PWSVGLinkedPictures(qint64 maxLinkedBytes = kMaxLinkedBytes) : m_maxLinkedBytes(maxLinkedBytes) { }
+    // `maxLinkedBytes`: what all linked files of the import may take together; `maxDecodedBytes`:
+    // what its bitmaps may take (kMaxDecodedBytes).
+    explicit PWSVGLinkedPictures(qint64 maxLinkedBytes = kMaxLinkedBytes, qint64 maxDecodedBytes = kMaxDecodedBytes)
+        : m_maxLinkedBytes(maxLinkedBytes), m_maxDecodedBytes(maxDecodedBytes)
+    {
+    }
 
     // The bytes of the regular file at `path`, read no further than `limit` bytes; empty for a
     // file that is longer, is no regular file, or lies in /proc, /sys or /dev or on a file
@@ -53,7 +57,7 @@ public:
     // An image shape of the bitmap `data`, found again by `key` (its file, or its data: URI):
     // the bitmap is decoded once in this import and every shape of it shares its pixels. Null
     // where it does not decode, or where its size (read from its header before anything is
-    // decoded) would take the import's bitmaps past kMaxDecodedBytes.
+    // decoded) would take the import's bitmaps past their bound.
     pf::Ref<PWImageShape> imageShape(const QString& key, const QByteArray& data);
     // The pixels an import's bitmaps may take together, at four bytes a pixel.
     static constexpr qint64 kMaxDecodedBytes = qint64(512) * 1024 * 1024;
@@ -79,6 +83,7 @@ private:
     qint64 m_bytesRead = 0;
     QHash<QString, QByteArray> m_inlineData;
     QHash<QString, pf::Ref<PWImageShape>> m_imageShapes;
+    qint64 m_maxDecodedBytes = kMaxDecodedBytes;
     qint64 m_decodedBytes = 0;
     bool m_warnedDecoded = false;
     QHash<QString, std::shared_ptr<PWSVGElement>> m_documents;

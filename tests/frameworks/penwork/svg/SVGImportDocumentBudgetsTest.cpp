@@ -17,6 +17,7 @@
 #include "frameworks/penwork/svg/PWSVGEntityExpander.h"
 #include "frameworks/penwork/svg/PWSVGErrors.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
+#include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
 #include "platform/graphics/Color.h"
 #include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
@@ -122,6 +123,35 @@ TEST(SVGImportDocumentBudgets, LongTextIsCutOffAndLaidOutInStretchesOnOneLine)
     ASSERT_FALSE(shapes.isEmpty());
     EXPECT_FALSE(shapes.first()->textOverflows());
     EXPECT_FALSE(shapes.last()->textOverflows());
+}
+
+TEST(SVGImportDocumentBudgets, TextCharactersAreCountedOverAllItsRunsTable)
+{
+    // The bound holds for the whole text, its tspans together: a text of exactly the bound keeps
+    // all and says nothing; two runs that pass it together are cut off where they do.
+    const qint64 limit = PWSVGDrawingBuilder::kMaxTextCharacters;
+    struct Case {
+        const char* what;
+        QList<qint64> runs;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"exactly the bound", {limit}, false},
+        {"two runs past it together", {limit / 2 + 5, limit / 2 + 5}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString body;
+        for (qint64 run : c.runs)
+            body += "<tspan>" + QString(run, u'x') + "</tspan>";
+        LogCapture log;
+        auto drawing = imported(svg("<text y=\"20\">" + body + "</text>"));
+        qint64 total = 0;
+        for (const auto& shape : objectsOfClass<PWTextShape>(drawing))
+            total += shape->text().size();
+        EXPECT_EQ(total, limit);
+        EXPECT_EQ(log.lines().join('\n').contains("cut off"), c.cut);
+    }
 }
 
 TEST(SVGImportDocumentBudgets, TspansWithPositionListsAreLaidOutOnceForImportAndDrawing)
@@ -247,6 +277,39 @@ Tree nestedGroups(int depth)
     }
     tree.leaf = at;
     return tree;
+}
+
+TEST(SVGImportDocumentBudgets, BitmapsOfOneImportShareABudgetOfPixelsTable)
+{
+    // A total of 1,000 bytes (250 pixels at four bytes): two pictures of 10 x 10 fit, a third
+    // would pass the total and is left out (its size read from its header), one of 10 x 5
+    // reaches it exactly, a picture shown again takes nothing more, and one pixel more passes.
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return data;
+    };
+    PWSVGLinkedPictures pictures(PWSVGLinkedPictures::kMaxLinkedBytes, 1000);
+    struct Step {
+        const char* key;
+        QSize size;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"a", {10, 10}, true}, {"b", {10, 10}, true}, {"c", {10, 10}, false},
+        {"d", {10, 5}, true},  {"a", {10, 10}, true}, {"e", {1, 1}, false},
+    };
+    LogCapture log;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        EXPECT_EQ(bool(pictures.imageShape(QString::fromLatin1(step.key), png(step.size.width(), step.size.height()))),
+                  step.shown);
+    }
+    EXPECT_EQ(log.lines().filter("left out").size(), 1);
 }
 
 TEST(SVGImportDocumentBudgets, SelectorMatchingTakesAStepPerElementAndCompound)
