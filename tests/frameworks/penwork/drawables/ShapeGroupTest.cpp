@@ -123,7 +123,9 @@ TEST(ShapesGroup, MembersOutsideTheClipAreNotDrawn)
     };
     EXPECT_EQ(drawnWith([](QPainter&) {}), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(drawnWith([](QPainter& p) { p.setClipRect(QRectF(45, 0, 20, 20)); }), (QList<int>{2, 3}));
-    EXPECT_EQ(drawnWith([](QPainter& p) { p.setClipRect(QRectF(50, 0, 10, 20)); }), (QList<int>{2, 3}))
+    // From the right edge of the third member's bounds to the left edge of the fourth's.
+    const QRectF gap(QPointF(members[2]->bounds().right(), 0), QPointF(members[3]->bounds().left(), 20));
+    EXPECT_EQ(drawnWith([&](QPainter& p) { p.setClipRect(gap); }), (QList<int>{2, 3}))
         << "a clip touching two members' edges";
     EXPECT_EQ(drawnWith([](QPainter& p) {
                   p.translate(100, 0);

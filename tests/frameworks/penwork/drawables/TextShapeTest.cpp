@@ -250,6 +250,34 @@ TEST(TextShape, PlainLayoutIsMadeOnceAndAgainAfterEachChangeTable)
     }
 }
 
+// The layouts all shapes keep share one budget: past it a shape lays its text out at each
+// asking, and a shape that goes gives back what it kept.
+TEST(TextShape, KeptLayoutsStayWithinTheirBudget)
+{
+    const qint64 before = PWTextLayoutCache::keptBytes();
+    const QString line(2000, u'W');
+    QList<pf::Ref<PWTextShape>> shapes;
+    qint64 last = before;
+    bool full = false;
+    for (int i = 0; i < 400 && !full; ++i) {
+        auto shape = PWTextShape::textShapeWithRect(QRectF(0, 20 * i, 30000, 20), line);
+        shape->bounds();
+        shapes.append(shape);
+        full = PWTextLayoutCache::keptBytes() == last;
+        last = PWTextLayoutCache::keptBytes();
+    }
+    ASSERT_TRUE(full) << "the budget was never reached";
+    EXPECT_LE(PWTextLayoutCache::keptBytes(), PWTextLayoutCache::kMaxKeptBytes);
+    EXPECT_GT(PWTextLayoutCache::keptBytes(), PWTextLayoutCache::kMaxKeptBytes * 9 / 10);
+    // The last shape kept nothing: each asking lays it out again.
+    const qint64 made = PWTextLayoutCache::layoutsMade();
+    EXPECT_FALSE(shapes.last()->textOverflows());
+    EXPECT_FALSE(shapes.last()->textOverflows());
+    EXPECT_EQ(PWTextLayoutCache::layoutsMade() - made, 2);
+    shapes.clear();
+    EXPECT_EQ(PWTextLayoutCache::keptBytes(), before);
+}
+
 // The centre of the most strongly inked pixel: a point on a glyph.
 QPointF inkedPoint(const QImage& image)
 {
