@@ -336,6 +336,48 @@ TEST(SVGImportDocumentBudgets, SelectorMatchingTakesAStepPerElementAndCompound)
     EXPECT_GT(steps, 252 * 100);
 }
 
+TEST(SVGImportDocumentBudgets, SelectorBoundsHoldAtTheirEdges)
+{
+    // A rule keeps its first 1,000 selectors: the 1,000th still applies, the 1,001st does not.
+    PWSVGElement rect;
+    rect.name = QStringLiteral("rect");
+    for (const int count : {PWSVGStyleSheet::kMaxSelectorsPerRule, PWSVGStyleSheet::kMaxSelectorsPerRule + 1}) {
+        SCOPED_TRACE(count);
+        QStringList selectors(count - 1, QStringLiteral("a"));
+        selectors.append(QStringLiteral("rect"));
+        PWSVGStyleSheet sheet;
+        sheet.addSheet(selectors.join(u',') + QStringLiteral(" { fill: red }"));
+        EXPECT_EQ(sheet.declarationsFor(rect, nullptr).contains("fill"),
+                  count == PWSVGStyleSheet::kMaxSelectorsPerRule);
+    }
+
+    // 10,000 rules "r" take a step each for each element r: 400 elements reach the 4,000,000
+    // steps exactly and are styled by every rule, the 401st by none, and one warning says so.
+    PWSVGElement root;
+    root.name = QStringLiteral("svg");
+    for (int i = 0; i < 401; ++i) {
+        auto child = std::make_unique<PWSVGElement>();
+        child->name = QStringLiteral("r");
+        child->parent = &root;
+        root.children.push_back(std::move(child));
+    }
+    QString css;
+    for (int i = 0; i < PWSVGStyleSheet::kMaxRules; ++i)
+        css += QStringLiteral("r { fill: #%1 }\n").arg(i % 4096, 3, 16, QChar(u'0'));
+    PWSVGStyleSheet sheet;
+    sheet.addSheet(css);
+    LogCapture log;
+    // The last rule wins: 9,999 is #70f.
+    EXPECT_EQ(sheet.declarationsFor(*root.children.front(), nullptr).value("fill"), "#70f");
+    EXPECT_EQ(sheet.matchSteps(), PWSVGStyleSheet::kMaxRules);
+    for (int i = 1; i < 400; ++i)
+        sheet.declarationsFor(*root.children[size_t(i)], nullptr);
+    EXPECT_EQ(sheet.matchSteps(), PWSVGStyleSheet::kMaxMatchSteps);
+    EXPECT_EQ(sheet.declarationsFor(*root.children[399], nullptr).value("fill"), "#70f");
+    EXPECT_FALSE(sheet.declarationsFor(*root.children[400], nullptr).contains("fill"));
+    EXPECT_EQ(log.lines().filter("steps to match").size(), 1);
+}
+
 TEST(SVGImportDocumentBudgets, SiblingSelectorsTakeAStepPerSibling)
 {
     PWSVGElement root;
@@ -413,6 +455,35 @@ TEST(SVGImportDocumentBudgets, PatternsWithinPatternsShareTheirContentAtEachLeve
         fill = first;
     }
     EXPECT_EQ(levelsSeen, 7);
+}
+
+TEST(SVGImportDocumentBudgets, APatternsKeptTileServesOnlyFillsOfItsOwnSize)
+{
+    // Within one outer tile, the inner pattern fills a square as written and one at half the
+    // scale: each is drawn as an inner pattern of its own (written twice) draws it.
+    const QString inner =
+        QStringLiteral("<pattern id=\"%1\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+                       "<rect width=\"5\" height=\"5\" fill=\"#c00\"/></pattern>");
+    auto document = [&](const QString& second) {
+        return svg(inner.arg("a") + inner.arg("b")
+                   + "<pattern id=\"outer\" width=\"100\" height=\"100\" patternUnits=\"userSpaceOnUse\">"
+                     "<rect width=\"40\" height=\"40\" fill=\"url(#a)\"/>"
+                     "<g transform=\"translate(50 50) scale(0.5)\">"
+                     "<rect width=\"80\" height=\"80\" fill=\"url(#"
+                   + second + ")\"/></g></pattern><rect width=\"100\" height=\"100\" fill=\"url(#outer)\"/>");
+    };
+    auto rendered = [](const QByteArray& data) {
+        auto drawing = imported(data);
+        return drawing ? PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(200, 200), pf::Color::white())
+                       : QImage();
+    };
+    const QImage shared = rendered(document("a"));
+    ASSERT_FALSE(shared.isNull());
+    EXPECT_EQ(shared, rendered(document("b")));
+    // The half-scale squares are 2.5 units a side from (50, 50) on, 2.5 apart: at (53.75,
+    // 53.75) (pixels 107, 107) lies a gap, at (51, 51) a square.
+    EXPECT_EQ(shared.pixel(107, 107), qRgb(255, 255, 255));
+    EXPECT_EQ(QColor(shared.pixel(102, 102)).red(), 204);
 }
 
 TEST(SVGImportDocumentBudgets, ClipPathsWithinClipPathsAreBoundedPerDocument)
