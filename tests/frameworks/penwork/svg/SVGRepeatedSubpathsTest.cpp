@@ -206,6 +206,19 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
     once->appendPath(*polygon(middle));
     EXPECT_EQ(pointsFilledDifferently(*nested, *filled), 0);
     EXPECT_EQ(pointsFilledDifferently(*once, *filled), 0);
+    // The outermost outline sets the way, not the smallest: a hole (twice, reversed) smaller
+    // than a square beside it in the same outline (three times) still leaves one of each.
+    const QList<QPointF> smallHole{{20, 20}, {35, 20}, {35, 35}, {20, 35}};
+    const QList<QPointF> beside{{50, 50}, {80, 50}, {80, 80}, {50, 80}};
+    auto smallest = pf::BezierPath::path();
+    for (const auto& [corners, copies, reversed] :
+         {std::tuple{outer, 2, false}, std::tuple{smallHole, 2, true}, std::tuple{beside, 3, false}})
+        for (int copy = 0; copy < copies; ++copy)
+            smallest->appendPath(reversed ? *polygon(corners)->reversed() : *polygon(corners));
+    filled = PWSVGRepeatedSubpaths::forFill(*smallest, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    EXPECT_EQ(pointsFilledDifferently(*smallest, *filled), 0);
 
     // A ring written twice beside a dot written once and apart from it: the ring's copies go.
     auto apart = ring(QPointF(30, 30), 20, 10);
