@@ -19,6 +19,7 @@
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
 #include "frameworks/penwork/svg/PWSVGStyleSheet.h"
+#include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 #include "tests/frameworks/penwork/svg/SVGTestDocuments.h"
 
@@ -519,28 +520,34 @@ TEST(SVGImportDocumentBudgets, ClipPathsWithinClipPathsAreBoundedPerDocument)
 
 TEST(SVGImportDocumentBudgets, DegenerateArcsAreDrawnAsSVGSaysTable)
 {
-    // Radii of zero or subnormal: a straight line; an arc to where it starts: nothing. The rest
-    // of the document draws.
+    // Radii of zero or subnormal: a straight line; an arc to where it starts: nothing. Each path
+    // comes out as the path written with lines in place of its arcs, and the rest of the
+    // document draws.
     struct Case {
         const char* data;
-        QRectF bounds;
+        const char* plain;
     } cases[] = {
-        {"M10 10 A1e-320 1e-320 0 0 1 90 90 L10 90 Z", QRectF(10, 10, 80, 80)},
-        {"M10 10 A0 5 0 0 1 90 90 L10 90 Z", QRectF(10, 10, 80, 80)},
-        {"M10 10 A1e-320 1 0 0 1 90 90 L10 90 Z", QRectF(10, 10, 80, 80)},
-        {"M10 10 L90 10 A5 5 0 0 1 90 10 L90 90 Z", QRectF(10, 10, 80, 80)},
+        {"M10 10 A1e-320 1e-320 0 0 1 90 90 L10 90 Z", "M10 10 L90 90 L10 90 Z"},
+        {"M10 10 A0 5 0 0 1 90 90 L10 90 Z", "M10 10 L90 90 L10 90 Z"},
+        {"M10 10 A1e-320 1 0 0 1 90 90 L10 90 Z", "M10 10 L90 90 L10 90 Z"},
+        {"M10 10 L90 10 A5 5 0 0 1 90 10 L90 90 Z", "M10 10 L90 10 L90 90 Z"},
     };
-    for (const Case& c : cases) {
+    auto pathOf = [](const char* data) -> pf::Ref<pf::BezierPath> {
         auto drawing =
             imported(svg(QStringLiteral("<path d=\"%1\" fill=\"teal\"/><circle cx=\"50\" cy=\"50\" r=\"5\"/>")
-                             .arg(QLatin1String(c.data))));
-        ASSERT_TRUE(drawing) << c.data;
+                             .arg(QLatin1String(data))));
+        if (!drawing)
+            return nullptr;
         const auto objects = objectsOf(drawing);
-        ASSERT_EQ(objects.size(), 2) << c.data;
-        const QRectF bounds = objects.first()->renderingPath()->bounds();
-        EXPECT_NEAR(bounds.left(), c.bounds.left(), 1e-6) << c.data;
-        EXPECT_NEAR(bounds.right(), c.bounds.right(), 1e-6) << c.data;
-        EXPECT_NEAR(bounds.bottom(), c.bounds.bottom(), 1e-6) << c.data;
+        EXPECT_EQ(objects.size(), 2) << data;
+        return objects.isEmpty() ? nullptr : objects.first()->renderingPath();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        const auto path = pathOf(c.data);
+        const auto plain = pathOf(c.plain);
+        ASSERT_TRUE(path && plain);
+        EXPECT_EQ(path->elements(), plain->elements());
     }
 }
 
