@@ -148,6 +148,107 @@ def main(folder):
           '<clipPath id="c200"><rect width="1000" height="1000"/></clipPath>\n'
           '<rect width="1000" height="1000" clip-path="url(#c0)"/>\n</svg>\n')
 
+    per_document(folder)
+
+
+def two_bit_png(side):
+    """A four-colour picture of side x side pixels, stored in two bits per pixel."""
+    row = bytes([0x1b] * ((side * 2 + 7) // 8))
+    raw = b''.join(b'\0' + row for _ in range(side))
+    header = struct.pack('>IIBBBBB', side, side, 2, 3, 0, 0, 0)
+    palette = bytes([200, 40, 40, 40, 200, 40, 40, 40, 200, 230, 230, 40])
+    return b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) + png_chunk(b'PLTE', palette) + \
+        png_chunk(b'IDAT', zlib.compress(raw, 9)) + png_chunk(b'IEND', b'')
+
+
+def per_document(folder, light=False):
+    """Files that multiply a bounded thing by a count nothing bounded: what each element, entity
+    reference, filter run or picture may take was bounded, the document was not. `light`
+    makes the corpus's versions, smaller where the sanitizers would take long."""
+    scale = 10 if light else 1
+
+    # An entity of 60,000 characters used 3,000 times in one text.
+    write(folder, 'entity-60000-characters-3000-times.svg',
+          '<?xml version="1.0"?>\n<!DOCTYPE svg [<!ENTITY e "' + 'x' * 60000 + '">]>\n' + HEADER +
+          '<text y="20">' + '&e;' * 3000 + '</text>\n</svg>\n')
+
+    # An 11,000 x 11,000 picture (1 bit, then 2 bits a pixel) shown by 200 elements.
+    side = 11000 // scale
+    for name, png in (('picture-11000-square-1-bit-200-times.svg', large_png(side)),
+                      ('picture-11000-square-2-bit-200-times.svg', two_bit_png(side))):
+        uses = ''.join(f'<use xlink:href="#i" x="{i % 20 * 50}" y="{i // 20 * 100}"/>\n' for i in range(200))
+        write(folder, name, HEADER +
+              f'<defs><image id="i" width="45" height="90" xlink:href="data:image/png;base64,'
+              f'{base64.b64encode(png).decode()}"/></defs>\n' + uses + '</svg>\n')
+
+    # 100 rules of descendant selectors over groups 250 deep; a sibling selector over 4,000
+    # siblings; a rule of 70,000 selectors before the rules that colour the page.
+    rules = ''.join(f'x{i} * * * {{ fill: red }}\n' for i in range(100))
+    write(folder, 'css-100-descendant-rules-250-deep.svg', HEADER +
+          f'<style>{rules}</style>\n' + '<g>' * 250 + '<rect width="1000" height="1000" fill="teal"/>' +
+          '</g>' * 250 + '\n</svg>\n')
+    rects = ''.join(f'<rect x="{i % 100 * 10}" y="{i // 100 * 25}" width="9" height="20"/>\n' for i in range(4000))
+    write(folder, 'css-sibling-selector-4000-siblings.svg', HEADER +
+          '<style>x ~ * { fill: red } rect { fill: teal }</style>\n' + rects + '</svg>\n')
+    selectors = ','.join(['a'] * 70000)
+    write(folder, 'css-rule-of-70000-selectors.svg', HEADER +
+          f'<style>{selectors} {{ fill: black }}\nrect {{ fill: teal }} .b {{ fill: gold }}</style>\n'
+          '<rect width="1000" height="1000"/><rect class="b" x="250" y="250" width="500" height="500"/>\n</svg>\n')
+
+    # Patterns filled with patterns 4 wide and 8 deep; clip paths and masks whose content is
+    # clipped or masked by the next, 2 wide and 15 deep.
+    levels = ''
+    for k in range(8):
+        cells = ''.join(f'<rect x="{x}" y="{y}" width="20" height="20" fill="url(#p{k + 1})"/>'
+                        for x, y in ((0, 0), (20, 0), (0, 20), (20, 20)))
+        levels += f'<pattern id="p{k}" width="40" height="40" patternUnits="userSpaceOnUse">{cells}</pattern>\n'
+    levels += '<pattern id="p8" width="40" height="40" patternUnits="userSpaceOnUse">' \
+              '<circle cx="20" cy="20" r="15" fill="crimson"/></pattern>\n'
+    write(folder, 'pattern-4-wide-8-deep.svg', HEADER + levels +
+          '<rect width="1000" height="1000" fill="url(#p0)"/>\n</svg>\n')
+    for kind, attribute, extra in (('clipPath', 'clip-path', ''), ('mask', 'mask', ' fill="white"')):
+        levels = ''.join(f'<{kind} id="c{k}"><rect width="1000" height="520"{extra} {attribute}="url(#c{k + 1})"/>'
+                         f'<rect y="480" width="1000" height="520"{extra} {attribute}="url(#c{k + 1})"/></{kind}>\n'
+                         for k in range(15))
+        levels += f'<{kind} id="c15"><circle cx="500" cy="500" r="400"{extra}/></{kind}>\n'
+        write(folder, f'{attribute}-2-wide-15-deep.svg', HEADER + levels +
+              f'<rect width="1000" height="1000" fill="navy" {attribute}="url(#c0)"/>\n</svg>\n')
+
+    # Work repeated for each element: a page-wide filter on 100 rectangles; a marker at 20,000
+    # vertices under 250 styled groups; 4,000 currentColor stops 250 groups deep used by 30
+    # shapes; 10,000 tspans with dx, dy and rotate lists.
+    rects = ''.join(f'<rect x="{i % 10 * 100}" y="{i // 10 * 100}" width="90" height="90" fill="teal" '
+                    f'filter="url(#f)"/>\n' for i in range(100))
+    write(folder, 'filter-page-wide-on-100-rectangles.svg', HEADER +
+          '<filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="1000" height="1000">'
+          '<feGaussianBlur stdDeviation="30"/><feMorphology operator="dilate" radius="25"/>'
+          '<feGaussianBlur stdDeviation="30"/><feMorphology operator="erode" radius="25"/></filter>\n' +
+          rects + '</svg>\n')
+    points = ' '.join(f'{i % 1000} {(i * 37) % 1000}' for i in range(20000 // scale))
+    write(folder, 'marker-20000-vertices-250-styled-groups.svg', HEADER +
+          '<g style="stroke-width:1;color:navy">' * 250 +
+          '<marker id="m" markerWidth="4" markerHeight="4"><circle cx="2" cy="2" r="2" fill="currentColor"/></marker>'
+          f'<polyline points="{points}" fill="none" stroke="gray" marker-mid="url(#m)"/>' +
+          '</g>' * 250 + '\n</svg>\n')
+    stops = ''.join(f'<stop offset="{i / 4000:.5f}" stop-color="currentColor"/>' for i in range(4000 // scale))
+    shapes = ''.join(f'<rect x="{i % 6 * 160}" y="{i // 6 * 190}" width="150" height="180" fill="url(#g)"/>\n'
+                     for i in range(30))
+    write(folder, 'gradient-4000-currentcolor-stops-250-deep-30-shapes.svg', HEADER +
+          '<g style="color:purple">' * 250 + f'<linearGradient id="g">{stops}</linearGradient>' + '</g>' * 250 +
+          '\n' + shapes + '</svg>\n')
+    spans = ''.join(f'<tspan x="{i % 50 * 20}" y="{i // 50 * 5 + 10}" dx="1 2 3" dy="1 -1 1" rotate="5 10 15">ab</tspan>'
+                    for i in range(10000 // scale))
+    write(folder, 'text-10000-tspans-with-dx-dy-rotate.svg', HEADER + f'<text font-size="6">{spans}</text>\n</svg>\n')
+
+    # A million letters on one line, and a document with one arc whose radii are subnormal.
+    with open(os.path.join(folder, 'text-a-million-letters.svgz'), 'wb') as f:
+        f.write(gzip.compress((HEADER + '<text y="500" font-size="20">' + 'x' * (1000000 // scale) +
+                               '</text>\n</svg>\n').encode(), 9, mtime=0))
+    write(folder, 'arc-with-subnormal-radii.svg', HEADER +
+          '<rect width="1000" height="1000" fill="khaki"/>\n'
+          '<path d="M100 100 A1e-320 1e-320 0 0 1 900 900 L100 900 Z" fill="teal" stroke="black"/>\n'
+          '<circle cx="700" cy="300" r="150" fill="crimson"/>\n</svg>\n')
+
 
 def corpus(folder):
     """The same kinds, self-contained, for tests/fixtures/fuzz/svg_import."""
@@ -193,6 +294,16 @@ def corpus(folder):
           + uses + '</svg>\n')
     for name in os.listdir(scratch):
         os.remove(os.path.join(scratch, name))
+    os.rmdir(scratch)
+    # The documents that multiply what one element may take, lighter (see per_document).
+    os.makedirs(scratch, exist_ok=True)
+    per_document(scratch, light=True)
+    for name in os.listdir(scratch):
+        if name.endswith('.svg'):
+            kind = 'crash' if name.startswith('entity') else 'refused' if name.startswith('arc') else 'slow'
+            os.replace(os.path.join(scratch, name), os.path.join(folder, f'{kind}-per-document-{name}'))
+        else:
+            os.remove(os.path.join(scratch, name))
     os.rmdir(scratch)
 
 

@@ -10,10 +10,10 @@ folder=${2:-$(mktemp -d)}
 limit_seconds=${LIMIT_SECONDS:-60}
 limit_mib=${LIMIT_MIB:-4096}
 here=$(cd "$(dirname "$0")" && pwd)
-[[ -f $folder/filter-1000-blurs.svg ]] || python3 "$here/make_hostile_svgs.py" "$folder"
+[[ -f $folder/arc-with-subnormal-radii.svg ]] || python3 "$here/make_hostile_svgs.py" "$folder"
 export QT_QPA_PLATFORM=offscreen
 printf '%-38s %9s %10s  %s\n' file "wall s" "peak MiB" status
-for file in "$folder"/*.svg; do
+for file in "$folder"/*.svg "$folder"/*.svgz; do
   name=$(basename "$file")
   log=$(mktemp)
   /usr/bin/time -v -o "$log.time" prlimit --as=$((limit_mib * 1024 * 1024)) \

@@ -14,6 +14,7 @@ namespace {
 
 // The contexts of this thread, innermost last.
 thread_local std::vector<GraphicsContext*> t_contexts;
+thread_local quint64 t_pass = 0;
 
 bool deviceIsScreenLike(const QPainter& painter)
 {
@@ -49,8 +50,15 @@ GraphicsContext* GraphicsContext::current()
     return t_contexts.empty() ? nullptr : t_contexts.back();
 }
 
+quint64 GraphicsContext::passNumber()
+{
+    return t_pass;
+}
+
 void GraphicsContext::push()
 {
+    if (t_contexts.empty())
+        ++t_pass;
     t_contexts.push_back(this);
 }
 

@@ -44,6 +44,10 @@ public:
 
     // The innermost context of this thread, or null when nothing is being drawn.
     static GraphicsContext* current();
+    // The number of the drawing pass on this thread: it changes each time a context is made
+    // current while none is, so that work bounded per pass (a band of a drawing on its own
+    // thread) can tell one pass from the next.
+    static quint64 passNumber();
 
     QPainter& painter() const { return m_painter; }
     bool isFlipped() const { return m_flipped; }

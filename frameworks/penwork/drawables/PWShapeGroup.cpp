@@ -309,8 +309,22 @@ void PWShapeGroup::drawContent()
 {
     if (!visible())
         return;
-    for (const auto& member : m_members)
-        member->drawContent();
+    // Members wholly outside the clip would draw nothing: a group of many members (a long
+    // text's pieces, a map) draws only those the clip shows.
+    const pf::GraphicsContext* context = pf::GraphicsContext::current();
+    if (!context || !context->painter().hasClipping()) {
+        for (const auto& member : m_members)
+            member->drawContent();
+        return;
+    }
+    const QRectF shown = context->painter().clipBoundingRect();
+    PWShapeGroup::bounds(); // the members' bounds, up to date with the group's transform
+    for (const auto& member : m_members) {
+        const QRectF reach = member->bounds();
+        if (reach.left() <= shown.right() && shown.left() <= reach.right() && reach.top() <= shown.bottom()
+            && shown.top() <= reach.bottom())
+            member->drawContent();
+    }
 }
 
 void PWShapeGroup::drawContentWithStyle(PWStyle* style)

@@ -55,23 +55,64 @@ Qt::Alignment qtAlignment(int alignment)
     }
 }
 
-// The outlines of one glyph run's glyphs, each loaded once: a text repeats its letters, and
-// loading an outline runs the font's hinting program every time.
+// Glyph outlines kept per thread across layouts: a document repeats its letters in many texts,
+// and loading an outline runs the font's hinting program every time. The key names the font
+// by what sets its outlines, so that no font is kept alive past the application.
+struct GlyphKey {
+    QString family;
+    QString styleName;
+    double pixelSize = 0.0;
+    int weight = 0;
+    int style = 0;
+    int hinting = 0;
+    quint32 glyph = 0;
+    bool operator==(const GlyphKey&) const = default;
+};
+
+size_t qHash(const GlyphKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.family, key.styleName, key.pixelSize, key.weight, key.style, key.hinting, key.glyph);
+}
+
+// Outlines a thread keeps at most; past it the store starts again.
+constexpr qsizetype kMaxKeptGlyphOutlines = 4096;
+
+QHash<GlyphKey, QPainterPath>& keptGlyphOutlines()
+{
+    thread_local QHash<GlyphKey, QPainterPath> outlines;
+    return outlines;
+}
+
+// The outlines of one glyph run's glyphs, each loaded once per thread.
 class GlyphOutlines {
 public:
-    explicit GlyphOutlines(const QGlyphRun& run) : m_font(run.rawFont()) { }
-    const QPainterPath& of(quint32 index)
+    explicit GlyphOutlines(const QGlyphRun& run) : m_font(run.rawFont())
     {
-        auto found = m_outlines.find(index);
-        if (found == m_outlines.end())
-            found = m_outlines.insert(index, m_font.pathForGlyph(index));
-        return *found;
+        m_key.family = m_font.familyName();
+        m_key.styleName = m_font.styleName();
+        m_key.pixelSize = m_font.pixelSize();
+        m_key.weight = m_font.weight();
+        m_key.style = int(m_font.style());
+        m_key.hinting = int(m_font.hintingPreference());
+    }
+    QPainterPath of(quint32 index)
+    {
+        QHash<GlyphKey, QPainterPath>& kept = keptGlyphOutlines();
+        m_key.glyph = index;
+        auto found = kept.constFind(m_key);
+        if (found != kept.constEnd())
+            return *found;
+        if (kept.size() >= kMaxKeptGlyphOutlines)
+            kept.clear();
+        const QPainterPath outline = m_font.pathForGlyph(index);
+        kept.insert(m_key, outline);
+        return outline;
     }
     const QRawFont& font() const { return m_font; }
 
 private:
     QRawFont m_font;
-    QHash<quint32, QPainterPath> m_outlines;
+    GlyphKey m_key;
 };
 
 // Layout units to drawing units: fonts are laid out at the platform's resolution, while the
@@ -288,7 +329,11 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
             for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
                 part.addPath(outlines.of(indexes.at(i)).translated(positions.at(i)));
         }
-        glyphs.addPath(part);
+        // Text of one colour holds its outlines once, in both lists.
+        if (glyphs.isEmpty())
+            glyphs = part;
+        else
+            glyphs.addPath(part);
         coloured.append({part, colour});
     }
     const QFontMetricsF metrics(font);
@@ -408,9 +453,15 @@ void PWTextLayout::transform(const QTransform& transform)
 {
     if (transform.isIdentity() || m_glyphs.isEmpty())
         return;
+    const QPainterPath before = m_glyphs;
     m_glyphs = transform.map(m_glyphs);
     m_glyphs.setFillRule(Qt::WindingFill);
     for (auto& [path, colour] : m_coloured) {
+        // Outlines held once stay held once.
+        if (path == before) {
+            path = m_glyphs;
+            continue;
+        }
         path = transform.map(path);
         path.setFillRule(Qt::WindingFill);
     }
@@ -424,6 +475,20 @@ QRectF PWTextLayout::inkBounds(bool withShadow) const
     const QRectF ink = m_glyphs.boundingRect().adjusted(-grow, -grow, grow, grow);
     return withShadow ? pw::renderers::boundsWithShadow(ink, m_format.shadow.get()) : ink;
 }
+
+namespace {
+
+// A path of its own, sharing nothing: the painter keeps its own copy of a filled path's points
+// in the path's shared data, which a kept layout would otherwise carry as long as it is kept.
+QPainterPath freshCopy(const QPainterPath& path)
+{
+    QPainterPath fresh;
+    fresh.setFillRule(path.fillRule());
+    fresh.addPath(path);
+    return fresh;
+}
+
+} // namespace
 
 void PWTextLayout::draw(pf::GraphicsContext& context) const
 {
@@ -464,7 +529,7 @@ void PWTextLayout::draw(pf::GraphicsContext& context) const
         if (fills)
             for (const auto& [path, colour] : m_coloured)
                 if (fillColour(colour).isValid() && fillColour(colour).alpha() > 0)
-                    p.fillPath(path, fillColour(colour));
+                    p.fillPath(freshCopy(path), fillColour(colour));
         if (outlines) {
             QPen pen(outline, penWidth);
             pen.setJoinStyle(Qt::MiterJoin);
@@ -665,7 +730,13 @@ QRectF withPlainTextBounds(const QRectF& styleBounds, const QString& text, const
 {
     if (text.isEmpty())
         return styleBounds;
-    const QRectF shown = layoutBounds(layoutForObject(text, format, object), object, clips);
+    return withPlainTextBounds(styleBounds, layoutForObject(text, format, object), object, clips);
+}
+
+QRectF withPlainTextBounds(const QRectF& styleBounds, const PWTextLayout& layout, const PWRenderable& object,
+                           bool clips)
+{
+    const QRectF shown = layoutBounds(layout, object, clips);
     if (shown.isNull())
         return styleBounds;
     return styleBounds.isNull() ? shown : styleBounds.united(shown);

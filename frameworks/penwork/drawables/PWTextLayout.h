@@ -100,6 +100,8 @@ struct PWTextFormat {
     // Stretches of the text in other fonts or colours, in order, not overlapping.
     PWTextRuns runs;
 
+    bool operator==(const PWTextFormat&) const = default;
+
     // Helvetica-like sans serif, 12 points.
     static QFont defaultFont();
     // The look plain attributes give: font (or family), size, colour and the outline (stroke
@@ -227,6 +229,9 @@ QRectF layoutBounds(const PWTextLayout& layout, const PWRenderable& object, bool
 // has no text adornment): the style's bounds leave that text out.
 QRectF withPlainTextBounds(const QRectF& styleBounds, const QString& text, const PWTextFormat& format,
                            const PWRenderable& object, bool clips);
+// The same for the plain drawing's layout, made already.
+QRectF withPlainTextBounds(const QRectF& styleBounds, const PWTextLayout& layout, const PWRenderable& object,
+                           bool clips);
 
 // The mark drawn at the bottom right of a box whose text does not all fit: a small boxed plus.
 void drawOverflowIndicator(QPainter& painter, const QSizeF& box);

@@ -246,8 +246,8 @@ QRectF PWTextShape::bounds() const
     if (hasCachedBounds())
         return cachedBounds();
     QRectF result = PWDrawableShape::bounds();
-    if (!textAdornment())
-        result = pwtext::withPlainTextBounds(result, m_content.text, textFormat(), *this, clipsTextToPath());
+    if (!textAdornment() && !m_content.text.isEmpty())
+        result = pwtext::withPlainTextBounds(result, plainLayout(), *this, clipsTextToPath());
     setCachedBounds(result);
     return result;
 }
@@ -337,7 +337,7 @@ bool PWTextShape::textOverflows() const
 {
     if (const pf::Ref<PWTextAdornment> adornment = textAdornment())
         return adornment->textOverflowsForObject(*this);
-    return pwtext::layoutForObject(m_content.text, textFormat(), *this).overflowsBox();
+    return plainLayout().overflowsBox();
 }
 
 QRectF PWTextShape::editingFrame() const
@@ -412,9 +412,13 @@ void PWTextShape::drawPlainText()
 {
     if (m_content.text.isEmpty())
         return;
-    const PWTextLayout layout = pwtext::layoutForObject(
+    pwtext::drawPlainLayout(plainLayout(), *this, m_content.clipsToPath);
+}
+
+PWTextLayout PWTextShape::plainLayout() const
+{
+    return m_plainLayouts.layoutForObject(
         m_content.text, plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
-    pwtext::drawPlainLayout(layout, *this, m_content.clipsToPath);
 }
 
 void PWTextShape::drawOverflowIndicator(const PWTextAdornment* adornment)
@@ -425,10 +429,7 @@ void PWTextShape::drawOverflowIndicator(const PWTextAdornment* adornment)
     const QSizeF box = size();
     if (!(box.width() > 0.0) || !(box.height() > 0.0))
         return;
-    const PWTextLayout layout = adornment
-        ? adornment->layoutForObject(*this)
-        : pwtext::layoutForObject(m_content.text,
-                                  plainFormat(m_content.attributes, m_content.layoutMode, m_content.runs), *this);
+    const PWTextLayout layout = adornment ? adornment->layoutForObject(*this) : plainLayout();
     if (layout.layoutMode() != PWTextFormat::LayoutInBox || !layout.overflowsBox())
         return;
     pf::GraphicsStateSaver saver(context);

@@ -3,6 +3,7 @@
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 
 #include "frameworks/penwork/drawables/PWTextLayout.h"
+#include "frameworks/penwork/drawables/PWTextLayoutCache.h"
 
 #include <QFont>
 
@@ -128,6 +129,10 @@ private:
     // Resizes the box to sizeFittingText when the text grows with what is typed.
     void fitBoxToText();
 
+    // The plain drawing's layout, which the bounds and the drawing both ask for.
+    PWTextLayout plainLayout() const;
+
     PWTextContent m_content;
     bool m_growsWithText = false;
+    mutable PWTextLayoutCache m_plainLayouts;
 };

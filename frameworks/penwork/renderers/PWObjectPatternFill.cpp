@@ -86,6 +86,57 @@ QImage shiftedWithin(const QImage& image, double dx, double dy)
     return shifted;
 }
 
+// The tiles of patterns within a pattern, kept while the outermost pattern is drawn: fills that
+// show the same objects the same way draw their tile once, so that patterns filled with
+// patterns several levels deep cost a tile per level, not one per shape of every level above.
+struct TileKey {
+    const void* objects;
+    QRectF tile;
+    QSize pixels;
+    int hints;
+    bool flipped;
+    bool toScreen;
+    bool operator==(const TileKey& other) const
+    {
+        return objects == other.objects && tile == other.tile && pixels == other.pixels && hints == other.hints
+            && flipped == other.flipped && toScreen == other.toScreen;
+    }
+};
+
+class TileMemo {
+public:
+    // The tiles kept at once, and their pixels.
+    static constexpr qsizetype kMaxTiles = 256;
+    static constexpr qint64 kMaxPixels = qint64(16) * 1024 * 1024;
+
+    QImage find(const TileKey& key) const
+    {
+        for (const auto& [k, image] : m_tiles)
+            if (k == key)
+                return image;
+        return {};
+    }
+    void keep(const TileKey& key, const QImage& image)
+    {
+        const qint64 pixels = qint64(image.width()) * image.height();
+        if (m_tiles.size() >= kMaxTiles || m_pixels + pixels > kMaxPixels)
+            return;
+        m_pixels += pixels;
+        m_tiles.append({key, image});
+    }
+    void clear()
+    {
+        m_tiles.clear();
+        m_pixels = 0;
+    }
+
+private:
+    QList<std::pair<TileKey, QImage>> m_tiles;
+    qint64 m_pixels = 0;
+};
+
+thread_local TileMemo t_tiles;
+
 } // namespace
 
 PF_DEFINE_CLASS(PWObjectPatternFill, PWFill)
@@ -110,10 +161,16 @@ PWObjectPatternFill::PWObjectPatternFill(const PWObjectPatternFill& other)
 void PWObjectPatternFill::setTile(const QList<pf::Ref<PWDrawableObject>>& objects, const QRectF& tile,
                                   const QTransform& transform)
 {
-    m_objects.clear();
-    for (const auto& object : objects)
-        if (object)
-            m_objects.append(object);
+    // Fills that show the same objects share the list: a tile drawn for one is drawn for all
+    // (see TileMemo).
+    if (objects.contains(nullptr)) {
+        m_objects.clear();
+        for (const auto& object : objects)
+            if (object)
+                m_objects.append(object);
+    } else {
+        m_objects = objects;
+    }
     m_tile = usableTile(tile) ? tile : QRectF();
     m_transform = finite(transform) && transform.isInvertible() ? transform : QTransform();
 }
@@ -137,7 +194,11 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
         return;
     struct Nesting {
         Nesting() { ++depth; }
-        ~Nesting() { --depth; }
+        ~Nesting()
+        {
+            if (--depth == 0)
+                t_tiles.clear();
+        }
     } nesting;
     const QRectF bounds = path.bounds();
     const QTransform toUser = m_transform * QTransform::fromTranslate(bounds.left(), bounds.top());
@@ -154,19 +215,26 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
         pixelTiles ? pixelTiles->x() : std::clamp(std::ceil(m_tile.width() * pixelsPerUnit), 1.0, double(kMaxTileSide));
     const double high = pixelTiles ? pixelTiles->y()
                                    : std::clamp(std::ceil(m_tile.height() * pixelsPerUnit), 1.0, double(kMaxTileSide));
-    QImage tile(int(wide), int(high), QImage::Format_ARGB32_Premultiplied);
-    if (tile.isNull())
-        return;
-    tile.fill(Qt::transparent);
     const QTransform tileToImage = QTransform::fromTranslate(-m_tile.left(), -m_tile.top())
         * QTransform::fromScale(wide / m_tile.width(), high / m_tile.height());
-    {
+    const TileKey key{m_objects.constData(),       m_tile,
+                      QSize(int(wide), int(high)), context->painter().renderHints().toInt(),
+                      context->isFlipped(),        context->isDrawingToScreen()};
+    QImage tile = depth > 1 ? t_tiles.find(key) : QImage();
+    if (tile.isNull()) {
+        tile = QImage(int(wide), int(high), QImage::Format_ARGB32_Premultiplied);
+        if (tile.isNull())
+            return;
+        tile.fill(Qt::transparent);
         QPainter painter(&tile);
         painter.setRenderHints(context->painter().renderHints());
         painter.setTransform(tileToImage);
         pf::GraphicsContextScope scope(painter, context->isFlipped(), context->isDrawingToScreen());
         for (const auto& object : m_objects)
             object->drawContent();
+        painter.end();
+        if (depth > 1)
+            t_tiles.keep(key, tile);
     }
     bool invertible = false;
     const QTransform imageToTile = tileToImage.inverted(&invertible);

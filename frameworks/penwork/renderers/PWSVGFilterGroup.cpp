@@ -42,6 +42,21 @@ constexpr double kMaxSide = 32000.0;
 // axis is left out: so coarse a picture would no longer show what the filter does.
 constexpr double kLeastScale = 1.0 / 8.0;
 
+struct PassWork {
+    quint64 pass = 0;
+    double spent = 0.0;
+    bool warned = false;
+};
+thread_local PassWork t_passWork;
+
+PassWork& passWork()
+{
+    const quint64 pass = pf::GraphicsContext::passNumber();
+    if (t_passWork.pass != pass)
+        t_passWork = PassWork{pass, 0.0, false};
+    return t_passWork;
+}
+
 using pf::svgfilter::Chain;
 using pf::svgfilter::Element;
 
@@ -256,6 +271,11 @@ std::optional<QRectF> PWSVGFilterGroup::regionForBoundingBox(const QRectF& box) 
     return followingTransform(box).mapRect(*region);
 }
 
+double PWSVGFilterGroup::passWorkSpent()
+{
+    return passWork().spent;
+}
+
 void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& box,
                                     const std::function<void()>& draw) const
 {
@@ -280,8 +300,25 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         return;
     QRectF area = *region;
     const auto pixelsOf = [&](const QRectF& rect) { return rect.width() * sx * rect.height() * sy; };
-    // The chain's memory and work bound the pixels it may run over, as the pixel limit does.
-    const double budget = double(pf::svgfilter::pixelBudget(m_chain));
+    // The chain's memory and work bound the pixels it may run over, as the pixel limit does,
+    // and so does what is left of the pass's work.
+    const pf::svgfilter::ChainCost cost = pf::svgfilter::chainCost(m_chain);
+    PassWork& work = passWork();
+    const double chainBudget = double(pf::svgfilter::pixelBudget(m_chain));
+    const double passBudget = std::max(0.0, kMaxPassWork - work.spent - pf::svgfilter::kWorkPerStep * cost.steps)
+        / std::max(1.0, cost.workPerPixel);
+    const bool passBound = passBudget < chainBudget;
+    const double budget = std::min(chainBudget, passBudget);
+    // Says once per pass that its budget was spent, else once per filter that it passed its own.
+    const auto warnBeyond = [&](const QString& message) {
+        if (!passBound) {
+            warnOnce(message);
+        } else if (!work.warned) {
+            work.warned = true;
+            pf::logWarning(QStringLiteral("SVG filter: the filters of the drawing pass more than their work together; "
+                                          "the rest are drawn at a lower resolution or unfiltered"));
+        }
+    };
     if (pixelsOf(area) > budget) {
         // Far more than shows (a deep zoom): what lies beyond the visible part and a wide
         // margin round it is left out before the resolution is lowered.
@@ -299,16 +336,16 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
         const double lower = std::sqrt(budget / pixels);
         // Too coarse to stand for the filter: the members are drawn as they are.
         if (lower < kLeastScale) {
-            warnOnce(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) even at "
-                                    "an eighth of its resolution is left out; its element is drawn unfiltered")
-                         .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024)));
+            warnBeyond(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) even at "
+                                      "an eighth of its resolution is left out; its element is drawn unfiltered")
+                           .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024)));
             draw();
             return;
         }
-        warnOnce(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) is drawn at "
-                                "%2 % of its resolution")
-                     .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024))
-                     .arg(std::max(1, int(lower * 100))));
+        warnBeyond(QStringLiteral("SVG filter: a filter beyond its bounds (%1 MiB of pictures, its work) is drawn at "
+                                  "%2 % of its resolution")
+                       .arg(pf::svgfilter::kMaxChainBytes / (1024 * 1024))
+                       .arg(std::max(1, int(lower * 100))));
         sx *= lower;
         sy *= lower;
     } else if (axisAligned) {
@@ -350,6 +387,7 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     source.fillPaint = m_fillPaint;
     source.strokePaint = m_strokePaint;
     source.images = m_images;
+    work.spent += double(width) * height * cost.workPerPixel + pf::svgfilter::kWorkPerStep * cost.steps;
     const QImage result = pf::svgfilter::runChain(m_chain, std::move(source));
     if (result.isNull())
         return;

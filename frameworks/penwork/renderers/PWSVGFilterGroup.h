@@ -39,6 +39,13 @@ public:
     static constexpr int kMaxElements = 10000;
     static constexpr int kMaxDepth = 4;
     static constexpr int kMaxImages = 256;
+    // The work all filters together may do in one drawing pass of a thread (a band of a drawing
+    // on its own thread), in the units of the chains' own bound: each run is bounded, and a page
+    // of filtered elements would otherwise add their runs up without end. What comes after the
+    // budget is spent is drawn at a lower resolution, down to an eighth, then unfiltered.
+    static constexpr double kMaxPassWork = pf::svgfilter::kMaxChainWork;
+    // The work this thread's filters have done in its latest drawing pass.
+    static double passWorkSpent();
 
     PWSVGFilterGroup();
     PWSVGFilterGroup(const PWSVGFilterGroup& other);

@@ -13,6 +13,8 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <QCoreApplication>
+
 using pwsvg::Length;
 using pwsvg::LengthAxis;
 using pwsvg::Style;
@@ -56,13 +58,45 @@ Style PWSVGDrawingBuilder::inheritedStyle(const PWSVGElement& element) const
 {
     // Referenced elements inherit from where they stand in the document, not from where
     // they are used.
+    // Context paints take the open context element's paints: such styles are not kept.
+    const bool keeps = m_context == nullptr;
     QList<const PWSVGElement*> chain;
-    for (const PWSVGElement* e = &element; e && chain.size() < 512; e = e->parent)
-        chain.prepend(e);
     Style style;
-    for (const PWSVGElement* e : chain)
+    for (const PWSVGElement* e = &element; e && chain.size() < 512; e = e->parent) {
+        if (keeps)
+            if (const auto known = m_inheritedStyles.constFind(e); known != m_inheritedStyles.constEnd()) {
+                style = **known;
+                break;
+            }
+        chain.prepend(e);
+    }
+    for (const PWSVGElement* e : chain) {
         style = computeStyle(*e, style);
+        if (keeps)
+            m_inheritedStyles.insert(e, std::make_shared<const Style>(style));
+    }
     return style;
+}
+
+bool PWSVGDrawingBuilder::takeNestedClip()
+{
+    const bool nested = std::any_of(m_referenceStack.cbegin(), m_referenceStack.cend(),
+                                    [](const PWSVGElement* e) { return e->name == u"clipPath" || e->name == u"mask"; });
+    if (!nested)
+        return true;
+    if (++m_nestedClips <= kMaxNestedClips)
+        return true;
+    warnOnce(QCoreApplication::translate("PWSVGImporter",
+                                         "SVG import: clip paths and masks within clip paths and masks are used "
+                                         "more than %1 times; the rest are drawn without them")
+                 .arg(kMaxNestedClips));
+    return false;
+}
+
+void PWSVGDrawingBuilder::forgetElements()
+{
+    m_sheet.forgetElements();
+    m_inheritedStyles.clear();
 }
 
 const PWSVGElement* PWSVGDrawingBuilder::referencedElement(const QString& id, const char* name) const
@@ -108,7 +142,13 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
     QList<pf::Ref<PWDrawableObject>> shown = content.objects;
     // A reference to nothing, to the wrong kind of element or to one being built is ignored;
     // a clip path or mask that lets nothing through hides the element.
-    if (const PWSVGElement* clipPath = referencedElement(style.clipId, "clipPath")) {
+    const PWSVGElement* clipPath = referencedElement(style.clipId, "clipPath");
+    const PWSVGElement* mask = m_clipContent == 0 ? referencedElement(style.maskId, "mask") : nullptr;
+    if ((clipPath || mask) && !takeNestedClip()) {
+        clipPath = nullptr;
+        mask = nullptr;
+    }
+    if (clipPath) {
         pf::Ref<PWDrawableObject> clip = clipObject(*clipPath, bbox, ctm);
         if (m_failed)
             return false;
@@ -131,16 +171,15 @@ bool PWSVGDrawingBuilder::appendClipped(const PWSVGElement& element, const Style
                 shown, PWDrawableShape::drawableShapeWithPath(*path, clipStyle), PWClippingGroup::ClipCoverage)};
         }
     }
-    if (m_clipContent == 0)
-        if (const PWSVGElement* mask = referencedElement(style.maskId, "mask")) {
-            int kind = PWClippingGroup::ClipLuminance;
-            pf::Ref<PWDrawableObject> clip = maskObject(*mask, bbox, ctm, &kind);
-            if (m_failed)
-                return false;
-            if (!clip)
-                return true;
-            shown = {PWClippingGroup::clippingGroupWithObjects(shown, clip, kind)};
-        }
+    if (mask) {
+        int kind = PWClippingGroup::ClipLuminance;
+        pf::Ref<PWDrawableObject> clip = maskObject(*mask, bbox, ctm, &kind);
+        if (m_failed)
+            return false;
+        if (!clip)
+            return true;
+        shown = {PWClippingGroup::clippingGroupWithObjects(shown, clip, kind)};
+    }
     if (shown.size() == content.size() && shown == content.objects) {
         appendGrouped(content, out);
         return true;
@@ -180,7 +219,7 @@ pf::Ref<PWDrawableObject> PWSVGDrawingBuilder::clipObject(const PWSVGElement& cl
     pf::Ref<PWDrawableObject> clip = m_failed ? nullptr : oneObject(outlines.objects);
     // A clip path may be clipped in turn; its own clip is placed as the element's would be.
     if (clip && !clipStyle.clipId.isEmpty())
-        if (const PWSVGElement* outer = referencedElement(clipStyle.clipId, "clipPath")) {
+        if (const PWSVGElement* outer = referencedElement(clipStyle.clipId, "clipPath"); outer && takeNestedClip()) {
             pf::Ref<PWDrawableObject> outerClip = clipObject(*outer, bbox, ctm);
             clip = outerClip
                 ? PWClippingGroup::clippingGroupWithObjects({clip}, outerClip, PWClippingGroup::ClipCoverage)

@@ -146,8 +146,12 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
     if (format == "svg")
         return buildNestedDocument(data, file, element, QRectF(x, y, w, h), ctm, opacity, out);
 
-    // However many uses (and SVG pictures shown many times) show it, it is decoded once.
-    const QSize size = m_pictures->bitmapSize(file.isEmpty() ? href : file, data, format);
+    // However many uses (and SVG pictures shown many times) show it, it is decoded once and
+    // its shapes share the pixels.
+    const pf::Ref<PWImageShape> shape = m_pictures->imageShape(file.isEmpty() ? href : file, data);
+    if (!shape)
+        return true;
+    const QSize size = shape->image().size();
     if (size.isEmpty())
         return true;
     // A missing size is the picture's own; a given one of zero hides it.
@@ -163,7 +167,6 @@ bool PWSVGDrawingBuilder::buildImage(const PWSVGElement& element, const QTransfo
         return true;
     const QRectF viewport(x, y, w, h);
     const QRectF placed = pwsvg::placedRect(QSizeF(size), viewport, aspect);
-    auto shape = PWImageShape::imageShapeWithImageData(data);
     shape->setImageSmoothing(smooth);
     // The clip property cuts the viewport down further.
     const std::optional<QRectF> clip =

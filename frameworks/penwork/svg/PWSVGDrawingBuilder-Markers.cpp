@@ -216,6 +216,18 @@ bool PWSVGDrawingBuilder::buildMarkers(const Geom::PathVector& paths, const Styl
             pwsvg::ContextSpace{QRectF(box->left(), box->top(), box->width(), box->height()), ctm});
     const auto outerSpace = std::exchange(m_contextSpace, space);
     const auto restoreSpace = qScopeGuard([&] { m_contextSpace = outerSpace; });
+    // Each marker's style (with this element as its context) is worked out once, not at each
+    // vertex.
+    QHash<const PWSVGElement*, Style> markerStyles;
+    auto styleOf = [&](const PWSVGElement& marker) -> const Style& {
+        auto found = markerStyles.constFind(&marker);
+        if (found == markerStyles.constEnd()) {
+            const Style* outer = std::exchange(m_context, &style);
+            found = markerStyles.insert(&marker, inheritedStyle(marker));
+            m_context = outer;
+        }
+        return *found;
+    };
     for (qsizetype i = 0; i < vertices.size(); ++i) {
         const bool isStart = i == 0;
         const bool isEnd = i == vertices.size() - 1;
@@ -245,19 +257,17 @@ bool PWSVGDrawingBuilder::buildMarkers(const Geom::PathVector& paths, const Styl
             double angle = fixed ? *fixed : bisectorAngle(vertex);
             if (!fixed && reverse && isStart && id == &style.markerStart)
                 angle += M_PI;
-            if (!buildMarker(*marker, vertices[i].point, angle, style, ctm, opacity, out))
+            if (!buildMarker(*marker, styleOf(*marker), vertices[i].point, angle, style, ctm, opacity, out))
                 return false;
         }
     }
     return true;
 }
 
-bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const QPointF& vertex, double angle,
-                                      const Style& style, const QTransform& ctm, double opacity, Objects& out)
+bool PWSVGDrawingBuilder::buildMarker(const PWSVGElement& marker, const Style& markerStyle, const QPointF& vertex,
+                                      double angle, const Style& style, const QTransform& ctm, double opacity,
+                                      Objects& out)
 {
-    const Style* outer = std::exchange(m_context, &style);
-    const Style markerStyle = inheritedStyle(marker);
-    m_context = outer;
     const double fs = markerStyle.fontSize;
     const double width = length(marker, QStringLiteral("markerWidth"), int(LengthAxis::Horizontal), fs, 3.0);
     const double height = length(marker, QStringLiteral("markerHeight"), int(LengthAxis::Vertical), fs, 3.0);

@@ -197,16 +197,79 @@ qsizetype wholeSegmentsEnd(const QString& data)
     return shortOfNumbers() ? wholeEnd : end;
 }
 
+// Reads path data into subpaths, drawing a degenerate arc as SVG says: an arc to the point it
+// starts at is left out, and one whose radii are zero, or too small to place an ellipse by
+// (subnormal, or so small that the ellipse cannot be worked out), is a straight line.
+class ArcSafeSink : public Geom::PathIteratorSink<Geom::SubpathInserter> {
+public:
+    using PathIteratorSink::PathIteratorSink;
+
+    void arcTo(Geom::Coord rx, Geom::Coord ry, Geom::Coord angle, bool largeArc, bool sweep,
+               Geom::Point const& p) override
+    {
+        if (!_in_path)
+            moveTo(_start_p);
+        if (_path.finalPoint() == p)
+            return;
+        if (!std::isnormal(rx) || !std::isnormal(ry)) {
+            lineTo(p);
+            return;
+        }
+        const size_t before = _path.size_default();
+        try {
+            PathIteratorSink::arcTo(rx, ry, angle, largeArc, sweep, p);
+        } catch (const std::exception&) {
+        }
+        if (_path.size_default() > before) {
+            const Geom::Rect bounds = _path.back_default().boundsFast();
+            if (std::isfinite(bounds.width()) && std::isfinite(bounds.height()) && std::isfinite(bounds.left())
+                && std::isfinite(bounds.top()))
+                return;
+            _path.erase_last();
+        }
+        lineTo(p);
+    }
+};
+
 } // namespace
+
+// `data` with numbers too small to be told from zero (subnormal) written as 0: the parser
+// refuses them, which would cut the path short there.
+QString withSubnormalsAsZero(const QString& data)
+{
+    if (!data.contains(u'e') && !data.contains(u'E'))
+        return data;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < data.size();) {
+        const NumberToken number = numberAt(data, i, data.size());
+        if (number.length == 0) {
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const double value = QStringView(data).sliced(i, number.length).toDouble(&ok);
+        if (!ok && value == 0.0) { // an underflow reads as a failure with 0
+            out += QStringView(data).sliced(copied, i - copied);
+            out += u'0';
+            copied = i + number.length;
+        }
+        i += number.length;
+    }
+    if (copied == 0)
+        return data;
+    out += QStringView(data).sliced(copied);
+    return out;
+}
 
 Geom::PathVector pwsvg::readPathData(const QString& data)
 {
-    const QString valid = validPathDataPrefix(data);
+    const QString valid = validPathDataPrefix(withSubnormalsAsZero(data));
     Geom::PathVector paths;
     bool whole = true;
     {
         Geom::SubpathInserter inserter(paths);
-        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        ArcSafeSink sink(inserter);
         try {
             Geom::parse_svg_path(valid.toStdString(), sink);
         } catch (const std::exception&) {
@@ -220,7 +283,7 @@ Geom::PathVector pwsvg::readPathData(const QString& data)
     Geom::PathVector again;
     {
         Geom::SubpathInserter inserter(again);
-        Geom::PathIteratorSink<Geom::SubpathInserter> sink(inserter);
+        ArcSafeSink sink(inserter);
         try {
             Geom::parse_svg_path(valid.left(wholeSegmentsEnd(valid)).toStdString(), sink);
         } catch (const std::exception&) {

@@ -118,17 +118,35 @@ pf::Ref<PWFill> PWSVGDrawingBuilder::patternFill(const Paint& paint, double opac
         || !(std::abs(content.determinant()) > 1e-18))
         return fallback();
 
-    m_referenceStack.append(pattern);
-    const int clipContent = std::exchange(m_clipContent, 0);
-    Objects objects;
-    const Style patternStyle = inheritedStyle(*spec.content);
-    const bool ok = buildChildren(*spec.content, patternStyle, content, 1.0, false, objects);
-    m_clipContent = clipContent;
-    m_referenceStack.removeLast();
-    if (!ok || objects.size() == 0)
+    // The content is built once for each place it is drawn in (its transform), and the fills
+    // of all shapes that show it there share the objects: patterns whose content is filled
+    // with patterns would otherwise build each level again for each shape of the level above.
+    // Content that takes a context element's paints is built for each.
+    QList<PatternContent>& built = m_patternContents[spec.content];
+    const auto known = m_context
+        ? built.cend()
+        : std::find_if(built.cbegin(), built.cend(), [&](const PatternContent& c) { return c.transform == content; });
+    QList<pf::Ref<PWDrawableObject>> objects;
+    if (known != built.cend()) {
+        objects = known->objects;
+    } else {
+        m_referenceStack.append(pattern);
+        const int clipContent = std::exchange(m_clipContent, 0);
+        Objects made;
+        const Style patternStyle = inheritedStyle(*spec.content);
+        const bool ok = buildChildren(*spec.content, patternStyle, content, 1.0, false, made);
+        m_clipContent = clipContent;
+        m_referenceStack.removeLast();
+        if (!ok)
+            return nullptr;
+        objects = made.objects;
+        if (!m_context && built.size() < kMaxPatternContentsPerElement)
+            built.append(PatternContent{content, objects});
+    }
+    if (objects.isEmpty())
         return nullptr;
     auto fill = std::make_shared<PWObjectPatternFill>();
-    fill->setTile(objects.objects, tile, toDrawing * QTransform::fromTranslate(-area.left(), -area.top()));
+    fill->setTile(objects, tile, toDrawing * QTransform::fromTranslate(-area.left(), -area.top()));
     fill->setOpacity(opacity);
     return fill;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRegularExpression>
@@ -92,8 +93,8 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
     auto takePosition = [&](const PWSVGElement& e, const Style& s) {
         auto first = [&](const char* key, int axis) -> std::optional<double> {
             const QString text = e.attribute(QLatin1String(key));
-            const QStringView item =
-                QStringView(text).trimmed().split(QRegularExpression(QStringLiteral("[\\s,]+"))).value(0);
+            static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+            const QStringView item = QStringView(text).trimmed().split(separators).value(0);
             auto parsed = pwsvg::parseLength(item);
             if (!parsed)
                 return std::nullopt;
@@ -180,9 +181,21 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             it->text.chop(1);
         break;
     }
+    // One text holds at most kMaxTextCharacters: what comes after is left out.
     qint64 characters = 0;
-    for (const TextRun& run : runs)
+    for (TextRun& run : runs) {
+        const qint64 room = kMaxTextCharacters - characters;
+        if (run.text.size() > room) {
+            qsizetype kept = qsizetype(std::max<qint64>(room, 0));
+            if (kept > 0 && run.text[kept - 1].isHighSurrogate())
+                --kept;
+            run.text.truncate(kept);
+            warnOnce(QCoreApplication::translate("PWSVGImporter",
+                                                 "SVG import: a text of more than %1 characters is cut off there")
+                         .arg(kMaxTextCharacters));
+        }
         characters += run.text.size();
+    }
     if (!spendPieces(characters * kPiecesPerCharacterOfText))
         return false;
 
@@ -208,9 +221,19 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         if (run.text.isEmpty())
             continue;
         const QFont font = fontForStyle(run.style, run.style.fontSize);
-        const double advance = drawingFontMetrics(font).horizontalAdvance(run.text);
-        pieces.append(Piece{run.text, run.style, font, pen, advance, chunk});
-        pen.rx() += advance;
+        const QFontMetricsF metrics = drawingFontMetrics(font);
+        // A long run is laid out in stretches of its own, so that drawing a part of it lays out
+        // that part and not the whole line.
+        for (qsizetype from = 0; from < run.text.size();) {
+            qsizetype count = std::min(kMaxCharactersPerTextShape, run.text.size() - from);
+            if (from + count < run.text.size() && run.text[from + count - 1].isHighSurrogate())
+                --count;
+            const QString text = run.text.mid(from, count);
+            const double advance = metrics.horizontalAdvance(text);
+            pieces.append(Piece{text, run.style, font, pen, advance, chunk});
+            pen.rx() += advance;
+            from += count;
+        }
     }
     // Each chunk's width runs from its first piece's start to its last piece's end.
     QList<double> chunkStart(chunkAnchors.size(), std::numeric_limits<double>::quiet_NaN());
@@ -246,9 +269,11 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             continue;
         const double shift = anchorShift(piece);
         const QFontMetricsF metrics = drawingFontMetrics(piece.font);
-        // A little room to the right and below, so that the box never wraps or clips the run.
+        // A little room to the right and below, so that the box never wraps or clips the run:
+        // the layout rounds each advance to a 64th of a point, which adds up along a long run.
+        const double rounding = piece.text.size() > 256 && fontScale > 0.0 ? piece.text.size() / 64.0 / fontScale : 0.0;
         const QRectF box(piece.origin.x() + shift, piece.origin.y() - metrics.ascent(),
-                         piece.advance + s.fontSize * 0.25 + 1.0, metrics.height() + 1.0);
+                         piece.advance + s.fontSize * 0.25 + 1.0 + rounding, metrics.height() + 1.0);
         const QRectF textBox = textBounds;
         QFont drawingFont = piece.font;
         const double size = std::clamp(s.fontSize * fontScale, 0.01, 10000.0);

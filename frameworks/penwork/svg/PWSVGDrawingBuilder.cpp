@@ -23,6 +23,7 @@
 #include "frameworks/penwork/svg/PWSVGStyle.h"
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/BezierPathGeom.h"
 #include "platform/graphics/Gradient.h"
@@ -214,6 +215,14 @@ PWSVGDrawingBuilder::PWSVGDrawingBuilder(std::shared_ptr<PWSVGElement> sharedRoo
 
 PWSVGDrawingBuilder::~PWSVGDrawingBuilder() = default;
 
+void PWSVGDrawingBuilder::warnOnce(const QString& message)
+{
+    if (!m_warnings.contains(message)) {
+        m_warnings.insert(message);
+        pf::logWarning(message);
+    }
+}
+
 bool PWSVGDrawingBuilder::fail(int code, const QString& reason)
 {
     if (!m_failed) {
@@ -286,6 +295,7 @@ PWSVGProperties PWSVGDrawingBuilder::declaredProperties(const PWSVGElement& elem
 
 Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style& parent) const
 {
+    ++m_stylesComputed;
     Style style = parent;
     style.opacity = 1.0;
     style.displayNone = false;
@@ -813,8 +823,10 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
             return;
         // Nothing refers to a part of the document without ids once it is built; the root's
         // children are not visited again, unless a style rule matches by what comes before.
-        if (m_letsElementsGo && !m_referable.contains(child.get()) && !m_sheet.looksAtSiblings())
+        if (m_letsElementsGo && !m_referable.contains(child.get()) && !m_sheet.looksAtSiblings()) {
+            forgetElements();
             child.reset();
+        }
     }
     if (chain) {
         Objects filtered;
@@ -1232,9 +1244,10 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
             try {
                 userPath = pf::bezierPathFromGeomPathVector(geomPaths);
             } catch (const std::exception& exception) {
-                return fail(kPWSVGErrorTooComplex,
-                            QCoreApplication::translate("PWSVGImporter", "A path's geometry cannot be converted (%1).")
-                                .arg(QString::fromLocal8Bit(exception.what())));
+                // The path is left out; the rest of the document still draws.
+                warnOnce(QStringLiteral("SVG import: a path whose geometry cannot be converted (%1) is left out")
+                             .arg(QString::fromLocal8Bit(exception.what())));
+                return true;
             }
         }
     } else {

@@ -59,6 +59,15 @@ public:
     static constexpr qint64 kPiecesPerWrittenCharacter = 4;
     // A character of text is laid out and outlined: it costs as much as this many path elements.
     static constexpr qint64 kPiecesPerCharacterOfText = 4;
+    // The characters one text element may hold (its tspans and trefs with it); the rest is
+    // left out. A long line is made of text shapes of at most kMaxCharactersPerTextShape
+    // characters each, so that a part of it is laid out and drawn on its own.
+    static constexpr qint64 kMaxTextCharacters = qint64(1) << 20;
+    static constexpr qsizetype kMaxCharactersPerTextShape = 2048;
+    // Clip paths and masks used within the content of clip paths and masks, each use building
+    // its content (and drawing it apart) again: so many in a document, past which the content
+    // they would clip is drawn without them.
+    static constexpr int kMaxNestedClips = 500;
     // The largest coordinate read, in user units and in the drawing: a thousand kilometres of
     // points, far beyond any drawing, yet small enough for lib2geom to convert arcs exactly.
     // A drawing's side is bounded by it too: a large page costs nothing until it is drawn, and
@@ -97,6 +106,8 @@ public:
     qint64 stepsToDraw() const;
     // The steps the build has taken so far.
     int stepsTaken() const { return m_visits; }
+    // The styles worked out so far (one element's style from its parent's each).
+    qint64 stylesComputed() const { return m_stylesComputed; }
 
 private:
     // Objects made, each with its logical bounds once they are known. Only grouping needs
@@ -191,6 +202,10 @@ private:
     // The object whose coverage a clipPath element lets through for an element of user-space
     // bounds `bbox` drawn through `ctm`; null when it lets nothing through.
     pf::Ref<PWDrawableObject> clipObject(const PWSVGElement& clipPath, const QRectF& bbox, const QTransform& ctm);
+    // Takes one use of a clip path or mask within clip path or mask content (see
+    // kMaxNestedClips); false when none is left.
+    bool takeNestedClip();
+    int m_nestedClips = 0;
     // The same for a mask element, with the kind of clip it is (coverage or luminance).
     pf::Ref<PWDrawableObject> maskObject(const PWSVGElement& mask, const QRectF& bbox, const QTransform& ctm,
                                          int* kind);
@@ -198,9 +213,10 @@ private:
     // `paths` (user space of an element drawn through `ctm`) as `style` asks for them.
     bool buildMarkers(const Geom::PathVector& paths, const pwsvg::Style& style, const QTransform& ctm, double opacity,
                       Objects& out);
-    // One marker's content placed at `vertex`, turned by `angle` (radians).
-    bool buildMarker(const PWSVGElement& marker, const QPointF& vertex, double angle, const pwsvg::Style& style,
-                     const QTransform& ctm, double opacity, Objects& out);
+    // One marker's content (of style `markerStyle`) placed at `vertex`, turned by `angle`
+    // (radians).
+    bool buildMarker(const PWSVGElement& marker, const pwsvg::Style& markerStyle, const QPointF& vertex, double angle,
+                     const pwsvg::Style& style, const QTransform& ctm, double opacity, Objects& out);
     // Gradients (PWSVGDrawingBuilder-PaintServers.cpp): the colour `paint` gives what carries one
     // colour only (a gradient's middle colour; invalid for none), and the fill it gives an
     // object of user-space bounds `bbox` drawn through `ctm` with drawing-space bounds `area`.
@@ -216,6 +232,14 @@ private:
     static std::optional<pwsvg::ContextSpace> contextSpaceOf(const Objects& objects, const QTransform& ctm);
     pf::Ref<PWFill> patternFill(const pwsvg::Paint& paint, double opacity, const QRectF& bbox, const QTransform& ctm,
                                 const QRectF& area);
+    // The objects a pattern's content made, by the element holding the content, each with the
+    // transform it was built through (a few kept for each).
+    struct PatternContent {
+        QTransform transform;
+        QList<pf::Ref<PWDrawableObject>> objects;
+    };
+    static constexpr qsizetype kMaxPatternContentsPerElement = 16;
+    QHash<const PWSVGElement*, QList<PatternContent>> m_patternContents;
     // Filters (PWSVGDrawingBuilder-Filters.cpp): the chain the `filter` property value of an
     // element of `style` asks for, with the feImage pictures it needs; empty for no filter,
     // nullopt when the element is not drawn at all (it refers to nothing that filters).
@@ -235,11 +259,18 @@ private:
     // `content` drawn through `chain` (user space through `ctm`) goes to `out`.
     bool appendFiltered(const pf::svgfilter::Chain& chain, const QMap<int, pf::svgfilter::PlacedImage>& images,
                         const pwsvg::Style& style, const QTransform& ctm, Objects& content, Objects& out);
-    // The computed style of `element` where it stands in the document.
+    // The computed style of `element` where it stands in the document; kept for each element
+    // it is asked of (and its ancestors) while no context element is open.
     pwsvg::Style inheritedStyle(const PWSVGElement& element) const;
+    mutable QHash<const PWSVGElement*, std::shared_ptr<const pwsvg::Style>> m_inheritedStyles;
+    // Forgets what was worked out for elements, before they are let go.
+    void forgetElements();
     // The element `id` names when it is a `name` element that is not in use already; else null.
     const PWSVGElement* referencedElement(const QString& id, const char* name) const;
     bool fail(int code, const QString& reason);
+    // Logs `message` once in this build, however often a limit is met.
+    void warnOnce(const QString& message);
+    QSet<QString> m_warnings;
 
     // Several objects as one group, one object itself, none as nothing.
     void appendGrouped(const Objects& objects, Objects& out);
@@ -289,6 +320,7 @@ private:
     int m_imageDepth = 0;
     int m_objectCount = 0;
     int m_visits = 0;
+    mutable qint64 m_stylesComputed = 0;
     // Pieces of geometry made so far, and how many the build may make.
     qint64 m_piecesMade = 0;
     qint64 m_piecesAllowed = kFreePieces;

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QList>
 
+#include <limits>
+
 namespace {
 
 bool isSpace(char c)
@@ -71,7 +73,8 @@ private:
 using Entities = QHash<QByteArray, QByteArray>;
 
 // Reads the internal subset of a DOCTYPE (the scanner just past its '['), keeping the general
-// entities declared with a value that holds markup; the first declaration of a name binds.
+// entities declared with a value; the first declaration of a name binds. An external entity
+// binds its name with no value.
 void readInternalSubset(Scanner& scanner, Entities& entities)
 {
     while (!scanner.atEnd()) {
@@ -95,19 +98,16 @@ void readInternalSubset(Scanner& scanner, Entities& entities)
             scanner.skipSpace();
             const char quote = scanner.peek();
             // An external entity (SYSTEM or PUBLIC) binds its name too, with nothing to write out.
-            QByteArray markup;
+            QByteArray value;
             if (quote == '"' || quote == '\'') {
                 scanner.skip(1);
                 const qsizetype start = scanner.pos();
                 scanner.skipPast(QByteArrayView(&quote, 1));
                 // Past the closing quote; an unclosed value is left to the XML reader to refuse.
-                const QByteArrayView value =
-                    scanner.text().sliced(start, std::max<qsizetype>(0, scanner.pos() - 1 - start));
-                if (value.contains('<'))
-                    markup = value.toByteArray();
+                value = scanner.text().sliced(start, std::max<qsizetype>(0, scanner.pos() - 1 - start)).toByteArray();
             }
             if (!name.isEmpty() && !entities.contains(name))
-                entities.insert(name, markup);
+                entities.insert(name, value);
             scanner.skipDeclaration();
         } else if (scanner.peek() == '%') {
             scanner.skipPast(";");
@@ -124,7 +124,9 @@ public:
     Expansion(const Entities& entities, qsizetype budget) : m_entities(entities), m_budget(budget) { }
 
     // Appends `content` to `out`, writing out the references to markup entities in its
-    // character data (not in tags, comments, CDATA sections or processing instructions).
+    // character data (not in tags, comments, CDATA sections or processing instructions). The
+    // references to entities of plain text stay for the XML reader to expand, in character
+    // data and in attribute values alike; what they will add is taken from the same budget.
     bool append(QByteArrayView content, QByteArray& out, QList<QByteArray>& open)
     {
         Scanner scanner(content);
@@ -138,6 +140,8 @@ public:
                 scanner.skipPast("?>");
             } else if (scanner.peek() == '<') {
                 scanner.skipDeclaration();
+                if (!spendReferencesIn(content.sliced(from, scanner.pos() - from), open))
+                    return false;
             } else if (scanner.peek() == '&') {
                 if (expandReference(scanner, out, open))
                     continue;
@@ -161,40 +165,97 @@ private:
         return i;
     }
 
-    // At '&': writes out a markup entity's value and moves past the reference; false (the
-    // scanner where it was) for any other reference.
-    bool expandReference(Scanner& scanner, QByteArray& out, QList<QByteArray>& open)
+    // The entity a reference at `scanner` ('&') names, with the scanner moved past its ';';
+    // empty (the scanner where it was) for no reference to a declared entity.
+    QByteArray referenceAt(Scanner& scanner) const
     {
         Scanner probe = scanner;
         probe.skip(1);
         const QByteArray name = probe.name().toByteArray();
-        if (name.isEmpty() || probe.peek() != ';')
+        if (name.isEmpty() || probe.peek() != ';' || !m_entities.contains(name))
+            return {};
+        probe.skip(1);
+        scanner = probe;
+        return name;
+    }
+
+    // Takes from the budget what the references in `text` (a tag or an entity's value) add.
+    bool spendReferencesIn(QByteArrayView text, QList<QByteArray>& open)
+    {
+        for (qsizetype at = text.indexOf('&'); at >= 0; at = text.indexOf('&', at + 1)) {
+            Scanner scanner(text.sliced(at));
+            const QByteArray name = referenceAt(scanner);
+            if (!name.isEmpty() && !spend(expandedSize(name, open)))
+                return false;
+        }
+        return !m_failed;
+    }
+
+    bool spend(qsizetype characters)
+    {
+        m_budget -= characters;
+        if (m_budget < 0)
+            m_failed = true;
+        return !m_failed;
+    }
+
+    // The characters the reader makes of the entity `name`, its own references expanded;
+    // fails the expansion for one that refers to itself or nests too deep.
+    qsizetype expandedSize(const QByteArray& name, QList<QByteArray>& open)
+    {
+        if (const auto known = m_sizes.constFind(name); known != m_sizes.constEnd())
+            return *known;
+        if (open.contains(name) || open.size() >= PWSVGEntityExpander::kMaxDepth) {
+            m_failed = true;
+            return 0;
+        }
+        const QByteArray& value = m_entities[name];
+        qsizetype size = value.size();
+        open.append(name);
+        for (qsizetype at = value.indexOf('&'); at >= 0 && !m_failed; at = value.indexOf('&', at + 1)) {
+            Scanner scanner(QByteArrayView(value).sliced(at));
+            const QByteArray inner = referenceAt(scanner);
+            if (!inner.isEmpty())
+                size = std::min<qsizetype>(size - (inner.size() + 2) + expandedSize(inner, open),
+                                           std::numeric_limits<int>::max());
+        }
+        open.removeLast();
+        m_sizes.insert(name, size);
+        return size;
+    }
+
+    // At '&': writes out a markup entity's value and moves past the reference; false (the
+    // scanner where it was) for any other reference, whose expansion is taken from the budget.
+    bool expandReference(Scanner& scanner, QByteArray& out, QList<QByteArray>& open)
+    {
+        Scanner probe = scanner;
+        const QByteArray name = referenceAt(probe);
+        if (name.isEmpty())
             return false;
-        const auto found = m_entities.constFind(name);
-        if (found == m_entities.constEnd() || found->isEmpty())
+        const QByteArray& value = m_entities[name];
+        if (!value.contains('<')) {
+            spend(expandedSize(name, open));
             return false;
+        }
         if (open.contains(name) || open.size() >= PWSVGEntityExpander::kMaxDepth) {
             m_failed = true;
             return false;
         }
-        m_budget -= found->size();
-        if (m_budget < 0) {
-            m_failed = true;
+        if (!spend(value.size()))
             return false;
-        }
         open.append(name);
-        const bool ok = append(*found, out, open);
+        const bool ok = append(value, out, open);
         open.removeLast();
         if (!ok) {
             m_failed = true;
             return false;
         }
-        probe.skip(1);
         scanner = probe;
         return true;
     }
 
     const Entities& m_entities;
+    QHash<QByteArray, qsizetype> m_sizes;
     qsizetype m_budget;
     bool m_failed = false;
 };
@@ -238,6 +299,8 @@ std::optional<QByteArray> PWSVGEntityExpander::expand(const QByteArray& data)
     scanner.skip(1);
     Entities entities;
     readInternalSubset(scanner, entities);
+    const bool writesMarkup =
+        std::any_of(entities.cbegin(), entities.cend(), [](const QByteArray& value) { return value.contains('<'); });
     if (std::none_of(entities.cbegin(), entities.cend(), [](const QByteArray& value) { return !value.isEmpty(); }))
         return data;
     scanner.skipDeclaration();
@@ -250,5 +313,5 @@ std::optional<QByteArray> PWSVGEntityExpander::expand(const QByteArray& data)
     QList<QByteArray> open;
     if (!expansion.append(QByteArrayView(data).sliced(bodyStart), out, open))
         return std::nullopt;
-    return out;
+    return writesMarkup ? out : data;
 }

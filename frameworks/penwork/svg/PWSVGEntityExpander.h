@@ -9,8 +9,9 @@
 // refuses such a value once an element or attribute in it carries a namespace prefix
 // (xlink:href), as it reads the value apart from the declarations around it; written out in
 // place, the elements are read where they stand. Entities outside the document are never
-// read, and an expansion is bounded in depth and in size so that a few declarations cannot
-// grow into gigabytes.
+// read, and expansions are bounded in depth, and in size over the whole document (plain-text
+// entities the XML reader expands included), so that a few declarations used many times
+// cannot grow into gigabytes.
 class PWSVGEntityExpander {
 public:
     static constexpr int kMaxDepth = 8;
@@ -18,6 +19,7 @@ public:
 
     // `data` with those references written out, `data` itself where there is nothing to write
     // out (no such declaration, or an encoding not of ASCII's kind); nothing when an expansion
-    // refers to itself, nests deeper than kMaxDepth or adds more than kMaxAddedBytes.
+    // refers to itself or nests deeper than kMaxDepth, or when all the document's references
+    // to its own entities together add more than kMaxAddedBytes.
     static std::optional<QByteArray> expand(const QByteArray& data);
 };

@@ -1,12 +1,16 @@
 #include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
 
+#include "frameworks/penwork/drawables/PWImageShape.h"
+
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/ImageReader.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -80,7 +84,7 @@ QByteArray PWSVGLinkedPictures::fileData(const QString& path)
 {
     if (auto known = m_files.constFind(path); known != m_files.constEnd())
         return *known;
-    const qint64 left = std::min(kMaxFileBytes, kMaxLinkedBytes - m_bytesRead);
+    const qint64 left = std::min(kMaxFileBytes, m_maxLinkedBytes - m_bytesRead);
     QByteArray data = left > 0 ? readLinkedFile(path, left) : QByteArray();
     if (data.isEmpty() && left > 0 && !isSystemPath(path) && QFileInfo(path).size() > left)
         pf::logWarning(QStringLiteral("SVG import: the linked file \"%1\" is larger than the %2 MiB read for "
@@ -110,14 +114,34 @@ QByteArray PWSVGLinkedPictures::inlineData(const QString& uri, const std::functi
     return data;
 }
 
-QSize PWSVGLinkedPictures::bitmapSize(const QString& key, const QByteArray& data, const QByteArray& format)
+pf::Ref<PWImageShape> PWSVGLinkedPictures::imageShape(const QString& key, const QByteArray& data)
 {
-    if (auto known = m_bitmapSizes.constFind(key); known != m_bitmapSizes.constEnd())
-        return *known;
-    // Decoded for its size alone: the image shape keeps the bytes.
-    const QSize size = pf::ImageReader::decodeBitmap(data, format, QString(), true).size();
-    m_bitmapSizes.insert(key, size);
-    return size;
+    auto known = m_imageShapes.constFind(key);
+    if (known == m_imageShapes.constEnd()) {
+        pf::Ref<PWImageShape> shape;
+        // The size its header gives, before a pixel is decoded.
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        const qint64 bytes = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
+        if (m_decodedBytes + bytes > m_maxDecodedBytes) {
+            if (!std::exchange(m_warnedDecoded, true))
+                pf::logWarning(QStringLiteral("SVG import: the bitmaps of one import pass %1 MiB; the rest are "
+                                              "left out")
+                                   .arg(m_maxDecodedBytes / (1024 * 1024)));
+        } else {
+            m_decodedBytes += bytes;
+            shape = PWImageShape::imageShapeWithImageData(data);
+            if (shape->imageIsDamaged())
+                shape = nullptr;
+        }
+        known = m_imageShapes.insert(key, shape);
+    }
+    if (!*known)
+        return nullptr;
+    return std::static_pointer_cast<PWImageShape>((*known)->copy());
 }
 
 QImage PWSVGLinkedPictures::bitmap(const QString& key, const QByteArray& data)

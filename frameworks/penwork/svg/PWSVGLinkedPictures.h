@@ -2,6 +2,8 @@
 
 #include "frameworks/penwork/svg/PWSVGElement.h"
 
+#include "platform/foundation/Object.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -10,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class PWImageShape;
 
 // What the pictures of one import share, the SVG pictures nested in it included: each linked
 // file is read once, through a hard limit on the bytes actually read, and each picture written
@@ -29,6 +33,13 @@ public:
     // A bitmap an feImage shows is kept no larger than this a side (a filter never shows more).
     static constexpr int kMaxBitmapSide = 4096;
 
+    // `maxLinkedBytes`: what all linked files of the import may take together; `maxDecodedBytes`:
+    // what its bitmaps may take (kMaxDecodedBytes).
+    explicit PWSVGLinkedPictures(qint64 maxLinkedBytes = kMaxLinkedBytes, qint64 maxDecodedBytes = kMaxDecodedBytes)
+        : m_maxLinkedBytes(maxLinkedBytes), m_maxDecodedBytes(maxDecodedBytes)
+    {
+    }
+
     // The bytes of the regular file at `path`, read no further than `limit` bytes; empty for a
     // file that is longer, is no regular file, or lies in /proc, /sys or /dev or on a file
     // system of the kernel's own (whose files say they are empty and never end).
@@ -43,9 +54,13 @@ public:
     // The bytes of a picture written into the document, decoded from `uri` (a data: URI whole)
     // by `decode` once in this import.
     QByteArray inlineData(const QString& uri, const std::function<QByteArray()>& decode);
-    // The size of the bitmap `data` of `format`, found again by `key` (its file, or its data:
-    // URI), decoded once in this import; empty where it does not decode.
-    QSize bitmapSize(const QString& key, const QByteArray& data, const QByteArray& format);
+    // An image shape of the bitmap `data`, found again by `key` (its file, or its data: URI):
+    // the bitmap is decoded once in this import and every shape of it shares its pixels. Null
+    // where it does not decode, or where its size (read from its header before anything is
+    // decoded) would take the import's bitmaps past their bound.
+    pf::Ref<PWImageShape> imageShape(const QString& key, const QByteArray& data);
+    // The pixels an import's bitmaps may take together, at four bytes a pixel.
+    static constexpr qint64 kMaxDecodedBytes = qint64(512) * 1024 * 1024;
     // The SVG picture `data` parsed once, found again by `key` (its file, or its data); null
     // when it does not parse.
     std::shared_ptr<PWSVGElement> document(const QString& key, const QByteArray& data);
@@ -64,9 +79,13 @@ private:
     void warnBudget();
 
     QHash<QString, QByteArray> m_files;
+    qint64 m_maxLinkedBytes = kMaxLinkedBytes;
     qint64 m_bytesRead = 0;
     QHash<QString, QByteArray> m_inlineData;
-    QHash<QString, QSize> m_bitmapSizes;
+    QHash<QString, pf::Ref<PWImageShape>> m_imageShapes;
+    qint64 m_maxDecodedBytes = kMaxDecodedBytes;
+    qint64 m_decodedBytes = 0;
+    bool m_warnedDecoded = false;
     QHash<QString, std::shared_ptr<PWSVGElement>> m_documents;
     QHash<QString, QImage> m_bitmaps;
     qint64 m_pictureBytes = 0;

@@ -3,7 +3,10 @@
 #include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
+#include "platform/foundation/Log.h"
+
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -172,9 +175,13 @@ void PWSVGStyleSheet::addSheet(const QString& sheet)
         const QHash<QString, QString> declarations = pwsvg::parseDeclarations(body, &important);
         if (selectors.isEmpty() || (declarations.isEmpty() && important.isEmpty()))
             continue;
+        int kept = 0;
         for (const QString& part : selectors.split(u',')) {
+            if (kept >= kMaxSelectorsPerRule || m_rules.size() >= kMaxRules)
+                break;
             Rule rule;
-            if (m_rules.size() < kMaxRules && parseSelector(part, &rule.selector)) {
+            if (parseSelector(part, &rule.selector)) {
+                ++kept;
                 rule.declarations = declarations;
                 rule.important = important;
                 rule.order = int(m_rules.size());
@@ -203,25 +210,37 @@ void PWSVGStyleSheet::index(int ruleIndex)
         m_universal.append(ruleIndex);
 }
 
-namespace {
-
-const PWSVGElement* previousElementSibling(const PWSVGElement& element)
+const PWSVGElement* PWSVGStyleSheet::previousElementSibling(const PWSVGElement& element) const
 {
-    if (!element.parent)
+    const PWSVGElement* parent = element.parent;
+    if (!parent)
         return nullptr;
-    const PWSVGElement* previous = nullptr;
-    for (const auto& child : element.parent->children) {
-        if (child.get() == &element)
-            return previous;
-        if (child && !child->isText())
+    if (!m_siblingsIndexed.contains(parent)) {
+        m_siblingsIndexed.insert(parent);
+        const PWSVGElement* previous = nullptr;
+        for (const auto& child : parent->children) {
+            if (!child || child->isText())
+                continue;
+            if (previous)
+                m_previous.insert(child.get(), previous);
             previous = child.get();
+        }
     }
-    return nullptr;
+    return m_previous.value(&element);
 }
 
-} // namespace
+bool PWSVGStyleSheet::step() const
+{
+    if (++m_steps <= kMaxMatchSteps)
+        return true;
+    if (m_steps == kMaxMatchSteps + 1)
+        pf::logWarning(QStringLiteral("SVG import: the style sheet's selectors take more than %1 steps to match; "
+                                      "no further rule applies")
+                           .arg(kMaxMatchSteps));
+    return false;
+}
 
-bool PWSVGStyleSheet::matchesCompound(const Compound& compound, const PWSVGElement& element)
+bool PWSVGStyleSheet::matchesCompound(const Compound& compound, const PWSVGElement& element) const
 {
     if (element.isText())
         return false;
@@ -255,40 +274,64 @@ bool PWSVGStyleSheet::matchesCompound(const Compound& compound, const PWSVGEleme
     return true;
 }
 
-bool PWSVGStyleSheet::matchesFrom(const Selector& selector, qsizetype index, const PWSVGElement& element, int& budget)
+bool PWSVGStyleSheet::matchesAt(int rule, qsizetype index, const PWSVGElement& element) const
 {
-    if (!matchesCompound(selector.compounds[index], element))
-        return false;
-    if (index == 0)
-        return true;
-    // Many descendant combinators over a deep document could otherwise try paths without end:
-    // each match has a bounded number of steps, and one that needs more fails.
-    if (--budget < 0)
-        return false;
-    const QChar combinator = selector.combinators[index - 1];
-    if (combinator == u'>')
-        return element.parent && matchesFrom(selector, index - 1, *element.parent, budget);
-    if (combinator == u'+') {
-        const PWSVGElement* previous = previousElementSibling(element);
-        return previous && matchesFrom(selector, index - 1, *previous, budget);
+    const Selector& selector = m_rules[rule].selector;
+    // The subject's answer is kept with the element's matched rules; the answers below it are
+    // asked again by the element's descendants and later siblings.
+    const bool kept = index < selector.compounds.size() - 1;
+    const Answer key = answerKey(element, rule, index, MatchesHere);
+    if (kept)
+        if (const auto known = m_answers.constFind(key); known != m_answers.constEnd())
+            return *known;
+    bool result = step() && matchesCompound(selector.compounds[index], element);
+    if (result && index > 0) {
+        const QChar combinator = selector.combinators[index - 1];
+        if (combinator == u'>') {
+            result = element.parent && matchesAt(rule, index - 1, *element.parent);
+        } else if (combinator == u'+' || combinator == u'~') {
+            const PWSVGElement* previous = previousElementSibling(element);
+            result = previous
+                && (combinator == u'+' ? matchesAt(rule, index - 1, *previous)
+                                       : matchesAlong(rule, index - 1, *previous, MatchesAtOrBefore));
+        } else {
+            result = element.parent && matchesAlong(rule, index - 1, *element.parent, MatchesAtOrAbove);
+        }
     }
-    if (combinator == u'~') {
-        for (const PWSVGElement* previous = previousElementSibling(element); previous;
-             previous = previousElementSibling(*previous))
-            if (matchesFrom(selector, index - 1, *previous, budget))
-                return true;
-        return false;
-    }
-    for (const PWSVGElement* up = element.parent; up; up = up->parent)
-        if (matchesFrom(selector, index - 1, *up, budget))
-            return true;
-    return false;
+    if (kept)
+        m_answers.insert(key, result);
+    return result;
 }
 
-bool PWSVGStyleSheet::matches(const Selector& selector, const PWSVGElement& element)
+bool PWSVGStyleSheet::matchesAlong(int rule, qsizetype index, const PWSVGElement& start, Question question) const
 {
-    int budget = kMaxMatchSteps;
-    return matchesFrom(selector, selector.compounds.size() - 1, element, budget);
+    // Up the ancestors or back along the siblings to the first element answered already, then
+    // each answered on the way back from there: every element is answered once per compound.
+    QVarLengthArray<const PWSVGElement*, 64> unanswered;
+    bool found = false;
+    for (const PWSVGElement* e = &start; e; e = question == MatchesAtOrAbove ? e->parent : previousElementSibling(*e)) {
+        if (const auto known = m_answers.constFind(answerKey(*e, rule, index, question));
+            known != m_answers.constEnd()) {
+            found = *known;
+            break;
+        }
+        if (!step())
+            return false;
+        unanswered.append(e);
+    }
+    for (auto it = unanswered.rbegin(); it != unanswered.rend(); ++it) {
+        found = found || matchesAt(rule, index, **it);
+        m_answers.insert(answerKey(**it, rule, index, question), found);
+    }
+    return found;
+}
+
+void PWSVGStyleSheet::forgetElements() const
+{
+    m_answers.clear();
+    m_matched.clear();
+    m_previous.clear();
+    m_siblingsIndexed.clear();
 }
 
 QHash<QString, QString> PWSVGStyleSheet::declarationsFor(const PWSVGElement& element,
@@ -296,26 +339,32 @@ QHash<QString, QString> PWSVGStyleSheet::declarationsFor(const PWSVGElement& ele
 {
     if (m_rules.isEmpty() || element.isText())
         return {};
-    QList<int> candidates = m_universal;
-    const QString id = element.attribute(QStringLiteral("id"));
-    if (!id.isEmpty())
-        candidates += m_byId.value(id);
-    for (const QString& cls : element.classes)
-        candidates += m_byClass.value(cls);
-    candidates += m_byTag.value(element.name);
-    std::sort(candidates.begin(), candidates.end(), [this](int a, int b) {
-        const Rule& ra = m_rules[a];
-        const Rule& rb = m_rules[b];
-        if (ra.selector.specificity != rb.selector.specificity)
-            return ra.selector.specificity < rb.selector.specificity;
-        return ra.order < rb.order;
-    });
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    auto matched = m_matched.constFind(&element);
+    if (matched == m_matched.constEnd()) {
+        QList<int> candidates = m_universal;
+        const QString id = element.attribute(QStringLiteral("id"));
+        if (!id.isEmpty())
+            candidates += m_byId.value(id);
+        for (const QString& cls : element.classes)
+            candidates += m_byClass.value(cls);
+        candidates += m_byTag.value(element.name);
+        std::sort(candidates.begin(), candidates.end(), [this](int a, int b) {
+            const Rule& ra = m_rules[a];
+            const Rule& rb = m_rules[b];
+            if (ra.selector.specificity != rb.selector.specificity)
+                return ra.selector.specificity < rb.selector.specificity;
+            return ra.order < rb.order;
+        });
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        QList<int> rules;
+        for (int index : candidates)
+            if (matchesAt(index, m_rules[index].selector.compounds.size() - 1, element))
+                rules.append(index);
+        matched = m_matched.insert(&element, rules);
+    }
     QHash<QString, QString> result;
-    for (int index : candidates) {
+    for (int index : *matched) {
         const Rule& rule = m_rules[index];
-        if (!matches(rule.selector, element))
-            continue;
         for (auto it = rule.declarations.constBegin(); it != rule.declarations.constEnd(); ++it)
             result.insert(it.key(), it.value());
         if (important)

@@ -12,6 +12,27 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
+
+namespace {
+
+// A shape that counts its drawings.
+class CountedShape : public PWDrawableShape {
+    PF_CLASS(CountedShape)
+public:
+    void drawContent() override
+    {
+        ++drawn;
+        PWDrawableShape::drawContent();
+    }
+    int drawn = 0;
+};
+
+} // namespace
+
+PF_DEFINE_CLASS(CountedShape, PWDrawableShape)
+{
+}
 
 namespace {
 
@@ -69,6 +90,50 @@ TEST(ShapesGroup, SelectionOutlineFollowsMembersEditedInPlace)
     EXPECT_TRUE(inked(55, 40)) << "the outline's bottom edge reaches the moved member";
     EXPECT_TRUE(inked(60, 30)) << "and its right edge";
     EXPECT_FALSE(inked(30, 10)) << "the old frame's right edge is gone";
+}
+
+// Under a clip, a group draws only the members whose bounds meet it (edges included), wherever
+// the painter's transform puts them; without one it draws them all.
+TEST(ShapesGroup, MembersOutsideTheClipAreNotDrawn)
+{
+    QList<pf::Ref<PWDrawableObject>> members;
+    QList<CountedShape*> counted;
+    for (int i = 0; i < 10; ++i) {
+        auto shape = std::make_shared<CountedShape>();
+        shape->setLocation(QPointF(20 * i + 5, 5));
+        shape->setSize(QSizeF(10, 10)); // from x = 20 i to 20 i + 10
+        members.append(shape);
+        counted.append(shape.get());
+    }
+    auto group = PWShapeGroup::groupWithObjects(members);
+    auto drawnWith = [&](const std::function<void(QPainter&)>& setUp) {
+        for (CountedShape* shape : counted)
+            shape->drawn = 0;
+        QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        pf::GraphicsContextScope scope(painter, true);
+        setUp(painter);
+        group->drawContent();
+        QList<int> drawn;
+        for (int i = 0; i < counted.size(); ++i)
+            if (counted[i]->drawn > 0)
+                drawn.append(i);
+        return drawn;
+    };
+    EXPECT_EQ(drawnWith([](QPainter&) {}), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(drawnWith([](QPainter& p) { p.setClipRect(QRectF(45, 0, 20, 20)); }), (QList<int>{2, 3}));
+    // From the right edge of the third member's bounds to the left edge of the fourth's.
+    const QRectF gap(QPointF(members[2]->bounds().right(), 0), QPointF(members[3]->bounds().left(), 20));
+    EXPECT_EQ(drawnWith([&](QPainter& p) { p.setClipRect(gap); }), (QList<int>{2, 3}))
+        << "a clip touching two members' edges";
+    EXPECT_EQ(drawnWith([](QPainter& p) {
+                  p.translate(100, 0);
+                  p.setClipRect(QRectF(125, 0, 10, 20));
+              }),
+              (QList<int>{6}))
+        << "the clip in the painter's own coordinates";
+    EXPECT_EQ(drawnWith([](QPainter& p) { p.setClipRect(QRectF(0, 30, 400, 10)); }), QList<int>());
 }
 
 // Whatever the group does to its members' placement, ungrouping leaves each member drawn where

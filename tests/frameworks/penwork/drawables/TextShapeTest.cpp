@@ -1,3 +1,4 @@
+#include "frameworks/penwork/drawables/PWTextLayoutCache.h"
 #include "frameworks/penwork/drawables/PWTextPath.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/renderers/PWTextAdornment.h"
@@ -12,6 +13,8 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -192,6 +195,87 @@ TEST(TextShape, TextIsDrawnInItsBoxAndAlongItsPath)
     image = shapestest::render(*textPath, QSize(200, 100));
     EXPECT_GT(shapestest::opaquePixels(image, QRect(10, 30, 180, 21)), 20);
     EXPECT_EQ(shapestest::opaquePixels(image, QRect(0, 0, 200, 25)), 0);
+}
+
+// Measuring and drawing lay the text out once; each change that moves a glyph lays it out
+// again, and the shape then draws as a shape made afresh with that change.
+TEST(TextShape, PlainLayoutIsMadeOnceAndAgainAfterEachChangeTable)
+{
+    auto container = std::make_shared<Container>();
+    auto shape = PWTextShape::textShapeWithRect(QRectF(10, 10, 120, 30), "Kept layout");
+    shape->setContainer(container.get());
+    const QSize canvas(200, 120);
+    auto measuredAndDrawn = [&] {
+        shape->bounds();
+        shape->textOverflows();
+        return shapestest::render(*shape, canvas);
+    };
+    qint64 made = PWTextLayoutCache::layoutsMade();
+    measuredAndDrawn();
+    EXPECT_EQ(PWTextLayoutCache::layoutsMade() - made, 1);
+
+    QFont big = PWTextFormat::defaultFont();
+    big.setPointSizeF(20.0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"text", [&] { shape->setText("Kept layout, longer"); }},
+        {"font size",
+         [&] {
+             shape->setTextAttributes({{kPWTextFontSizeAttribute, 18.0}});
+         }},
+        {"colour",
+         [&] {
+             shape->setTextAttributes({{kPWTextFontSizeAttribute, 18.0}, {kPWTextColourAttribute, QColor(Qt::red)}});
+         }},
+        {"box size", [&] { shape->setSize(QSizeF(60, 60)); }},
+        {"place", [&] { shape->moveBy(17, 9); }},
+        {"runs",
+         [&] {
+             shape->setTextRuns({PWTextRun{0, 4, big, QColor(Qt::blue)}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage before = shapestest::render(*shape, canvas);
+        made = PWTextLayoutCache::layoutsMade();
+        container->step(c.change);
+        const QImage after = measuredAndDrawn();
+        EXPECT_EQ(PWTextLayoutCache::layoutsMade() - made, 1);
+        EXPECT_NE(after, before);
+        auto fresh = std::dynamic_pointer_cast<PWTextShape>(shape->copy());
+        EXPECT_EQ(after, shapestest::render(*fresh, canvas));
+    }
+}
+
+// The layouts all shapes keep share one budget: past it a shape lays its text out at each
+// asking, and a shape that goes gives back what it kept.
+TEST(TextShape, KeptLayoutsStayWithinTheirBudget)
+{
+    const qint64 before = PWTextLayoutCache::keptBytes();
+    const QString line(2000, u'W');
+    QList<pf::Ref<PWTextShape>> shapes;
+    qint64 last = before;
+    bool full = false;
+    for (int i = 0; i < 400 && !full; ++i) {
+        auto shape = PWTextShape::textShapeWithRect(QRectF(0, 20 * i, 30000, 20), line);
+        shape->bounds();
+        shapes.append(shape);
+        full = PWTextLayoutCache::keptBytes() == last;
+        last = PWTextLayoutCache::keptBytes();
+    }
+    ASSERT_TRUE(full) << "the budget was never reached";
+    EXPECT_LE(PWTextLayoutCache::keptBytes(), PWTextLayoutCache::kMaxKeptBytes);
+    EXPECT_GT(PWTextLayoutCache::keptBytes(), PWTextLayoutCache::kMaxKeptBytes * 9 / 10);
+    // The last shape kept nothing: each asking lays it out again.
+    const qint64 made = PWTextLayoutCache::layoutsMade();
+    EXPECT_FALSE(shapes.last()->textOverflows());
+    EXPECT_FALSE(shapes.last()->textOverflows());
+    EXPECT_EQ(PWTextLayoutCache::layoutsMade() - made, 2);
+    shapes.clear();
+    EXPECT_EQ(PWTextLayoutCache::keptBytes(), before);
 }
 
 // The centre of the most strongly inked pixel: a point on a glyph.

@@ -13,6 +13,10 @@
 #include <QPainter>
 
 #include <functional>
+#include <memory>
+#include <semaphore>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,40 @@ TEST(OffscreenLayer, NestedLayersShareABudgetOfLivePixels)
     EXPECT_EQ(PWOffscreenLayer::livePixels(), 0.0);
     PWOffscreenLayer again(*pf::GraphicsContext::current(), QRectF(0, 0, 2000, 2000));
     EXPECT_EQ(again.image().size(), QSize(2000, 2000));
+}
+
+// The budget is each thread's own: another thread holding sixteen whole pages (which would
+// leave this one too little for a page, were the count shared) does not shrink this thread's
+// layer.
+TEST(OffscreenLayer, EachThreadCountsOnlyItsOwnLivePixels)
+{
+    std::binary_semaphore full(0), done(0);
+    double otherAlive = 0.0;
+    std::thread other([&] {
+        QImage page(2000, 2000, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&page);
+        pf::GraphicsContextScope scope(painter, false);
+        std::vector<std::unique_ptr<PWOffscreenLayer>> layers;
+        for (int i = 0; i < 16; ++i)
+            layers.push_back(
+                std::make_unique<PWOffscreenLayer>(*pf::GraphicsContext::current(), QRectF(0, 0, 2000, 2000)));
+        otherAlive = PWOffscreenLayer::livePixels();
+        full.release();
+        done.acquire();
+    });
+    full.acquire();
+    EXPECT_EQ(otherAlive, 64000000.0);
+    EXPECT_EQ(PWOffscreenLayer::livePixels(), 0.0);
+    {
+        QImage page(2000, 2000, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&page);
+        pf::GraphicsContextScope scope(painter, false);
+        PWOffscreenLayer layer(*pf::GraphicsContext::current(), QRectF(0, 0, 2000, 2000));
+        EXPECT_EQ(layer.image().size(), QSize(2000, 2000));
+        EXPECT_EQ(PWOffscreenLayer::livePixels(), 4000000.0);
+    }
+    done.release();
+    other.join();
 }
 
 // Forty clipped groups, each in the next: past the budget the inner ones are drawn at a lower

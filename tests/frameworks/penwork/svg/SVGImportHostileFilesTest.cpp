@@ -132,6 +132,25 @@ TEST(SVGImportHostileFiles, LinkedFilesAreReadThroughAHardLimit)
     EXPECT_TRUE(PWSVGLinkedPictures::readLinkedFile(QStringLiteral("/proc/self/status"), 1 << 20).isEmpty());
     EXPECT_TRUE(PWSVGLinkedPictures::isSystemPath(QStringLiteral("/dev")));
     EXPECT_FALSE(PWSVGLinkedPictures::isSystemPath(QStringLiteral("/devices/picture.png")));
+
+    // The files of one import share a total (here 100 bytes): the file that would cross it is
+    // left out, one that reaches it exactly is read, and a file read once is not counted again.
+    PWSVGLinkedPictures pictures(100);
+    struct Step {
+        const char* name;
+        int bytes;
+        bool read;
+    };
+    const Step steps[] = {
+        {"a", 40, true}, {"b", 40, true}, {"c", 30, false}, {"d", 20, true}, {"a", 40, true}, {"e", 1, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QByteArray content(step.bytes, step.name[0]);
+        if (!QFile::exists(dir.filePath(step.name)))
+            writeFile(dir.filePath(step.name), content);
+        EXPECT_EQ(pictures.fileData(dir.filePath(step.name)), step.read ? content : QByteArray());
+    }
 }
 
 TEST(SVGImportHostileFiles, EachLinkedSvgPictureIsParsedOncePerImport)

@@ -584,7 +584,7 @@ TEST(SVGImportErrors, BadInputGivesAClearError)
         {"empty", QByteArray(), kPWSVGErrorMalformed},
         {"unclosed", svg("<rect width=\"1\" height=\"1\">"), kPWSVGErrorMalformed},
         {"damaged after content", svg("<rect width=\"10\" height=\"10\"/>") + "<oops", kPWSVGErrorMalformed},
-        {"entity expansion", laughs, kPWSVGErrorMalformed},
+        {"entity expansion", laughs, kPWSVGErrorTooComplex},
         {"not svg", "<html><body/></html>", kPWSVGErrorNotSVG},
         {"deep nesting", nested(300), kPWSVGErrorTooComplex},
         {"use fan-out", fanOut(8, 10), kPWSVGErrorTooComplex},
@@ -691,6 +691,10 @@ TEST(SVGImportErrors, RepeatedGeometryIsBoundedByWhatIsWritten)
     // and its character data) and n uses, with the path data (the characters); the bound is
     // 1,000,000 + 4 * written, the pieces made 50 * n (4 * 1,000 * n).
     const QString data = pathData(50);
+    // A polygon of 50 points: a move, 49 lines and the close, its points= counted as written.
+    QString points;
+    for (int i = 0; i < 50; ++i)
+        points += QStringLiteral("%1,%2 ").arg(i % 97).arg(i % 89 + 1);
     const struct {
         const char* name;
         QString shown;
@@ -700,6 +704,7 @@ TEST(SVGImportErrors, RepeatedGeometryIsBoundedByWhatIsWritten)
         {"path", QStringLiteral("<path id=\"p\" d=\"%1\"/>").arg(data), 3 + data.size(), 50},
         {"text", QStringLiteral("<text id=\"p\">%1</text>").arg(QStringLiteral("x").repeated(1000)), 4 + 1000,
          4 * 1000},
+        {"polygon", QStringLiteral("<polygon id=\"p\" points=\"%1\"/>").arg(points), 3 + points.size(), 51},
     };
     for (const auto& bound : bounds) {
         const qint64 fits = (1000000 + 4 * bound.written) / (bound.piecesPerUse - 4);

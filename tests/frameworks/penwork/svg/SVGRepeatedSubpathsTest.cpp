@@ -14,6 +14,8 @@
 #include <QPainter>
 
 #include <random>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -182,6 +184,41 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
     ASSERT_TRUE(filled);
     EXPECT_EQ(subpaths(*filled), 2);
     EXPECT_FALSE(filled->containsPoint(QPointF(50, 50)));
+
+    // A square twice, a hole in it (reversed) twice and a square in the hole three times: the
+    // winding numbers 2, 0 and 3 keep their signs with one copy of each, each running its way.
+    const QList<QPointF> outer{{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+    const QList<QPointF> hole{{30, 30}, {70, 30}, {70, 70}, {30, 70}};
+    const QList<QPointF> middle{{40, 40}, {60, 40}, {60, 60}, {40, 60}};
+    auto nested = pf::BezierPath::path();
+    for (const auto& [corners, copies, reversed] :
+         {std::tuple{outer, 2, false}, std::tuple{hole, 2, true}, std::tuple{middle, 3, false}})
+        for (int copy = 0; copy < copies; ++copy)
+            nested->appendPath(reversed ? *polygon(corners)->reversed() : *polygon(corners));
+    filled = PWSVGRepeatedSubpaths::forFill(*nested, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    for (const auto& [point, inside] : {std::pair{QPointF(20, 20), true}, std::pair{QPointF(35, 50), false},
+                                        std::pair{QPointF(50, 50), true}, std::pair{QPointF(95, 50), false}})
+        EXPECT_EQ(filled->containsPoint(point), inside) << point.x() << ", " << point.y();
+    auto once = polygon(outer);
+    once->appendPath(*polygon(hole)->reversed());
+    once->appendPath(*polygon(middle));
+    EXPECT_EQ(pointsFilledDifferently(*nested, *filled), 0);
+    EXPECT_EQ(pointsFilledDifferently(*once, *filled), 0);
+    // The outermost outline sets the way, not the smallest: a hole (twice, reversed) smaller
+    // than a square beside it in the same outline (three times) still leaves one of each.
+    const QList<QPointF> smallHole{{20, 20}, {35, 20}, {35, 35}, {20, 35}};
+    const QList<QPointF> beside{{50, 50}, {80, 50}, {80, 80}, {50, 80}};
+    auto smallest = pf::BezierPath::path();
+    for (const auto& [corners, copies, reversed] :
+         {std::tuple{outer, 2, false}, std::tuple{smallHole, 2, true}, std::tuple{beside, 3, false}})
+        for (int copy = 0; copy < copies; ++copy)
+            smallest->appendPath(reversed ? *polygon(corners)->reversed() : *polygon(corners));
+    filled = PWSVGRepeatedSubpaths::forFill(*smallest, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    EXPECT_EQ(pointsFilledDifferently(*smallest, *filled), 0);
 
     // A ring written twice beside a dot written once and apart from it: the ring's copies go.
     auto apart = ring(QPointF(30, 30), 20, 10);

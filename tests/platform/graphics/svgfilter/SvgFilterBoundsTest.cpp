@@ -149,6 +149,27 @@ TEST(SvgFilterBounds, TheSameRunIsAnsweredFromTheKeptResult)
     EXPECT_NE(pf::svgfilter::runChain(chain, rescaled).cacheKey(), first.cacheKey());
     const pf::svgfilter::Chain other = {wholeFilter({srgb("feColorMatrix", {{"type", "saturate"}, {"values", "1"}})})};
     EXPECT_EQ(px(pf::svgfilter::runChain(other, s), 1, 1), (Px{200, 100, 0, 255}));
+
+    // The same feImage chain over another picture, or over the same picture placed elsewhere,
+    // or with the picture at another primitive's index: each is filtered afresh.
+    const pf::svgfilter::Chain pictured = {wholeFilter({srgb("feImage")})};
+    const auto picture = [](QColor colour) {
+        QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        return image;
+    };
+    const QImage redPicture = picture(Qt::red), bluePicture = picture(Qt::blue);
+    const auto shown = [&](const QImage& image, QRectF place, int index) {
+        pf::svgfilter::Source placed = s;
+        placed.images.insert(index, {image, place});
+        const QImage out = pf::svgfilter::runChain(pictured, placed);
+        return std::pair{px(out, 2, 2), px(out, 10, 10)};
+    };
+    const Px red{255, 0, 0, 255}, blue{0, 0, 255, 255}, clear{0, 0, 0, 0};
+    EXPECT_EQ(shown(redPicture, QRectF(), 0), std::pair(red, red));
+    EXPECT_EQ(shown(bluePicture, QRectF(), 0), std::pair(blue, blue));
+    EXPECT_EQ(shown(bluePicture, QRectF(0, 0, 5, 5), 0), std::pair(blue, clear));
+    EXPECT_EQ(shown(bluePicture, QRectF(), 1), std::pair(clear, clear));
 }
 
 TEST(SvgFilterBounds, KeptResultsStayWithinTheirBytes)
