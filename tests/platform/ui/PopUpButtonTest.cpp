@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 
 namespace {
 
@@ -101,6 +104,22 @@ TEST_F(PopUpButtonTest, ALongTitleIsShortenedInTheMiddleOnlyWhenAskedTo)
     // A short title shows whole.
     button->selectItemAtIndex(1);
     EXPECT_EQ(button->displayedTitle(), QStringLiteral("Metres"));
+}
+
+TEST_F(PopUpButtonTest, AMenuTallerThanTheScreenScrollsInOneColumn)
+{
+    // A machine's fonts: several hundred families.
+    QStringList names;
+    for (int i = 0; i < 600; ++i)
+        names.append(QStringLiteral("Noto Serif Family %1").arg(i));
+    button->addItemsWithTitles(names);
+    QMenu* menu = button->menu()->qMenu();
+    EXPECT_EQ(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu), 1);
+    const QSize size = menu->sizeHint();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(size.height(), screen.height());
+    // One column: no wider than the widest title and its margins.
+    EXPECT_LT(size.width(), 2 * QFontMetrics(menu->font()).horizontalAdvance(names.last()) + 120);
 }
 
 } // namespace

@@ -200,6 +200,8 @@ TEST(WindowsFrame, ANewWindowCascadesOffWindowsAtItsCorner)
         {"the whole area", QRect(0, 30, 1600, 970), {QPoint(0, 30)}, QRect(24, 54, 1576, 946)},
         // Smaller than its least: back to the area's corner.
         {"no room", QRect(1180, 60, 420, 300), {QPoint(1180, 60)}, QRect(0, 30, 420, 300)},
+        // Wide enough but made shorter than its least by the bottom.
+        {"no height", QRect(100, 690, 700, 310), {QPoint(100, 690)}, QRect(0, 30, 700, 310)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
