@@ -42,15 +42,23 @@ public:
         chain.append(object);
     }
 
+    void addWidgetAndAncestors(QWidget* widget)
+    {
+        for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            add(dynamic_cast<Reflective*>(w));
+            add(widgetController(w));
+        }
+    }
+
     void addWidgetChain(QWidget* widget)
     {
         if (!widget)
             return;
         QWidget* window = widget->window();
-        for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-            add(dynamic_cast<Reflective*>(w));
-            add(widgetController(w));
-        }
+        addWidgetAndAncestors(widget);
+        // The window's commands reach the widget they act on whatever had the keyboard last.
+        if (QWidget* fallback = defaultResponder(window))
+            addWidgetAndAncestors(fallback);
         if (auto* platformWindow = qobject_cast<Window*>(window))
             add(dynamic_cast<Reflective*>(platformWindow->delegate()));
         if (WindowController* controller = WindowController::forWindow(window)) {
