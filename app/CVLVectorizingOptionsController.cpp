@@ -80,6 +80,16 @@ CVLVectorizingPreviewView* CVLVectorizingOptionsController::vectorImageView() co
 {
     return m_vectorImageView;
 }
+QPushButton* CVLVectorizingOptionsController::vectorizeButton() const
+{
+    return m_vectorizeButton;
+}
+
+QLabel* CVLVectorizingOptionsController::noPictureLabel() const
+{
+    return m_noPictureLabel;
+}
+
 QLabel* CVLVectorizingOptionsController::levelsLabel() const
 {
     return m_levelsLabel;

@@ -76,9 +76,9 @@ public:
     CVLVectorizingPreviewView* vectorImageView() const;
     QLabel* levelsLabel() const;
     QRadioButton* colourButton() const;
-    QPushButton* vectorizeButton() const { return m_vectorizeButton; }
-    // Shown in place of the previews while there is no picture to trace.
-    QLabel* noPictureLabel() const { return m_noPictureLabel; }
+    QPushButton* vectorizeButton() const;
+    // Shown below the previews while there is no picture to trace.
+    QLabel* noPictureLabel() const;
 
 private:
     void buildWindow();

@@ -11,6 +11,7 @@
 #include "platform/ui/MenuItem.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 PF_DEFINE_CLASS(VNQLStyleEditSub_PWHatching, VNQLStyleComponentController)
@@ -108,7 +109,8 @@ void VNQLStyleEditSub_PWHatching::loadView()
     mWidthPopUpButton->setTarget(this);
     mWidthPopUpButton->setAction(QStringLiteral("widthPopUpMenuAction:"));
     mWidthPopUpButton->setFixedHeight(22);
-    mWidthPopUpButton->setMinimumWidth(90);
+    mWidthPopUpButton->setMinimumWidth(std::max(
+        90, mWidthPopUpButton->widthShowingTitle(QString::asprintf("%s (%.1fpt)", qPrintable(tr("Other")), 88.8))));
     // The presets go under the field: beside it they pass the sidebar's edge.
     addRow(view, tr("Width:"), {mWidthTextField, mWidthStepper});
     addContinuationRow(view, {mWidthPopUpButton});

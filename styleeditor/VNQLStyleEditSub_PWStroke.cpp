@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -126,7 +127,10 @@ void VNQLStyleEditSub_PWStroke::buildStrokeRows(pf::View* view)
     mStrokeWidthPopUpButton->setTarget(this);
     mStrokeWidthPopUpButton->setAction(QStringLiteral("strokeWidthMenuAction:"));
     mStrokeWidthPopUpButton->setFixedHeight(22);
-    mStrokeWidthPopUpButton->setMinimumWidth(90);
+    // Wide enough for a width the presets do not hold ("Other (12.5pt)").
+    mStrokeWidthPopUpButton->setMinimumWidth(std::max(
+        90,
+        mStrokeWidthPopUpButton->widthShowingTitle(QString::asprintf("%s (%.1fpt)", qPrintable(tr("Other")), 88.8))));
     // The presets go under the field: beside it they pass the sidebar's edge.
     addRow(view, tr("Width:"), {mStrokeWidthTextField, mStrokeWidthStepper});
     addContinuationRow(view, {mStrokeWidthPopUpButton});

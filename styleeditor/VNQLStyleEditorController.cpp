@@ -35,10 +35,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 PF_DEFINE_CLASS(VNQLStyleEditorController, VNQLTabContentViewController)
 {
@@ -241,7 +243,13 @@ void VNQLStyleEditorController::buildViews()
     mStyleNameTextView->setAction(QStringLiteral("nameFieldAction:"));
     mStyleNameTextView->installEventFilter(new NameDoubleClickFilter(this, mStyleNameTextView));
     titles->addWidget(mStyleNameTextView);
+    // A long name is shortened in its middle; the library line wraps onto a second line.
+    mStyleNameTextView->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
+    mStyleNameTextView->setMinimumWidth(0);
     mLibraryInfoTextView = label();
+    mLibraryInfoTextView->cell()->setLineBreakMode(pf::LineBreakByWordWrapping);
+    mLibraryInfoTextView->setMinimumHeight(int(std::ceil(2 * QFontMetricsF(mLibraryInfoTextView->font()).lineSpacing()))
+                                           + 4);
     titles->addWidget(mLibraryInfoTextView);
     auto* icons = new QHBoxLayout;
     for (QPointer<pf::ImageView>* icon : {&mEditableIconView, &mSharedIconView, &mLockedLibraryIconView}) {
@@ -609,6 +617,14 @@ QList<VNQLStyleComponentController*> VNQLStyleEditorController::subcontrollers()
     return list;
 }
 
+void VNQLStyleEditorController::showHeaderText(pf::TextField* field, const QString& text)
+{
+    if (!field)
+        return;
+    field->setStringValue(text);
+    field->setToolTip(text);
+}
+
 void VNQLStyleEditorController::setStatesForNilContent()
 {
     showStyleInPreview(nullptr);
@@ -620,17 +636,17 @@ void VNQLStyleEditorController::setStatesForNilContent()
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, false);
     if (mStyleNameTextView)
-        mStyleNameTextView->setStringValue(QString());
+        showHeaderText(mStyleNameTextView, QString());
     if (mLibraryInfoTextView)
-        mLibraryInfoTextView->setStringValue(QString());
+        showHeaderText(mLibraryInfoTextView, QString());
 }
 
 void VNQLStyleEditorController::multipleStylesSelected()
 {
     if (mStyleNameTextView)
-        mStyleNameTextView->setStringValue(tr("Multiple Styles"));
+        showHeaderText(mStyleNameTextView, tr("Multiple Styles"));
     if (mLibraryInfoTextView)
-        mLibraryInfoTextView->setStringValue(tr("Simplify the selection to edit the style"));
+        showHeaderText(mLibraryInfoTextView, tr("Simplify the selection to edit the style"));
     for (QWidget* control :
          std::initializer_list<QWidget*>{mSharedCheckbox, mSharedIconView, mEditableCheckbox, mEditableIconView})
         if (control)

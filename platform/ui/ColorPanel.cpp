@@ -95,6 +95,9 @@ ColorPanel::ColorPanel()
                                              QStringLiteral("selectMode:")),
     };
     buildPickers();
+    // Whenever the panel is made, it offers every list the program has.
+    for (const Ref<ColorList>& list : ColorList::availableColorLists())
+        attachColorList(list);
     resize(260, 420);
 }
 

@@ -121,6 +121,24 @@ TEST_F(ColorWellTest, AClickTogglesActivation)
     EXPECT_FALSE(first.isActive());
 }
 
+// Lists registered before the panel is first made are offered all the same, under a title
+// in the program's own spelling.
+TEST(ColorPanelTest, AFreshPanelOffersEveryColourList)
+{
+    auto route = std::make_shared<pf::ColorList>(QStringLiteral("Route Colours"));
+    route->setColor(pf::Color(QColor(200, 30, 30)), QStringLiteral("Road"));
+    pf::ColorList::registerColorList(route);
+    if (pf::ColorPanel::sharedExists())
+        delete pf::ColorPanel::shared();
+    pf::ColorPanel* panel = pf::ColorPanel::shared();
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Colours"));
+    QStringList names;
+    for (const pf::Ref<pf::ColorList>& list : panel->attachedColorLists())
+        names.append(list->name());
+    EXPECT_TRUE(names.contains(QStringLiteral("Route Colours"))) << qPrintable(names.join(u','));
+    EXPECT_TRUE(names.contains(QStringLiteral("Crayons"))) << qPrintable(names.join(u','));
+}
+
 TEST(ColorPanelTest, LendsItsPickersAndTakesThemBackWhenOrderedFront)
 {
     pf::ColorPanel* panel = pf::ColorPanel::shared();
