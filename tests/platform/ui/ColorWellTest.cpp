@@ -145,8 +145,10 @@ TEST(ColorPanelTest, LendsItsPickersAndTakesThemBackWhenOrderedFront)
     panel->setShowsAlpha(true);
     panel->setColor(pf::Color(0.2, 0.4, 0.6, 0.5));
     EXPECT_NEAR(panel->color().alphaComponent(), 0.5, 1e-4);
+    // The panel offers the built-in lists already: attached again, a list is not listed twice.
+    const auto offered = panel->attachedColorLists().size();
     panel->attachColorList(pf::ColorList::named(QStringLiteral("Crayons")));
-    EXPECT_EQ(panel->attachedColorLists().size(), 1);
+    EXPECT_EQ(panel->attachedColorLists().size(), offered);
     ASSERT_EQ(panel->modeItems().size(), 2);
     panel->perform(panel->modeItems()[1]->action(), {pf::toVariant(panel->modeItems()[1])});
     EXPECT_EQ(panel->selectedItemIdentifier(), pf::ColorPanel::kListModeIdentifier);

@@ -116,11 +116,15 @@ TEST_F(PopUpButtonTest, AMenuTallerThanTheScreenScrollsInOneColumn)
     button->addItemsWithTitles(names);
     QMenu* menu = button->menu()->qMenu();
     EXPECT_EQ(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu), 1);
-    const QSize size = menu->sizeHint();
+    // One column: every item under the first, none beside it.
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GT(actions.size(), 600);
+    EXPECT_EQ(menu->actionGeometry(actions.last()).x(), menu->actionGeometry(actions.first()).x());
+    // Shown, it is no taller than the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE(size.height(), screen.height());
-    // One column: no wider than the widest title and its margins.
-    EXPECT_LT(size.width(), 2 * QFontMetrics(menu->font()).horizontalAdvance(names.last()) + 120);
+    menu->popup(screen.topLeft());
+    EXPECT_LE(menu->height(), screen.height());
+    menu->hide();
 }
 
 } // namespace

@@ -310,10 +310,11 @@ TEST_F(ResponderChainTest, FirstResponderRefusals)
 TEST_F(ResponderChainTest, TheDefaultResponderTakesTheWindowsCommandsAfterAnyClick)
 {
     QWidget* window = keyController->window();
-    auto* sidebar = new QWidget(window->centralWidget());
+    QWidget* panel = qobject_cast<QMainWindow*>(window)->centralWidget();
+    auto* sidebar = new QWidget(panel);
     auto* button = new QPushButton(QStringLiteral("Apply"), sidebar);
     auto* field = new QLineEdit(sidebar);
-    window->centralWidget()->layout()->addWidget(sidebar);
+    panel->layout()->addWidget(sidebar);
     auto* palette = new QWidget(nullptr, Qt::Tool);
     const auto cleanUp = qScopeGuard([palette] { delete palette; });
     pf::setDefaultResponder(window, view);
