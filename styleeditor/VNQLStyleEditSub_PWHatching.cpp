@@ -11,7 +11,6 @@
 #include "platform/ui/MenuItem.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cmath>
 
 PF_DEFINE_CLASS(VNQLStyleEditSub_PWHatching, VNQLStyleComponentController)
@@ -109,8 +108,8 @@ void VNQLStyleEditSub_PWHatching::loadView()
     mWidthPopUpButton->setTarget(this);
     mWidthPopUpButton->setAction(QStringLiteral("widthPopUpMenuAction:"));
     mWidthPopUpButton->setFixedHeight(22);
-    mWidthPopUpButton->setMinimumWidth(std::max(
-        90, mWidthPopUpButton->widthShowingTitle(QString::asprintf("%s (%.1fpt)", qPrintable(tr("Other")), 88.8))));
+    mWidthPopUpButton->setMinimumWidth(90);
+    mWidthPopUpButton->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     // The presets go under the field: beside it they pass the sidebar's edge.
     addRow(view, tr("Width:"), {mWidthTextField, mWidthStepper});
     addContinuationRow(view, {mWidthPopUpButton});
@@ -275,6 +274,7 @@ void VNQLStyleEditSub_PWHatching::setWidth(const QVariant& value)
         other->setTitle(QString::asprintf("%s (%.1fpt)", qPrintable(tr("Other")), width));
         mWidthPopUpButton->selectItem(other);
     }
+    mWidthPopUpButton->setToolTip(mWidthPopUpButton->titleOfSelectedItem());
 }
 
 void VNQLStyleEditSub_PWHatching::setSpacing(const QVariant& value)

@@ -315,17 +315,6 @@ QString PopUpButton::displayedTitle() const
     return QFontMetricsF(font()).elidedText(whole, mode, std::max(0, label.width() - iconRoom - 2));
 }
 
-int PopUpButton::widthShowingTitle(const QString& title) const
-{
-    QStyleOptionComboBox option;
-    option.initFrom(this);
-    option.rect = QRect(0, 0, 1000, std::max(height(), 22));
-    option.editable = false;
-    const QRect label = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    // As displayedTitle measures the room: the label less its margin.
-    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(title))) + option.rect.width() - label.width() + 3;
-}
-
 void PopUpButton::drawRect(const QRectF&)
 {
     const QString shown = displayedTitle();

@@ -61,8 +61,6 @@ public:
     // The title as drawn: shortened to the room beside the arrows when the cell's line break
     // mode truncates (head, middle or tail), else whole (cut off where it runs out of room).
     QString displayedTitle() const;
-    // The width at which the button shows `title` whole, with the style's arrow and margins.
-    int widthShowingTitle(const QString& title) const;
 
     void setObjectValue(const QVariant& value) override;
     void sizeToFit() override;

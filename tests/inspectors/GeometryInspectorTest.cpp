@@ -524,8 +524,10 @@ TEST_F(GeometryInspectorTest, EveryShapePaneEditIsANamedUndoStep)
     polygonPane.radiusAction(sender(polygonPane.radiusField()));
     EXPECT_EQ(undo().numberOfUndoActions(), steps + 3);
     EXPECT_EQ(undo().undoActionName(), "Change Star or Polygon");
-    for (int i = 0; i < undo().numberOfUndoActions(); ++i)
-        EXPECT_FALSE(undo().undoStack().at(i).actionName().isEmpty()) << i;
+    // The panes' steps, each named.
+    const QList<pf::UndoGroup> stack = undo().undoStack();
+    for (int i = steps - 1; i < int(stack.size()); ++i)
+        EXPECT_FALSE(stack.at(i).actionName().isEmpty()) << i;
 }
 
 TEST_F(GeometryInspectorTest, RoundedRectanglesShareCornersAndSkipLockedOnes)

@@ -336,7 +336,13 @@ TEST_P(PaneLayoutTest, StylePanesShowTheirWholeTextAtTheSidebarsNarrowestWidth)
              quillory::test::clippedTexts(scroll->viewport(), scroll->viewport()->width(), &checked))
             ADD_FAILURE() << clip.toStdString();
         EXPECT_TRUE(checked.contains(QStringLiteral("Square"))) << qPrintable(checked.join(u'|'));
-        EXPECT_TRUE(checked.contains(QStringLiteral("Other (7.0pt)"))) << qPrintable(checked.join(u'|'));
+        // A width without a preset: whole, or shortened with the whole in its tool tip.
+        bool otherShown = false;
+        for (auto* popUp : view->findChildren<pf::PopUpButton*>())
+            if (popUp->titleOfSelectedItem() == QStringLiteral("Other (7.0pt)"))
+                otherShown = popUp->displayedTitle() == popUp->titleOfSelectedItem()
+                    || popUp->toolTip() == popUp->titleOfSelectedItem();
+        EXPECT_TRUE(otherShown);
 
         // Two objects of different styles: the header says so, whole.
         layer->exchangeSelectionWithObjectsFromArray(
