@@ -83,7 +83,8 @@ Responder* widgetController(const QWidget* widget);
 QWidget* firstResponder(QWidget* window);
 // The widget the window's commands act on whatever else in the window has the keyboard (a
 // document window's drawing view, when a button of its sidebar was clicked last): the
-// responder chain visits it right after the first responder and the widgets above that.
+// responder chain visits it right after the first responder and the widgets above that,
+// unless the first responder is being typed into (a field keeps Select All and its key).
 // Held weakly; null removes it.
 void setDefaultResponder(QWidget* window, QWidget* responder);
 QWidget* defaultResponder(const QWidget* window);

@@ -9,11 +9,26 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace pf {
 
 namespace {
+
+// A widget that is being typed into keeps the text commands (Select All, Copy) and their keys.
+bool takesTyping(const QWidget* widget)
+{
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+        || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return true;
+    auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
 
 class ChainBuilder {
 public:
@@ -56,8 +71,9 @@ public:
             return;
         QWidget* window = widget->window();
         addWidgetAndAncestors(widget);
-        // The window's commands reach the widget they act on whatever had the keyboard last.
-        if (QWidget* fallback = defaultResponder(window))
+        // The window's commands reach the widget they act on whatever had the keyboard last,
+        // unless it is being typed into.
+        if (QWidget* fallback = defaultResponder(window); fallback && !takesTyping(widget))
             addWidgetAndAncestors(fallback);
         if (auto* platformWindow = qobject_cast<Window*>(window))
             add(dynamic_cast<Reflective*>(platformWindow->delegate()));

@@ -325,10 +325,15 @@ TEST_F(ResponderChainTest, TheDefaultResponderTakesTheWindowsCommandsAfterAnyCli
         const char* click;
         QWidget* focus; // in the document window; null for the window itself
         bool fromPalette;
+        bool reachesView;
     } cases[] = {
-        {"on the drawing", view, false},      {"on a sidebar button", button, false},
-        {"in a sidebar field", field, false}, {"nowhere in the window", nullptr, false},
-        {"on a palette", view, true},         {"on a palette after a sidebar button", button, true},
+        {"on the drawing", view, false, true},
+        {"on a sidebar button", button, false, true},
+        {"nowhere in the window", nullptr, false, true},
+        {"on a palette", view, true, true},
+        {"on a palette after a sidebar button", button, true, true},
+        // Typing: the field keeps the text commands and their keys.
+        {"in a sidebar field", field, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.click);
@@ -344,6 +349,10 @@ TEST_F(ResponderChainTest, TheDefaultResponderTakesTheWindowsCommandsAfterAnyCli
                 receiver = r;
                 break;
             }
+        if (!c.reachesView) {
+            EXPECT_FALSE(chain.contains(view));
+            continue;
+        }
         EXPECT_EQ(receiver, static_cast<pf::Reflective*>(view));
         // The view comes before the window's controller and document, once.
         EXPECT_LT(chain.indexOf(view), chain.indexOf(keyController.get()));
