@@ -35,12 +35,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
 PF_DEFINE_CLASS(VNQLStyleEditorController, VNQLTabContentViewController)
 {
@@ -243,13 +241,10 @@ void VNQLStyleEditorController::buildViews()
     mStyleNameTextView->setAction(QStringLiteral("nameFieldAction:"));
     mStyleNameTextView->installEventFilter(new NameDoubleClickFilter(this, mStyleNameTextView));
     titles->addWidget(mStyleNameTextView);
-    // A long name is shortened in its middle; the library line wraps onto a second line.
+    // A long name or library line is shortened in its middle and shown whole in its tool tip.
     mStyleNameTextView->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
-    mStyleNameTextView->setMinimumWidth(0);
     mLibraryInfoTextView = label();
-    mLibraryInfoTextView->cell()->setLineBreakMode(pf::LineBreakByWordWrapping);
-    mLibraryInfoTextView->setMinimumHeight(int(std::ceil(2 * QFontMetricsF(mLibraryInfoTextView->font()).lineSpacing()))
-                                           + 4);
+    mLibraryInfoTextView->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     titles->addWidget(mLibraryInfoTextView);
     auto* icons = new QHBoxLayout;
     for (QPointer<pf::ImageView>* icon : {&mEditableIconView, &mSharedIconView, &mLockedLibraryIconView}) {

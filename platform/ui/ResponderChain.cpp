@@ -10,6 +10,7 @@
 #include "platform/ui/WindowController.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +34,8 @@ bool takesTyping(const QWidget* widget)
 class ChainBuilder {
 public:
     QList<Reflective*> chain;
+    // Something of the program is being typed into (a field, or one in a popover).
+    const bool typing = takesTyping(QApplication::focusWidget());
 
     // Adds the responder and its explicit next links, each once.
     void add(Responder* responder)
@@ -73,7 +76,7 @@ public:
         addWidgetAndAncestors(widget);
         // The window's commands reach the widget they act on whatever had the keyboard last,
         // unless it is being typed into.
-        if (QWidget* fallback = defaultResponder(window); fallback && !takesTyping(widget))
+        if (QWidget* fallback = defaultResponder(window); fallback && !typing && !takesTyping(widget))
             addWidgetAndAncestors(fallback);
         if (auto* platformWindow = qobject_cast<Window*>(window))
             add(dynamic_cast<Reflective*>(platformWindow->delegate()));
