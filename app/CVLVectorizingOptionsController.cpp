@@ -80,6 +80,16 @@ CVLVectorizingPreviewView* CVLVectorizingOptionsController::vectorImageView() co
 {
     return m_vectorImageView;
 }
+QPushButton* CVLVectorizingOptionsController::vectorizeButton() const
+{
+    return m_vectorizeButton;
+}
+
+QLabel* CVLVectorizingOptionsController::noPictureLabel() const
+{
+    return m_noPictureLabel;
+}
+
 QLabel* CVLVectorizingOptionsController::levelsLabel() const
 {
     return m_levelsLabel;
@@ -119,6 +129,10 @@ void CVLVectorizingOptionsController::buildWindow()
     previews->addWidget(m_originalImageView, 1);
     previews->addWidget(m_vectorImageView, 1);
     layout->addLayout(previews, 1);
+    m_noPictureLabel = new QLabel(tr("Select one picture in the drawing to trace it."), window);
+    m_noPictureLabel->setAlignment(Qt::AlignCenter);
+    m_noPictureLabel->hide();
+    layout->addWidget(m_noPictureLabel);
 
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addWidget(new QLabel(tr("Zoom:"), window));
@@ -195,6 +209,10 @@ void CVLVectorizingOptionsController::runModalVectorizingDialogForWindow(QWidget
     m_sourceImage = delegate ? delegate->vectorizingSourceImage() : QImage();
     m_options = delegate ? delegate->vectorizingOptions() : QVariantMap();
     setUIFromOptions();
+    // Without a picture there is nothing to trace: the sheet says what it needs.
+    const bool hasPicture = !m_sourceImage.isNull();
+    m_noPictureLabel->setVisible(!hasPicture);
+    m_vectorizeButton->setEnabled(hasPicture);
     QWidget* sheet = this->window();
     std::weak_ptr<pf::Object> weakSelf = weak_from_this();
     auto completion = [weakSelf](int returnCode) {
@@ -224,6 +242,8 @@ void CVLVectorizingOptionsController::cancelAction(const QVariant&)
 
 void CVLVectorizingOptionsController::vectorizeAction(const QVariant&)
 {
+    if (m_sourceImage.isNull())
+        return;
     if (pf::Sheet::attachedSheet(window()->parentWidget()) == window())
         pf::Sheet::endSheet(window(), kReturnVectorize);
     else

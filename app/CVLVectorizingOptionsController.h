@@ -76,6 +76,9 @@ public:
     CVLVectorizingPreviewView* vectorImageView() const;
     QLabel* levelsLabel() const;
     QRadioButton* colourButton() const;
+    QPushButton* vectorizeButton() const;
+    // Shown below the previews while there is no picture to trace.
+    QLabel* noPictureLabel() const;
 
 private:
     void buildWindow();
@@ -91,6 +94,7 @@ private:
     QPointer<CVLVectorizingPreviewView> m_originalImageView;
     QPointer<CVLVectorizingPreviewView> m_vectorImageView;
     QPointer<QPushButton> m_vectorizeButton;
+    QPointer<QLabel> m_noPictureLabel;
     QPointer<QPushButton> m_cancelButton;
     QPointer<QRadioButton> m_colourButton;
     QPointer<QRadioButton> m_greyscaleButton;

@@ -10,6 +10,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/FileKinds.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Sheet.h"
 
@@ -44,6 +45,8 @@ void CartavelDocumentController::openDocument(const QVariant&)
 {
     // A collection is a folder that the panel offers as one file.
     pf::FileManager::registerPackageExtension(QStringLiteral("symlibrary"));
+    pf::FileKinds::setKindName({QStringLiteral("symlibrary"), QStringLiteral("zip")},
+                               QCoreApplication::translate("CartavelDocumentController", "Library collections"));
     auto panel = std::make_shared<pf::OpenPanel>();
     panel->setAllowsMultipleSelection(true);
     QStringList extensions;

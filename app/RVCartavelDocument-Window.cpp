@@ -221,6 +221,8 @@ void RVCartavelDocument::windowControllerDidLoadNib(pf::WindowController* contro
         auto& centre = pf::NotificationCenter::defaultCenter();
         pf::Weak<RVCartavelDocument> weak = std::static_pointer_cast<RVCartavelDocument>(shared_from_this());
         if (PWDrawingView* view = mainView()) {
+            // The window's menus act on the drawing whichever sidebar control was clicked last.
+            pf::setDefaultResponder(m_window, view);
             m_windowObservations.append(
                 centre.addObserver(kPWDrawingViewDidChangeScale, view, [weak](const pf::Notification& n) {
                     if (auto self = weak.lock())

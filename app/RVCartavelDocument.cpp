@@ -257,23 +257,35 @@ bool RVCartavelDocument::isPackageType(const QString& type)
 void RVCartavelDocument::registerDocumentTypes(pf::DocumentController& controller)
 {
     const QString documentClass = staticClass().name();
+    auto kind = [](const char* name) { return QCoreApplication::translate("RVCartavelDocument", name); };
+    controller.registerDocumentType({kNativeType,
+                                     {nativeFileExtension()},
+                                     pf::DocumentTypeRole::Editor,
+                                     documentClass,
+                                     true,
+                                     kind("Quillory drawings")});
     controller.registerDocumentType(
-        {kNativeType, {nativeFileExtension()}, pf::DocumentTypeRole::Editor, documentClass, true});
-    controller.registerDocumentType({kMapType, {kMapExtension}, pf::DocumentTypeRole::Viewer, documentClass, true});
-    controller.registerDocumentType(
-        {kPWDrawingDocumentType, {QStringLiteral("drawing")}, pf::DocumentTypeRole::Viewer, documentClass, false});
+        {kMapType, {kMapExtension}, pf::DocumentTypeRole::Viewer, documentClass, true, kind("Cartavel maps")});
+    controller.registerDocumentType({kPWDrawingDocumentType,
+                                     {QStringLiteral("drawing")},
+                                     pf::DocumentTypeRole::Viewer,
+                                     documentClass,
+                                     false,
+                                     kind("Penwork drawings")});
     controller.registerDocumentType({kSVGType,
                                      {QStringLiteral("svg"), QStringLiteral("svgb")},
                                      pf::DocumentTypeRole::Viewer,
                                      documentClass,
-                                     false});
+                                     false,
+                                     kind("SVG images")});
     controller.registerDocumentType(
         {kImageType,
          {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
           QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp")},
          pf::DocumentTypeRole::Viewer,
          documentClass,
-         false});
+         false,
+         kind("Pictures")});
     pf::FileManager::registerPackageExtension(nativeFileExtension());
     pf::FileManager::registerPackageExtension(kMapExtension);
 }

@@ -250,7 +250,12 @@ void VNQLExportController::buildWindow()
 
     m_table = new QTableWidget(0, int(kColumns.size()), dialog);
     m_table->setHorizontalHeaderLabels({QString(), tr("Layers"), tr("Size")});
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The names take the room the check boxes and sizes leave; one still too long is shortened
+    // in the middle and shown whole in its tool tip.
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->verticalHeader()->hide();
     m_table->setMinimumHeight(140);
     outer->addWidget(m_table);
@@ -956,6 +961,7 @@ void VNQLExportController::reloadTable()
         // Shown, not edited: renaming belongs to the drawing, which the sheet never changes.
         auto* nameItem = new QTableWidgetItem(name);
         nameItem->setFlags(Qt::ItemIsEnabled);
+        nameItem->setToolTip(name);
         m_table->setItem(row, 1, nameItem);
         auto* sizeItem = new QTableWidgetItem(stringWithExportSizeForSourceObject(source));
         sizeItem->setFlags(Qt::ItemIsEnabled);

@@ -473,6 +473,9 @@ void VNQLGenericObjectController::setCommonValue(const QVariant& value, const QS
 {
     PF_ASSERT(keyPathsOfInterest().contains(keyPath), "keyPath '%s' used as setter not present in -keyPathsOfInterest",
               qPrintable(keyPath));
+    // Until this write records a step, no earlier step may take its name.
+    m_lastWriteStep = 0;
+    m_lastWriteInOpenGroup = false;
     if (!m_content || pf::isMultipleValuesMarker(value) || pf::isNotApplicableMarker(value)
         || !m_settingKeyPath.isEmpty())
         return;
@@ -488,8 +491,6 @@ void VNQLGenericObjectController::setCommonValue(const QVariant& value, const QS
     const bool grouping = undo && !undo->isUndoing() && !undo->isRedoing();
     const bool inOpenGroup = grouping && undo->groupingLevel() > 0;
     const std::optional<pf::UndoGroup> topBefore = grouping ? undo->peekUndo() : std::nullopt;
-    m_lastWriteStep = 0;
-    m_lastWriteInOpenGroup = false;
     bool wroteAny = false;
     if (grouping)
         undo->beginUndoGrouping();
@@ -539,6 +540,9 @@ void VNQLGenericObjectController::takeCommonValueFrom(QObject* sender, const QSt
 void VNQLGenericObjectController::takeCommonValueFromValue(const QVariant& value, const QString& keyPath,
                                                            bool allowingEmptyValue)
 {
+    // A value not taken writes nothing, so no earlier step may take this edit's name.
+    m_lastWriteStep = 0;
+    m_lastWriteInOpenGroup = false;
     if (pf::isNilOrNull(value))
         return;
     if (value.metaType().id() == QMetaType::QString && value.toString().isEmpty() && !allowingEmptyValue)

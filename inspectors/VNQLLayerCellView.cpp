@@ -88,9 +88,10 @@ VNQLLayerCellView::VNQLLayerCellView(QWidget* parent) : pf::TableCellView(QRectF
     QFont small = mAuxInfoField->font();
     small.setPointSizeF(pf::Font::interfaceSize(10));
     mAuxInfoField->setFont(small);
-    // Names and summaries longer than the row end in an ellipsis rather than a cut letter.
-    mNameField->cell()->setLineBreakMode(pf::LineBreakByTruncatingTail);
-    mAuxInfoField->cell()->setLineBreakMode(pf::LineBreakByTruncatingTail);
+    // Names and summaries longer than the row are shortened in the middle, keeping how they
+    // begin and end ("Background…Photo"), and shown whole in their tool tips.
+    mNameField->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
+    mAuxInfoField->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
 
     mVisibleCheckbox = new RVAugmentedButton(this);
     mVisibleCheckbox->setButtonType(pf::ButtonType::Toggle);
@@ -234,6 +235,7 @@ bool VNQLLayerCellView::isDrawingRow() const
 void VNQLLayerCellView::setLayerName(const QString& name)
 {
     mNameField->setStringValue(name);
+    mNameField->setToolTip(name);
 }
 
 void VNQLLayerCellView::setLocked(bool locked)
@@ -257,6 +259,7 @@ void VNQLLayerCellView::setLayerVisible(bool visible)
 void VNQLLayerCellView::setAuxiliaryInfoString(const QString& summary)
 {
     mAuxInfoField->setStringValue(summary);
+    mAuxInfoField->setToolTip(summary);
 }
 
 void VNQLLayerCellView::updateAuxiliaryInfoView()

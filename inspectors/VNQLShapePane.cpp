@@ -94,7 +94,8 @@ void VNQLShapePane::formatterChanged(const pf::Notification&)
     reloadData();
 }
 
-void VNQLShapePane::write(const QVariant& sender, const QString& keyPath)
+void VNQLShapePane::write(const QVariant& sender, const QString& keyPath, const QString& undoName)
 {
     takeCommonValueFrom(pf::Control::fromSender(sender), keyPath);
+    nameUndoActionForLastWrite(undoName);
 }

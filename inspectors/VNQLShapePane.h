@@ -41,7 +41,8 @@ protected:
     // A length field, and the property whose percentage it may show (empty for none).
     void addLengthField(pf::TextField* field, const QString& percentageProperty = {}, bool boundedPercentage = false);
     void applyLengthFormatters();
-    void write(const QVariant& sender, const QString& keyPath);
+    // Writes the sender's value to every selected object as one undo step named `undoName`.
+    void write(const QVariant& sender, const QString& keyPath, const QString& undoName);
 
     QList<QPointer<QWidget>> m_lockControls;
 

@@ -80,19 +80,19 @@ void VNQL_PWArcPathController::loadView()
 
 void VNQL_PWArcPathController::radiusAction(const QVariant& sender)
 {
-    write(sender, "radius");
+    write(sender, "radius", tr("Change Radius"));
 }
 void VNQL_PWArcPathController::startAngleAction(const QVariant& sender)
 {
-    write(sender, "startAngle");
+    write(sender, "startAngle", tr("Change Start Angle"));
 }
 void VNQL_PWArcPathController::endAngleAction(const QVariant& sender)
 {
-    write(sender, "endAngle");
+    write(sender, "endAngle", tr("Change End Angle"));
 }
 void VNQL_PWArcPathController::includedAngleAction(const QVariant& sender)
 {
-    write(sender, "subtendedAngle");
+    write(sender, "subtendedAngle", tr("Change Included Angle"));
 }
 
 void VNQL_PWArcPathController::setRadius(const QVariant& value)

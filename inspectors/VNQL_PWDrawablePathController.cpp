@@ -58,7 +58,7 @@ void VNQL_PWDrawablePathController::newObjectWasAssigned()
 
 void VNQL_PWDrawablePathController::lengthAction(const QVariant& sender)
 {
-    write(sender, "length");
+    write(sender, "length", QCoreApplication::translate("VNQL_PWDrawablePathController", "Change Length"));
 }
 
 void VNQL_PWDrawablePathController::setLength(const QVariant& value)

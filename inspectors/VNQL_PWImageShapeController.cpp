@@ -132,17 +132,18 @@ void VNQL_PWImageShapeController::enableControls(bool enabled)
 
 void VNQL_PWImageShapeController::opacityAction(const QVariant& sender)
 {
-    write(sender, "imageOpacity");
+    write(sender, "imageOpacity", tr("Change Image Opacity"));
 }
 void VNQL_PWImageShapeController::scaleAction(const QVariant& sender)
 {
-    write(sender, "imageScale");
+    write(sender, "imageScale", tr("Change Image Scale"));
 }
 void VNQL_PWImageShapeController::drawOnTopAction(const QVariant& sender)
 {
     auto* box = qobject_cast<pf::Button*>(pf::Control::fromSender(sender));
     if (box)
         setCommonValue(box->state() == pf::ControlState::On, QStringLiteral("imageDrawsOnTop"));
+    nameUndoActionForLastWrite(tr("Change Image Drawn On Top"));
 }
 
 void VNQL_PWImageShapeController::smoothingAction(const QVariant& sender)
@@ -150,6 +151,7 @@ void VNQL_PWImageShapeController::smoothingAction(const QVariant& sender)
     auto* box = qobject_cast<pf::Button*>(pf::Control::fromSender(sender));
     if (box)
         setCommonValue(box->state() == pf::ControlState::On, QStringLiteral("imageSmoothing"));
+    nameUndoActionForLastWrite(tr("Change Image Smoothing"));
 }
 
 void VNQL_PWImageShapeController::compositingAction(const QVariant& sender)
@@ -157,6 +159,7 @@ void VNQL_PWImageShapeController::compositingAction(const QVariant& sender)
     auto* popUp = qobject_cast<pf::PopUpButton*>(pf::Control::fromSender(sender));
     if (popUp && popUp->selectedItem())
         setCommonValue(int(popUp->selectedItem()->tag()), QStringLiteral("compositingOperation"));
+    nameUndoActionForLastWrite(tr("Change Compositing"));
 }
 
 void VNQL_PWImageShapeController::editAction(const QVariant&)

@@ -117,32 +117,35 @@ void VNQL_PWRegularPolygonPathController::enableStarControls()
 
 void VNQL_PWRegularPolygonPathController::sidesAction(const QVariant& sender)
 {
-    write(sender, "numberOfSides");
+    write(sender, "numberOfSides", tr("Change Sides"));
 }
 void VNQL_PWRegularPolygonPathController::radiusAction(const QVariant& sender)
 {
-    write(sender, "radius");
+    write(sender, "radius", tr("Change Radius"));
 }
 void VNQL_PWRegularPolygonPathController::innerRadiusAction(const QVariant& sender)
 {
-    write(sender, "innerRadius");
+    write(sender, "innerRadius", tr("Change Inner Radius"));
 }
 void VNQL_PWRegularPolygonPathController::tipAction(const QVariant& sender)
 {
-    write(sender, "tipSpread");
+    write(sender, "tipSpread", tr("Change Tip Spread"));
 }
 void VNQL_PWRegularPolygonPathController::valleyAction(const QVariant& sender)
 {
-    write(sender, "valleySpread");
+    write(sender, "valleySpread", tr("Change Valley Spread"));
 }
 
 void VNQL_PWRegularPolygonPathController::starAction(const QVariant& sender)
 {
     pf::Control* control = pf::Control::fromSender(sender);
+    if (!control)
+        return;
     if (auto* segments = qobject_cast<pf::SegmentedControl*>(control))
         setCommonValue(segments->selectedSegment() == 0 ? 1 : 0, QStringLiteral("isStar"));
-    else if (control)
+    else
         setCommonValue(control->objectValue(), QStringLiteral("isStar"));
+    nameUndoActionForLastWrite(tr("Change Star or Polygon"));
 }
 
 void VNQL_PWRegularPolygonPathController::setNumberOfSides(const QVariant& value)

@@ -40,6 +40,8 @@ public:
     void setMixedValueForIsStar();
 
     pf::SegmentedControl* starSegments() const { return mStarSegments; }
+    pf::TextField* radiusField() const { return mRadiusTextField; }
+    pf::TextField* sidesField() const { return mSidesTextField; }
     pf::TextField* innerRadiusField() const { return mInnerRadiusTextField; }
     pf::TextField* valleyField() const { return mValleyTextField; }
 

@@ -64,13 +64,15 @@ void VNQL_PWRoundRectShapeController::loadView()
 void VNQL_PWRoundRectShapeController::cornerControlAction(const QVariant& sender)
 {
     auto* control = qobject_cast<RVRoundRectSelectorControl*>(pf::Control::fromSender(sender));
-    if (control)
-        setCommonValue(int(control->corners()), QStringLiteral("cornerFlags"));
+    if (!control)
+        return;
+    setCommonValue(int(control->corners()), QStringLiteral("cornerFlags"));
+    nameUndoActionForLastWrite(tr("Change Rounded Corners"));
 }
 
 void VNQL_PWRoundRectShapeController::cornerRadiusAction(const QVariant& sender)
 {
-    write(sender, "cornerRadius");
+    write(sender, "cornerRadius", tr("Change Corner Radius"));
 }
 
 void VNQL_PWRoundRectShapeController::setCornerFlags(const QVariant& value)

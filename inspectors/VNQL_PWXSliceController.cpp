@@ -111,11 +111,11 @@ void VNQL_PWXSliceController::toolModeChanged(const pf::Notification& notificati
 
 void VNQL_PWXSliceController::sliceTitleAction(const QVariant& sender)
 {
-    write(sender, "title");
+    write(sender, "title", tr("Rename Slice"));
 }
 void VNQL_PWXSliceController::sliceColourAction(const QVariant& sender)
 {
-    write(sender, "colour");
+    write(sender, "colour", tr("Change Slice Colour"));
 }
 
 void VNQL_PWXSliceController::toolModeAction(const QVariant& sender)

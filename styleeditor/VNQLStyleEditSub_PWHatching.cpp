@@ -109,6 +109,7 @@ void VNQLStyleEditSub_PWHatching::loadView()
     mWidthPopUpButton->setAction(QStringLiteral("widthPopUpMenuAction:"));
     mWidthPopUpButton->setFixedHeight(22);
     mWidthPopUpButton->setMinimumWidth(90);
+    mWidthPopUpButton->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     // The presets go under the field: beside it they pass the sidebar's edge.
     addRow(view, tr("Width:"), {mWidthTextField, mWidthStepper});
     addContinuationRow(view, {mWidthPopUpButton});
@@ -273,6 +274,7 @@ void VNQLStyleEditSub_PWHatching::setWidth(const QVariant& value)
         other->setTitle(QString::asprintf("%s (%.1fpt)", qPrintable(tr("Other")), width));
         mWidthPopUpButton->selectItem(other);
     }
+    mWidthPopUpButton->setToolTip(mWidthPopUpButton->titleOfSelectedItem());
 }
 
 void VNQLStyleEditSub_PWHatching::setSpacing(const QVariant& value)

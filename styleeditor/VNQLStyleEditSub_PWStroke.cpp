@@ -126,7 +126,10 @@ void VNQLStyleEditSub_PWStroke::buildStrokeRows(pf::View* view)
     mStrokeWidthPopUpButton->setTarget(this);
     mStrokeWidthPopUpButton->setAction(QStringLiteral("strokeWidthMenuAction:"));
     mStrokeWidthPopUpButton->setFixedHeight(22);
+    // A width the presets do not hold ("Other (12.5pt)") is shortened in the middle where the
+    // sidebar is narrow, and shown whole in the tool tip.
     mStrokeWidthPopUpButton->setMinimumWidth(90);
+    mStrokeWidthPopUpButton->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     // The presets go under the field: beside it they pass the sidebar's edge.
     addRow(view, tr("Width:"), {mStrokeWidthTextField, mStrokeWidthStepper});
     addContinuationRow(view, {mStrokeWidthPopUpButton});
@@ -339,6 +342,7 @@ void VNQLStyleEditSub_PWStroke::setWidth(const QVariant& value)
         other->setTitle(QString::asprintf("%s (%.1fpt)", qPrintable(tr("Other")), width));
         mStrokeWidthPopUpButton->selectItem(other);
     }
+    mStrokeWidthPopUpButton->setToolTip(mStrokeWidthPopUpButton->titleOfSelectedItem());
 }
 
 void VNQLStyleEditSub_PWStroke::setColour(const QVariant& value)

@@ -113,7 +113,7 @@ void VNQLStyleEditorController::buildUIForStyle(const pf::Ref<PWStyle>& style)
     if (mLockedLibraryIconView)
         mLockedLibraryIconView->setHidden(libraryEditable);
     if (mLibraryInfoTextView)
-        mLibraryInfoTextView->setStringValue(line);
+        showHeaderText(mLibraryInfoTextView, line);
     for (QWidget* control : std::initializer_list<QWidget*>{mResetButton, mCloneButton, mActionMenuPopUp})
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, !mastersStyle);
@@ -364,7 +364,7 @@ void VNQLStyleEditorController::setCommonValue(const QVariant& value, const QStr
 void VNQLStyleEditorController::setName(const QVariant& name)
 {
     if (mStyleNameTextView)
-        mStyleNameTextView->setStringValue(pf::isNilOrNull(name) ? QString() : name.toString());
+        showHeaderText(mStyleNameTextView, pf::isNilOrNull(name) ? QString() : name.toString());
 }
 
 void VNQLStyleEditorController::setOpacity(const QVariant& opacity)

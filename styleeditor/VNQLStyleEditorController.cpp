@@ -241,7 +241,10 @@ void VNQLStyleEditorController::buildViews()
     mStyleNameTextView->setAction(QStringLiteral("nameFieldAction:"));
     mStyleNameTextView->installEventFilter(new NameDoubleClickFilter(this, mStyleNameTextView));
     titles->addWidget(mStyleNameTextView);
+    // A long name or library line is shortened in its middle and shown whole in its tool tip.
+    mStyleNameTextView->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     mLibraryInfoTextView = label();
+    mLibraryInfoTextView->cell()->setLineBreakMode(pf::LineBreakByTruncatingMiddle);
     titles->addWidget(mLibraryInfoTextView);
     auto* icons = new QHBoxLayout;
     for (QPointer<pf::ImageView>* icon : {&mEditableIconView, &mSharedIconView, &mLockedLibraryIconView}) {
@@ -615,6 +618,14 @@ QList<VNQLStyleComponentController*> VNQLStyleEditorController::subcontrollers()
     return list;
 }
 
+void VNQLStyleEditorController::showHeaderText(pf::TextField* field, const QString& text)
+{
+    if (!field)
+        return;
+    field->setStringValue(text);
+    field->setToolTip(text);
+}
+
 void VNQLStyleEditorController::setStatesForNilContent()
 {
     showStyleInPreview(nullptr);
@@ -626,17 +637,17 @@ void VNQLStyleEditorController::setStatesForNilContent()
         if (control)
             VNQLStyleComponentController::setControlEnabled(control, false);
     if (mStyleNameTextView)
-        mStyleNameTextView->setStringValue(QString());
+        showHeaderText(mStyleNameTextView, QString());
     if (mLibraryInfoTextView)
-        mLibraryInfoTextView->setStringValue(QString());
+        showHeaderText(mLibraryInfoTextView, QString());
 }
 
 void VNQLStyleEditorController::multipleStylesSelected()
 {
     if (mStyleNameTextView)
-        mStyleNameTextView->setStringValue(tr("Multiple Styles"));
+        showHeaderText(mStyleNameTextView, tr("Multiple Styles"));
     if (mLibraryInfoTextView)
-        mLibraryInfoTextView->setStringValue(tr("Simplify the selection to edit the style"));
+        showHeaderText(mLibraryInfoTextView, tr("Simplify the selection to edit the style"));
     for (QWidget* control :
          std::initializer_list<QWidget*>{mSharedCheckbox, mSharedIconView, mEditableCheckbox, mEditableIconView})
         if (control)

@@ -131,6 +131,8 @@ public:
     QVariant commonValueForKeyPath(const QString& keyPath) const;
     void setCommonValue(const QVariant& value, const QString& keyPath);
     static QStringList styleObservingKeypaths();
+    // A header line: shortened to its room where it must be, and whole in its tool tip.
+    static void showHeaderText(pf::TextField* field, const QString& text);
     void setName(const QVariant& name);
     void setOpacity(const QVariant& opacity);
     void setIsStyleRegistered(const QVariant&) { }

@@ -80,7 +80,8 @@ pf::Button* RVCollapsibleContainerView::collapsingButton()
     button->setButtonType(pf::ButtonType::PushOnPushOff);
     button->setImagePosition(pf::CellImagePosition::ImageOnly);
     button->setState(pf::ControlState::On);
-    button->setHidden(false);
+    // Shown with the view it is added to: shown now, without a parent, it would open as a
+    // window of its own (and close any menu that is open).
     button->setEnabled(true);
     button->setToolTip(collapseButtonTooltip());
     return button;

@@ -183,6 +183,18 @@ Ref<ColorList> ColorList::named(const QString& name)
     return nullptr;
 }
 
+QList<Ref<ColorList>> ColorList::availableColorLists()
+{
+    QList<Ref<ColorList>> lists = registered();
+    for (const Ref<ColorList>& builtIn : {webSafeColors(), crayons()}) {
+        const bool replaced = std::any_of(lists.cbegin(), lists.cend(),
+                                          [&](const Ref<ColorList>& list) { return list->name() == builtIn->name(); });
+        if (!replaced)
+            lists.append(builtIn);
+    }
+    return lists;
+}
+
 void ColorList::registerColorList(const Ref<ColorList>& list)
 {
     if (!list)

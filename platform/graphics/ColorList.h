@@ -41,6 +41,8 @@ public:
     // Colors" (216 colours) and "Crayons" (48).
     static Ref<ColorList> named(const QString& name);
     static void registerColorList(const Ref<ColorList>& list);
+    // Every list named() finds, in that order.
+    static QList<Ref<ColorList>> availableColorLists();
 
     QString name() const { return m_name; }
     QStringList allKeys() const;

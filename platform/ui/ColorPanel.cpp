@@ -85,16 +85,19 @@ bool ColorPanel::sharedExists()
 
 ColorPanel::ColorPanel()
 {
-    setWindowTitle(tr("Colors"));
+    setWindowTitle(tr("Colours"));
     setFloatingPanel(true);
     setAction(QStringLiteral("changeColor:"));
     m_modeItems = {
-        std::make_shared<ColorPanelModeItem>(kWheelModeIdentifier, modeImage(true), tr("Color Wheel"),
+        std::make_shared<ColorPanelModeItem>(kWheelModeIdentifier, modeImage(true), tr("Colour Wheel"),
                                              QStringLiteral("selectMode:")),
-        std::make_shared<ColorPanelModeItem>(kListModeIdentifier, modeImage(false), tr("Color Palettes"),
+        std::make_shared<ColorPanelModeItem>(kListModeIdentifier, modeImage(false), tr("Colour Palettes"),
                                              QStringLiteral("selectMode:")),
     };
     buildPickers();
+    // Whenever the panel is made, it offers every list the program has.
+    for (const Ref<ColorList>& list : ColorList::availableColorLists())
+        attachColorList(list);
     resize(260, 420);
 }
 

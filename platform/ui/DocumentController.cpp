@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/AutosaveSession.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/FileKinds.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/RecentDocuments.h"
@@ -118,6 +119,8 @@ void DocumentController::registerDocumentType(const DocumentType& type)
         if (!c.isEmpty() && !clean.extensions.contains(c))
             clean.extensions.append(c);
     }
+    if (!clean.kindName.isEmpty())
+        FileKinds::setKindName(clean.extensions, clean.kindName);
     for (auto& existing : m_types) {
         if (existing.name == type.name) {
             existing = clean;

@@ -23,14 +23,16 @@ class RecentDocuments;
 enum class DocumentTypeRole { None, Viewer, Editor };
 
 // One kind of document the program opens: its name ("Quil"), file extensions without the
-// dot, role (editors also write the type), the Document subclass that handles it, and
-// whether its files are folders (packages).
+// dot, role (editors also write the type), the Document subclass that handles it, whether its
+// files are folders (packages), and what people call such files ("Quillory drawings"), which
+// the open and save panels show.
 struct DocumentType {
     QString name;
     QStringList extensions;
     DocumentTypeRole role = DocumentTypeRole::Editor;
     QString documentClassName;
     bool isPackage = false;
+    QString kindName;
 };
 
 // Keeps the open documents, the document types, the recent documents list and the

@@ -7,8 +7,11 @@
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Responder.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QWidget>
 
 PF_DEFINE_CLASS_NAMED(pf::Menu, pf::Object, "pf::Menu")
@@ -18,6 +21,35 @@ PF_DEFINE_CLASS_NAMED(pf::Menu, pf::Object, "pf::Menu")
 }
 
 namespace pf {
+
+namespace {
+
+// The application's style, with menus that scroll when they are taller than the screen: Qt's
+// own styles lay a long menu out in columns instead, which run off the screen's side.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    explicit ScrollingMenuStyle(const QString& key) : QProxyStyle(key) { }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* scrollingMenuStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style && qApp) {
+        style = new ScrollingMenuStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 Menu::Menu(const QString& title) : m_title(title)
 {
@@ -249,6 +281,8 @@ QMenu* Menu::qMenu()
 {
     if (!m_qmenu) {
         m_qmenu = std::make_unique<QMenu>(m_title);
+        if (QStyle* style = scrollingMenuStyle())
+            m_qmenu->setStyle(style);
         m_qmenu->setToolTipsVisible(true);
         QObject::connect(m_qmenu.get(), &QMenu::aboutToShow, m_qmenu.get(), [this] {
             m_open = true;

@@ -164,6 +164,28 @@ Responder* widgetController(const QWidget* widget)
     return it == links.end() ? nullptr : it->get();
 }
 
+namespace {
+const char* const kDefaultResponderProperty = "pfDefaultResponder";
+} // namespace
+
+void setDefaultResponder(QWidget* window, QWidget* responder)
+{
+    if (!window)
+        return;
+    window = window->window();
+    window->setProperty(kDefaultResponderProperty,
+                        responder ? QVariant::fromValue(QPointer<QWidget>(responder)) : QVariant());
+}
+
+QWidget* defaultResponder(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    window = window->window();
+    QWidget* responder = window->property(kDefaultResponderProperty).value<QPointer<QWidget>>();
+    return responder && responder->window() == window ? responder : nullptr;
+}
+
 QWidget* firstResponder(QWidget* window)
 {
     if (!window)

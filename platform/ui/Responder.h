@@ -81,6 +81,13 @@ Responder* widgetController(const QWidget* widget);
 
 // The window's first responder: its focus widget when it has one, else the window itself.
 QWidget* firstResponder(QWidget* window);
+// The widget the window's commands act on whatever else in the window has the keyboard (a
+// document window's drawing view, when a button of its sidebar was clicked last): the
+// responder chain visits it right after the first responder and the widgets above that,
+// unless the first responder is being typed into (a field keeps Select All and its key).
+// Held weakly; null removes it.
+void setDefaultResponder(QWidget* window, QWidget* responder);
+QWidget* defaultResponder(const QWidget* window);
 // Makes `responder` (a widget inside `window`, or the window itself or null, which ends any
 // field editing) the window's first responder. Answers false, changing nothing, when the
 // current one refuses to resign or the new one does not accept.

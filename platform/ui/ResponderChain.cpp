@@ -9,15 +9,33 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace pf {
 
 namespace {
 
+// A widget that is being typed into keeps the text commands (Select All, Copy) and their keys.
+bool takesTyping(const QWidget* widget)
+{
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+        || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return true;
+    auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
 class ChainBuilder {
 public:
     QList<Reflective*> chain;
+    // Something of the program is being typed into (a field, or one in a popover).
+    const bool typing = takesTyping(QApplication::focusWidget());
 
     // Adds the responder and its explicit next links, each once.
     void add(Responder* responder)
@@ -42,15 +60,24 @@ public:
         chain.append(object);
     }
 
+    void addWidgetAndAncestors(QWidget* widget)
+    {
+        for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            add(dynamic_cast<Reflective*>(w));
+            add(widgetController(w));
+        }
+    }
+
     void addWidgetChain(QWidget* widget)
     {
         if (!widget)
             return;
         QWidget* window = widget->window();
-        for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-            add(dynamic_cast<Reflective*>(w));
-            add(widgetController(w));
-        }
+        addWidgetAndAncestors(widget);
+        // The window's commands reach the widget they act on whatever had the keyboard last,
+        // unless it is being typed into.
+        if (QWidget* fallback = defaultResponder(window); fallback && !typing && !takesTyping(widget))
+            addWidgetAndAncestors(fallback);
         if (auto* platformWindow = qobject_cast<Window*>(window))
             add(dynamic_cast<Reflective*>(platformWindow->delegate()));
         if (WindowController* controller = WindowController::forWindow(window)) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/FileKinds.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Sheet.h"
 
@@ -338,17 +339,7 @@ void SavePanel::setAllowsOtherFileTypes(bool allows)
 
 void SavePanel::updateNameFilters()
 {
-    QStringList filters;
-    if (!m_allowedTypes.isEmpty()) {
-        QStringList patterns;
-        for (const QString& type : m_allowedTypes)
-            patterns.append(QStringLiteral("*.") + type);
-        filters.append(QStringLiteral("%1 (%2)").arg(m_allowedTypes.join(QStringLiteral(", ")).toUpper(),
-                                                     patterns.join(QLatin1Char(' '))));
-    }
-    if (m_allowedTypes.isEmpty() || m_allowsOtherTypes)
-        filters.append(QStringLiteral("All Files (*)"));
-    m_dialog->setNameFilters(filters);
+    m_dialog->setNameFilters(FileKinds::nameFilters(m_allowedTypes, m_allowsOtherTypes));
 }
 
 void SavePanel::setExtensionHidden(bool hidden)

@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -300,17 +302,53 @@ void Window::setHidesOnDeactivate(bool hides)
 
 void Window::applicationStateChanged(Qt::ApplicationState state)
 {
+    m_applicationState = state;
     if (!m_hidesOnDeactivate)
         return;
     if (state == Qt::ApplicationActive) {
+        if (m_deactivationTimer)
+            m_deactivationTimer->stop();
         if (m_hiddenByDeactivation) {
             m_hiddenByDeactivation = false;
             show();
         }
-    } else if (isVisible()) {
-        m_hiddenByDeactivation = true;
-        hide();
+        return;
     }
+    if (!isVisible() || (m_deactivationTimer && m_deactivationTimer->isActive()))
+        return;
+    // Made inactive by a press on one of the program's own windows: a palette that takes no
+    // keyboard, pressed by its title bar to be dragged, which the window manager tried to
+    // focus. The user is still at work here; the palette stays until the program is left.
+    if (isPointerOnProgramWindow())
+        return;
+    if (!m_deactivationTimer) {
+        m_deactivationTimer = new QTimer(this);
+        m_deactivationTimer->setSingleShot(true);
+        m_deactivationTimer->setInterval(kDeactivationDelay);
+        QObject::connect(m_deactivationTimer, &QTimer::timeout, this, [this] {
+            if (!m_hidesOnDeactivate || m_applicationState == Qt::ApplicationActive || !isVisible())
+                return;
+            m_hiddenByDeactivation = true;
+            hide();
+        });
+    }
+    if (!m_deactivationTimer->isActive())
+        m_deactivationTimer->start();
+}
+
+bool Window::isPointerOnProgramWindow()
+{
+    const QPoint pointer = QCursor::pos();
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        // The title bar and borders too, as thick as window managers draw them, where the
+        // window system does not tell the frame.
+        const QRect frame = window->frameGeometry().united(window->geometry().adjusted(-8, -32, 8, 8));
+        if (frame.contains(pointer))
+            return true;
+    }
+    return false;
 }
 
 void Window::setBecomesKeyOnlyIfNeeded(bool onlyIfNeeded)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace pf {
 
 class Toolbar;
@@ -117,7 +119,11 @@ public:
     // Deleted once closed.
     bool isReleasedWhenClosed() const { return testAttribute(Qt::WA_DeleteOnClose); }
     void setReleasedWhenClosed(bool released) { setAttribute(Qt::WA_DeleteOnClose, released); }
-    // Hidden while the application is inactive, shown again when it comes back.
+    // Hidden while the application is inactive, shown again when it comes back. Only an
+    // absence longer than kDeactivationDelay that began with the pointer off the program's
+    // windows hides it: a press on the title bar of a palette that takes no keyboard makes
+    // the program inactive while the palette is dragged, and the palette must stay to move.
+    static constexpr int kDeactivationDelay = 250;
     bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
     void setHidesOnDeactivate(bool hides);
     // Hidden only while the program is inactive; shown again as it becomes active.
@@ -167,6 +173,7 @@ protected:
 private:
     void applyLevelFlags();
     void applicationStateChanged(Qt::ApplicationState state);
+    static bool isPointerOnProgramWindow();
     void observeStatusNotifications();
     bool needsKeyboard(const QWidget* widget) const;
 
@@ -188,6 +195,8 @@ private:
     std::weak_ptr<void> m_closeTargetLiveness;
     QString m_closeAction;
     QMetaObject::Connection m_stateConnection;
+    QTimer* m_deactivationTimer = nullptr;
+    Qt::ApplicationState m_applicationState = Qt::ApplicationActive;
 };
 
 } // namespace pf

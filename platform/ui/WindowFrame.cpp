@@ -3,6 +3,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -283,6 +284,7 @@ bool WindowFrame::setFrameFromString(QWidget* window, const QString& string)
     if (content.width() <= 0 || content.height() <= 0)
         return false;
     window->setGeometry(Screen::toQt(content).toRect());
+    WindowPlacement::markRestored(window);
     return true;
 }
 

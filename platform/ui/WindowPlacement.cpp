@@ -21,6 +21,8 @@ namespace {
 
 WindowPlacement* s_installed = nullptr;
 
+const char* const kRestoredProperty = "pfFrameRestored";
+
 // Room left for the borders a window manager may draw round the sides and bottom.
 constexpr int kBorderAllowance = 6;
 
@@ -150,6 +152,17 @@ bool WindowPlacement::isPlaced(const QWidget* window)
     return !(window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
 }
 
+void WindowPlacement::markRestored(QWidget* window)
+{
+    if (window)
+        window->setProperty(kRestoredProperty, true);
+}
+
+bool WindowPlacement::isRestored(const QWidget* window)
+{
+    return window && window->property(kRestoredProperty).toBool();
+}
+
 void WindowPlacement::place(QWidget* window)
 {
     if (!isPlaced(window))
@@ -162,7 +175,8 @@ void WindowPlacement::place(QWidget* window)
     if (!screen)
         return;
     QList<QRect> palettes;
-    if (window->windowType() != Qt::Tool) {
+    // A window put back where the user left it may overlap a palette as it did then.
+    if (window->windowType() != Qt::Tool && !isRestored(window)) {
         for (QWidget* other : QApplication::topLevelWidgets()) {
             if (other != window && isPalette(other))
                 palettes.append(other->frameGeometry());

@@ -36,6 +36,10 @@ public:
     static bool isPalette(const QWidget* window);
     // Whether `window` is placed as it shows (a plain window, dialog or palette).
     static bool isPlaced(const QWidget* window);
+    // Marks `window` as put back where the user left it (a saved frame restored): it is only
+    // kept on screen, never moved off a palette it overlapped when it was saved.
+    static void markRestored(QWidget* window);
+    static bool isRestored(const QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 
@@ -224,6 +225,19 @@ TEST(VectorizingOptionsTest, NoImageTracesNothing)
     EXPECT_TRUE(controller->vectorImageView()->vectors().isEmpty());
     EXPECT_EQ(controller->vectorImageUpdateCount(), 0);
     EXPECT_DOUBLE_EQ(controller->originalImageView()->imageScale(), 1.0);
+    // The sheet says a picture must be selected, and Trace is off.
+    EXPECT_FALSE(controller->vectorizeButton()->isEnabled());
+    EXPECT_FALSE(controller->noPictureLabel()->isHidden());
+    EXPECT_TRUE(controller->noPictureLabel()->text().contains(QStringLiteral("picture")));
+    controller->vectorizeAction({});
+    EXPECT_TRUE(delegate.vectorized.isEmpty());
+    controller->cancelAction({});
+
+    // With a picture, the next run offers Trace again.
+    delegate.image = squares();
+    controller->runModalVectorizingDialogForWindow(nullptr, &delegate);
+    EXPECT_TRUE(controller->vectorizeButton()->isEnabled());
+    EXPECT_TRUE(controller->noPictureLabel()->isHidden());
     controller->cancelAction({});
 }
 

@@ -113,6 +113,21 @@ TEST_F(DrawingContextMenuTest, AnInstanceOffersItsOwnItemsThenTheEditItemsAndIsS
     EXPECT_EQ(layer->singleSelection(), instance);
 }
 
+TEST_F(DrawingContextMenuTest, ARightClickOnOneOfSeveralSelectedObjectsKeepsTheWholeSelection)
+{
+    layer->exchangeSelectionWithObjectsFromArray({instance, plain});
+    ASSERT_EQ(int(layer->selection().size()), 2);
+    QMenu* menu = rightClick(QPointF(260, 160));
+    EXPECT_TRUE(titles(menu).contains(QStringLiteral("Copy")));
+    EXPECT_EQ(int(layer->selection().size()), 2);
+    EXPECT_TRUE(layer->isSelectedObject(instance.get()));
+    EXPECT_TRUE(layer->isSelectedObject(plain.get()));
+    // One not selected: it alone becomes the selection.
+    layer->replaceSelectionWithObject(instance);
+    rightClick(QPointF(260, 160));
+    EXPECT_EQ(layer->singleSelection(), plain);
+}
+
 TEST_F(DrawingContextMenuTest, TheInstancesItemsActOnIt)
 {
     // Copy Style puts the style the instance draws with on the pasteboard.

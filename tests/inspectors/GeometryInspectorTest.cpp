@@ -493,6 +493,43 @@ TEST_F(GeometryInspectorTest, MixedStarsAndPolygonsBecomeStarsTogether)
     EXPECT_FALSE(polygonPane.innerRadiusField()->isEnabled());
 }
 
+TEST_F(GeometryInspectorTest, EveryShapePaneEditIsANamedUndoStep)
+{
+    auto star = add(PWRegularPolygonPath::polygonWithCentre({50, 50}, 30, 5));
+    star->setStar(true);
+    auto other = add(PWRegularPolygonPath::polygonWithCentre({150, 50}, 30, 5));
+    select({star});
+    auto& polygonPane = pane<VNQL_PWRegularPolygonPathController>("PWRegularPolygonPath");
+    auto& drawablePane = pane<VNQL_PWDrawableObjectController>("PWDrawableObject");
+    drawablePane.xLocationField()->setObjectValue(70.0);
+    drawablePane.xLocationAction(sender(drawablePane.xLocationField()));
+    ASSERT_EQ(undo().undoActionName(), "Change Position");
+    const int steps = undo().numberOfUndoActions();
+
+    polygonPane.radiusField()->setObjectValue(44.0);
+    polygonPane.radiusAction(sender(polygonPane.radiusField()));
+    EXPECT_DOUBLE_EQ(star->radius(), 44.0);
+    EXPECT_EQ(undo().numberOfUndoActions(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), "Change Radius");
+    polygonPane.sidesField()->setObjectValue(7);
+    polygonPane.sidesAction(sender(polygonPane.sidesField()));
+    EXPECT_EQ(undo().undoActionName(), "Change Sides");
+    polygonPane.starSegments()->setSelectedSegment(1);
+    polygonPane.starAction(sender(polygonPane.starSegments()));
+    EXPECT_EQ(undo().undoActionName(), "Change Star or Polygon");
+
+    // An empty field writes nothing and renames nothing.
+    select({other});
+    polygonPane.radiusField()->setStringValue(QString());
+    polygonPane.radiusAction(sender(polygonPane.radiusField()));
+    EXPECT_EQ(undo().numberOfUndoActions(), steps + 3);
+    EXPECT_EQ(undo().undoActionName(), "Change Star or Polygon");
+    // The panes' steps, each named.
+    const QList<pf::UndoGroup> stack = undo().undoStack();
+    for (int i = steps - 1; i < int(stack.size()); ++i)
+        EXPECT_FALSE(stack.at(i).actionName().isEmpty()) << i;
+}
+
 TEST_F(GeometryInspectorTest, RoundedRectanglesShareCornersAndSkipLockedOnes)
 {
     auto a = add(PWRoundRectShape::roundRectShapeWithRect({0, 0, 50, 50}, 5));

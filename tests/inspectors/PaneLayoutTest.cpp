@@ -259,6 +259,8 @@ QList<Ref<PWRasterizer>> everyComponentKind()
 {
     auto stroke = std::make_shared<PWStroke>();
     stroke->setShadow(std::make_shared<pf::Shadow>());
+    // Not one of the presets: its menu shows "Other (7.0pt)".
+    stroke->setWidth(7.0);
     auto fill = std::make_shared<PWFill>();
     fill->setShadow(std::make_shared<pf::Shadow>());
     auto group = std::make_shared<PWRastGroup>();
@@ -334,6 +336,23 @@ TEST_P(PaneLayoutTest, StylePanesShowTheirWholeTextAtTheSidebarsNarrowestWidth)
              quillory::test::clippedTexts(scroll->viewport(), scroll->viewport()->width(), &checked))
             ADD_FAILURE() << clip.toStdString();
         EXPECT_TRUE(checked.contains(QStringLiteral("Square"))) << qPrintable(checked.join(u'|'));
+        // A width without a preset: whole, or shortened with the whole in its tool tip.
+        bool otherShown = false;
+        for (auto* popUp : view->findChildren<pf::PopUpButton*>())
+            if (popUp->titleOfSelectedItem() == QStringLiteral("Other (7.0pt)"))
+                otherShown = popUp->displayedTitle() == popUp->titleOfSelectedItem()
+                    || popUp->toolTip() == popUp->titleOfSelectedItem();
+        EXPECT_TRUE(otherShown);
+
+        // Two objects of different styles: the header says so, whole.
+        layer->exchangeSelectionWithObjectsFromArray(
+            {add(PWDrawableShape::drawableShapeWithRect(QRectF(0, 0, 60, 40), style)),
+             add(PWDrawableShape::drawableShapeWithRect(QRectF(80, 0, 60, 40)))});
+        settle();
+        checked.clear();
+        for (const QString& clip : quillory::test::clippedTexts(view, view->width(), &checked))
+            ADD_FAILURE() << clip.toStdString();
+        EXPECT_TRUE(checked.contains(QStringLiteral("Multiple Styles"))) << qPrintable(checked.join(u'|'));
         view->hide();
     }
     PWStyleRegistry::setSharedRegistry(previousRegistry);

@@ -334,6 +334,19 @@ TEST_F(DashEditorTest, TheSheetWorksFromTheKeyboardAndIsOneUndoStep)
     settle();
     EXPECT_EQ(undo().numberOfUndoActions(), 0) << qPrintable(undo().dumpState());
 
+    // Words typed and not yet taken, then Escape: no refusal, and nothing changed.
+    pane->openDashEditor();
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return dashes->patternField(0)->currentEditor() != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dashes->isOpen()) << "Escape is Cancel, whatever the field holds";
+    EXPECT_TRUE(dashes->patternField(0)->refusal().isEmpty()) << qPrintable(dashes->patternField(0)->refusal());
+    EXPECT_EQ(stroke->dash()->pattern(), (QList<double>{5, 5, 2, 3}));
+    settle();
+    EXPECT_EQ(undo().numberOfUndoActions(), 0) << qPrintable(undo().dumpState());
+
     // Space 7 and Return, still in the field: OK with the 7.
     pane->openDashEditor();
     QApplication::setActiveWindow(sheet);

@@ -142,6 +142,17 @@ inline QStringList clippedTexts(QWidget* root, int visibleWidth = -1, QStringLis
             needed = QFontMetricsF(cell->font()).horizontalAdvance(text);
             const QRectF bounds(0, 0, widget->width(), widget->height());
             room = cell->titleRectForBounds(bounds).width();
+            const bool shortened = cell->lineBreakMode() == pf::LineBreakByTruncatingHead
+                || cell->lineBreakMode() == pf::LineBreakByTruncatingMiddle
+                || cell->lineBreakMode() == pf::LineBreakByTruncatingTail;
+            if (cell->wraps() && !qobject_cast<pf::PopUpButton*>(widget)) {
+                // Wrapped: the lines it takes at its width must fit its height.
+                const QRectF lines =
+                    QFontMetricsF(cell->font()).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, text);
+                needed = lines.height() <= widget->height() + 0.5 ? 0 : needed;
+            } else if (shortened && widget->toolTip() == cell->title()) {
+                needed = 0; // shortened as it draws, and whole in its tool tip
+            }
             if (qobject_cast<pf::PopUpButton*>(widget))
                 room -= 18; // the arrows
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+
 namespace {
 
 using Container = RVCollapsibleContainerView;
@@ -44,6 +47,22 @@ TEST(RVCollapsibleContainerView, EmptyContainerIsItsTitleBarAndInset)
         EXPECT_DOUBLE_EQ(top->frame().height(), c.height) << c.style << " " << c.inset;
         EXPECT_DOUBLE_EQ(top->height(), c.height);
     }
+}
+
+// Containers are made while a context menu is open (selecting an object builds the style
+// panes): making one opens no window, which would close the menu.
+TEST(RVCollapsibleContainerView, MakingOneOpensNoWindowAndLeavesAnOpenMenuOpen)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return menu.isVisible(); }));
+    std::unique_ptr<Container> made(container(100));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isVisible());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && qobject_cast<pf::Button*>(window)) << "a button shown as a window";
+    menu.hide();
 }
 
 TEST(RVCollapsibleContainerView, StacksViewsWithTheInsetAndFitsItsHeight)

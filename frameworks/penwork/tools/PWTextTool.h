@@ -5,11 +5,10 @@
 #include <QSizeF>
 
 // Makes a text shape: a drag spans its box, a click places a box of the default size with its
-// top-left corner at the click. When text shapes start editing on creation
-// (PWTextShape::startEditingOnObjectCreation), the view opens its editor on the new shape.
-// New text takes the tool's own style, else a copy of the default text style: the graphic
-// style of other created objects would leave it without the text adornment that the text
-// inspector edits.
+// top-left corner at the click. A click on a text already there edits that text instead. When text shapes start editing
+// on creation (PWTextShape::startEditingOnObjectCreation), the view opens its editor on the new shape. New text takes
+// the tool's own style, else a copy of the default text style: the graphic style of other created objects would leave
+// it without the text adornment that the text inspector edits.
 class PWTextTool : public PWObjectCreationTool {
     PF_CLASS(PWTextTool)
 public:
@@ -20,6 +19,8 @@ public:
     QString defaultActionName() const override { return QStringLiteral("New Text"); }
     QCursor cursor() const override { return QCursor(Qt::IBeamCursor); }
     pf::Ref<PWStyle> style() const override;
+    int mouseDownAtPoint(const QPointF& point, PWDrawableObject* target, PWLayer* layer, const PWToolEvent& event,
+                         PWToolUndoDelegate* delegate) override;
 
 protected:
     bool finishObject(PWDrawableObject& object, bool dragged, const PWToolEvent& event) override;

@@ -104,6 +104,8 @@ TEST(StripStrokerTest, LongStrokesKeepTheEnginesPixels)
          Qt::FlatCap,
          {QTransform::fromTranslate(-300.5, -120.25) * QTransform::fromScale(1.7, 1.7), {}}},
         {"flipped", 7.0, Qt::RoundJoin, Qt::RoundCap, {QTransform(1, 0, 0, -1, 0, 700), {}}},
+        // Only moved, by unequal amounts: each must go its own way.
+        {"shifted", 6.0, Qt::RoundJoin, Qt::RoundCap, {QTransform::fromTranslate(37.25, -18.5), {}}},
         {"clipped", 9.0, Qt::RoundJoin, Qt::RoundCap, {QTransform(), QRectF(130.5, 95.25, 500, 333)}},
         {"stretched", 5.0, Qt::RoundJoin, Qt::RoundCap, {QTransform::fromScale(1.25, 0.8), {}}},
         {"thin", 1.2, Qt::MiterJoin, Qt::FlatCap, {}},

@@ -121,14 +121,34 @@ TEST_F(ColorWellTest, AClickTogglesActivation)
     EXPECT_FALSE(first.isActive());
 }
 
+// Lists registered before the panel is first made are offered all the same, under a title
+// in the program's own spelling.
+TEST(ColorPanelTest, AFreshPanelOffersEveryColourList)
+{
+    auto route = std::make_shared<pf::ColorList>(QStringLiteral("Route Colours"));
+    route->setColor(pf::Color(QColor(200, 30, 30)), QStringLiteral("Road"));
+    pf::ColorList::registerColorList(route);
+    if (pf::ColorPanel::sharedExists())
+        delete pf::ColorPanel::shared();
+    pf::ColorPanel* panel = pf::ColorPanel::shared();
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Colours"));
+    QStringList names;
+    for (const pf::Ref<pf::ColorList>& list : panel->attachedColorLists())
+        names.append(list->name());
+    EXPECT_TRUE(names.contains(QStringLiteral("Route Colours"))) << qPrintable(names.join(u','));
+    EXPECT_TRUE(names.contains(QStringLiteral("Crayons"))) << qPrintable(names.join(u','));
+}
+
 TEST(ColorPanelTest, LendsItsPickersAndTakesThemBackWhenOrderedFront)
 {
     pf::ColorPanel* panel = pf::ColorPanel::shared();
     panel->setShowsAlpha(true);
     panel->setColor(pf::Color(0.2, 0.4, 0.6, 0.5));
     EXPECT_NEAR(panel->color().alphaComponent(), 0.5, 1e-4);
+    // The panel offers the built-in lists already: attached again, a list is not listed twice.
+    const auto offered = panel->attachedColorLists().size();
     panel->attachColorList(pf::ColorList::named(QStringLiteral("Crayons")));
-    EXPECT_EQ(panel->attachedColorLists().size(), 1);
+    EXPECT_EQ(panel->attachedColorLists().size(), offered);
     ASSERT_EQ(panel->modeItems().size(), 2);
     panel->perform(panel->modeItems()[1]->action(), {pf::toVariant(panel->modeItems()[1])});
     EXPECT_EQ(panel->selectedItemIdentifier(), pf::ColorPanel::kListModeIdentifier);

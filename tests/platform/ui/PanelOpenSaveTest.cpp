@@ -1,4 +1,5 @@
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/FileKinds.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/SavePanel.h"
@@ -311,6 +312,27 @@ TEST_F(WindowsPanelTest, WindowsPanelOpenTakesOnlyAllowedTypes)
     typeAndConfirm(QStringLiteral("notes.txt"));
     EXPECT_EQ(panel.runModal(), pf::kModalResponseCancel);
     EXPECT_TRUE(panel.URLs().isEmpty());
+}
+
+TEST_F(WindowsPanelTest, WindowsPanelFiltersNameTheKindsOfFiles)
+{
+    pf::FileKinds::setKindName({QStringLiteral("qlrytest")}, QStringLiteral("Test drawings"));
+    pf::FileKinds::setKindName({QStringLiteral("svgtest"), QStringLiteral("svgztest")}, QStringLiteral("Test images"));
+    const auto cleanUp = qScopeGuard([] {
+        pf::FileKinds::setKindName({QStringLiteral("qlrytest"), QStringLiteral("svgtest"), QStringLiteral("svgztest")},
+                                   QString());
+    });
+    OpenPanel panel;
+    panel.setAllowedFileTypes(
+        {QStringLiteral("qlrytest"), QStringLiteral("SVGTEST"), QStringLiteral(".svgztest"), QStringLiteral("qqq")});
+    EXPECT_EQ(panel.dialog()->nameFilters(),
+              QStringList({"All supported files (*.qlrytest *.SVGTEST *.svgztest *.qqq)", "Test drawings (*.qlrytest)",
+                           "Test images (*.SVGTEST *.svgztest)", "QQQ files (*.qqq)"}));
+    // One kind: no "all supported" line; others allowed: every file last.
+    SavePanel save;
+    save.setAllowedFileTypes({QStringLiteral("qlrytest")});
+    save.setAllowsOtherFileTypes(true);
+    EXPECT_EQ(save.dialog()->nameFilters(), QStringList({"Test drawings (*.qlrytest)", "All files (*)"}));
 }
 
 TEST_F(WindowsPanelTest, WindowsPanelOpenChoosesPackagesAndFolders)

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -101,6 +105,26 @@ TEST_F(PopUpButtonTest, ALongTitleIsShortenedInTheMiddleOnlyWhenAskedTo)
     // A short title shows whole.
     button->selectItemAtIndex(1);
     EXPECT_EQ(button->displayedTitle(), QStringLiteral("Metres"));
+}
+
+TEST_F(PopUpButtonTest, AMenuTallerThanTheScreenScrollsInOneColumn)
+{
+    // A machine's fonts: several hundred families.
+    QStringList names;
+    for (int i = 0; i < 600; ++i)
+        names.append(QStringLiteral("Noto Serif Family %1").arg(i));
+    button->addItemsWithTitles(names);
+    QMenu* menu = button->menu()->qMenu();
+    EXPECT_EQ(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu), 1);
+    // One column: every item under the first, none beside it.
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GT(actions.size(), 600);
+    EXPECT_EQ(menu->actionGeometry(actions.last()).x(), menu->actionGeometry(actions.first()).x());
+    // Shown, it is no taller than the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    menu->popup(screen.topLeft());
+    EXPECT_LE(menu->height(), screen.height());
+    menu->hide();
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -301,6 +303,65 @@ TEST_F(ResponderChainTest, FirstResponderRefusals)
     // The window itself: nothing inside keeps the focus.
     EXPECT_TRUE(pf::makeFirstResponder(window, nullptr));
     EXPECT_EQ(pf::firstResponder(window), window);
+}
+
+// A window's commands reach the widget they act on whatever had the keyboard last: a button
+// of its sidebar, nothing (a dialog just closed), a field, or another window (a palette).
+TEST_F(ResponderChainTest, TheDefaultResponderTakesTheWindowsCommandsAfterAnyClick)
+{
+    QWidget* window = keyController->window();
+    QWidget* panel = qobject_cast<QMainWindow*>(window)->centralWidget();
+    auto* sidebar = new QWidget(panel);
+    auto* button = new QPushButton(QStringLiteral("Apply"), sidebar);
+    auto* field = new QLineEdit(sidebar);
+    panel->layout()->addWidget(sidebar);
+    auto* palette = new QWidget(nullptr, Qt::Tool);
+    const auto cleanUp = qScopeGuard([palette] { delete palette; });
+    pf::setDefaultResponder(window, view);
+    EXPECT_EQ(pf::defaultResponder(window), view);
+    EXPECT_EQ(pf::defaultResponder(button), view);
+
+    const struct {
+        const char* click;
+        QWidget* focus; // in the document window; null for the window itself
+        bool fromPalette;
+        bool reachesView;
+    } cases[] = {
+        {"on the drawing", view, false, true},
+        {"on a sidebar button", button, false, true},
+        {"nowhere in the window", nullptr, false, true},
+        {"on a palette", view, true, true},
+        {"on a palette after a sidebar button", button, true, true},
+        // Typing: the field keeps the text commands and their keys.
+        {"in a sidebar field", field, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        if (c.focus)
+            c.focus->setFocus();
+        else
+            pf::makeFirstResponder(window, nullptr);
+        QWidget* key = c.fromPalette ? palette : window;
+        const QList<pf::Reflective*> chain = pf::ResponderChain::forWindows(key, window);
+        pf::Reflective* receiver = nullptr;
+        for (pf::Reflective* r : chain)
+            if (pf::ResponderChain::responds(*r, QStringLiteral("viewAction:"))) {
+                receiver = r;
+                break;
+            }
+        if (!c.reachesView) {
+            EXPECT_FALSE(chain.contains(view));
+            continue;
+        }
+        EXPECT_EQ(receiver, static_cast<pf::Reflective*>(view));
+        // The view comes before the window's controller and document, once.
+        EXPECT_LT(chain.indexOf(view), chain.indexOf(keyController.get()));
+        EXPECT_EQ(chain.count(view), 1);
+    }
+    // Gone, it is forgotten.
+    delete view;
+    view = nullptr;
+    EXPECT_EQ(pf::defaultResponder(window), nullptr);
 }
 
 TEST_F(ResponderChainTest, CurrentChainFollowsTheActiveWindow)

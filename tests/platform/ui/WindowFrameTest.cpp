@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -200,6 +201,8 @@ TEST(WindowsFrame, ANewWindowCascadesOffWindowsAtItsCorner)
         {"the whole area", QRect(0, 30, 1600, 970), {QPoint(0, 30)}, QRect(24, 54, 1576, 946)},
         // Smaller than its least: back to the area's corner.
         {"no room", QRect(1180, 60, 420, 300), {QPoint(1180, 60)}, QRect(0, 30, 420, 300)},
+        // Wide enough but made shorter than its least by the bottom.
+        {"no height", QRect(100, 690, 700, 310), {QPoint(100, 690)}, QRect(0, 30, 700, 310)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +276,52 @@ TEST(WindowsWindow, LevelsPanelsAndContentBorder)
 } // namespace
 
 namespace {
+
+// A palette that takes no keyboard makes the program inactive for a moment when the window
+// manager is asked to focus it (a press on its title bar): it stays up, so that the drag moves
+// it. Inactive for longer, it hides until the program comes back.
+TEST(WindowsPanel, APaletteHidesOnlyWhenTheProgramStaysInactive)
+{
+    pf::Panel panel;
+    panel.setGeometry(400, 300, 100, 200);
+    panel.show();
+    QCursor::setPos(5, 5);
+    int hides = 0;
+    struct HideCounter : QObject {
+        int* count;
+        explicit HideCounter(int* c) : count(c) { }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                ++*count;
+            return false;
+        }
+    } counter(&hides);
+    panel.installEventFilter(&counter);
+
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    quillory::test::waitUntil([] { return false; }, pf::Window::kDeactivationDelay / 3);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    quillory::test::waitUntil([] { return false; }, pf::Window::kDeactivationDelay * 2);
+    EXPECT_EQ(hides, 0);
+    EXPECT_TRUE(panel.isVisible());
+
+    // Inactive while the pointer is on the palette (dragged by its title bar): it stays.
+    QCursor::setPos(panel.frameGeometry().center());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    quillory::test::waitUntil([] { return false; }, pf::Window::kDeactivationDelay * 3);
+    EXPECT_EQ(hides, 0);
+    // Back, then left with the pointer elsewhere: it hides.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCursor::setPos(5, 5);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(quillory::test::waitUntil([&] { return !panel.isVisible(); }, pf::Window::kDeactivationDelay * 4));
+    EXPECT_TRUE(panel.isHiddenByDeactivation());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.isHiddenByDeactivation());
+    panel.removeEventFilter(&counter);
+}
 
 struct ZoomDelegate : pf::WindowDelegate {
     QRectF standard{100, 100, 500, 400};

@@ -144,6 +144,36 @@ TEST_F(ShownWindows, APlainWindowOpensOnScreenAndClearOfAPalette)
     }
 }
 
+TEST_F(ShownWindows, AWindowComesBackWhereItWasLeftOverAPalette)
+{
+    const QRect screen = area();
+    auto* palette = make<pf::Panel>();
+    palette->resize(100, 300);
+    palette->move(screen.right() - 120, screen.top() + 40);
+    palette->show();
+    const QRect paletteFrame = palette->frameGeometry();
+
+    // Saved overlapping the palette, as the user left it.
+    auto* window = make<pf::Window>();
+    window->resize(300, 200);
+    const QRect saved(QPoint(screen.right() - 400, screen.top() + 60), QSize(300, 200));
+    window->setGeometry(saved);
+    ASSERT_TRUE(window->setFrameFromString(window->stringWithSavedFrame()));
+    const QRect restored = window->geometry();
+    window->show();
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(window->geometry(), restored) << "pass " << pass;
+        EXPECT_TRUE(window->frameGeometry().intersects(paletteFrame)) << "pass " << pass;
+        quillory::test::waitUntil([] { return false; }, 400);
+    }
+
+    // One nothing restored is still moved clear of it.
+    auto* fresh = make<pf::Window>();
+    fresh->setGeometry(restored);
+    fresh->show();
+    EXPECT_FALSE(fresh->frameGeometry().intersects(paletteFrame));
+}
+
 TEST_F(ShownWindows, APaletteIsKeptOnScreenAndSheetsArePlacedByTheirOwners)
 {
     const QRect screen = area();

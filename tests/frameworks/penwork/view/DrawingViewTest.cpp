@@ -729,6 +729,36 @@ TEST_F(DrawingViewTextTest, DoubleClickOpensTheEditorAndEscapeCommits)
     EXPECT_EQ(text->text(), QStringLiteral("Typed"));
 }
 
+TEST_F(DrawingViewTextTest, TheTextToolEditsTheTextUnderAClick)
+{
+    const bool saved = PWTextShape::startEditingOnObjectCreation();
+    PWTextShape::setStartEditingOnObjectCreation(true);
+    const int before = int(layer->countOfObjects());
+    view->toolController()->setCurrentTool(PWDrawingTool::drawingToolWithName(kPWTextToolName));
+    const QPointF inside = windowPoint(QPointF(150, 120));
+    view->mouseDown(pf::Event::mouseEvent(pf::LeftMouseDown, inside, 0, 0, 0, 0, 1, 1));
+    view->mouseUp(pf::Event::mouseEvent(pf::LeftMouseUp, inside, 0, 0, 0, 0, 1, 0));
+    settle();
+    EXPECT_EQ(int(layer->countOfObjects()), before);
+    ASSERT_TRUE(view->isEditingText());
+    EXPECT_EQ(view->editedTextObject(), text.get());
+    EXPECT_TRUE(layer->isSelectedObject(text.get()));
+    view->textEditor()->setPlainText(QStringLiteral("Edited"));
+    view->endTextEditing();
+    EXPECT_EQ(text->text(), QStringLiteral("Edited"));
+
+    // A locked text is left alone: the click makes a new text as anywhere else.
+    text->setLocked(true);
+    view->mouseDown(pf::Event::mouseEvent(pf::LeftMouseDown, inside, 0, 0, 0, 0, 1, 1));
+    view->mouseUp(pf::Event::mouseEvent(pf::LeftMouseUp, inside, 0, 0, 0, 0, 1, 0));
+    settle();
+    EXPECT_NE(view->editedTextObject(), text.get());
+    EXPECT_EQ(int(layer->countOfObjects()), before + 1);
+    view->endTextEditing();
+    view->toolController()->setCurrentTool(PWDrawingTool::selectionTool());
+    PWTextShape::setStartEditingOnObjectCreation(saved);
+}
+
 // A text made by a tool and typed into at once: its creation and typing are one undo step, and a
 // text left empty leaves neither an object nor a step.
 TEST_F(DrawingViewTextTest, NewTextLeftEmptyIsNotCreated)
