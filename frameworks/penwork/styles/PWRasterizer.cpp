@@ -76,6 +76,13 @@ void PWRasterizer::setRastObserver(PWRasterizerObserver* observer)
     m_observerLiveness = reflective ? reflective->livenessToken() : std::weak_ptr<void>();
 }
 
+void PWRasterizer::setObservingGroup(PWRastGroup* group)
+{
+    m_observer = group;
+    m_observerIsTracked = false;
+    m_observerLiveness.reset();
+}
+
 PWRastGroup* PWRasterizer::container() const
 {
     return m_container;
