@@ -11,8 +11,13 @@
 //       each blurred by a filter, and one blur of deviation 50 over the whole page) and times this program against
 //       rsvg-convert on each, and against resvg where its Node binding is installed (scripts/install-deps puts it in
 //       bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
+//   bench_svg_export --held-out
+//       the same on three pages of those kinds drawn apart from them (other seeds and mixes:
+//       10,000 and 100,000 rectangles, ellipses and translucent dashed polygons at random, and
+//       thirty long cased roads), to check that figures got on the nine hold on others.
 //   bench_svg_export --write-inputs FOLDER
-//       writes those nine inputs to FOLDER, for profiling one of them.
+//   bench_svg_export --write-held-out-inputs FOLDER
+//       writes those nine (or three) inputs to FOLDER, for profiling one of them.
 //   bench_svg_export --compare BEFORE.png AFTER.png
 //       prints how far the pixels of two exports lie apart: the largest move of a channel, and
 //       how many pixels moved at all and by more than 2 of 255.
@@ -179,12 +184,28 @@ QByteArray shapesDocument(int count)
     return svg;
 }
 
-// `count` rectangles, ellipses and closed polygons of six points at random over the page, in
-// turn; every polygon is translucent (fill-opacity 0.7) with a dashed 1-unit stroke, the mix on
-// which the bands once handed each fill to other threads one small piece at a time.
-QByteArray translucentDashedShapesDocument(int count)
+// How a page of rectangles, ellipses and translucent dashed polygons is drawn: its random
+// numbers' seed, whether the kinds come in turn or at random in the proportions given, the
+// polygons' corners (so many, or three up to so many at random), fill opacity and dashes.
+struct DashedMix {
+    quint32 seed = 0;
+    bool inTurn = true;
+    int rectangles = 1;
+    int ellipses = 1;
+    int polygons = 1;
+    int corners = 6;
+    bool randomCorners = false;
+    const char* fillOpacity = "0.7";
+    const char* dashes = "4 2";
+};
+
+// `count` rectangles, ellipses and closed polygons at random over the page; every polygon is
+// translucent with a dashed 1-unit stroke, the mix on which the bands once handed each fill to
+// other threads one small piece at a time. The bench's own pages take the kinds in turn and
+// six-point polygons.
+QByteArray translucentDashedShapesDocument(int count, const DashedMix& mix)
 {
-    QRandomGenerator random(count + 1);
+    QRandomGenerator random(mix.seed);
     QByteArray svg;
     QTextStream out(&svg);
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n";
@@ -194,7 +215,12 @@ QByteArray translucentDashedShapesDocument(int count)
         const double size = 4.0 + random.bounded(60.0);
         const QString fill = colour(random);
         const QString stroke = colour(random);
-        switch (i % 3) {
+        int kind = i % 3;
+        if (!mix.inTurn) {
+            const int pick = random.bounded(mix.rectangles + mix.ellipses + mix.polygons);
+            kind = pick < mix.rectangles ? 0 : pick < mix.rectangles + mix.ellipses ? 1 : 2;
+        }
+        switch (kind) {
         case 0:
             out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << size << "\" height=\"" << size * 0.7
                 << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"1.5\"/>\n";
@@ -203,15 +229,17 @@ QByteArray translucentDashedShapesDocument(int count)
             out << "<ellipse cx=\"" << x << "\" cy=\"" << y << "\" rx=\"" << size / 2 << "\" ry=\"" << size / 3
                 << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"2\"/>\n";
             break;
-        default:
+        default: {
             out << "<polygon points=\"";
-            for (int k = 0; k < 6; ++k) {
-                const double angle = 2 * M_PI * k / 6;
+            const int corners = mix.randomCorners ? 3 + random.bounded(mix.corners - 2) : mix.corners;
+            for (int k = 0; k < corners; ++k) {
+                const double angle = 2 * M_PI * k / corners;
                 const double radius = size / 2 * (0.5 + random.bounded(0.5));
                 out << x + radius * std::cos(angle) << ',' << y + radius * std::sin(angle) << ' ';
             }
-            out << "\" fill=\"" << fill << "\" fill-opacity=\"0.7\" stroke=\"" << stroke
-                << "\" stroke-width=\"1\" stroke-dasharray=\"4 2\"/>\n";
+            out << "\" fill=\"" << fill << "\" fill-opacity=\"" << mix.fillOpacity << "\" stroke=\"" << stroke
+                << "\" stroke-width=\"1\" stroke-dasharray=\"" << mix.dashes << "\"/>\n";
+        }
         }
     }
     out << "</svg>\n";
@@ -219,22 +247,34 @@ QByteArray translucentDashedShapesDocument(int count)
     return svg;
 }
 
-// Forty roads of 1,700 cubic segments each that wander over the page, each drawn twice: a wide
-// dark casing with round joins under a narrower light line.
-QByteArray roadsDocument()
+// How a page of cased roads is drawn: its seed, how many roads of how many cubic segments, and
+// the widths and colours of the casing and of the line on it.
+struct RoadsMix {
+    quint32 seed = 40;
+    int roads = 40;
+    int segments = 1700;
+    const char* casingColour = "#4a4a4a";
+    const char* casingWidth = "9";
+    const char* lineColour = "#ffd27f";
+    const char* lineWidth = "6";
+};
+
+// Roads that wander over the page, each drawn twice: a wide dark casing with round joins under a
+// narrower light line. The bench's own page has forty of 1,700 segments each.
+QByteArray roadsDocument(const RoadsMix& mix = {})
 {
-    QRandomGenerator random(40);
+    QRandomGenerator random(mix.seed);
     QByteArray svg;
     QTextStream out(&svg);
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight << "\">\n";
-    for (int road = 0; road < 40; ++road) {
+    for (int road = 0; road < mix.roads; ++road) {
         QString data;
         QTextStream d(&data);
         double x = random.bounded(double(kWidth));
         double y = random.bounded(double(kHeight));
         double heading = random.bounded(2 * M_PI);
         d << 'M' << x << ' ' << y;
-        for (int segment = 0; segment < 1700; ++segment) {
+        for (int segment = 0; segment < mix.segments; ++segment) {
             heading += random.bounded(0.8) - 0.4;
             const double step = 6.0 + random.bounded(6.0);
             double nx = x + step * std::cos(heading);
@@ -252,12 +292,10 @@ QByteArray roadsDocument()
             y = ny;
         }
         d.flush();
-        out << "<path d=\"" << data
-            << "\" fill=\"none\" stroke=\"#4a4a4a\" stroke-width=\"9\" stroke-linejoin=\"round\" "
-               "stroke-linecap=\"round\"/>\n";
-        out << "<path d=\"" << data
-            << "\" fill=\"none\" stroke=\"#ffd27f\" stroke-width=\"6\" stroke-linejoin=\"round\" "
-               "stroke-linecap=\"round\"/>\n";
+        out << "<path d=\"" << data << "\" fill=\"none\" stroke=\"" << mix.casingColour << "\" stroke-width=\""
+            << mix.casingWidth << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+        out << "<path d=\"" << data << "\" fill=\"none\" stroke=\"" << mix.lineColour << "\" stroke-width=\""
+            << mix.lineWidth << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
     }
     out << "</svg>\n";
     out.flush();
@@ -426,13 +464,37 @@ std::vector<Input> benchmarkInputs()
 {
     return {{QStringLiteral("shapes-10k"), shapesDocument(10000)},
             {QStringLiteral("shapes-100k"), shapesDocument(100000)},
-            {QStringLiteral("dashed-10k"), translucentDashedShapesDocument(10000)},
-            {QStringLiteral("dashed-100k"), translucentDashedShapesDocument(100000)},
+            {QStringLiteral("dashed-10k"), translucentDashedShapesDocument(10000, {.seed = 10001})},
+            {QStringLiteral("dashed-100k"), translucentDashedShapesDocument(100000, {.seed = 100001})},
             {QStringLiteral("roads-40"), roadsDocument()},
             {QStringLiteral("tangled-roads-40"), tangledRoadsDocument(false)},
             {QStringLiteral("tangled-round-roads-40"), tangledRoadsDocument(true)},
             {QStringLiteral("blurred-1k"), blurredShapesDocument()},
             {QStringLiteral("page-blur-50"), pageBlurDocument()}};
+}
+
+// Pages of the same kinds drawn apart from the bench's own, for checking that a change made
+// while watching those holds on pages it was not tuned on: other seeds, the kinds of shape at
+// random (two rectangles, two ellipses and three polygons in seven) with polygons of three to
+// eight corners, fainter and otherwise dashed, and thirty longer roads with wider casings.
+std::vector<Input> heldOutInputs()
+{
+    const auto mixed = [](int count) {
+        DashedMix mix;
+        mix.seed = 7919 + quint32(count);
+        mix.inTurn = false;
+        mix.rectangles = 2;
+        mix.ellipses = 2;
+        mix.polygons = 3;
+        mix.corners = 8;
+        mix.randomCorners = true;
+        mix.fillOpacity = "0.55";
+        mix.dashes = "3 1.5";
+        return translucentDashedShapesDocument(count, mix);
+    };
+    return {{QStringLiteral("mixed-10k"), mixed(10000)},
+            {QStringLiteral("mixed-100k"), mixed(100000)},
+            {QStringLiteral("cased-roads-30"), roadsDocument({2027, 30, 2600, "#3d4450", "11", "#f2f0e6", "7"})}};
 }
 
 bool writeFile(const QString& path, const QByteArray& data)
@@ -444,9 +506,9 @@ bool writeFile(const QString& path, const QByteArray& data)
     return false;
 }
 
-int writeInputs(const QString& folder)
+int writeInputs(const std::vector<Input>& inputs, const QString& folder)
 {
-    for (const Input& input : benchmarkInputs())
+    for (const Input& input : inputs)
         if (!writeFile(folder + u'/' + input.name + QStringLiteral(".svg"), input.data))
             return 1;
     return 0;
@@ -484,7 +546,7 @@ int comparePixels(const QString& beforePath, const QString& afterPath)
     return 0;
 }
 
-int compareWithRsvg(int rounds)
+int compareWithRsvg(const std::vector<Input>& inputs, int rounds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty()) {
         std::fprintf(stderr,
@@ -497,7 +559,6 @@ int compareWithRsvg(int rounds)
         std::fprintf(stderr, "bench_svg_export: no temporary folder: %s\n", qPrintable(folder.errorString()));
         return 1;
     }
-    const std::vector<Input> inputs = benchmarkInputs();
     std::printf("SVG import + %d x %d PNG export against rsvg-convert%s, %d rounds, medians; ratio is our wall "
                 "time over the program's, run by run\n",
                 kWidth, kHeight, resvgCommand(QString(), QString()).isEmpty() ? "" : " and resvg", rounds);
@@ -513,7 +574,7 @@ int compareWithRsvg(int rounds)
             return 1;
         results.push_back(*result);
     }
-    if (results[0].importMs > 0)
+    if (results.size() > 1 && results[0].importMs > 0)
         std::printf("import, 100k shapes against 10k: %.2f x the time for 10 x the objects\n",
                     results[1].importMs / results[0].importMs);
     return 0;
@@ -541,21 +602,27 @@ int main(int argc, char** argv)
         return importAndExport(arguments[1], width, height, arguments[4]);
     }
     if (arguments.size() == 1)
-        return compareWithRsvg(5);
+        return compareWithRsvg(benchmarkInputs(), 5);
     if (arguments.size() == 3 && arguments[1] == u"--write-inputs")
-        return writeInputs(arguments[2]);
+        return writeInputs(benchmarkInputs(), arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == u"--write-held-out-inputs")
+        return writeInputs(heldOutInputs(), arguments[2]);
+    if (arguments.size() == 2 && arguments[1] == u"--held-out")
+        return compareWithRsvg(heldOutInputs(), 5);
     if (arguments.size() == 4 && arguments[1] == u"--compare")
         return comparePixels(arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"--rounds") {
         bool ok = false;
         const int rounds = arguments[2].toInt(&ok);
         if (ok && rounds > 0)
-            return compareWithRsvg(rounds);
+            return compareWithRsvg(benchmarkInputs(), rounds);
     }
     std::fprintf(stderr,
                  "usage: bench_svg_export FILE WIDTH HEIGHT OUTPUT.png\n"
                  "       bench_svg_export [--rounds N]\n"
+                 "       bench_svg_export --held-out\n"
                  "       bench_svg_export --write-inputs FOLDER\n"
+                 "       bench_svg_export --write-held-out-inputs FOLDER\n"
                  "       bench_svg_export --compare BEFORE.png AFTER.png\n");
     return 2;
 }

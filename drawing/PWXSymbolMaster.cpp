@@ -52,7 +52,7 @@ QString tr(const char* text)
 
 double now()
 {
-    return pf::Date::timeIntervalSinceReferenceDate(pf::Date::now());
+    return pf::Date::timeIntervalSinceReferenceDateNow();
 }
 
 // Set while this thread asks the registry for a master it has just read, so that the registry's

@@ -41,4 +41,9 @@ QDateTime Date::now()
     return QDateTime::currentDateTimeUtc();
 }
 
+double Date::timeIntervalSinceReferenceDateNow()
+{
+    return double(QDateTime::currentMSecsSinceEpoch() - kReferenceDateMSecsSinceEpoch) / 1000.0;
+}
+
 } // namespace pf

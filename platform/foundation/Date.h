@@ -15,6 +15,9 @@ public:
     // beyond what QDateTime can hold.
     static QDateTime fromTimeIntervalSinceReferenceDate(double seconds);
     static QDateTime now();
+    // timeIntervalSinceReferenceDate(now()), read from the clock without making a QDateTime:
+    // models stamp every change with it.
+    static double timeIntervalSinceReferenceDateNow();
 };
 
 } // namespace pf

@@ -51,6 +51,15 @@ void IndexSet::addRange(qint64 location, qint64 length)
     if (length <= 0 || location < 0)
         return;
     Range added{location, length};
+    // Past the last range, as indexes are mostly added in order: the set grows in place.
+    if (m_ranges.isEmpty() || m_ranges.constLast().end() < location) {
+        m_ranges.append(added);
+        return;
+    }
+    if (m_ranges.constLast().end() == location) {
+        m_ranges.last().length += length;
+        return;
+    }
     QList<Range> merged;
     merged.reserve(m_ranges.size() + 1);
     bool placed = false;

@@ -380,7 +380,7 @@ void PWDrawableObject::setLocation(const QPointF& location)
 {
     if (!finite(location) || location == this->location() || !canEdit() || m_locationLocked)
         return;
-    registerUndo(QStringLiteral("setLocation:"), pf::toVariant(this->location()));
+    registerUndoOfValue(QStringLiteral("setLocation:"), this->location());
     performGeometryChange(QStringLiteral("location"), [&] { m_location = location; });
 }
 
@@ -396,7 +396,7 @@ void PWDrawableObject::setSize(const QSizeF& size)
     const QSizeF newSize = clampedSize(size);
     if (newSize == this->size() || !canEdit())
         return;
-    registerUndo(QStringLiteral("setSize:"), pf::toVariant(this->size()));
+    registerUndoOfValue(QStringLiteral("setSize:"), this->size());
     performGeometryChange(QStringLiteral("size"), [&] { m_size = newSize; });
 }
 
@@ -425,7 +425,7 @@ void PWDrawableObject::setOffset(const QPointF& offset)
     const QPointF newOffset = clampedOffset(offset);
     if (newOffset == m_offset || !canEdit())
         return;
-    registerUndo(QStringLiteral("setOffset:"), pf::toVariant(m_offset));
+    registerUndoOfValue(QStringLiteral("setOffset:"), m_offset);
     performGeometryChange(QStringLiteral("offset"), [&] { m_offset = newOffset; });
 }
 
@@ -669,7 +669,7 @@ void PWDrawableObject::setStyle(pf::Ref<PWStyle> style)
 {
     if (style == m_style || !canEdit())
         return;
-    registerUndo(QStringLiteral("setStyle:"), pf::toVariant(m_style));
+    registerUndoOfValue(QStringLiteral("setStyle:"), m_style);
     notifyVisualChange();
     const QRectF oldBounds = container() ? bounds() : QRectF();
     willChangeValueForKey(QStringLiteral("style"));

@@ -353,6 +353,14 @@ protected:
     // Registers `setter` (a selector such as "setLocation:") with `oldValue` as the undo of an
     // edit, when the object has an undo manager.
     void registerUndo(const QString& setter, const QVariant& oldValue);
+    // The same, with the value made a QVariant only when there is an undo manager to take it:
+    // an object still being built has none, and is given its properties one by one.
+    template <class V>
+    void registerUndoOfValue(const QString& setter, const V& oldValue)
+    {
+        if (undoManager())
+            registerUndo(setter, pf::toVariant(oldValue));
+    }
     // Runs `change` as one geometry edit: a visual change before it, then the bounds cache is
     // cleared and the container told of the geometry change from the old bounds, and a visual
     // change after. `key` is announced to observers around the change.

@@ -222,7 +222,7 @@ void PWDrawableShape::replaceUnitPath(const pf::Ref<pf::BezierPath>& unit)
 {
     if (unit->isEqual(m_path.get()))
         return;
-    registerUndo(QStringLiteral("setPath:"), pf::toVariant(m_path));
+    registerUndoOfValue(QStringLiteral("setPath:"), m_path);
     performGeometryChange(QStringLiteral("path"), [&] { m_path = unit; });
 }
 

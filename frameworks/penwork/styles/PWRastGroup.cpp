@@ -73,7 +73,7 @@ PWRastGroup::~PWRastGroup()
 void PWRastGroup::adopt(PWRasterizer& renderer)
 {
     renderer.setContainer(this);
-    renderer.setRastObserver(this);
+    renderer.setObservingGroup(this);
 }
 
 void PWRastGroup::release(PWRasterizer& renderer)

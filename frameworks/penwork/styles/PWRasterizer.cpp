@@ -76,6 +76,13 @@ void PWRasterizer::setRastObserver(PWRasterizerObserver* observer)
     m_observerLiveness = reflective ? reflective->livenessToken() : std::weak_ptr<void>();
 }
 
+void PWRasterizer::setObservingGroup(PWRastGroup* group)
+{
+    m_observer = group;
+    m_observerIsTracked = false;
+    m_observerLiveness.reset();
+}
+
 PWRastGroup* PWRasterizer::container() const
 {
     return m_container;
@@ -195,20 +202,32 @@ QRectF PWRasterizer::boundsNeededForObject(const PWRenderable& object) const
     return path ? path->bounds() : QRectF();
 }
 
+namespace {
+
+// The first key of `keyPath`: the property of the renderer itself that changes. A plain key is
+// handed on as it is, without making a string for it on every change.
+QString firstKey(const QString& keyPath)
+{
+    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
+    return dot < 0 ? keyPath : keyPath.left(dot);
+}
+
+} // namespace
+
 bool PWRasterizer::notifyWillChange(const QString& keyPath)
 {
     if (locked()) {
         PF_LOG("%s: \"%s\" not changed: the renderer is locked", qPrintable(className()), qPrintable(keyPath));
         return false;
     }
-    willChangeValueForKey(keyPath.section(QLatin1Char('.'), 0, 0));
+    willChangeValueForKey(firstKey(keyPath));
     sendWillChange(keyPath);
     return true;
 }
 
 void PWRasterizer::notifyDidChange(const QString& keyPath)
 {
-    didChangeValueForKey(keyPath.section(QLatin1Char('.'), 0, 0));
+    didChangeValueForKey(firstKey(keyPath));
     sendDidChange(keyPath);
 }
 

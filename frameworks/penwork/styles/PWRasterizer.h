@@ -145,6 +145,10 @@ private:
     friend class PWRastGroup;
 
     void setContainer(PWRastGroup* container);
+    // Makes `group` the observer without watching for its end: a group lets go of its renderers
+    // as it is destroyed, so it never outlives its place here, and a style (a group) is spared
+    // the liveness token a watched observer needs.
+    void setObservingGroup(PWRastGroup* group);
 
     bool m_enabled = true;
     PWRasterizerObserver* m_observer = nullptr;

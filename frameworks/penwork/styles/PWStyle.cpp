@@ -135,7 +135,7 @@ QString textStyleName(const QFont& font)
 
 double now()
 {
-    return pf::Date::timeIntervalSinceReferenceDate(pf::Date::now());
+    return pf::Date::timeIntervalSinceReferenceDateNow();
 }
 
 QString newUniqueKey()

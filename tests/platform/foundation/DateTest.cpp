@@ -58,3 +58,15 @@ TEST(DateHelpers, ValuesOutsideTheRangeOfDatesAreInvalid)
         EXPECT_FALSE(Date::fromTimeIntervalSinceReferenceDate(seconds).isValid());
     }
 }
+
+TEST(DateHelpers, NowCountsFromTheReferenceDateToo)
+{
+    const double before = Date::timeIntervalSinceReferenceDate(Date::now());
+    const double now = Date::timeIntervalSinceReferenceDateNow();
+    const double after = Date::timeIntervalSinceReferenceDate(Date::now());
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+    // Some time after 2026, counted in seconds (not milliseconds, not from 1970).
+    EXPECT_GT(now, 7.8e8);
+    EXPECT_LT(now, 3e9);
+}

@@ -226,6 +226,21 @@ TEST(Values, IndexSetsMergeAndSplitRanges)
     EXPECT_EQ(pf::IndexSet().firstIndex(), pf::kNotFound);
 }
 
+TEST(Values, IndexSetsGrowInOrderAsTheyMerge)
+{
+    pf::IndexSet set(0);
+    set.add(1); // touches the last range: extends it
+    set.addRange(5, 2); // past the end: a range of its own
+    set.add(8); // past the end again
+    set.add(7); // between the last two: joins them
+    set.addRange(2, 1); // touches the first range
+    const pf::IndexSet before = set;
+    set.add(20);
+    EXPECT_EQ(set.ranges(), (QList<pf::IndexSet::Range>{{0, 3}, {5, 4}, {20, 1}}));
+    // A copy is not changed by growing the set it was taken from.
+    EXPECT_EQ(before.ranges(), (QList<pf::IndexSet::Range>{{0, 3}, {5, 4}}));
+}
+
 TEST(Assertions, RaiseWithFileAndLine)
 {
     try {

@@ -132,14 +132,18 @@ TEST(StylesRastGroup, RendererMovesBetweenGroupsAndChangesRelayUpward)
     EXPECT_EQ(stroke->container(), nullptr);
     EXPECT_EQ(stroke->root(), stroke.get());
 
-    // A group that goes away lets go of its children.
+    // A group that goes away lets go of its children, so it observes them without a liveness
+    // token (which would give every style a side table).
     auto orphan = std::make_shared<PWFill>();
     {
         auto temporary = std::make_shared<PWRastGroup>();
         temporary->addRenderer(orphan);
+        EXPECT_EQ(orphan->rastObserver(), temporary.get());
+        EXPECT_EQ(temporary->sideTable(), nullptr);
     }
     EXPECT_EQ(orphan->container(), nullptr);
     EXPECT_EQ(orphan->rastObserver(), nullptr);
+    orphan->setColour(pf::Color::red()); // reaches no group
 }
 
 TEST(StylesRastGroup, RenderersOfClassSearchesTheWholeTree)

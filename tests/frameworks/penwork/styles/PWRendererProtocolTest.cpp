@@ -100,6 +100,15 @@ TEST(StylesChangeProtocol, EqualValuesSendNothing)
     stroke->setDash(PWStrokeDash::dashWithPattern({2, 3}, 2));
     EXPECT_EQ(observer.messages, (QStringList{"will:dash", "did:dash"}));
     EXPECT_EQ(counter.changes, 1);
+
+    // A change made inside a property (the dash's phase edited in place) is announced to
+    // key-value observers as a change of the property, and to the renderer's observer with the
+    // whole key path.
+    observer.messages.clear();
+    ASSERT_TRUE(stroke->notifyWillChange(QStringLiteral("dash.phase")));
+    stroke->notifyDidChange(QStringLiteral("dash.phase"));
+    EXPECT_EQ(observer.messages, (QStringList{"will:dash.phase", "did:dash.phase"}));
+    EXPECT_EQ(counter.changes, 2);
     stroke->removeObserver(&counter);
 }
 
