@@ -15,6 +15,7 @@
 #include "platform/ui/Pasteboard.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -475,15 +476,31 @@ bool PWLayerEditing::ungroup(PWObjectDrawingLayer& layer, const QString& actionN
         if (auto group = std::dynamic_pointer_cast<PWShapeGroup>(object))
             groups.push_back(group);
     perform(layer, actionName, "Ungroup", [&] {
-        ObjectList selected = layer.selection();
-        for (const auto& group : groups) {
-            selected.removeAll(group);
-            const qint64 index = layer.indexOfObject(group.get());
-            const ObjectList members = group->ungroup();
-            layer.removeObject(group);
-            layer.insertObjects(members, pf::IndexSet::range(index, members.size()));
-            selected.append(members);
+        // All groups go in one removal and all members come in, each group's in its place, in
+        // one insertion: ungrouping thousands of groups costs no more than their members.
+        std::vector<std::pair<qint64, pf::Ref<PWShapeGroup>>> placed;
+        for (const auto& group : groups)
+            placed.emplace_back(layer.indexOfObject(group.get()), group);
+        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QSet<const PWDrawableObject*> ungrouped;
+        pf::IndexSet groupIndexes;
+        pf::IndexSet memberIndexes;
+        ObjectList members;
+        qint64 shift = 0; // how far the objects after the groups so far have moved
+        for (const auto& [index, group] : placed) {
+            const ObjectList own = group->ungroup();
+            groupIndexes.add(index);
+            if (!own.isEmpty())
+                memberIndexes.addRange(index + shift, own.size());
+            members.append(own);
+            shift += own.size() - 1;
+            ungrouped.insert(group.get());
         }
+        ObjectList selected = layer.selection();
+        selected.removeIf([&](const pf::Ref<PWDrawableObject>& object) { return ungrouped.contains(object.get()); });
+        layer.removeObjectsAtIndexes(groupIndexes);
+        layer.insertObjects(members, memberIndexes);
+        selected.append(members);
         return selected;
     });
     return true;

@@ -253,6 +253,37 @@ TEST(EditingGroup, UngroupingAMovedGroupTellsOfItsChangeOnce)
     expectRect(f.objects().back()->logicalBounds(), QRectF((members - 1) * 12 + 5, 7, 10, 10), 1e-6);
 }
 
+// Several groups ungrouped at once: each group's members take its place, in their order, all
+// are selected, and one undo brings every group back where it was.
+TEST(EditingGroup, UngroupingSeveralGroupsPutsEachOnesMembersInItsPlace)
+{
+    EditingFixture f;
+    QList<pf::Ref<PWDrawableShape>> shapes;
+    for (int i = 0; i < 8; ++i)
+        shapes << f.shape(QRectF(i * 20, 0, 10, 10), false);
+    auto groupOf = [&](QList<int> indexes) {
+        f.layer->exchangeSelectionWithObjectsFromArray({});
+        ObjectList chosen;
+        for (int i : indexes)
+            chosen << shapes[i];
+        f.layer->exchangeSelectionWithObjectsFromArray(chosen);
+        EXPECT_TRUE(f.run([&] { return E::group(*f.layer, {}); }));
+        return f.selection().front();
+    };
+    auto first = groupOf({1, 2});
+    auto second = groupOf({4, 5, 6});
+    const ObjectList grouped = f.objects();
+    ASSERT_EQ(grouped, (ObjectList{shapes[0], first, shapes[3], second, shapes[7]}));
+    f.layer->exchangeSelectionWithObjectsFromArray({first, shapes[3], second});
+    ASSERT_TRUE(f.run([&] { return E::ungroup(*f.layer, {}); }));
+    EXPECT_EQ(f.objects(),
+              (ObjectList{shapes[0], shapes[1], shapes[2], shapes[3], shapes[4], shapes[5], shapes[6], shapes[7]}));
+    EXPECT_EQ(f.selection(), (ObjectList{shapes[1], shapes[2], shapes[3], shapes[4], shapes[5], shapes[6]}));
+    f.undo().undo();
+    EXPECT_EQ(f.objects(), grouped);
+    EXPECT_EQ(f.selection(), (ObjectList{first, shapes[3], second}));
+}
+
 TEST(EditingGroup, FlipMirrorsShapesPathsAndGroupsAboutTheSelectionCentre)
 {
     EditingFixture f;
