@@ -218,7 +218,7 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     const QTransform tileToImage = QTransform::fromTranslate(-m_tile.left(), -m_tile.top())
         * QTransform::fromScale(wide / m_tile.width(), high / m_tile.height());
     const TileKey key{m_objects.constData(),       m_tile,
-                      QSize(int(wide), int(high)), context->painter().renderHints().toInt(),
+                      QSize(int(wide), int(high)), int(context->painter().renderHints().toInt()),
                       context->isFlipped(),        context->isDrawingToScreen()};
     QImage tile = depth > 1 ? t_tiles.find(key) : QImage();
     if (tile.isNull()) {
