@@ -2,6 +2,7 @@
 
 #include <QScopedValueRollback>
 
+#include "frameworks/penwork/drawables/PWKnob.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -335,28 +336,55 @@ void PWShapeGroup::drawContentWithStyle(PWStyle* style)
         member->drawContentWithStyle(style);
 }
 
+QRectF PWShapeGroup::membersExtentInGroupSpace() const
+{
+    // From the members' outlines rather than their bounds: the bounds of a turned group's
+    // members are upright boxes, and taken back into group space they would frame far more
+    // than the members.
+    bool invertible = false;
+    const QTransform toGroup = renderingTransform().inverted(&invertible);
+    if (!invertible)
+        return QRectF();
+    QRectF extent;
+    for (const auto& member : m_members) {
+        const pf::Ref<pf::BezierPath> path = member->renderingPath();
+        if (path && !path->isEmpty())
+            extent = unite(extent, path->transformed(toGroup)->bounds());
+    }
+    return finiteRect(extent) ? extent : QRectF();
+}
+
 void PWShapeGroup::drawSelectedState()
 {
     pf::GraphicsContext* context = pf::GraphicsContext::current();
     if (!context || isPendingCreation())
         return;
-    bool invertible = false;
-    const QTransform toGroup = renderingTransform().inverted(&invertible);
-    const QRectF members = logicalBounds();
-    if (!invertible || members.isNull()) {
+    const QRectF members = membersExtentInGroupSpace();
+    if (members.isNull()) {
         PWDrawableObject::drawSelectedState();
         return;
     }
-    // The members' extent in the group's own space, placed as the group places its members.
-    const QPolygonF outline = renderingTransform().map(QPolygonF(toGroup.mapRect(members)));
+    const QColor colour = selectionMarkColour();
     pf::GraphicsStateSaver saver(context);
     QPainter& painter = context->painter();
-    QPen pen(locked() ? QColor(Qt::gray) : selectionMarkColour());
+    // The frame: the members' extent in the group's own space, placed as the group places its
+    // members, so that it turns with the group.
+    QPen pen(locked() ? QColor(Qt::gray) : colour);
     pen.setCosmetic(true);
     pen.setWidthF(1.0);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolygon(outline);
+    painter.drawPolygon(renderingTransform().map(QPolygonF(members)));
+    // The handles the group answers to (hitPart finds the same ones), then the location mark
+    // that moving and turning go by, in the selection colour too: drawn in black it would be
+    // lost among the members it sits on.
+    PWKnob* knobs = knobsToDraw();
+    const QTransform toView = containerTransform();
+    for (int part : knobParts())
+        knobs->drawKnob(toView.map(knobPoint(part)), locked() ? PWKnob::kLockedKnobType : PWKnob::kControlKnobType,
+                        angle(), colour);
+    if (!locked())
+        knobs->drawKnob(toView.map(location()), PWKnob::kLocationKnobType, angle(), colour);
 }
 
 bool PWShapeGroup::hitTest(const QPointF& point) const

@@ -53,8 +53,9 @@ public:
     QRectF logicalBounds() const override;
     quint64 geometryChecksum() const override;
     void drawContent() override;
-    // The outline round the members as they are now (edited in place, they can leave the frame
-    // they were grouped in).
+    // The frame round the members as they are now (edited in place, they can leave the frame
+    // they were grouped in), placed and turned with the group, its handles and its location
+    // mark, in the selection colour (grey and without the mark while locked).
     void drawSelectedState() override;
     void drawContentWithStyle(PWStyle* style) override;
     bool hitTest(const QPointF& point) const override;
@@ -102,6 +103,8 @@ private:
     // emptied, and the other way round on redo.
     void restoreMembers(const QList<pf::Ref<PWDrawableObject>>& members);
     void releaseMembers();
+    // The members' outlines as they are now, in group space; null when they draw nothing.
+    QRectF membersExtentInGroupSpace() const;
 
     QList<pf::Ref<PWDrawableObject>> m_members;
     QRectF m_referenceRect;

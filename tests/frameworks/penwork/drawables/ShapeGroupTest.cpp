@@ -1,5 +1,7 @@
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -90,6 +92,92 @@ TEST(ShapesGroup, SelectionOutlineFollowsMembersEditedInPlace)
     EXPECT_TRUE(inked(55, 40)) << "the outline's bottom edge reaches the moved member";
     EXPECT_TRUE(inked(60, 30)) << "and its right edge";
     EXPECT_FALSE(inked(30, 10)) << "the old frame's right edge is gone";
+}
+
+// A selected group shows its frame, turned with it, and its location mark in the layer's
+// selection colour; it has no resize handles, so none are drawn. Locked, the frame is grey and
+// the mark goes; unselected, nothing is drawn.
+TEST(ShapesGroup, SelectedGroupShowsItsFrameAndLocationInTheSelectionColour)
+{
+    const QColor colour(0, 160, 0);
+    struct Case {
+        const char* name;
+        bool selected;
+        bool locked;
+        double angle;
+        QList<QPoint> marked; // pixels with the selection colour within a pixel of them
+        QList<QPoint> blank; // pixels with no ink at all within a pixel of them
+    };
+    // The members span (20, 20) to (120, 100): the location is (70, 60). Turned by 30 degrees,
+    // the frame's corners are (46.7, 0.4), (133.3, 50.4), (93.3, 119.6) and (6.7, 69.6), well
+    // inside its bounds' rectangle at (110, 2) and (30, 118).
+    const QList<Case> cases{
+        {"selected",
+         true,
+         false,
+         0.0,
+         {{70, 20}, {120, 60}, {70, 100}, {20, 80}, {70, 60}, {66, 60}, {70, 64}},
+         {{45, 60}, {95, 40}, {16, 16}, {124, 104}, {70, 10}}},
+        {"turned",
+         true,
+         false,
+         M_PI / 6,
+         {{90, 25}, {113, 85}, {50, 95}, {27, 35}, {70, 60}},
+         {{110, 2}, {30, 118}, {70, 20}, {120, 60}, {45, 60}}},
+        {"locked", true, true, 0.0, {}, {{70, 60}, {45, 60}}},
+        {"unselected", false, false, 0.0, {}, {{70, 20}, {120, 60}, {70, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto left = PWDrawableShape::drawableShapeWithRect(QRectF(20, 20, 40, 40));
+        auto right = PWDrawableShape::drawableShapeWithRect(QRectF(80, 20, 40, 80));
+        auto group = PWShapeGroup::groupWithObjects({left, right});
+        auto drawing = std::make_shared<PWDrawing>();
+        auto layer = std::make_shared<PWObjectDrawingLayer>();
+        drawing->addLayer(layer);
+        drawing->setActiveLayer(layer);
+        layer->setSelectionColour(colour);
+        layer->addObject(group);
+        group->setAngle(c.angle);
+        if (c.selected)
+            layer->addObjectToSelection(group);
+        group->setLocked(c.locked);
+        QImage image(160, 140, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            pf::GraphicsContextScope scope(painter, true, true);
+            layer->drawSelectionInContext(*pf::GraphicsContext::current(), QRectF(), true);
+        }
+        // Any ink near (x, y), or ink of the selection colour (antialiased edges keep the
+        // colour and lose only alpha).
+        auto near = [&](const QPoint& p, bool ofColour) {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const QPoint q = p + QPoint(dx, dy);
+                    if (!image.rect().contains(q))
+                        continue;
+                    const QColor ink = image.pixelColor(q);
+                    if (ink.alpha() == 0)
+                        continue;
+                    if (!ofColour)
+                        return true;
+                    if (std::abs(ink.red() - colour.red()) <= 12 && std::abs(ink.green() - colour.green()) <= 12
+                        && std::abs(ink.blue() - colour.blue()) <= 12)
+                        return true;
+                }
+            return false;
+        };
+        for (const QPoint& p : c.marked)
+            EXPECT_TRUE(near(p, true)) << "no selection colour at " << p.x() << ", " << p.y();
+        for (const QPoint& p : c.blank)
+            EXPECT_FALSE(near(p, false)) << "ink at " << p.x() << ", " << p.y();
+        if (c.locked) {
+            // The frame is there, in grey.
+            EXPECT_TRUE(near(QPoint(70, 20), false));
+            EXPECT_FALSE(near(QPoint(70, 20), true));
+        }
+    }
 }
 
 // Under a clip, a group draws only the members whose bounds meet it (edges included), wherever
