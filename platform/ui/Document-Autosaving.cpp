@@ -43,10 +43,7 @@ void Document::revertDocumentToSaved(const QVariant& sender)
                 presentError(error);
         });
     };
-    if (QWidget* window = windowForSheet())
-        alert->beginSheetModal(window, answered);
-    else
-        answered(alert->runModal());
+    presentAlert(alert, answered);
 }
 
 bool Document::revertToContentsOfURL(const QUrl& url, const QString& type, Error* error)
@@ -314,10 +311,7 @@ void Document::tellCannotSaveInPlace(const Error& failure)
         if (!alive.expired() && code == kAlertSecondButtonReturn)
             runSavePanel(SaveOperation::SaveAs);
     };
-    if (QWidget* window = windowForSheet())
-        alert->beginSheetModal(window, answered);
-    else
-        answered(alert->runModal());
+    presentAlert(alert, answered);
 }
 
 void Document::scheduleAutosave()

@@ -115,10 +115,7 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
                      : code == kAlertSecondButtonReturn ? kCloseDontSave
                                                         : kCloseCancel);
     };
-    if (QWidget* window = windowForSheet())
-        alert->beginSheetModal(window, fromCode);
-    else
-        fromCode(alert->runModal());
+    presentAlert(alert, fromCode);
 }
 
 void Document::close()

@@ -537,6 +537,12 @@ void Document::saveToOwnFile(Completion completion)
         }
         saveToURL(m_fileURL, m_fileType, SaveOperation::Save, completion);
     };
+    presentAlert(alert, answered);
+}
+
+void Document::presentAlert(const Ref<Alert>& alert, const std::function<void(int)>& answered)
+{
+    // A sheet on the document's window, or on its own while the document has none.
     if (QWidget* window = windowForSheet())
         alert->beginSheetModal(window, answered);
     else
@@ -592,10 +598,7 @@ void Document::askWhereToSaveGoneFile(Completion completion)
         }
         saveToURL(m_fileURL, m_fileType, SaveOperation::Save, completion);
     };
-    if (QWidget* window = windowForSheet())
-        alert->beginSheetModal(window, answered);
-    else
-        answered(alert->runModal());
+    presentAlert(alert, answered);
 }
 
 bool Document::fileChangedElsewhere() const

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace pf {
 
+class Alert;
 class PrintInfo;
 class PrintOperation;
 class SavePanel;
@@ -192,6 +193,9 @@ public:
     virtual void showWindows();
     // The window sheets of this document attach to: its first window controller's window.
     virtual QWidget* windowForSheet() const;
+    // Shows `alert` as a sheet on windowForSheet(), or as a dialog of its own without one, and
+    // hands the button pressed to `answered`.
+    void presentAlert(const Ref<Alert>& alert, const std::function<void(int)>& answered);
 
     // --- Closing
     // Asks whether the document may close: an edited document that autosaves in place and
