@@ -224,14 +224,10 @@ void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Obje
 void VNQLGenericObjectController::loadContent()
 {
     QList<pf::Ref<pf::Object>> kept;
-    if (VNQLObjectControllerDataSource* source = dataSource()) {
-        const QList<const pf::Class*> classes = managedObjectClasses();
+    if (VNQLObjectControllerDataSource* source = dataSource())
         for (const pf::Ref<pf::Object>& object : source->selectedContentForObjectController(this))
-            if (object && std::any_of(classes.begin(), classes.end(), [&](const pf::Class* cls) {
-                    return cls && object->isKindOf(*cls);
-                }))
+            if (object && isKindOfManagedObjectClasses(*object))
                 kept.append(object);
-    }
     setContentObjects(kept);
     startObservingContent(kept);
     if (kept.isEmpty())
@@ -289,6 +285,10 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
     // The classes whose key paths have been checked on a first object.
     QSet<const pf::Class*> checked;
+    auto logInvalid = [](const QString& keyPath, const pf::Object& object, const pf::Exception& e) {
+        RVLogObjCMethod("keyPath '%s' not valid for %s, exception = %s [ignored]", qPrintable(keyPath),
+                        qPrintable(object.description()), qPrintable(e.reason()));
+    };
     for (const pf::Ref<pf::Object>& object : objects) {
         // A key a class lacks raises for every object of that class: it is tried once a class.
         const pf::Class* cls = &object->objClass();
@@ -305,8 +305,7 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
                     recordOriginalValueOfObject(object.get(), keyPath);
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
-                    RVLogObjCMethod("keyPath '%s' not valid for %s, exception = %s [ignored]", qPrintable(keyPath),
-                                    qPrintable(object->description()), qPrintable(e.reason()));
+                    logInvalid(keyPath, *object, e);
                 continue;
             }
             try {
@@ -317,8 +316,7 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
                                                   [&](const auto& entry) { return entry.first == keyPath; });
                 if (!reported)
                     invalid.append({keyPath, object});
-                RVLogObjCMethod("keyPath '%s' not valid for %s, exception = %s [ignored]", qPrintable(keyPath),
-                                qPrintable(object->description()), qPrintable(e.reason()));
+                logInvalid(keyPath, *object, e);
             }
         }
         checked.insert(cls);

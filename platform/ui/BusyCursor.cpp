@@ -102,18 +102,25 @@ void BusyCursor::setHook(Hook hook)
     m_hook = std::move(hook);
 }
 
-bool BusyCursor::eventFilter(QObject*, QEvent*)
+bool BusyCursor::eventFilter(QObject* watched, QEvent* event)
 {
     // A wait counts from the first event after the loop slept; later ones do not restart it.
     if (m_busySince.load(std::memory_order_relaxed) == 0)
         m_busySince = Clock::now().time_since_epoch().count();
+    // The windows to mark change only as windows are shown or hidden.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::PlatformSurface) && watched->isWindowType())
+        m_windowsChanged = true;
     return false;
 }
 
 void BusyCursor::mainThreadIdle()
 {
     m_busySince = 0;
-    rememberWindows();
+    if (m_windowsChanged) {
+        m_windowsChanged = false;
+        rememberWindows();
+    }
     if (m_showing)
         hide();
 }

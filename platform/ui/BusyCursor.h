@@ -52,6 +52,8 @@ private:
     std::atomic<Clock::rep> m_busySince{0};
     std::atomic<bool> m_showing{false};
     std::atomic<bool> m_stopping{false};
+    // A window was shown or hidden since the windows were last remembered (main thread only).
+    bool m_windowsChanged = true;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Hook m_hook;

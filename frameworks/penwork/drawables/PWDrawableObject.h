@@ -335,11 +335,13 @@ public:
     void encodeWithCoder(pf::KeyedArchiver& coder) const override;
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
 
+    // The colour the object's selection is marked in: the container's selection colour, else a
+    // default blue.
+    QColor selectionMarkColour() const;
+
 protected:
     // Selection marks ----------------------------------------------------------------------------
 
-    // The container's selection colour, else a default blue.
-    QColor selectionMarkColour() const;
     // The container's knobs, else the default ones.
     PWKnob* knobsToDraw() const;
     // Sets `painter` up for selection lines (a hairline in `colour`, grey while locked) and

@@ -116,7 +116,7 @@ ObjectList replaceInPlace(PWObjectDrawingLayer& layer,
     for (const auto& [original, replacement] : pairs)
         if (const qint64 index = layer.indexOfObject(original.get()); index != pf::kNotFound)
             placed.emplace_back(index, replacement);
-    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(placed.begin(), placed.end()); // indexes differ: by index alone
     pf::IndexSet indexes;
     ObjectList replacements;
     replacements.reserve(qsizetype(placed.size()));
@@ -226,6 +226,15 @@ bool canFlipSelection(const PWObjectDrawingLayer& layer)
 
 // Stacking order ----------------------------------------------------------------------------------
 
+// The selected objects a stacking move moves.
+QSet<const PWDrawableObject*> movingObjects(const PWObjectDrawingLayer& layer)
+{
+    QSet<const PWDrawableObject*> moving;
+    for (const auto& object : layer.selectedAvailableObjects())
+        moving.insert(object.get());
+    return moving;
+}
+
 // The order after one step forward (or backward) of each selected available object: an object
 // moves past its unselected neighbour, and a run of selected objects moves as a block, so a
 // block already at the end stays where it is.
@@ -233,9 +242,7 @@ std::vector<pf::Ref<PWDrawableObject>> stepOrder(const PWObjectDrawingLayer& lay
 {
     const auto& objects = layer.objects();
     const qint64 count = qint64(objects.size());
-    QSet<const PWDrawableObject*> moving;
-    for (const auto& object : layer.selectedAvailableObjects())
-        moving.insert(object.get());
+    const QSet<const PWDrawableObject*> moving = movingObjects(layer);
     std::vector<char> selected(count);
     for (qint64 i = 0; i < count; ++i)
         selected[i] = moving.contains(objects[i].get()) || layer.isSelectedObject(objects[i].get());
@@ -260,9 +267,7 @@ std::vector<pf::Ref<PWDrawableObject>> stepOrder(const PWObjectDrawingLayer& lay
 // the others in theirs.
 std::vector<pf::Ref<PWDrawableObject>> endOrder(const PWObjectDrawingLayer& layer, bool front)
 {
-    QSet<const PWDrawableObject*> moving;
-    for (const auto& object : layer.selectedAvailableObjects())
-        moving.insert(object.get());
+    const QSet<const PWDrawableObject*> moving = movingObjects(layer);
     const auto& objects = layer.objects();
     std::vector<pf::Ref<PWDrawableObject>> order;
     order.reserve(objects.size());
@@ -481,7 +486,7 @@ bool PWLayerEditing::ungroup(PWObjectDrawingLayer& layer, const QString& actionN
         std::vector<std::pair<qint64, pf::Ref<PWShapeGroup>>> placed;
         for (const auto& group : groups)
             placed.emplace_back(layer.indexOfObject(group.get()), group);
-        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(placed.begin(), placed.end()); // indexes differ: by index alone
         QSet<const PWDrawableObject*> ungrouped;
         pf::IndexSet groupIndexes;
         pf::IndexSet memberIndexes;

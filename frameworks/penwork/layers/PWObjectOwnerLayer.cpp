@@ -724,7 +724,8 @@ void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
         }
         pf::GraphicsStateSaver saver(context);
         QPainter& painter = context->painter();
-        QPen pen(selectionColour().isValid() ? selectionColour() : QColor(64, 128, 255));
+        // The colour each of them marks itself in.
+        QPen pen((*m_selection.cbegin())->selectionMarkColour());
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
         painter.setPen(pen);

@@ -287,6 +287,17 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
         int restoredCount = 0;
     };
     const QString stampLater = QStringLiteral("file as the run left it");
+    // Changes the file refused, kept as a side copy beside the version kept aside when the
+    // first autosave wrote into the file.
+    auto sideCopyWithKeptVersion = [&] {
+        write(path("doc.qnote"), "autosaved in place");
+        const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
+        const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
+                                                     entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
+        write(left + "/doc (Saved Version).qnote", "saved");
+        write(left + "/doc (Autosaved).qnote", "latest");
+        return left;
+    };
     const Case cases[] = {
         {"unreadable record: the copy is offered by its contents",
          [&] {
@@ -368,28 +379,10 @@ TEST_F(AutosaveRecoveryTest, LeftCopiesAreOfferedOnlyWithChangesAndNeverWrittenO
              return left;
          },
          "Restore", "", "saved", ""},
-        {"a side copy of changes the file refused comes back with the version kept aside",
-         [&] {
-             write(path("doc.qnote"), "autosaved in place");
-             const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
-             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
-                                                          entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
-             write(left + "/doc (Saved Version).qnote", "saved");
-             write(left + "/doc (Autosaved).qnote", "latest");
-             return left;
-         },
+        {"a side copy of changes the file refused comes back with the version kept aside", sideCopyWithKeptVersion,
          "Restore", "unsaved changes to \u201cdoc\u201d", "autosaved in place", "latest", 1},
-        {"Discard of such a side copy puts the version kept aside back",
-         [&] {
-             write(path("doc.qnote"), "autosaved in place");
-             const QString stamp = pf::AutosaveSession::fileStampOf(path("doc.qnote"));
-             const QString left = leftFolder(QVariantList{entry("doc (Saved Version).qnote", "doc.qnote", true, stamp),
-                                                          entry("doc (Autosaved).qnote", "doc.qnote", false, {})});
-             write(left + "/doc (Saved Version).qnote", "saved");
-             write(left + "/doc (Autosaved).qnote", "latest");
-             return left;
-         },
-         "Discard", "unsaved changes to \u201cdoc\u201d", "saved", ""},
+        {"Discard of such a side copy puts the version kept aside back", sideCopyWithKeptVersion, "Discard",
+         "unsaved changes to \u201cdoc\u201d", "saved", ""},
         {"a record of an older version (no stamp key) still restores",
          [&] {
              write(path("doc.qnote"), "saved");
