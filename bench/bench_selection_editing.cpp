@@ -309,9 +309,9 @@ int main(int argc, char** argv)
         std::printf(" %9d", count);
     std::printf("   undo steps\n");
     for (const Operation& operation : operations()) {
-        std::printf("%-28s", operation.name);
         if (!results.back().milliseconds.count(operation.name))
             continue;
+        std::printf("%-28s", operation.name);
         for (const Figures& figures : results)
             std::printf(" %9.1f", figures.milliseconds.at(operation.name));
         std::printf("   %d\n", results.back().undoSteps.at(operation.name));

@@ -278,48 +278,72 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     m_isStartingObservation = true;
     m_revertOrCancelSettings.clear();
     m_unobservedKeyPaths.clear();
+    m_observedKeys.clear();
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
+    for (const QString& keyPath : percentages)
+        m_percentageOriginalValues[keyPath].reserve(objects.size());
     // The first object of each key path that could not be observed, reported after the values
     // are shown (a pane's handler of an invalid key path has the last word on its controls).
     QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
-    // The classes whose key paths have been checked on a first object.
-    QSet<const pf::Class*> checked;
     auto logInvalid = [](const QString& keyPath, const pf::Object& object, const pf::Exception& e) {
         RVLogObjCMethod("keyPath '%s' not valid for %s, exception = %s [ignored]", qPrintable(keyPath),
                         qPrintable(object.description()), qPrintable(e.reason()));
     };
+    auto reportInvalid = [&](const QString& keyPath, const pf::Ref<pf::Object>& object, const pf::Exception& e) {
+        const bool reported =
+            std::any_of(invalid.begin(), invalid.end(), [&](const auto& entry) { return entry.first == keyPath; });
+        if (!reported)
+            invalid.append({keyPath, object});
+        logInvalid(keyPath, *object, e);
+    };
     for (const pf::Ref<pf::Object>& object : objects) {
-        // A key a class lacks raises for every object of that class: it is tried once a class.
+        // A key a class lacks raises for every object of that class: the keys are tried on the
+        // first object of each class, and its other objects are observed without reading ahead.
         const pf::Class* cls = &object->objClass();
+        auto known = m_observedKeys.constFind(cls);
+        const bool checked = known != m_observedKeys.constEnd();
         QSet<QString>& unobserved = m_unobservedKeyPaths[cls];
-        // The pane reads the values it shows itself: a change carries none (reading them for
-        // each object changed would double the cost of every edit of a large selection).
-        const pf::ObservingOptions options = checked.contains(cls) ? pf::ObservingKeyPathChecked : 0;
-        for (const QString& keyPath : keyPaths) {
+        if (!checked) {
+            auto plainKeys = std::make_shared<QStringList>();
+            for (const QString& keyPath : keyPaths) {
+                if (keyPath.contains(QLatin1Char('.')))
+                    continue;
+                try {
+                    object->valueForKey(keyPath);
+                    plainKeys->append(keyPath);
+                } catch (const pf::Exception& e) {
+                    unobserved.insert(keyPath);
+                    reportInvalid(keyPath, object, e);
+                }
+            }
+            known = m_observedKeys.insert(cls, plainKeys->isEmpty() ? nullptr : std::move(plainKeys));
+        }
+        for (const QString& keyPath : percentages) {
             if (unobserved.contains(keyPath))
                 continue;
             try {
                 // A value that cannot be a reference fails this object alone.
-                if (percentages.contains(keyPath))
-                    recordOriginalValueOfObject(object.get(), keyPath);
+                recordOriginalValueOfObject(object.get(), keyPath);
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
-                continue;
-            }
-            try {
-                object->addObserver(this, keyPath, options, &observationContext);
-            } catch (const pf::Exception& e) {
-                unobserved.insert(keyPath);
-                const bool reported = std::any_of(invalid.begin(), invalid.end(),
-                                                  [&](const auto& entry) { return entry.first == keyPath; });
-                if (!reported)
-                    invalid.append({keyPath, object});
-                logInvalid(keyPath, *object, e);
             }
         }
-        checked.insert(cls);
+        // The pane reads the values it shows itself: a change carries none (reading them for
+        // each object changed would double the cost of every edit of a large selection).
+        if (*known)
+            object->addObserverForKeys(this, *known, &observationContext);
+        for (const QString& keyPath : keyPaths) {
+            if (!keyPath.contains(QLatin1Char('.')) || unobserved.contains(keyPath))
+                continue;
+            try {
+                object->addObserver(this, keyPath, checked ? pf::ObservingKeyPathChecked : 0, &observationContext);
+            } catch (const pf::Exception& e) {
+                unobserved.insert(keyPath);
+                reportInvalid(keyPath, object, e);
+            }
+        }
     }
     // Each key path's common value once, however many objects share it.
     if (!objects.isEmpty())
@@ -333,10 +357,21 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
 
 void VNQLGenericObjectController::stopObservingContent(const QList<pf::Ref<pf::Object>>& objects)
 {
-    const QStringList keyPaths = keyPathsOfInterest();
+    QStringList dottedKeyPaths = keyPathsOfInterest();
+    dottedKeyPaths.removeIf([](const QString& keyPath) { return !keyPath.contains(QLatin1Char('.')); });
     for (const pf::Ref<pf::Object>& object : objects) {
-        const QSet<QString> unobserved = m_unobservedKeyPaths.value(&object->objClass());
-        for (const QString& keyPath : keyPaths) {
+        const pf::Class* cls = &object->objClass();
+        if (const pf::Reflective::ObservedKeys keys = m_observedKeys.value(cls)) {
+            try {
+                object->removeObserverForKeys(this, keys, &observationContext);
+            } catch (const pf::Exception&) {
+                // Observed under another class's keys: an object that changed class in between.
+            }
+        }
+        if (dottedKeyPaths.isEmpty())
+            continue;
+        const QSet<QString> unobserved = m_unobservedKeyPaths.value(cls);
+        for (const QString& keyPath : std::as_const(dottedKeyPaths)) {
             if (unobserved.contains(keyPath))
                 continue;
             try {
@@ -641,13 +676,14 @@ void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* ob
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    m_percentageOriginalValues[object].insert(keyPath, value);
+    m_percentageOriginalValues[keyPath].insert(object, value);
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
-    return m_percentageOriginalValues.value(object).value(keyPath);
+    const auto values = m_percentageOriginalValues.constFind(keyPath);
+    return values == m_percentageOriginalValues.constEnd() ? QVariant() : values->value(object);
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

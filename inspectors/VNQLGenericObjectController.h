@@ -154,6 +154,9 @@ private:
     QSet<const pf::Reflective*> m_contentMembers;
     // Key paths of interest that a class of the content does not have (not observed on it).
     QHash<const pf::Class*, QSet<QString>> m_unobservedKeyPaths;
+    // The plain keys of interest each class of the content has, observed on each of its objects
+    // through one registration (dotted key paths are observed one by one).
+    QHash<const pf::Class*, pf::Reflective::ObservedKeys> m_observedKeys;
     QStringList m_changedKeyPaths;
     quint64 m_pendingReload = 0;
     quint64 m_reloadCount = 0;
@@ -161,7 +164,8 @@ private:
     pf::Reflective* m_dataSourceObject = nullptr;
     std::weak_ptr<void> m_dataSourceToken;
     QHash<QString, pf::Ref<pf::ValueTransformer>> m_transformers;
-    QHash<const pf::Reflective*, QHash<QString, QVariant>> m_percentageOriginalValues;
+    // Each percentage property's value on each object when the content was loaded.
+    QHash<QString, QHash<const pf::Reflective*, QVariant>> m_percentageOriginalValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
     bool m_isStartingObservation = false;

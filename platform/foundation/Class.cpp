@@ -7,6 +7,7 @@
 #include <QReadWriteLock>
 #include <QSet>
 
+#include <array>
 #include <atomic>
 
 namespace pf {
@@ -144,6 +145,20 @@ QVariant Class::performClassMethod(const QString& selector, const QVariantList& 
     return (*method)(*this, arguments);
 }
 
+namespace {
+// Raised whenever a class gains a property: a subclass's resolved table includes its
+// superclasses' properties.
+std::atomic<quint64> propertyGeneration{1};
+// How many entries a class's resolved table may hold before keys naming no property are no
+// longer remembered.
+constexpr qsizetype kRememberedMissingKeys = 4096;
+QReadWriteLock& resolvedPropertiesLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+} // namespace
+
 void Class::addProperty(Property property)
 {
     // A key still empty is a name read before it was made (a constant of a class template made
@@ -152,17 +167,83 @@ void Class::addProperty(Property property)
     QWriteLocker lock(&tablesLock());
     const QString key = property.key;
     m_properties.insert(key, std::make_shared<const Property>(std::move(property)));
+    ++propertyGeneration;
 }
+
+namespace {
+// Recent answers of a lookup by class and key on this thread, found by the key's text storage.
+// Callers ask again and again with one string (a key path of interest held in a list, a
+// setter's key); an entry keeps its key's storage alive, and shared storage is never written,
+// so the same storage means the same text and the text need not be hashed. Only keys that own
+// their storage qualify: text borrowed from elsewhere may be rewritten in place.
+template <typename Answer>
+struct RecentAnswer {
+    const Class* cls = nullptr;
+    QString key;
+    Answer answer;
+    quint64 generation = 0;
+
+    bool answers(const Class* asked, const QString& askedKey, quint64 current) const
+    {
+        return cls == asked && generation == current && askedKey.data_ptr().isMutable()
+            && key.constData() == askedKey.constData() && key.size() == askedKey.size();
+    }
+    const Answer& remember(const Class* asked, const QString& askedKey, quint64 current, const Answer& found)
+    {
+        if (!askedKey.data_ptr().isMutable())
+            return found;
+        cls = asked;
+        key = askedKey;
+        answer = found;
+        generation = current;
+        return answer;
+    }
+};
+constexpr size_t kRecentLookups = 256;
+
+template <typename Answer>
+RecentAnswer<Answer>& recentAnswerFor(std::array<RecentAnswer<Answer>, kRecentLookups>& answers, const Class* cls,
+                                      const QString& key)
+{
+    const auto mix = quintptr(cls) * 0x9E3779B97F4A7C15ull ^ (quintptr(key.constData()) >> 3);
+    return answers[(mix ^ (mix >> 17)) % kRecentLookups];
+}
+} // namespace
 
 std::shared_ptr<const Class::Property> Class::property(const QString& key) const
 {
-    QReadLocker lock(&tablesLock());
-    for (const Class* c = this; c; c = c->m_superclass) {
-        auto it = c->m_properties.constFind(key);
-        if (it != c->m_properties.constEnd())
-            return *it;
+    const quint64 generation = propertyGeneration.load();
+    thread_local std::array<RecentAnswer<std::shared_ptr<const Property>>, kRecentLookups> recentAnswers;
+    auto& recent = recentAnswerFor(recentAnswers, this, key);
+    if (recent.answers(this, key, generation))
+        return recent.answer;
+    {
+        QReadLocker cacheLock(&resolvedPropertiesLock());
+        if (m_resolvedPropertiesGeneration == generation) {
+            auto cached = m_resolvedProperties.constFind(key);
+            if (cached != m_resolvedProperties.constEnd())
+                return recent.remember(this, key, generation, *cached);
+        }
     }
-    return nullptr;
+    std::shared_ptr<const Property> found;
+    {
+        QReadLocker lock(&tablesLock());
+        for (const Class* c = this; c && !found; c = c->m_superclass) {
+            auto it = c->m_properties.constFind(key);
+            if (it != c->m_properties.constEnd())
+                found = *it;
+        }
+    }
+    QWriteLocker cacheLock(&resolvedPropertiesLock());
+    if (m_resolvedPropertiesGeneration != generation) {
+        m_resolvedProperties.clear();
+        m_resolvedPropertiesGeneration = generation;
+    }
+    // Keys that name no property are remembered too (methods and undefined keys are asked
+    // for after the property), but only a bounded number of them: callers may ask for any text.
+    if (found || m_resolvedProperties.size() < kRememberedMissingKeys)
+        m_resolvedProperties.insert(key, found);
+    return recent.remember(this, key, generation, found);
 }
 
 void Class::addProtocol(const QString& protocol)
@@ -208,6 +289,11 @@ QStringList Class::keyPathsForValuesAffecting(const QString& key) const
 QStringList Class::keysAffectedBy(const QString& key) const
 {
     const quint64 generation = dependencyGeneration.load();
+    // Asked on every change of an observed object, mostly with a setter's own key string.
+    thread_local std::array<RecentAnswer<QStringList>, kRecentLookups> recentAnswers;
+    RecentAnswer<QStringList>& recent = recentAnswerFor(recentAnswers, this, key);
+    if (recent.answers(this, key, generation))
+        return recent.answer;
     {
         QMutexLocker cacheLock(&affectedKeysCacheMutex);
         if (m_affectedKeysGeneration != generation) {
@@ -216,13 +302,13 @@ QStringList Class::keysAffectedBy(const QString& key) const
         }
         auto cached = m_affectedKeysCache.constFind(key);
         if (cached != m_affectedKeysCache.constEnd())
-            return *cached;
+            return recent.remember(this, key, generation, *cached);
     }
     const QStringList affected = computeKeysAffectedBy(key);
     QMutexLocker cacheLock(&affectedKeysCacheMutex);
     if (m_affectedKeysGeneration == generation)
         m_affectedKeysCache.insert(key, affected);
-    return affected;
+    return recent.remember(this, key, generation, affected);
 }
 
 QStringList Class::computeKeysAffectedBy(const QString& key) const

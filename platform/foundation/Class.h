@@ -102,6 +102,10 @@ private:
     // of an observed object, so its answers are kept until any class's table changes.
     mutable QHash<QString, QStringList> m_affectedKeysCache;
     mutable quint64 m_affectedKeysGeneration = 0;
+    // property() answers from here: key-value coding asks it for every value read, and a walk
+    // up the hierarchy hashes the key once per class. Kept until any class gains a property.
+    mutable QHash<QString, std::shared_ptr<const Property>> m_resolvedProperties;
+    mutable quint64 m_resolvedPropertiesGeneration = 0;
     std::function<void()> m_initializer;
     mutable std::once_flag m_initialized;
 };

@@ -180,7 +180,7 @@ void Reflective::removeObserver(Reflective* observer, const QString& keyPath, vo
         auto& regs = table->registrations;
         for (auto it = regs.rbegin(); it != regs.rend(); ++it) {
             const PathObservation& o = *it->observation;
-            if (it->hop == 0 && o.observer.pointer == observer && o.keyPath == keyPath
+            if (it->hop == 0 && !o.keySet && o.observer.pointer == observer && o.keyPath == keyPath
                 && (!context || o.context == context)) {
                 removed = it->observation;
                 regs.erase(std::next(it).base());
@@ -196,6 +196,45 @@ void Reflective::removeObserver(Reflective* observer, const QString& keyPath, vo
                 .arg(observer ? observer->description() : QStringLiteral("(null)"), keyPath, description()));
     }
     endObservation(*removed);
+}
+
+void Reflective::addObserverForKeys(Reflective* observer, const ObservedKeys& keys, void* context)
+{
+    PF_PARAMETER_ASSERT(observer != nullptr);
+    PF_PARAMETER_ASSERT(keys && !keys->isEmpty());
+    auto observation = std::make_shared<PathObservation>();
+    observation->observer = weakHandle(observer);
+    observation->root = weakHandle(this);
+    observation->keySet = keys;
+    observation->context = context;
+    observation->hops.push_back(observation->root);
+    addRegistration(this, QString(), observation, 0);
+}
+
+void Reflective::removeObserverForKeys(Reflective* observer, const ObservedKeys& keys, void* context)
+{
+    std::shared_ptr<PathObservation> removed;
+    if (SideTable* table = sideTable()) {
+        std::lock_guard lock(table->mutex);
+        auto& regs = table->registrations;
+        for (auto it = regs.rbegin(); it != regs.rend(); ++it) {
+            const PathObservation& o = *it->observation;
+            if (it->hop == 0 && o.observer.pointer == observer && o.keySet == keys
+                && (!context || o.context == context)) {
+                removed = it->observation;
+                regs.erase(std::next(it).base());
+                break;
+            }
+        }
+    }
+    if (!removed)
+        throw Exception(NSRangeException,
+                        QStringLiteral("Cannot remove an observer %1 for %2 keys from %3 because it is not "
+                                       "registered as an observer.")
+                            .arg(observer ? observer->description() : QStringLiteral("(null)"))
+                            .arg(keys ? keys->size() : 0)
+                            .arg(description()));
+    removed->active = false;
 }
 
 void Reflective::removeObserver(Reflective* observer)
@@ -235,7 +274,7 @@ void Reflective::willChange(ChangeKind kind, const IndexSet& indexes, const QStr
         // Most tables only hold a liveness token: with no observer and no change under way,
         // no key, nor any key it affects, has anything to record.
         std::lock_guard lock(table->mutex);
-        if (table->registrations.empty() && table->pending.isEmpty())
+        if (table->registrations.empty() && table->pending.empty())
             return;
     }
     for (const QString& k : changedKeys(*this, key)) {
@@ -243,7 +282,7 @@ void Reflective::willChange(ChangeKind kind, const IndexSet& indexes, const QStr
         {
             std::lock_guard lock(table->mutex);
             for (const Registration& r : table->registrations)
-                if (r.key == k && r.observation->active)
+                if (r.matches(k) && r.observation->active)
                     records.push_back(PendingChange{r.observation, r.hop, {}});
         }
         for (PendingChange& record : records) {
@@ -275,12 +314,12 @@ void Reflective::willChange(ChangeKind kind, const IndexSet& indexes, const QStr
         // With nothing recorded and no change of this key under way, the matching didChange
         // would announce nothing either way; recording nothing keeps an unobserved object's
         // table empty (a hash once filled keeps its memory).
-        auto pending = table->pending.find(k);
+        auto pending = table->pendingFor(k);
         if (records.empty() && pending == table->pending.end())
             continue;
         if (pending == table->pending.end())
-            pending = table->pending.insert(k, {});
-        pending->push_back(std::move(records));
+            pending = table->pending.insert(table->pending.end(), PendingKey{k, {}});
+        pending->changes.push_back(std::move(records));
     }
 }
 
@@ -292,19 +331,19 @@ void Reflective::didChange(ChangeKind kind, const IndexSet& indexes, const QStri
     {
         // Nothing recorded by a will-change: nothing to announce for any key.
         std::lock_guard lock(table->mutex);
-        if (table->pending.isEmpty())
+        if (table->pending.empty())
             return;
     }
     for (const QString& k : changedKeys(*this, key)) {
         std::vector<PendingChange> records;
         {
             std::lock_guard lock(table->mutex);
-            auto it = table->pending.find(k);
-            if (it == table->pending.end() || it->empty())
+            auto it = table->pendingFor(k);
+            if (it == table->pending.end() || it->changes.empty())
                 continue; // a did-change with no will-change announces nothing
-            records = std::move(it->back());
-            it->pop_back();
-            if (it->empty())
+            records = std::move(it->changes.back());
+            it->changes.pop_back();
+            if (it->changes.empty())
                 table->pending.erase(it);
         }
         for (const PendingChange& record : records) {
@@ -336,7 +375,7 @@ void Reflective::didChange(ChangeKind kind, const IndexSet& indexes, const QStri
                 change.insert(NSKeyValueChangeOldKey, record.oldValue);
             if (kind != ChangeKind::Setting)
                 change.insert(NSKeyValueChangeIndexesKey, QVariant::fromValue(indexes));
-            observer->observeValueForKeyPath(o.keyPath, root, change, o.context);
+            observer->observeValueForKeyPath(o.keySet ? k : o.keyPath, root, change, o.context);
         }
     }
 }

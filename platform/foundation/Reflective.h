@@ -92,6 +92,14 @@ public:
     void removeObserver(Reflective* observer, const QString& keyPath, void* context = nullptr);
     // Removes every observation of `observer` on this object.
     void removeObserver(Reflective* observer);
+    // Observes a short list of plain keys (no dots) of this object through one registration: a
+    // change of any of them, or of a key one of them depends on, is told as a change of that
+    // key, with no old or new value. The keys are not checked. Watching a whole selection this
+    // way costs one registration an object; objects observed alike share one list.
+    using ObservedKeys = std::shared_ptr<const QStringList>;
+    void addObserverForKeys(Reflective* observer, const ObservedKeys& keys, void* context = nullptr);
+    // Removes the observation made with that very set; raises NSRangeException when there is none.
+    void removeObserverForKeys(Reflective* observer, const ObservedKeys& keys, void* context = nullptr);
     bool hasObservers() const;
     virtual void observeValueForKeyPath(const QString& keyPath, Reflective* object, const QVariantMap& change,
                                         void* context)

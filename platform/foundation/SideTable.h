@@ -6,6 +6,9 @@
 #include "platform/foundation/Reflective.h"
 
 #include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <memory>
 #include <mutex>
@@ -30,6 +33,8 @@ struct PathObservation {
     WeakHandle root;
     QString keyPath;
     QStringList keys;
+    // Set instead of a key path by an observation of several keys at once.
+    Reflective::ObservedKeys keySet;
     ObservingOptions options = 0;
     void* context = nullptr;
     std::atomic<bool> active{true};
@@ -39,9 +44,15 @@ struct PathObservation {
 };
 
 struct Registration {
-    QString key;
+    QString key; // empty for an observation of several keys
     std::shared_ptr<PathObservation> observation;
     size_t hop = 0;
+
+    bool matches(const QString& changed) const
+    {
+        // A short list: comparing in turn is cheaper than hashing the changed key.
+        return key.isEmpty() ? observation->keySet->contains(changed) : key == changed;
+    }
 };
 
 // What a will-change captured for its did-change.
@@ -51,11 +62,23 @@ struct PendingChange {
     QVariant oldValue;
 };
 
+// The changes of one key under way on an object, innermost last.
+struct PendingKey {
+    QString key;
+    std::vector<std::vector<PendingChange>> changes;
+};
+
 struct SideTable {
     std::shared_ptr<int> liveness = std::make_shared<int>(0);
     std::recursive_mutex mutex;
     std::vector<Registration> registrations;
-    QHash<QString, std::vector<std::vector<PendingChange>>> pending;
+    // Only the keys of the changes under way: a handful, searched in turn.
+    std::vector<PendingKey> pending;
+
+    std::vector<PendingKey>::iterator pendingFor(const QString& key)
+    {
+        return std::find_if(pending.begin(), pending.end(), [&](const PendingKey& p) { return p.key == key; });
+    }
 };
 
 } // namespace pf

@@ -135,8 +135,11 @@ int PWSelectAndEditTool::mouseDownAtPoint(const QPointF& point, PWDrawableObject
         // The click left the group: it goes on as any other.
     }
 
-    // Handles of selected objects come before the objects themselves, topmost first.
-    const auto selected = owner->selectedAvailableObjects();
+    // Handles of selected objects come before the objects themselves, topmost first. A
+    // selection too large to show its handles has none to grab.
+    const auto selected = owner->countOfSelection() > PWObjectOwnerLayer::kHandledSelectionLimit
+        ? decltype(owner->selectedAvailableObjects())()
+        : owner->selectedAvailableObjects();
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int part = (*it)->hitPart(point);
         if (part > 0) {

@@ -470,3 +470,67 @@ TEST(KeyValueObserving, DestroyingTheObservedRootReleasesItsPath)
     address->setCity(QStringLiteral("nowhere"));
     EXPECT_TRUE(r.seen.empty());
 }
+
+TEST(KeyValueObserving, SeveralKeysThroughOneRegistration)
+{
+    auto ada = makePerson();
+    auto bob = makePerson();
+    Recorder r;
+    const auto keys =
+        std::make_shared<const QStringList>(QStringList{QStringLiteral("age"), QStringLiteral("summary")});
+    ada->addObserverForKeys(&r, keys, &contextA);
+    bob->addObserverForKeys(&r, keys, &contextA);
+
+    // Each key of the set is told by its own name, a dependent key too; a key outside it is not.
+    ada->setAge(41);
+    ASSERT_EQ(r.seen.size(), 2u);
+    EXPECT_EQ(r.seen[0].keyPath, QStringLiteral("age"));
+    EXPECT_EQ(r.seen[1].keyPath, QStringLiteral("summary"));
+    EXPECT_EQ(r.seen[0].object, ada.get());
+    EXPECT_EQ(r.seen[0].context, &contextA);
+    EXPECT_FALSE(r.seen[0].change.contains(pf::NSKeyValueChangeNewKey));
+    r.seen.clear();
+    bob->setName(QStringLiteral("Bob"));
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].keyPath, QStringLiteral("summary"));
+    EXPECT_EQ(r.seen[0].object, bob.get());
+
+    // Removing one object's observation leaves the other's; a set never added cannot be removed,
+    // nor can a key of the set be removed as a key path of its own.
+    r.seen.clear();
+    const auto otherKeys = std::make_shared<const QStringList>(*keys);
+    EXPECT_THROW(ada->removeObserverForKeys(&r, otherKeys, &contextA), pf::Exception);
+    EXPECT_THROW(ada->removeObserver(&r, QStringLiteral("age"), &contextA), pf::Exception);
+    ada->removeObserverForKeys(&r, keys, &contextA);
+    EXPECT_FALSE(ada->hasObservers());
+    ada->setAge(50);
+    bob->setAge(50);
+    ASSERT_EQ(r.seen.size(), 2u);
+    EXPECT_EQ(r.seen[0].object, bob.get());
+    bob->removeObserverForKeys(&r, keys, &contextA);
+    EXPECT_FALSE(bob->hasObservers());
+}
+
+namespace {
+class Dial : public Gauge {
+    PF_CLASS(Dial)
+};
+} // namespace
+
+PF_DEFINE_CLASS(Dial, Gauge)
+{
+}
+
+TEST(KeyValueCoding, APropertyAddedLaterIsFoundOnSubclassesThatAskedBefore)
+{
+    // Lookups are remembered per class, a key that named nothing included.
+    const auto dial = std::make_shared<Dial>();
+    EXPECT_EQ(dial->valueForKey(QStringLiteral("reading")).toInt(), 0);
+    EXPECT_THROW(dial->valueForKey(QStringLiteral("doubled")), pf::Exception);
+    pf::Class::named(QStringLiteral("Gauge"))->addProperty({QStringLiteral("doubled"), [](const pf::Reflective& self) {
+                                                                return QVariant(
+                                                                    2 * static_cast<const Gauge&>(self).reading());
+                                                            }});
+    dial->setValueForKey(21, QStringLiteral("reading"));
+    EXPECT_EQ(dial->valueForKey(QStringLiteral("doubled")).toInt(), 42);
+}

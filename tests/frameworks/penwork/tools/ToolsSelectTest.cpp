@@ -180,6 +180,27 @@ TEST(ToolsSelect, HandlesResizeAndRotate)
     EXPECT_EQ(f.undo()->numberOfUndoActions(), 1);
 }
 
+TEST(ToolsSelect, ASelectionTooLargeToShowItsHandlesHasNoneToGrab)
+{
+    // Past the limit the selection is drawn as frames: a drag from where a corner handle would
+    // be moves the selection instead of resizing one object. At the limit handles still work.
+    for (const qsizetype count :
+         {PWObjectOwnerLayer::kHandledSelectionLimit, PWObjectOwnerLayer::kHandledSelectionLimit + 1}) {
+        ToolFixture f;
+        auto shape = f.addRect({100, 100, 40, 20});
+        for (qsizetype i = 1; i < count; ++i)
+            f.addRect({400.0 + double(i % 50) * 3, 400.0 + double(i / 50) * 3, 2, 2});
+        f.layer->selectAll();
+        ASSERT_EQ(f.layer->countOfSelection(), count);
+        const QPointF corner = shape->knobPoint(PWDrawableShape::kBottomRightHandle);
+        f.drag(corner, corner + QPointF(20, 10));
+        const bool handled = count <= PWObjectOwnerLayer::kHandledSelectionLimit;
+        SCOPED_TRACE(count);
+        EXPECT_NEAR(shape->width(), handled ? 60.0 : 40.0, 1e-6);
+        EXPECT_NEAR(shape->logicalBounds().left(), handled ? 100.0 : 120.0, 1e-6);
+    }
+}
+
 TEST(ToolsSelect, DraggingAPathPointEditsThePath)
 {
     ToolFixture f;
