@@ -535,7 +535,7 @@ Copies copiesOf(const pf::BezierPath& path, const QList<int>& starts, double wit
 
     // Outlines that run along each other join the group of the first, forward or reversed.
     // Only outlines whose extents lie within the tolerance of each other side are compared,
-    // and the points traced and compared are bounded by the path's size.
+    // and the pieces and points compared and traced are bounded by the path's size.
     QList<int> joined(groups.size());
     std::iota(joined.begin(), joined.end(), 0);
     const QRectF extent = path.controlPointBounds();
@@ -573,6 +573,7 @@ Copies copiesOf(const pf::BezierPath& path, const QList<int>& starts, double wit
                     continue;
                 int direction = 0;
                 if (other.outline.size() == first.outline.size()) {
+                    budget -= 2 * first.outline.size();
                     if (runsAlong(first.outline, other.outline, hair)) {
                         direction = 1;
                     } else {
