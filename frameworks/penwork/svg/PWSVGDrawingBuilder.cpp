@@ -52,6 +52,10 @@ using pwsvg::withAlpha;
 
 namespace {
 
+// How far apart, in units of the drawing, two outlines of a path may run and still count as
+// copies of one outline.
+constexpr double kRepeatedOutlineDistance = 1.0 / 32.0;
+
 // Elements that draw or hold what draws; everything else (definitions, paint servers, clip
 // paths, metadata, scripts, foreign content) is not drawn where it stands.
 const QSet<QString>& renderedElements()
@@ -1261,11 +1265,16 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     const QRectF bbox = userPath->bounds();
     // A subpath written again is stroked once, and filled with as few copies as leave what the
     // path covers under its rule as it was; where that is not the stroked path, the fill has an
-    // outline of its own.
+    // outline of its own. Copies written out with other pieces or rounding count as copies while
+    // they stay within a thirty-second of a unit of the drawing: drawn together, their edges
+    // would darken as exact copies' do, while one of them alone moves an edge pixel's coverage
+    // by no more than a thirty-second.
     pf::Ref<pf::BezierPath> fillPath;
     if (name == u"path") {
-        auto stroked = PWSVGRepeatedSubpaths::forStroke(*userPath);
-        auto filled = PWSVGRepeatedSubpaths::forFill(*userPath, style.evenOdd);
+        const double drawingScale = pwsvg::lengthScale(ctm);
+        const double within = drawingScale > 0.0 ? kRepeatedOutlineDistance / drawingScale : 0.0;
+        auto stroked = PWSVGRepeatedSubpaths::forStroke(*userPath, !style.dashes.isEmpty(), within);
+        auto filled = PWSVGRepeatedSubpaths::forFill(*userPath, style.evenOdd, within);
         const pf::BezierPath& strokeShape = stroked ? *stroked : *userPath;
         const pf::BezierPath& fillShape = filled ? *filled : *userPath;
         if (fillShape.elements() != strokeShape.elements())

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -158,6 +159,7 @@ struct Group {
     int copies = 0;
     int net = 0; // forward copies less reversed ones
     QRectF bounds; // of its points, controls included
+    QRectF extent; // of the outline itself
     int keep = 0; // copies the fill keeps, negative for reversed ones
 };
 
@@ -360,61 +362,143 @@ bool windsOneWay(const QList<Group>& groups, const QList<int>& part)
     return true;
 }
 
-} // namespace
+// An outline flattened to points, each with how far round the outline it lies (0 to 1), for
+// telling outlines written with other pieces (a curve split in two, a circle started elsewhere,
+// a line written as a curve) that run along each other.
+struct Trace {
+    QList<QPointF> points;
+    QList<double> at;
+};
 
-pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forStroke(const pf::BezierPath& path)
+// A curve is cut into at most this many lines; one that needs more to stay within the tolerance
+// is not traced.
+constexpr int kMostPiecesPerCurve = 256;
+
+// `outline` as lines no farther than `tolerance` from it, or nothing where that takes more
+// points than `budget` holds (what is spent is taken from it) or the outline has no length.
+std::optional<Trace> traceOf(const QList<Segment>& outline, double tolerance, qint64& budget)
 {
-    const QList<pf::BezierPath::Element>& elements = path.elements();
-    const QList<int> starts = subpathStarts(path);
-    const int count = int(starts.size()) - 1;
-    if (count < 2)
-        return nullptr;
-    auto same = [&](int a, int b) {
-        return starts[a + 1] - starts[a] == starts[b + 1] - starts[b]
-            && std::equal(elements.begin() + starts[a], elements.begin() + starts[a + 1], elements.begin() + starts[b]);
-    };
-    QMultiHash<size_t, int> byHash;
-    QList<bool> repeat(count, false);
-    bool repeats = false;
-    for (int s = 0; s < count; ++s) {
-        size_t hash = 0;
-        for (int i = starts[s]; i < starts[s + 1]; ++i) {
-            hash = qHashMulti(hash, int(elements[i].type));
-            for (int p = 0; p < elements[i].pointCount(); ++p)
-                hash = qHashMulti(hash, elements[i].points[p].x(), elements[i].points[p].y());
+    Trace trace;
+    trace.points.append(outline[0].from);
+    for (const Segment& s : outline) {
+        int pieces = 1;
+        if (s.curve) {
+            // A cubic's lines stray at most an eighth of its second derivative's bound (six
+            // times the larger second difference of its points) over the square of their count.
+            const QPointF d1 = s.from - 2.0 * s.control1 + s.control2;
+            const QPointF d2 = s.control1 - 2.0 * s.control2 + s.to;
+            const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const double needed = std::ceil(std::sqrt(0.75 * bend / tolerance));
+            if (!(needed <= kMostPiecesPerCurve))
+                return std::nullopt;
+            pieces = std::max(1, int(needed));
         }
-        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash; ++it)
-            if (same(it.value(), s)) {
-                repeat[s] = repeats = true;
-                break;
-            }
-        if (!repeat[s])
-            byHash.insert(hash, s);
+        budget -= pieces;
+        if (budget < 0)
+            return std::nullopt;
+        for (int k = 1; k <= pieces; ++k) {
+            const double t = double(k) / pieces, u = 1.0 - t;
+            trace.points.append(s.curve ? u * u * u * s.from + 3.0 * u * u * t * s.control1
+                                        + 3.0 * u * t * t * s.control2 + t * t * t * s.to
+                                        : s.to);
+        }
     }
-    if (!repeats)
-        return nullptr;
-    auto once = pf::BezierPath::path();
-    once->setWindingRule(path.windingRule());
-    for (int s = 0; s < count; ++s)
-        if (!repeat[s])
-            for (int i = starts[s]; i < starts[s + 1]; ++i)
-                appendElement(*once, elements[i]);
-    return once;
+    double length = 0.0;
+    trace.at.append(0.0);
+    for (int i = 1; i < int(trace.points.size()); ++i) {
+        const QPointF step = trace.points[i] - trace.points[i - 1];
+        length += std::hypot(step.x(), step.y());
+        trace.at.append(length);
+    }
+    if (!(length > 0.0))
+        return std::nullopt;
+    for (double& at : trace.at)
+        at /= length;
+    return trace;
 }
 
-pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& path, bool evenOdd)
+Trace reversedTrace(const Trace& trace)
+{
+    Trace reversed;
+    for (auto it = trace.points.crbegin(); it != trace.points.crend(); ++it)
+        reversed.points.append(*it);
+    for (auto it = trace.at.crbegin(); it != trace.at.crend(); ++it)
+        reversed.at.append(1.0 - *it);
+    return reversed;
+}
+
+// The point `at` (0 to 1) of the way round `trace`.
+QPointF pointAt(const Trace& trace, double at)
+{
+    const int n = int(trace.points.size());
+    const int i =
+        std::clamp(int(std::upper_bound(trace.at.cbegin(), trace.at.cend(), at) - trace.at.cbegin()), 1, n - 1);
+    const double from = trace.at[i - 1], to = trace.at[i];
+    const double t = to > from ? std::clamp((at - from) / (to - from), 0.0, 1.0) : 0.0;
+    return trace.points[i - 1] + t * (trace.points[i] - trace.points[i - 1]);
+}
+
+// Whether closed `b` runs along `a` within `tolerance`: started from the point of `b` nearest
+// to `a`'s start, the points that lie as far round each are never farther apart. Between the
+// points of either the distance changes linearly, so checking them all bounds it everywhere,
+// and one outline can then be moved onto the other without crossing any point farther out:
+// the winding numbers of the two agree but within `tolerance` of them.
+bool runsAlongTrace(const Trace& a, const Trace& b, double tolerance)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    double offset = 0.0;
+    for (int j = 1; j < int(b.points.size()); ++j) {
+        const QPointF along = b.points[j] - b.points[j - 1];
+        const double squared = QPointF::dotProduct(along, along);
+        const double t = squared > 0.0
+            ? std::clamp(QPointF::dotProduct(a.points[0] - b.points[j - 1], along) / squared, 0.0, 1.0)
+            : 0.0;
+        const QPointF gap = b.points[j - 1] + t * along - a.points[0];
+        const double distance = std::hypot(gap.x(), gap.y());
+        if (distance < nearest) {
+            nearest = distance;
+            offset = b.at[j - 1] + t * (b.at[j] - b.at[j - 1]);
+        }
+    }
+    if (!(nearest <= tolerance))
+        return false;
+    auto wrapped = [](double at) { return at - std::floor(at); };
+    auto close = [&](const QPointF& p, const QPointF& q) {
+        return std::hypot(p.x() - q.x(), p.y() - q.y()) <= tolerance;
+    };
+    for (int i = 0; i < int(a.points.size()); ++i)
+        if (!close(a.points[i], pointAt(b, wrapped(a.at[i] + offset))))
+            return false;
+    for (int j = 0; j < int(b.points.size()); ++j)
+        if (!close(b.points[j], pointAt(a, wrapped(b.at[j] - offset))))
+            return false;
+    return true;
+}
+
+// The subpaths of a path, those that draw one outline gathered into groups.
+struct Copies {
+    QList<Group> groups; // joined groups are left empty (no copies)
+    QList<int> groupOf; // per subpath, -1 for one left as it stands
+    bool changes = false; // whether any subpath is a copy or winds nowhere
+};
+
+// Gathers the copies of each subpath's outline: alike whatever point they start from and
+// whichever way they run, and a hair (a millionth of the path's size) or `within` apart, written
+// with the same pieces or not. With `closedOnly`, subpaths not closed are left as they stand.
+Copies copiesOf(const pf::BezierPath& path, const QList<int>& starts, double within, bool closedOnly)
 {
     const QList<pf::BezierPath::Element>& elements = path.elements();
-    const QList<int> starts = subpathStarts(path);
     const int count = int(starts.size()) - 1;
-    if (count < 2)
-        return nullptr;
-
-    QList<Group> groups;
-    QList<int> groupOf(count, -1); // -1: a subpath left as it stands
+    Copies copies;
+    QList<Group>& groups = copies.groups;
+    copies.groupOf = QList<int>(count, -1);
     QMultiHash<size_t, int> byHash;
-    bool changes = false;
     for (int s = 0; s < count; ++s) {
+        if (closedOnly
+            && std::find_if(elements.begin() + starts[s], elements.begin() + starts[s + 1],
+                            [](const pf::BezierPath::Element& e) { return e.type == Type::ClosePath; })
+                != elements.begin() + starts[s + 1] - 1)
+            continue;
         const std::optional<QList<Segment>> outline = outlineOf(elements, starts[s], starts[s + 1]);
         if (!outline || outline->isEmpty())
             continue;
@@ -445,60 +529,165 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
         Group& group = groups[found];
         ++group.copies;
         group.net += direction;
-        groupOf[s] = found;
-        changes = changes || group.copies > 1 || direction == 0;
+        copies.groupOf[s] = found;
+        copies.changes = copies.changes || group.copies > 1 || direction == 0;
     }
 
-    // Outlines a hair apart join the group of the first, forward or reversed; outlines of
-    // different lengths or far-apart corners are never compared.
+    // Outlines that run along each other join the group of the first, forward or reversed.
+    // Only outlines whose extents lie within the tolerance of each other side are compared,
+    // and the pieces and points compared and traced are bounded by the path's size.
     QList<int> joined(groups.size());
     std::iota(joined.begin(), joined.end(), 0);
     const QRectF extent = path.controlPointBounds();
-    const double hair = kHair * std::max(extent.width(), extent.height());
+    const double hair = std::max(kHair * std::max(extent.width(), extent.height()), within);
     if (hair > 0.0 && groups.size() > 1 && groups.size() <= kMostPartedGroups) {
+        for (Group& group : groups)
+            group.extent = painterPathOf(group.outline).boundingRect();
+        const double reach = hair * (1.0 + 1e-9);
         QList<int> order = joined;
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto na = groups[a].outline.size(), nb = groups[b].outline.size();
-            return na != nb ? na < nb : groups[a].bounds.left() < groups[b].bounds.left();
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return groups[a].extent.left() < groups[b].extent.left(); });
+        qint64 budget = 64 * qint64(elements.size()) + 65536;
+        QList<std::optional<Trace>> traces(groups.size());
+        QList<bool> traced(groups.size(), false);
+        auto traceFor = [&](int g) -> const std::optional<Trace>& {
+            if (!traced[g]) {
+                traced[g] = true;
+                traces[g] = traceOf(groups[g].outline, hair / 4.0, budget);
+            }
+            return traces[g];
+        };
         for (int i = 0; i < int(order.size()); ++i) {
             Group& first = groups[order[i]];
             if (joined[order[i]] != order[i])
                 continue;
             QList<Segment> firstReversed;
-            for (int j = i + 1; j < int(order.size()); ++j) {
+            std::optional<Trace> firstTraceReversed;
+            for (int j = i + 1; j < int(order.size()) && budget > 0; ++j) {
                 Group& other = groups[order[j]];
-                if (other.outline.size() != first.outline.size() || other.bounds.left() - first.bounds.left() > hair)
+                if (other.extent.left() - first.extent.left() > reach)
                     break;
-                if (joined[order[j]] != order[j] || !near(other.bounds.bottomRight(), first.bounds.bottomRight(), hair))
+                if (joined[order[j]] != order[j] || std::abs(other.extent.right() - first.extent.right()) > reach
+                    || std::abs(other.extent.top() - first.extent.top()) > reach
+                    || std::abs(other.extent.bottom() - first.extent.bottom()) > reach)
                     continue;
                 int direction = 0;
-                if (runsAlong(first.outline, other.outline, hair)) {
-                    direction = 1;
-                } else {
-                    if (firstReversed.isEmpty())
-                        firstReversed = reversedOutline(first.outline);
-                    if (runsAlong(firstReversed, other.outline, hair))
-                        direction = -1;
+                if (other.outline.size() == first.outline.size()) {
+                    budget -= 2 * first.outline.size();
+                    if (runsAlong(first.outline, other.outline, hair)) {
+                        direction = 1;
+                    } else {
+                        if (firstReversed.isEmpty())
+                            firstReversed = reversedOutline(first.outline);
+                        if (runsAlong(firstReversed, other.outline, hair))
+                            direction = -1;
+                    }
+                }
+                if (direction == 0) {
+                    const std::optional<Trace>& a = traceFor(order[i]);
+                    const std::optional<Trace>& b = traceFor(order[j]);
+                    if (!a || !b)
+                        continue;
+                    budget -= a->points.size() + b->points.size();
+                    if (runsAlongTrace(*a, *b, hair)) {
+                        direction = 1;
+                    } else {
+                        if (!firstTraceReversed)
+                            firstTraceReversed = reversedTrace(*a);
+                        budget -= a->points.size() + b->points.size();
+                        if (runsAlongTrace(*firstTraceReversed, *b, hair))
+                            direction = -1;
+                    }
                 }
                 if (direction == 0)
                     continue;
                 first.copies += other.copies;
                 first.net += direction * other.net;
+                // The copy written first stands for them all.
+                if (other.first < first.first) {
+                    first.first = other.first;
+                    first.firstForward = other.firstForward == (direction > 0);
+                }
                 joined[order[j]] = order[i];
-                changes = true;
+                copies.changes = true;
             }
         }
     }
-    if (!changes)
-        return nullptr;
 
-    for (int& g : groupOf)
+    for (int& g : copies.groupOf)
         if (g >= 0)
             g = joined[g];
     for (int g = 0; g < int(groups.size()); ++g)
         if (joined[g] != g)
             groups[g].copies = groups[g].net = 0;
+    return copies;
+}
+
+} // namespace
+
+pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forStroke(const pf::BezierPath& path, bool dashed, double within)
+{
+    const QList<pf::BezierPath::Element>& elements = path.elements();
+    const QList<int> starts = subpathStarts(path);
+    const int count = int(starts.size()) - 1;
+    if (count < 2)
+        return nullptr;
+    auto same = [&](int a, int b) {
+        return starts[a + 1] - starts[a] == starts[b + 1] - starts[b]
+            && std::equal(elements.begin() + starts[a], elements.begin() + starts[a + 1], elements.begin() + starts[b]);
+    };
+    QMultiHash<size_t, int> byHash;
+    QList<bool> repeat(count, false);
+    bool repeats = false;
+    for (int s = 0; s < count; ++s) {
+        size_t hash = 0;
+        for (int i = starts[s]; i < starts[s + 1]; ++i) {
+            hash = qHashMulti(hash, int(elements[i].type));
+            for (int p = 0; p < elements[i].pointCount(); ++p)
+                hash = qHashMulti(hash, elements[i].points[p].x(), elements[i].points[p].y());
+        }
+        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash; ++it)
+            if (same(it.value(), s)) {
+                repeat[s] = repeats = true;
+                break;
+            }
+        if (!repeat[s])
+            byHash.insert(hash, s);
+    }
+    // Undashed, a closed subpath strokes alike whatever point it starts from and whichever way
+    // it runs: each outline's first copy is stroked.
+    if (!dashed) {
+        const Copies copies = copiesOf(path, starts, within, true);
+        for (int s = 0; s < count; ++s) {
+            const int g = copies.groupOf[s];
+            if (g >= 0 && copies.groups[g].first != s)
+                repeat[s] = repeats = true;
+        }
+    }
+    if (!repeats)
+        return nullptr;
+    auto once = pf::BezierPath::path();
+    once->setWindingRule(path.windingRule());
+    for (int s = 0; s < count; ++s)
+        if (!repeat[s])
+            for (int i = starts[s]; i < starts[s + 1]; ++i)
+                appendElement(*once, elements[i]);
+    return once;
+}
+
+pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& path, bool evenOdd, double within)
+{
+    const QList<pf::BezierPath::Element>& elements = path.elements();
+    const QList<int> starts = subpathStarts(path);
+    const int count = int(starts.size()) - 1;
+    if (count < 2)
+        return nullptr;
+
+    Copies copies = copiesOf(path, starts, within, false);
+    if (!copies.changes)
+        return nullptr;
+    QList<Group>& groups = copies.groups;
+    const QList<int>& groupOf = copies.groupOf;
 
     if (evenOdd) {
         for (Group& group : groups)
@@ -531,7 +720,7 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
         const Group& group = groups[g];
         if (group.first != s || group.keep == 0)
             continue;
-        // The first copy as written where it runs the way kept, else the outline the other way.
+        // The first copy as written where it runs the way kept, else the same copy reversed.
         const bool forward = evenOdd ? group.firstForward : group.keep > 0;
         for (int copy = 0; copy < std::abs(group.keep); ++copy) {
             if (forward == group.firstForward) {
@@ -539,16 +728,13 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
                     appendElement(*filled, elements[i]);
                 continue;
             }
-            const QList<Segment>& outline = group.outline;
-            const int n = int(outline.size());
-            filled->moveTo(forward ? outline[0].from : outline[n - 1].to);
-            for (int k = 0; k < n; ++k) {
-                const Segment piece = forward ? outline[k] : outline[n - 1 - k].reversed();
+            const QList<Segment> outline = reversedOutline(*outlineOf(elements, starts[s], starts[s + 1]));
+            filled->moveTo(outline[0].from);
+            for (const Segment& piece : outline)
                 if (piece.curve)
                     filled->curveTo(piece.to, piece.control1, piece.control2);
                 else
                     filled->lineTo(piece.to);
-            }
             filled->closePath();
         }
     }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -295,12 +296,98 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
 
 TEST(SVGRepeatedSubpaths, StrokeDrawsEachSubpathWrittenAgainOnce)
 {
-    auto path = ring(QPointF(50, 50), 40, 20);
-    path->appendPath(*ring(QPointF(50, 50), 40, 20, 1e-7));
-    const auto stroked = PWSVGRepeatedSubpaths::forStroke(*path);
-    ASSERT_TRUE(stroked);
-    EXPECT_EQ(subpaths(*stroked), 3);
-    EXPECT_FALSE(PWSVGRepeatedSubpaths::forStroke(*ring(QPointF(50, 50), 40, 20)));
+    const QList<QPointF> square{{10, 10}, {60, 10}, {60, 60}, {10, 60}};
+    auto hairApart = ring(QPointF(50, 50), 40, 20);
+    hairApart->appendPath(*ring(QPointF(50, 50), 40, 20, 1e-7));
+    auto started = polygon(square);
+    started->appendPath(*startedAt(square, 2));
+    auto reversed = polygon(square);
+    reversed->appendPath(*startedAt(square, 1)->reversed());
+    auto stepped = polygon(square);
+    stepped->appendPath(*polygon(square)->transformed(QTransform::fromTranslate(0.05, 0.0)));
+    auto open = pf::BezierPath::pathWithPolygon(square, false);
+    open->appendPath(*pf::BezierPath::pathWithPolygon(square, false));
+    open->appendPath(*pf::BezierPath::pathWithPolygon({square[1], square[2], square[3], square[0]}, false));
+    const auto single = ring(QPointF(50, 50), 40, 20);
+    const struct {
+        const char* name;
+        const pf::BezierPath& path;
+        bool dashed;
+        double within;
+        int stroked; // subpaths left, 0 where nothing goes
+    } cases[] = {
+        {"hair apart", *hairApart, false, 0.0, 2},
+        {"hair apart, dashed", *hairApart, true, 0.0, 3},
+        {"started elsewhere", *started, false, 0.0, 1},
+        {"started elsewhere, dashed", *started, true, 0.0, 0},
+        {"reversed", *reversed, false, 0.0, 1},
+        {"a step apart", *stepped, false, 0.0, 0},
+        {"a step apart, within reach", *stepped, false, 0.1, 1},
+        {"open, started elsewhere", *open, false, 0.0, 2},
+        {"nothing repeated", *single, false, 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto stroked = PWSVGRepeatedSubpaths::forStroke(c.path, c.dashed, c.within);
+        EXPECT_EQ(stroked ? subpaths(*stroked) : 0, c.stroked) << c.name;
+        // The copy written first is the one stroked.
+        if (stroked)
+            EXPECT_EQ(stroked->elements().mid(0, 3), c.path.elements().mid(0, 3)) << c.name;
+    }
+}
+
+TEST(SVGRepeatedSubpaths, OutlinesWrittenWithOtherPiecesCountAsCopiesWithinReach)
+{
+    // A circle as four curves and again as six from another point; a square and again with a
+    // side written as a straight curve.
+    auto circle = pf::BezierPath::pathWithOval(QRectF(20, 20, 60, 60));
+    auto otherCircle = pf::BezierPath::path();
+    const QPointF centre(50, 50);
+    for (int k = 0; k < 6; ++k) {
+        // A sixth of a turn per curve, starting a twelfth of a turn round.
+        const double from = M_PI / 6 + k * M_PI / 3, to = from + M_PI / 3;
+        const double handle = 4.0 / 3.0 * std::tan((to - from) / 4.0) * 30.0;
+        const QPointF p0 = centre + 30.0 * QPointF(std::cos(from), std::sin(from));
+        const QPointF p3 = centre + 30.0 * QPointF(std::cos(to), std::sin(to));
+        if (k == 0)
+            otherCircle->moveTo(p0);
+        otherCircle->curveTo(p3, p0 + handle * QPointF(-std::sin(from), std::cos(from)),
+                             p3 - handle * QPointF(-std::sin(to), std::cos(to)));
+    }
+    otherCircle->closePath();
+    const QList<QPointF> square{{10, 10}, {60, 10}, {60, 60}, {10, 60}};
+    auto curvedSquare = pf::BezierPath::path();
+    curvedSquare->moveTo(square[0]);
+    curvedSquare->curveTo(square[1], QPointF(25, 10), QPointF(45, 10));
+    for (int i = 2; i < 4; ++i)
+        curvedSquare->lineTo(square[i]);
+    curvedSquare->closePath();
+
+    const struct {
+        const char* name;
+        pf::Ref<pf::BezierPath> first, second;
+        bool evenOdd;
+        double within;
+        int filled; // subpaths left; -1 where the path is left as it stands
+    } cases[] = {
+        {"circles", circle, otherCircle, false, 0.05, 1},
+        {"circles out of reach", circle, otherCircle, false, 0.001, -1},
+        {"circle reversed", circle, otherCircle->reversed(), false, 0.05, 0},
+        {"circles, even-odd", circle, otherCircle, true, 0.05, 0},
+        {"squares", polygon(square), curvedSquare, false, 0.001, 1},
+        {"squares a step apart", polygon(square), curvedSquare->transformed(QTransform::fromTranslate(0.0, 0.3)), false,
+         0.05, -1},
+        {"a square and a circle", polygon(square), circle, false, 0.05, -1},
+    };
+    for (const auto& c : cases) {
+        auto path = pf::BezierPath::path();
+        path->appendPath(*c.first);
+        path->appendPath(*c.second);
+        const auto filled = PWSVGRepeatedSubpaths::forFill(*path, c.evenOdd, c.within);
+        ASSERT_EQ(filled ? subpaths(*filled) : -1, c.filled) << c.name;
+        // The copy written first stands for both.
+        if (c.filled == 1)
+            EXPECT_EQ(filled->elements(), c.first->elements()) << c.name;
+    }
 }
 
 TEST(SVGRepeatedSubpaths, AnIconWithRingsWrittenTwiceShowsTheirHoles)
@@ -324,4 +411,31 @@ TEST(SVGRepeatedSubpaths, AnIconWithRingsWrittenTwiceShowsTheirHoles)
     const int edge = qRed(image.pixel(70, 54));
     EXPECT_GT(edge, 90);
     EXPECT_LT(edge, 170);
+}
+
+TEST(SVGRepeatedSubpaths, AnIconWithOutlinesWrittenTwiceDrawsAsWrittenOnce)
+{
+    auto draw = [](const QString& name, double scale) {
+        pf::Error error;
+        auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
+            quillory::test::fixturePath(QStringLiteral("svg/cases/") + name), &error);
+        EXPECT_TRUE(drawing) << error.description().toStdString();
+        if (!drawing)
+            return QImage();
+        return PWRenderingOutput::image(*drawing, QRectF(0, 0, 200, 100), QSize(200, 100) * scale, pf::Color::white())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    for (const double scale : {1.0, 2.5}) {
+        const QImage twice = draw(QStringLiteral("repeated-outlines.svg"), scale);
+        const QImage once = draw(QStringLiteral("repeated-outlines-once.svg"), scale);
+        ASSERT_EQ(twice.size(), once.size());
+        int differ = 0, inked = 0;
+        for (int y = 0; y < once.height(); ++y)
+            for (int x = 0; x < once.width(); ++x) {
+                differ += twice.pixel(x, y) != once.pixel(x, y);
+                inked += once.pixel(x, y) != qRgb(255, 255, 255);
+            }
+        EXPECT_EQ(differ, 0) << "at " << scale;
+        EXPECT_GT(inked, once.width() * once.height() / 4) << "at " << scale;
+    }
 }
