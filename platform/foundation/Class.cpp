@@ -30,6 +30,54 @@ QHash<QString, Class*>& registry()
 
 } // namespace
 
+namespace {
+// Recent answers of a lookup by class and key on this thread, found by where the key's text is
+// stored. Callers ask again and again with one string (a key path of interest held in a list,
+// a setter's literal key), so the text need not be hashed each time. An entry keeps an owned
+// key's storage alive, and shared storage is never written, so the same storage means the same
+// text; text stored elsewhere (a literal, or borrowed) is compared with a copy.
+template <typename Answer>
+struct RecentAnswer {
+    const Class* cls = nullptr;
+    const QChar* storage = nullptr;
+    QString text;
+    Answer answer;
+    quint64 generation = 0;
+
+    bool answers(const Class* asked, const QString& key, quint64 current) const
+    {
+        if (cls != asked || generation != current || storage != key.constData() || text.size() != key.size())
+            return false;
+        // An owned key matches a remembered owned key (its storage still held here) by place
+        // alone; any other is compared.
+        return key.data_ptr().isMutable() && text.constData() == storage ? true : text == key;
+    }
+    const Answer& remember(const Class* asked, const QString& key, quint64 current, const Answer& found)
+    {
+        cls = asked;
+        storage = key.constData();
+        text = key.data_ptr().isMutable() ? key : QString(key.constData(), key.size());
+        answer = found;
+        generation = current;
+        return answer;
+    }
+};
+constexpr size_t kRecentLookups = 256;
+
+template <typename Answer>
+using RecentAnswers = std::array<RecentAnswer<Answer>, kRecentLookups>;
+
+template <typename Answer>
+RecentAnswer<Answer>& recentAnswerFor(RecentAnswers<Answer>& answers, const Class* cls, const QString& key)
+{
+    const auto mix = quintptr(cls) * 0x9E3779B97F4A7C15ull ^ (quintptr(key.constData()) >> 3);
+    return answers[(mix ^ (mix >> 17)) % kRecentLookups];
+}
+
+// Raised whenever a class gains an operation: a subclass answers its superclasses' too.
+std::atomic<quint64> methodGeneration{1};
+} // namespace
+
 Class::Class(QString name, Class* superclass, Factory factory)
     : m_name(std::move(name)), m_superclass(superclass), m_factory(std::move(factory))
 {
@@ -82,6 +130,7 @@ void Class::addMethod(const QString& selector, Method method)
 {
     QWriteLocker lock(&tablesLock());
     m_methods.insert(selector, std::make_shared<const Method>(std::move(method)));
+    ++methodGeneration;
 }
 
 void Class::addClassMethod(const QString& selector, ClassMethod method)
@@ -92,13 +141,22 @@ void Class::addClassMethod(const QString& selector, ClassMethod method)
 
 std::shared_ptr<const Class::Method> Class::instanceMethod(const QString& selector) const
 {
-    QReadLocker lock(&tablesLock());
-    for (const Class* c = this; c; c = c->m_superclass) {
-        auto it = c->m_methods.constFind(selector);
-        if (it != c->m_methods.constEnd())
-            return *it;
+    // Undo and menus perform operations by selector, thousands at a time.
+    const quint64 generation = methodGeneration.load();
+    thread_local RecentAnswers<std::shared_ptr<const Method>> recentAnswers;
+    auto& recent = recentAnswerFor(recentAnswers, this, selector);
+    if (recent.answers(this, selector, generation))
+        return recent.answer;
+    std::shared_ptr<const Method> found;
+    {
+        QReadLocker lock(&tablesLock());
+        for (const Class* c = this; c && !found; c = c->m_superclass) {
+            auto it = c->m_methods.constFind(selector);
+            if (it != c->m_methods.constEnd())
+                found = *it;
+        }
     }
-    return nullptr;
+    return recent.remember(this, selector, generation, found);
 }
 
 std::shared_ptr<const Class::ClassMethod> Class::classMethod(const QString& selector) const
@@ -170,50 +228,10 @@ void Class::addProperty(Property property)
     ++propertyGeneration;
 }
 
-namespace {
-// Recent answers of a lookup by class and key on this thread, found by the key's text storage.
-// Callers ask again and again with one string (a key path of interest held in a list, a
-// setter's key); an entry keeps its key's storage alive, and shared storage is never written,
-// so the same storage means the same text and the text need not be hashed. Only keys that own
-// their storage qualify: text borrowed from elsewhere may be rewritten in place.
-template <typename Answer>
-struct RecentAnswer {
-    const Class* cls = nullptr;
-    QString key;
-    Answer answer;
-    quint64 generation = 0;
-
-    bool answers(const Class* asked, const QString& askedKey, quint64 current) const
-    {
-        return cls == asked && generation == current && askedKey.data_ptr().isMutable()
-            && key.constData() == askedKey.constData() && key.size() == askedKey.size();
-    }
-    const Answer& remember(const Class* asked, const QString& askedKey, quint64 current, const Answer& found)
-    {
-        if (!askedKey.data_ptr().isMutable())
-            return found;
-        cls = asked;
-        key = askedKey;
-        answer = found;
-        generation = current;
-        return answer;
-    }
-};
-constexpr size_t kRecentLookups = 256;
-
-template <typename Answer>
-RecentAnswer<Answer>& recentAnswerFor(std::array<RecentAnswer<Answer>, kRecentLookups>& answers, const Class* cls,
-                                      const QString& key)
-{
-    const auto mix = quintptr(cls) * 0x9E3779B97F4A7C15ull ^ (quintptr(key.constData()) >> 3);
-    return answers[(mix ^ (mix >> 17)) % kRecentLookups];
-}
-} // namespace
-
 std::shared_ptr<const Class::Property> Class::property(const QString& key) const
 {
     const quint64 generation = propertyGeneration.load();
-    thread_local std::array<RecentAnswer<std::shared_ptr<const Property>>, kRecentLookups> recentAnswers;
+    thread_local RecentAnswers<std::shared_ptr<const Property>> recentAnswers;
     auto& recent = recentAnswerFor(recentAnswers, this, key);
     if (recent.answers(this, key, generation))
         return recent.answer;
@@ -290,7 +308,7 @@ QStringList Class::keysAffectedBy(const QString& key) const
 {
     const quint64 generation = dependencyGeneration.load();
     // Asked on every change of an observed object, mostly with a setter's own key string.
-    thread_local std::array<RecentAnswer<QStringList>, kRecentLookups> recentAnswers;
+    thread_local RecentAnswers<QStringList> recentAnswers;
     RecentAnswer<QStringList>& recent = recentAnswerFor(recentAnswers, this, key);
     if (recent.answers(this, key, generation))
         return recent.answer;

@@ -718,7 +718,7 @@ void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
         for (const PWDrawableObject* object : m_selection) {
             if (!object->visible())
                 continue;
-            const QRectF frame = object->bounds();
+            const QRectF frame = object->bounds().translated(m_selectionFramesOffset);
             if (rect.isNull() || PWObjectStorage::meets(frame, rect))
                 frames.append(frame);
         }
@@ -738,6 +738,22 @@ void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
         if (object->visible()
             && (rect.isNull() || PWObjectStorage::meets(selectionExtent(*object).adjusted(-8, -8, 8, 8), rect)))
             object->drawSelectedState();
+}
+
+void PWObjectOwnerLayer::setSelectionFramesOffset(const QPointF& offset)
+{
+    if (offset == m_selectionFramesOffset)
+        return;
+    QRectF frames;
+    if (m_selection.size() > kHandledSelectionLimit)
+        for (const PWDrawableObject* object : m_selection)
+            frames = frames.united(object->bounds());
+    const QPointF old = std::exchange(m_selectionFramesOffset, offset);
+    if (frames.isNull())
+        return;
+    // A frame is drawn one pixel wide around the bounds.
+    setNeedsDisplayInRect(frames.translated(old).adjusted(-2, -2, 2, 2));
+    setNeedsDisplayInRect(frames.translated(offset).adjusted(-2, -2, 2, 2));
 }
 
 bool PWObjectOwnerLayer::shouldAutoActivateWithEvent(const QPointF& point, Qt::KeyboardModifiers modifiers) const

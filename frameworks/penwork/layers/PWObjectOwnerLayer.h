@@ -155,6 +155,11 @@ public:
     // together, instead of its outline and handles: thousands of handles hide the drawing and
     // take long to draw, and none of them could be told apart to be dragged.
     static constexpr qsizetype kHandledSelectionLimit = 2000;
+    // While a selection past that limit is dragged its frames follow the pointer, this far from
+    // the objects, which move once when the drag ends: moving thousands of objects at every step
+    // of the pointer would stall the drag.
+    void setSelectionFramesOffset(const QPointF& offset);
+    QPointF selectionFramesOffset() const { return m_selectionFramesOffset; }
 
 protected:
     // Draws the selection highlight of the selected objects meeting `rect`.
@@ -172,6 +177,7 @@ private:
     pf::Ref<PWObjectStorage> m_storage;
     pf::Ref<PWDrawableObject> m_pending;
     QSet<const PWDrawableObject*> m_selection;
+    QPointF m_selectionFramesOffset;
     ObjectList m_recordedSelection;
     bool m_hasRecordedSelection = false;
     bool m_allowsSnapToObjects = false;

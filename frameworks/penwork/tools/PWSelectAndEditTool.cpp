@@ -107,9 +107,12 @@ void PWSelectAndEditTool::setMoveOperatesOnAllLayers(bool allLayers)
 void PWSelectAndEditTool::reset()
 {
     endGuides();
+    endFramesMove(false);
     m_drag = Drag::None;
     m_changed = false;
     m_moving.clear();
+    m_movingSet.clear();
+    m_framesDelta = QPointF();
     m_copyOnMove = false;
     m_copied = false;
     m_handleObject.reset();
@@ -207,10 +210,13 @@ void PWSelectAndEditTool::beginMove(PWObjectOwnerLayer& layer, const PWToolEvent
     QRectF bounds;
     const pf::Class* cls = nullptr;
     for (PWObjectOwnerLayer* l : layers) {
+        const bool byFrames = l->countOfSelection() > PWObjectOwnerLayer::kHandledSelectionLimit;
+        if (byFrames)
+            m_framesLayers.append(l->ref<PWObjectOwnerLayer>());
         for (const auto& object : l->selectedAvailableObjects()) {
             if (object->locationLocked())
                 continue;
-            m_moving.push_back({object, object->location()});
+            m_moving.push_back({object, object->location(), byFrames});
             bounds = bounds.isNull() ? object->logicalBounds() : bounds.united(object->logicalBounds());
             cls = cls ? cls : &object->objClass();
         }
@@ -283,13 +289,19 @@ void PWSelectAndEditTool::dragMove(PWObjectOwnerLayer& layer, const QPointF& poi
     }
     if (m_copyOnMove && !m_copied)
         makeCopies(layer);
-    QSet<const PWDrawableObject*> excluded;
-    for (const Moving& moving : m_moving)
-        excluded.insert(moving.object.get());
-    delta += PWSnapping::snapMovedRect(m_startBounds.translated(delta), layer, excluded, event.controlKey(),
+    if (m_movingSet.isEmpty()) {
+        m_movingSet.reserve(qsizetype(m_moving.size()));
+        for (const Moving& moving : m_moving)
+            m_movingSet.insert(moving.object.get());
+    }
+    delta += PWSnapping::snapMovedRect(m_startBounds.translated(delta), layer, m_movingSet, event.controlKey(),
                                        safeScale(event));
     for (const Moving& moving : m_moving)
-        moving.object->setLocation(moving.startLocation + delta);
+        if (!moving.byFrames)
+            moving.object->setLocation(moving.startLocation + delta);
+    m_framesDelta = delta;
+    for (const auto& framesLayer : std::as_const(m_framesLayers))
+        framesLayer->setSelectionFramesOffset(delta);
     m_changed = true;
     const QRectF moved = m_startBounds.translated(delta);
     if (m_dimensionSource) {
@@ -299,6 +311,17 @@ void PWSelectAndEditTool::dragMove(PWObjectOwnerLayer& layer, const QPointF& poi
     PWDrawing* drawing = layer.drawing();
     showReadout(event, point,
                 QStringLiteral("%1, %2").arg(lengthText(drawing, moved.left()), lengthText(drawing, moved.top())));
+}
+
+void PWSelectAndEditTool::endFramesMove(bool placed)
+{
+    for (const auto& framesLayer : std::as_const(m_framesLayers))
+        framesLayer->setSelectionFramesOffset({});
+    m_framesLayers.clear();
+    if (placed && !m_framesDelta.isNull())
+        for (const Moving& moving : m_moving)
+            if (moving.byFrames)
+                moving.object->setLocation(moving.startLocation + m_framesDelta);
 }
 
 void PWSelectAndEditTool::dragHandle(const QPointF& point, const PWToolEvent& event)
@@ -426,6 +449,8 @@ bool PWSelectAndEditTool::mouseUpAtPoint(const QPointF& point, int, PWLayer* lay
     auto* owner = dynamic_cast<PWObjectOwnerLayer*>(layer);
     if (owner && m_drag != Drag::None && m_drag != Drag::Handle && point != m_start)
         mouseDraggedToPoint(point, 0, layer, event, nullptr);
+    if (m_drag == Drag::Move)
+        endFramesMove(true);
     if (m_drag == Drag::Handle && m_handleObject)
         m_handleObject->mouseUpAtPoint(m_toLocal.map(point), m_handlePart,
                                        m_draggingMember ? unsnappedFlag(*m_handleObject) : event.controlKey());

@@ -64,12 +64,18 @@ private:
     struct Moving {
         pf::Ref<PWDrawableObject> object;
         QPointF startLocation;
+        // Of a selection too large to move at every step: its frames follow the pointer and
+        // it moves when the drag ends.
+        bool byFrames = false;
     };
     class RectSource;
 
     void beginMove(PWObjectOwnerLayer& layer, const PWToolEvent& event);
     void dragMove(PWObjectOwnerLayer& layer, const QPointF& point, const PWToolEvent& event);
     void makeCopies(PWObjectOwnerLayer& layer);
+    // Moves what followed the pointer by its frames to where they were let go, or, with
+    // `placed` false, only takes the frames back to their objects.
+    void endFramesMove(bool placed);
     void dragHandle(const QPointF& point, const PWToolEvent& event);
     void dragMarquee(PWObjectOwnerLayer& layer, const QPointF& point, const PWToolEvent& event);
     bool beginGuideDrag(PWObjectOwnerLayer& layer, const QPointF& point, const PWToolEvent& event);
@@ -92,6 +98,9 @@ private:
     bool m_changed = false;
     // Moving.
     std::vector<Moving> m_moving;
+    QSet<const PWDrawableObject*> m_movingSet; // what snapping leaves out, made at the first step
+    QList<pf::Ref<PWObjectOwnerLayer>> m_framesLayers; // whose selections move by their frames
+    QPointF m_framesDelta;
     QRectF m_startBounds;
     bool m_copyOnMove = false;
     bool m_copied = false;

@@ -3,6 +3,7 @@
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/drawables/PWTextShape.h"
+#include "frameworks/penwork/layers/PWDrawingViewTarget.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWGuideLayer.h"
 #include "frameworks/penwork/styles/PWFill.h"
@@ -199,6 +200,49 @@ TEST(ToolsSelect, ASelectionTooLargeToShowItsHandlesHasNoneToGrab)
         EXPECT_NEAR(shape->width(), handled ? 60.0 : 40.0, 1e-6);
         EXPECT_NEAR(shape->logicalBounds().left(), handled ? 100.0 : 120.0, 1e-6);
     }
+}
+
+TEST(ToolsSelect, ALargeSelectionFollowsTheDragByItsFramesAndMovesWhenLetGo)
+{
+    ToolFixture f;
+    auto shape = f.addRect({100, 100, 40, 20});
+    for (qsizetype i = 0; i < PWObjectOwnerLayer::kHandledSelectionLimit; ++i)
+        f.addRect({400.0 + double(i % 50) * 3, 400.0 + double(i / 50) * 3, 2, 2});
+    f.layer->selectAll();
+    const QPointF start = shape->location();
+
+    struct Target : PWDrawingViewTarget {
+        QWidget* view() const override { return nullptr; }
+        void drawingNeedsDisplayInRect(const QRectF& rect) override { redrawn = redrawn.united(rect); }
+        QRectF redrawn;
+    } target;
+    f.drawing->addController(&target);
+
+    // During the drag only the frames move, and they are redrawn where they were and are.
+    f.controller.mouseDown(f.view, {120, 110}, Qt::NoModifier, 1);
+    f.controller.mouseDragged(f.view, {130, 115}, Qt::NoModifier);
+    target.redrawn = QRectF();
+    f.controller.mouseDragged(f.view, {150, 117}, Qt::NoModifier);
+    EXPECT_EQ(shape->location(), start);
+    EXPECT_EQ(f.layer->selectionFramesOffset(), QPointF(30, 7));
+    EXPECT_TRUE(target.redrawn.contains(shape->bounds().translated(10, 5)));
+    EXPECT_TRUE(target.redrawn.contains(shape->bounds().translated(30, 7)));
+
+    // Let go, every object moves once, as one step.
+    f.controller.mouseUp(f.view, {150, 117}, Qt::NoModifier);
+    EXPECT_EQ(f.layer->selectionFramesOffset(), QPointF());
+    EXPECT_EQ(shape->location(), start + QPointF(30, 7));
+    EXPECT_EQ(f.undo()->numberOfUndoActions(), 1);
+    EXPECT_EQ(f.undo()->undoActionName(), "Move");
+    f.undo()->undo();
+    EXPECT_EQ(shape->location(), start);
+
+    // Putting the tool away mid-drag ends the drag where it stands; no frames are left behind.
+    f.controller.mouseDown(f.view, {120, 110}, Qt::NoModifier, 1);
+    f.controller.mouseDragged(f.view, {150, 117}, Qt::NoModifier);
+    f.use(kPWRulerToolName);
+    EXPECT_EQ(f.layer->selectionFramesOffset(), QPointF());
+    f.drawing->removeController(&target);
 }
 
 TEST(ToolsSelect, DraggingAPathPointEditsThePath)
