@@ -86,7 +86,7 @@ int importAndExport(const QString& input, int width, int height, const QString& 
     QElapsedTimer clock;
     clock.start();
     pf::Error error;
-    const pf::Ref<PWDrawing> drawing = PWSVGImporter::drawingWithContentsOfSVGFile(input, &error);
+    pf::Ref<PWDrawing> drawing = PWSVGImporter::drawingWithContentsOfSVGFile(input, &error);
     if (!drawing) {
         std::fprintf(stderr, "bench_svg_export: %s\n", qPrintable(error.localizedDescription()));
         return 1;
@@ -118,9 +118,13 @@ int importAndExport(const QString& input, int width, int height, const QString& 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("import_ms %.1f import_cpu_ms %.1f export_ms %.1f export_cpu_ms %.1f write_ms %.1f import_peak_mb %.1f "
-                "imported_mb %.1f peak_mb %.1f png_bytes %lld\n",
-                importMs, importedCpu - startCpu, exportMs, exportCpuMs, writeMs, peakMegabytes(imported),
+    // Letting the drawing go is part of every run's cost as a whole process.
+    const double heldCpu = cpuMilliseconds();
+    drawing.reset();
+    const double freeCpuMs = cpuMilliseconds() - heldCpu;
+    std::printf("import_ms %.1f import_cpu_ms %.1f export_ms %.1f export_cpu_ms %.1f write_ms %.1f free_cpu_ms %.1f "
+                "import_peak_mb %.1f imported_mb %.1f peak_mb %.1f png_bytes %lld\n",
+                importMs, importedCpu - startCpu, exportMs, exportCpuMs, writeMs, freeCpuMs, peakMegabytes(imported),
                 importedMegabytes, peakMegabytes(usage), static_cast<long long>(png.size()));
     return 0;
 }
