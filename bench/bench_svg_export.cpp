@@ -430,6 +430,9 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
     const char* names[] = {"the framework", "rsvg-convert", "resvg"};
     const int programs = commands[2].isEmpty() ? 2 : 3;
     std::vector<double> wall[3], cpu[3], sys[3], peak[3], ratios[3], imports;
+    // Where the framework's CPU time goes: importing, exporting, letting the drawing go.
+    const char* phases[] = {"import_cpu_ms", "export_cpu_ms", "free_cpu_ms"};
+    std::vector<double> phaseCpu[3];
     // One warm-up of each, then each in turn, so that drift in the machine's speed hits all.
     for (int round = -1; round < rounds; ++round) {
         std::optional<Run> runs[3];
@@ -450,11 +453,15 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
             ratios[p].push_back(runs[0]->wallSeconds / runs[p]->wallSeconds);
         }
         imports.push_back(figure(runs[0]->output, "import_ms"));
+        for (int i = 0; i < 3; ++i)
+            phaseCpu[i].push_back(figure(runs[0]->output, phases[i]) / 1e3);
     }
     for (int p = 0; p < programs; ++p)
         std::printf("%-14s %-14s %9.3f %9.3f %9.3f %9.1f   %7.2f\n", p == 0 ? qPrintable(name) : "",
                     names[p] + (p == 0 ? 4 : 0), median(wall[p]), median(cpu[p]), median(sys[p]), median(peak[p]),
                     median(ratios[p]));
+    std::printf("%-14s %-14s cpu s: import %.3f, export %.3f, freeing %.3f\n", "", "  of which", median(phaseCpu[0]),
+                median(phaseCpu[1]), median(phaseCpu[2]));
     std::fflush(stdout);
     return Comparison{name, median(imports)};
 }
