@@ -86,7 +86,7 @@ int importAndExport(const QString& input, int width, int height, const QString& 
     QElapsedTimer clock;
     clock.start();
     pf::Error error;
-    const pf::Ref<PWDrawing> drawing = PWSVGImporter::drawingWithContentsOfSVGFile(input, &error);
+    pf::Ref<PWDrawing> drawing = PWSVGImporter::drawingWithContentsOfSVGFile(input, &error);
     if (!drawing) {
         std::fprintf(stderr, "bench_svg_export: %s\n", qPrintable(error.localizedDescription()));
         return 1;
@@ -118,9 +118,13 @@ int importAndExport(const QString& input, int width, int height, const QString& 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("import_ms %.1f import_cpu_ms %.1f export_ms %.1f export_cpu_ms %.1f write_ms %.1f import_peak_mb %.1f "
-                "imported_mb %.1f peak_mb %.1f png_bytes %lld\n",
-                importMs, importedCpu - startCpu, exportMs, exportCpuMs, writeMs, peakMegabytes(imported),
+    // Letting the drawing go is part of every run's cost as a whole process.
+    const double heldCpu = cpuMilliseconds();
+    drawing.reset();
+    const double freeCpuMs = cpuMilliseconds() - heldCpu;
+    std::printf("import_ms %.1f import_cpu_ms %.1f export_ms %.1f export_cpu_ms %.1f write_ms %.1f free_cpu_ms %.1f "
+                "import_peak_mb %.1f imported_mb %.1f peak_mb %.1f png_bytes %lld\n",
+                importMs, importedCpu - startCpu, exportMs, exportCpuMs, writeMs, freeCpuMs, peakMegabytes(imported),
                 importedMegabytes, peakMegabytes(usage), static_cast<long long>(png.size()));
     return 0;
 }
@@ -426,6 +430,9 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
     const char* names[] = {"the framework", "rsvg-convert", "resvg"};
     const int programs = commands[2].isEmpty() ? 2 : 3;
     std::vector<double> wall[3], cpu[3], sys[3], peak[3], ratios[3], imports;
+    // Where the framework's CPU time goes: importing, exporting, letting the drawing go.
+    const char* phases[] = {"import_cpu_ms", "export_cpu_ms", "free_cpu_ms"};
+    std::vector<double> phaseCpu[3];
     // One warm-up of each, then each in turn, so that drift in the machine's speed hits all.
     for (int round = -1; round < rounds; ++round) {
         std::optional<Run> runs[3];
@@ -446,11 +453,15 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
             ratios[p].push_back(runs[0]->wallSeconds / runs[p]->wallSeconds);
         }
         imports.push_back(figure(runs[0]->output, "import_ms"));
+        for (int i = 0; i < 3; ++i)
+            phaseCpu[i].push_back(figure(runs[0]->output, phases[i]) / 1e3);
     }
     for (int p = 0; p < programs; ++p)
         std::printf("%-14s %-14s %9.3f %9.3f %9.3f %9.1f   %7.2f\n", p == 0 ? qPrintable(name) : "",
                     names[p] + (p == 0 ? 4 : 0), median(wall[p]), median(cpu[p]), median(sys[p]), median(peak[p]),
                     median(ratios[p]));
+    std::printf("%-14s %-14s cpu s: import %.3f, export %.3f, freeing %.3f\n", "", "  of which", median(phaseCpu[0]),
+                median(phaseCpu[1]), median(phaseCpu[2]));
     std::fflush(stdout);
     return Comparison{name, median(imports)};
 }

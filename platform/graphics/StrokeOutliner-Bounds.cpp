@@ -130,12 +130,14 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
         const double length = std::hypot(d.x(), d.y());
         return QPointF(-d.y(), d.x()) * (half / length);
     };
-    // The tip of the miter at the corner where `in` meets `out`, on the side `side` (1 or -1);
-    // false where the miter is too near the limit to tell.
-    const auto miter = [&](const Piece& in, const Piece& out, double side) {
+    // The tip of the miter at the corner where `in` meets `out` (their parallels' offsets
+    // `inOffset` and `outOffset`), on the side `side` (1 or -1); false where the miter is too
+    // near the limit to tell.
+    const auto miter = [&](const Piece& in, const QPointF& inOffset, const Piece& out, const QPointF& outOffset,
+                           double side) {
         const QPointF corner = in.end();
-        const QLineF before(in.start() + side * offset(in), corner + side * offset(in));
-        const QLineF after(corner + side * offset(out), out.end() + side * offset(out));
+        const QLineF before(in.start() + side * inOffset, corner + side * inOffset);
+        const QLineF after(corner + side * outOffset, out.end() + side * outOffset);
         QPointF tip;
         if (before.intersects(after, &tip) == QLineF::NoIntersection)
             return true; // parallel: no corner
@@ -154,11 +156,14 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
             take(tip);
         return true;
     };
+    // Each piece's offset, worked out once for its parallels and both its corners.
+    std::vector<QPointF> offsets;
     for (const std::vector<Piece>& pieces : subpaths) {
+        offsets.clear();
         for (const Piece& piece : pieces) {
             if (piece.count != 2 || piece.isPoint())
                 return std::nullopt;
-            const QPointF o = offset(piece);
+            const QPointF o = offsets.emplace_back(offset(piece));
             for (const QPointF& p : {piece.start() + o, piece.start() - o, piece.end() + o, piece.end() - o})
                 take(p);
         }
@@ -167,9 +172,11 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
         for (size_t i = 1; i <= pieces.size(); ++i) {
             if (i == pieces.size() && !isClosed(pieces))
                 break;
+            const size_t next = i % pieces.size();
             const Piece& in = pieces[i - 1];
-            const Piece& out = pieces[i % pieces.size()];
-            if (!miter(in, out, 1.0) || !miter(in, out, -1.0))
+            const Piece& out = pieces[next];
+            if (!miter(in, offsets[i - 1], out, offsets[next], 1.0)
+                || !miter(in, offsets[i - 1], out, offsets[next], -1.0))
                 return std::nullopt;
         }
     }

@@ -742,7 +742,9 @@ void PWDrawableObject::attachStyle(const pf::Ref<PWStyle>& style)
 
 void PWDrawableObject::detachFromStyle()
 {
-    if (m_style)
+    // A style this object alone holds goes with it: its list of clients is not worth updating
+    // (when a large drawing is freed, that was a search in every object's style).
+    if (m_style && m_style.use_count() > 1)
         m_style->removeClient(this);
     m_style.reset();
 }

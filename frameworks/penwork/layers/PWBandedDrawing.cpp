@@ -43,29 +43,14 @@ std::atomic<bool> g_enabled{true};
 std::atomic<int> g_bandsInLastPass{0};
 
 // Plain fills and strokes only read themselves and the path while drawing; the effect renderers
-// keep caches and images of their own, so they stay on the calling thread.
+// keep caches and images of their own, so they stay on the calling thread. A shadow or a style
+// below full opacity draws through an image of the area the clip leaves, which a band's clip
+// would cut short.
 bool styleDrawsOffThread(const PWStyle* style)
 {
     if (!style)
         return true;
-    // A shadow or a style below full opacity draws through an image of the area the clip
-    // leaves, which a band's clip would cut short.
-    if (typeid(*style) != typeid(PWStyle) || style->opacity() < 1.0)
-        return false;
-    for (const pf::Ref<PWRasterizer>& renderer : style->renderList()) {
-        const PWRasterizer& kind = *renderer;
-        const std::type_info& type = typeid(kind);
-        if (type == typeid(PWFill)) {
-            if (static_cast<const PWFill&>(kind).shadow())
-                return false;
-        } else if (type == typeid(PWStroke)) {
-            if (static_cast<const PWStroke&>(kind).shadow())
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return typeid(*style) == typeid(PWStyle) && style->drawsOnlyPlainFillsAndStrokes();
 }
 
 // One object of a banded run, with the device rows it reaches into.

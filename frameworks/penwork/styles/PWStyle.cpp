@@ -734,6 +734,28 @@ void PWStyle::registerActionNames() const
     setActionName(QStringLiteral("#kind# Image"), kImageComponentKey);
 }
 
+bool PWStyle::drawsOnlyPlainFillsAndStrokes() const
+{
+    const signed char known = m_drawsPlainly.load(std::memory_order_relaxed);
+    if (known >= 0)
+        return known != 0;
+    bool plain = m_opacity >= 1.0;
+    for (const pf::Ref<PWRasterizer>& renderer : renderList()) {
+        if (!plain)
+            break;
+        const PWRasterizer& kind = *renderer;
+        const std::type_info& type = typeid(kind);
+        if (type == typeid(PWFill))
+            plain = !static_cast<const PWFill&>(kind).shadow();
+        else if (type == typeid(PWStroke))
+            plain = !static_cast<const PWStroke&>(kind).shadow();
+        else
+            plain = false;
+    }
+    m_drawsPlainly.store(plain ? 1 : 0, std::memory_order_relaxed);
+    return plain;
+}
+
 void PWStyle::sendWillChange(const QString& keyPath)
 {
     rasterizerWillChange(*this, keyPath);
@@ -746,6 +768,8 @@ void PWStyle::sendDidChange(const QString& keyPath)
 
 void PWStyle::rasterizerWillChange(PWRasterizer& rasterizer, const QString& keyPath)
 {
+    // Every change of the style and of its renderers, however deep, passes here and below.
+    m_drawsPlainly.store(-1, std::memory_order_relaxed);
     for (PWStyleClient* client : liveClients())
         client->styleWillChange(*this, keyPath);
     pf::UndoManager* manager = undoManager();
@@ -765,6 +789,7 @@ void PWStyle::rasterizerWillChange(PWRasterizer& rasterizer, const QString& keyP
 
 void PWStyle::rasterizerDidChange(PWRasterizer& rasterizer, const QString& keyPath)
 {
+    m_drawsPlainly.store(-1, std::memory_order_relaxed);
     // The innermost change of this renderer and key path is the one ending.
     for (auto it = m_pendingUndo.rbegin(); it != m_pendingUndo.rend(); ++it) {
         if (it->target == &rasterizer && it->keyPath == keyPath) {
@@ -835,6 +860,7 @@ void PWStyle::encodeWithCoder(pf::KeyedArchiver& coder) const
 void PWStyle::initWithCoder(pf::KeyedUnarchiver& coder)
 {
     PWRastGroup::initWithCoder(coder);
+    m_drawsPlainly.store(-1, std::memory_order_relaxed);
     m_name = coder.decodeString(kNameArchiveKey);
     if (coder.containsValueForKey(kOpacityArchiveKey)) {
         const double opacity = coder.decodeDouble(kOpacityArchiveKey);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -127,6 +128,11 @@ public:
     // draws only text: at least one text adornment and, besides groups, nothing else.
     bool hasTextAdornment() const;
     bool isPureTextStyle() const;
+    // Whether the style draws at full opacity with plain fills and strokes alone, none of them
+    // casting a shadow: drawing it then reads only the style, its renderers and the path.
+    // Worked out once and kept until the style or one of its renderers changes, as every
+    // redraw of a large drawing asks it of each object's style.
+    bool drawsOnlyPlainFillsAndStrokes() const;
 
     // Swatches: the style drawn on a sample shape (a 40 x 40 rounded square), scaled to fit the
     // size with all the style draws, and centred. Without `allowScaleUp` the sample is never
@@ -232,4 +238,7 @@ private:
     pf::UndoManager* m_undoManager = nullptr;
     std::weak_ptr<void> m_undoManagerLiveness;
     std::vector<PendingUndo> m_pendingUndo;
+    // drawsOnlyPlainFillsAndStrokes' last answer (1 or 0), or -1 for none since the last
+    // change. Atomic: the objects sharing a style may be measured on several threads at once.
+    mutable std::atomic<signed char> m_drawsPlainly{-1};
 };

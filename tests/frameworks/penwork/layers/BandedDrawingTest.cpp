@@ -14,6 +14,7 @@
 #include "frameworks/penwork/renderers/PWZigZagFill.h"
 #include "frameworks/penwork/renderers/PWZigZagStroke.h"
 #include "frameworks/penwork/styles/PWFill.h"
+#include "frameworks/penwork/styles/PWRastGroup.h"
 #include "frameworks/penwork/styles/PWStroke.h"
 #include "frameworks/penwork/styles/PWStrokeDash.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
@@ -29,6 +30,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace archivingtest;
@@ -226,6 +228,54 @@ TEST_F(BandedDrawingTest, OnlyPlainShapesWithPlainFillsAndStrokesDrawOffTheCalli
         PWShapeGroup::groupWithObjects({PWDrawableShape::drawableShapeWithRect({0, 0, 5, 5}),
                                         PWTextShape::textShapeWithRect({10, 10, 40, 20}, QStringLiteral("Hi"))});
     EXPECT_FALSE(PWBandedDrawing::drawsOffThread(*group));
+}
+
+// The answer is kept with the style: each change of the style or of a renderer, a nested one
+// included, must be seen at the next asking.
+TEST_F(BandedDrawingTest, WhetherAStyleDrawsOffTheCallingThreadFollowsItsChanges)
+{
+    auto style = plainStyle(0xff3060c0, 0xff000000, 2.0, 0);
+    auto shape = PWDrawableShape::drawableShapeWithRect({0, 0, 10, 10}, style);
+    auto fill = std::dynamic_pointer_cast<PWFill>(style->rendererAtIndex(0));
+    auto stroke = std::dynamic_pointer_cast<PWStroke>(style->rendererAtIndex(1));
+    ASSERT_TRUE(fill && stroke);
+    // A group of renderers keeps to the calling thread, whatever it holds.
+    auto nested = std::make_shared<PWRastGroup>();
+    nested->addRenderer(PWFill::fillWithColour(pf::Color::red()));
+    auto shadow = std::make_shared<pf::Shadow>();
+    shadow->setShadowOffset({3, -3});
+    shadow->setShadowBlurRadius(4);
+    auto hatching = std::make_shared<PWHatching>();
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        bool offThread;
+    };
+    const Step steps[] = {
+        {"as made", [] {}, true},
+        {"half opaque", [&] { style->setOpacity(0.5); }, false},
+        {"opaque again", [&] { style->setOpacity(1.0); }, true},
+        {"a shadowed fill", [&] { fill->setShadow(shadow); }, false},
+        {"its shadow gone", [&] { fill->setShadow(nullptr); }, true},
+        {"a shadowed stroke", [&] { stroke->setShadow(shadow); }, false},
+        {"that shadow gone", [&] { stroke->setShadow(nullptr); }, true},
+        {"an effect renderer added", [&] { style->addRenderer(hatching); }, false},
+        {"and removed", [&] { style->removeRenderer(hatching.get()); }, true},
+        {"a group of renderers added", [&] { style->addRenderer(nested); }, false},
+        {"and removed", [&] { style->removeRenderer(nested.get()); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        EXPECT_EQ(PWBandedDrawing::drawsOffThread(*shape), step.offThread);
+        EXPECT_EQ(PWBandedDrawing::drawsOffThread(*shape), step.offThread);
+    }
+    // A copy keeps its own answer.
+    auto copied = std::static_pointer_cast<PWStyle>(style->copy());
+    EXPECT_TRUE(copied->drawsOnlyPlainFillsAndStrokes());
+    copied->setOpacity(0.25);
+    EXPECT_FALSE(copied->drawsOnlyPlainFillsAndStrokes());
+    EXPECT_TRUE(style->drawsOnlyPlainFillsAndStrokes());
 }
 
 TEST_F(BandedDrawingTest, BitmapOutputOfEveryKindMatchesDrawingOnOneThread)
