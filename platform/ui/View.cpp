@@ -681,6 +681,7 @@ void View::setNeedsDisplay(bool needs)
 {
     m_needsDisplay = needs;
     m_dirtyRegion = needs ? QRegion(rect()) : QRegion();
+    m_dirtyAsBounds = false;
     if (needs)
         update();
 }
@@ -691,7 +692,24 @@ void View::setNeedsDisplayInRect(const QRectF& rect)
     if (area.isEmpty())
         return;
     m_needsDisplay = true;
+    // Past a few scattered areas (a change to thousands of objects), what is pending is kept as
+    // one rectangle around them: adding each area to a region of thousands costs more than
+    // drawing their surroundings again.
+    if (m_dirtyAsBounds) {
+        const QRect pending = m_dirtyRegion.boundingRect();
+        if (pending.contains(area))
+            return;
+        m_dirtyRegion = pending.united(area);
+        update(m_dirtyRegion.boundingRect());
+        return;
+    }
     m_dirtyRegion += area;
+    if (m_dirtyRegion.rectCount() > kDirtyRectLimit) {
+        m_dirtyAsBounds = true;
+        m_dirtyRegion = m_dirtyRegion.boundingRect();
+        update(m_dirtyRegion.boundingRect());
+        return;
+    }
     update(area);
 }
 
@@ -701,6 +719,7 @@ void View::displayIfNeeded()
         repaint(m_dirtyRegion);
     m_needsDisplay = false;
     m_dirtyRegion = QRegion();
+    m_dirtyAsBounds = false;
 }
 
 void View::display()
@@ -719,6 +738,7 @@ void View::paintEvent(QPaintEvent* event)
 {
     m_needsDisplay = false;
     m_dirtyRegion = QRegion();
+    m_dirtyAsBounds = false;
     QPainter painter(this);
     const QTransform transform = boundsToWidgetTransform();
     painter.setTransform(transform);

@@ -327,6 +327,9 @@ private:
     bool m_needsDisplay = false;
     bool m_renderingToPdf = false;
     QRegion m_dirtyRegion;
+    // The pending area is kept as one rectangle (m_dirtyRegion's bounds) once it has many.
+    bool m_dirtyAsBounds = false;
+    static constexpr int kDirtyRectLimit = 32;
     bool m_acceptsMouseMoved = false;
     bool m_cursorRectsValid = false;
     bool m_cursorFromRect = false;
