@@ -681,6 +681,8 @@ void View::setNeedsDisplay(bool needs)
 {
     m_needsDisplay = needs;
     m_dirtyRegion = needs ? QRegion(rect()) : QRegion();
+    m_dirtyAsBounds = false;
+    m_dirtyAreas = 0;
     if (needs)
         update();
 }
@@ -691,7 +693,26 @@ void View::setNeedsDisplayInRect(const QRectF& rect)
     if (area.isEmpty())
         return;
     m_needsDisplay = true;
+    // Past a few areas (a change to thousands of objects), what is pending is kept as one
+    // rectangle around them: adding each area to a growing region costs more than drawing
+    // their surroundings again.
+    if (m_dirtyAsBounds) {
+        const QRect pending = m_dirtyRegion.boundingRect();
+        if (pending.contains(area))
+            return;
+        m_dirtyRegion = pending.united(area);
+        update(m_dirtyRegion.boundingRect());
+        return;
+    }
     m_dirtyRegion += area;
+    // Counted by the areas asked for: touching ones merge into a region of few rectangles,
+    // which still grows dearer with each.
+    if (++m_dirtyAreas > kDirtyAreaLimit) {
+        m_dirtyAsBounds = true;
+        m_dirtyRegion = m_dirtyRegion.boundingRect();
+        update(m_dirtyRegion.boundingRect());
+        return;
+    }
     update(area);
 }
 
@@ -701,6 +722,8 @@ void View::displayIfNeeded()
         repaint(m_dirtyRegion);
     m_needsDisplay = false;
     m_dirtyRegion = QRegion();
+    m_dirtyAsBounds = false;
+    m_dirtyAreas = 0;
 }
 
 void View::display()
@@ -719,6 +742,8 @@ void View::paintEvent(QPaintEvent* event)
 {
     m_needsDisplay = false;
     m_dirtyRegion = QRegion();
+    m_dirtyAsBounds = false;
+    m_dirtyAreas = 0;
     QPainter painter(this);
     const QTransform transform = boundsToWidgetTransform();
     painter.setTransform(transform);

@@ -327,6 +327,10 @@ private:
     bool m_needsDisplay = false;
     bool m_renderingToPdf = false;
     QRegion m_dirtyRegion;
+    // The pending area is kept as one rectangle (m_dirtyRegion's bounds) once many were asked for.
+    bool m_dirtyAsBounds = false;
+    int m_dirtyAreas = 0;
+    static constexpr int kDirtyAreaLimit = 32;
     bool m_acceptsMouseMoved = false;
     bool m_cursorRectsValid = false;
     bool m_cursorFromRect = false;

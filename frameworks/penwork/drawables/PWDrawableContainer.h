@@ -44,6 +44,9 @@ public:
     // The drawable's place in the container's stacking order, or pf::kNotFound.
     virtual qint64 indexOfObject(const PWDrawableObject* object) const = 0;
     virtual bool isSelectedObject(const PWDrawableObject* object) const = 0;
+    // Whether the drawable shows its handles, which can reach beyond its bounds: a selected one
+    // does unless the container marks it some other way.
+    virtual bool showsHandlesOfObject(const PWDrawableObject* object) const { return isSelectedObject(object); }
 
     // Metadata the container offers its drawables (a layer's or a drawing's); an invalid
     // QVariant when there is none.

@@ -347,13 +347,16 @@ void PWDrawableObject::registerUndo(const QString& setter, const QVariant& oldVa
 void PWDrawableObject::performGeometryChange(const QString& key, const std::function<void()>& change)
 {
     // Only a container is told the old bounds; outside one they would be measured for nothing.
-    const QRectF oldBounds = container() ? bounds() : QRectF();
-    notifyVisualChange();
+    PWDrawableContainer* c = container();
+    const QRectF oldBounds = c ? bounds() : QRectF();
+    if (const QRectF oldArea = c ? shownArea(*c) : QRectF(); !oldArea.isNull())
+        c->objectNeedsDisplayInRect(this, oldArea);
     willChangeValueForKey(key);
     change();
     clearBoundsCache();
     didChangeValueForKey(key);
     notifyGeometryChange(oldBounds);
+    // Announced once, when the object shows its new geometry.
     notifyVisualChange();
 }
 
@@ -1021,30 +1024,44 @@ void PWDrawableObject::notifyGeometryChange(const QRectF& oldBounds)
 
 void PWDrawableObject::notifyVisualChange()
 {
-    if (PWDrawableContainer* c = container()) {
-        QRectF area = bounds();
-        // A selected object's handles can stand outside what it draws (the rotation knob sits
-        // above the top edge): the area they cover is redrawn with it, before and after a change.
-        if (!m_locked && c->isSelectedObject(this)) {
-            // Grown point by point: a rectangle of no size would be ignored by united().
-            const QTransform toView = knobTransform();
-            for (int part : knobParts()) {
-                const QPointF at = toView.map(knobPoint(part));
-                if (!finite(at))
-                    continue;
-                if (area.isNull())
-                    area = QRectF(at, at);
-                area.setLeft(std::min(area.left(), at.x()));
-                area.setRight(std::max(area.right(), at.x()));
-                area.setTop(std::min(area.top(), at.y()));
-                area.setBottom(std::max(area.bottom(), at.y()));
-            }
-        }
-        if (!area.isNull())
+    if (PWDrawableContainer* c = container())
+        if (const QRectF area = shownArea(*c); !area.isNull())
             c->objectNeedsDisplayInRect(this, area);
-    }
+    announceVisualChange();
+}
+
+void PWDrawableObject::announceVisualChange()
+{
     willChangeValueForKey(kVisualChangeKey);
     didChangeValueForKey(kVisualChangeKey);
+}
+
+bool PWDrawableObject::showsHandlesIn(const PWDrawableContainer& container) const
+{
+    return !m_locked && container.showsHandlesOfObject(this);
+}
+
+QRectF PWDrawableObject::shownArea(const PWDrawableContainer& container) const
+{
+    QRectF area = bounds();
+    // Shown handles can stand outside what the object draws (the rotation knob sits above the
+    // top edge): the area they cover is redrawn with it, before and after a change.
+    if (!showsHandlesIn(container))
+        return area;
+    // Grown point by point: a rectangle of no size would be ignored by united().
+    const QTransform toView = knobTransform();
+    for (int part : knobParts()) {
+        const QPointF at = toView.map(knobPoint(part));
+        if (!finite(at))
+            continue;
+        if (area.isNull())
+            area = QRectF(at, at);
+        area.setLeft(std::min(area.left(), at.x()));
+        area.setRight(std::max(area.right(), at.x()));
+        area.setTop(std::min(area.top(), at.y()));
+        area.setBottom(std::max(area.bottom(), at.y()));
+    }
+    return area;
 }
 
 // Hooks -------------------------------------------------------------------------------------

@@ -273,8 +273,10 @@ public:
 
     // The geometry changed from `oldBounds`: clears the bounds cache and tells the container.
     void notifyGeometryChange(const QRectF& oldBounds);
-    // Redisplays the object's bounds and announces "visual_change".
+    // Redisplays the object's bounds (and shown handles) and announces "visual_change".
     void notifyVisualChange();
+    // Announces "visual_change" alone, for a change whose redisplay is already asked for.
+    void announceVisualChange();
 
     // Hooks ------------------------------------------------------------------------------------
 
@@ -363,9 +365,9 @@ protected:
         if (undoManager())
             registerUndo(setter, pf::toVariant(oldValue));
     }
-    // Runs `change` as one geometry edit: a visual change before it, then the bounds cache is
-    // cleared and the container told of the geometry change from the old bounds, and a visual
-    // change after. `key` is announced to observers around the change.
+    // Runs `change` as one geometry edit: the container redraws what the object showed, the
+    // bounds cache is cleared, the container told of the geometry change from the old bounds,
+    // and one visual change follows. `key` is announced to observers around the change.
     void performGeometryChange(const QString& key, const std::function<void()>& change);
 
     // The bounds cache a subclass fills when it computes bounds its own way.
@@ -383,6 +385,9 @@ private:
     void attachStyle(const pf::Ref<PWStyle>& style);
     void detachFromStyle();
     QTransform knobTransform() const;
+    bool showsHandlesIn(const PWDrawableContainer& container) const;
+    // The bounds, with the handles' reach where the container shows them.
+    QRectF shownArea(const PWDrawableContainer& container) const;
 
     bool m_visible = true;
     bool m_locked = false;

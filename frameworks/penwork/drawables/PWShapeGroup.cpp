@@ -476,8 +476,7 @@ void PWShapeGroup::objectNeedsDisplayInRect(PWDrawableObject*, const QRectF& rec
         return;
     if (PWDrawableContainer* c = container())
         c->objectNeedsDisplayInRect(this, rect);
-    willChangeValueForKey(kVisualChangeKey);
-    didChangeValueForKey(kVisualChangeKey);
+    announceVisualChange();
 }
 
 void PWShapeGroup::objectDidChangeGeometry(PWDrawableObject*, const QRectF& oldBounds)

@@ -123,8 +123,16 @@ void PWBSPDirectObjectStorage::objectDidChangeBounds(const PWDrawableObject* obj
     auto it = m_entries.find(object);
     if (it == m_entries.end())
         return;
-    if (it->second.bounds == object->bounds())
+    Entry& entry = it->second;
+    const QRectF bounds = object->bounds();
+    if (entry.bounds == bounds)
         return;
+    // A small move mostly stays within the same cells: only the bounds kept change.
+    CellRange cells;
+    if (!entry.large && cellRange(bounds, &cells) && cells == entry.cells) {
+        entry.bounds = bounds;
+        return;
+    }
     unindex(object);
     index(object);
 }

@@ -32,6 +32,7 @@ private:
     struct CellRange {
         qint64 x0 = 0, y0 = 0, x1 = -1, y1 = -1;
         qint64 cellCount() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+        bool operator==(const CellRange&) const = default;
     };
     struct Entry {
         QRectF bounds;

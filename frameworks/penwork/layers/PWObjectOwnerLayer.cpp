@@ -522,6 +522,11 @@ bool PWObjectOwnerLayer::isSelectedObject(const PWDrawableObject* object) const
     return m_selection.contains(object);
 }
 
+bool PWObjectOwnerLayer::showsHandlesOfObject(const PWDrawableObject* object) const
+{
+    return m_selection.size() <= kHandledSelectionLimit && m_selection.contains(object);
+}
+
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selectedObjectsRespondingToSelector(const QString& selector) const
 {
     ObjectList out = selection();

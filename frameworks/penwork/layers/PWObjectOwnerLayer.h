@@ -95,6 +95,8 @@ public:
     // The only selected object, or null.
     pf::Ref<PWDrawableObject> singleSelection() const;
     bool isSelectedObject(const PWDrawableObject* object) const override;
+    // Past kHandledSelectionLimit selected objects none shows its handles.
+    bool showsHandlesOfObject(const PWDrawableObject* object) const override;
     ObjectList selectedObjectsRespondingToSelector(const QString& selector) const;
 
     void replaceSelectionWithObject(const pf::Ref<PWDrawableObject>& object);

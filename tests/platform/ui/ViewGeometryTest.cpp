@@ -412,3 +412,40 @@ TEST(ViewFrame, AutoresizingMasksShareTheChangeAmongTheFlexibleParts)
     root.setFrameSize(QSizeF(300, 100));
     EXPECT_EQ(sub->frame(), QRectF(20, 10, 40, 30));
 }
+
+// Thousands of small areas asked for in one turn (a change to as many objects) are kept together
+// cheaply: each of them is still drawn again, and what lies away from all of them is not.
+TEST(ViewDrawing, ManyScatteredAreasAreAllRepainted)
+{
+    struct ProbingView : View {
+        using View::View;
+        QList<QRectF> probes;
+        QList<bool> drawn;
+        void drawRect(const QRectF&) override
+        {
+            for (qsizetype i = 0; i < probes.size(); ++i)
+                drawn[i] = drawn[i] || needsToDrawRect(probes[i]);
+        }
+    };
+    QWidget window;
+    window.resize(200, 200);
+    auto* view = new ProbingView(QRectF(0, 0, 200, 200), &window);
+    window.show();
+    QCoreApplication::processEvents();
+    view->displayIfNeeded();
+    QList<QRectF> areas;
+    for (int i = 0; i < 60; ++i)
+        areas.append(QRectF(i * 1.5, (i % 7) * 12, 2, 2));
+    areas.append(QRectF(120, 10, 4, 4)); // beyond all that came before
+    areas.append(QRectF(30, 30, 3, 3)); // within them
+    const QRectF away(150, 150, 10, 10);
+    view->probes = areas;
+    view->probes.append(away);
+    view->drawn = QList<bool>(view->probes.size(), false);
+    for (const QRectF& area : areas)
+        view->setNeedsDisplayInRect(area);
+    view->displayIfNeeded();
+    for (qsizetype i = 0; i < areas.size(); ++i)
+        EXPECT_TRUE(view->drawn[i]) << "area " << i;
+    EXPECT_FALSE(view->drawn.last()) << "an area nothing asked for";
+}

@@ -195,7 +195,8 @@ TEST(DrawablesAnnouncements, DependentKeysAndVisualChangeReachObserversAndContai
     EXPECT_EQ(observer.count("yLocation"), 1);
     EXPECT_EQ(observer.count("bounds"), 1);
     EXPECT_EQ(observer.count("width"), 0);
-    EXPECT_GE(observer.count("visual_change"), 2);
+    // Once a change, when the object shows its new place.
+    EXPECT_EQ(observer.count("visual_change"), 1);
     // The container redraws where the object was and where it is, and hears the old bounds.
     EXPECT_TRUE(container.redisplayed.contains(oldBounds));
     EXPECT_TRUE(container.redisplayed.contains(shape->bounds()));

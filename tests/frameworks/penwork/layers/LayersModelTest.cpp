@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 using layers_test::makeDrawing;
@@ -360,6 +362,52 @@ TEST(LayersDrawing, SelectionChangesRedrawTheHandlesBeyondTheBounds)
     target.rects.clear();
     layer->deselectAll();
     EXPECT_TRUE(target.covered(knob)) << "deselecting";
+    drawing->removeController(&target);
+}
+
+// Moving a selected object redraws its rotation knob where it was and where it is; among more
+// selected objects than get handles (each shows the frame of its bounds), only the bounds are
+// redrawn, however many move.
+TEST(LayersDrawing, MovingASelectedObjectRedrawsItsHandlesOnlyWhereTheyShow)
+{
+    struct Target : PWDrawingViewTarget {
+        QWidget* view() const override { return nullptr; }
+        void drawingNeedsDisplayInRect(const QRectF& rect) override { rects.append(rect); }
+        bool covered(QPointF point) const
+        {
+            return std::any_of(rects.begin(), rects.end(), [&](const QRectF& r) { return r.contains(point); });
+        }
+        QList<QRectF> rects;
+    };
+    auto drawing = makeDrawing();
+    auto layer = objectLayer("A");
+    drawing->addLayer(layer);
+    auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(100, 100, 40, 30));
+    layer->addObject(shape);
+    Target target;
+    drawing->addController(&target);
+
+    layer->addObjectToSelection(shape);
+    const QPointF knobBefore = shape->knobPoint(PWDrawableShape::kRotationHandle);
+    ASSERT_LT(knobBefore.y(), 100 - 8 - 2);
+    target.rects.clear();
+    step(*drawing, [&] { shape->moveBy(50, 0); });
+    EXPECT_TRUE(target.covered(knobBefore)) << "where the knob was";
+    EXPECT_TRUE(target.covered(shape->knobPoint(PWDrawableShape::kRotationHandle))) << "where it is";
+
+    PWObjectOwnerLayer::ObjectList others;
+    for (qsizetype i = 0; i < PWObjectOwnerLayer::kHandledSelectionLimit; ++i)
+        others.append(PWDrawableShape::drawableShapeWithRect(QRectF(400 + (i % 50) * 5, 400 + (i / 50) * 5, 4, 4)));
+    layer->addObjectsFromArray(others);
+    layer->selectAll();
+    ASSERT_GT(layer->countOfSelection(), PWObjectOwnerLayer::kHandledSelectionLimit);
+    const QPointF knobAmongMany = shape->knobPoint(PWDrawableShape::kRotationHandle);
+    const QRectF boundsBefore = shape->bounds();
+    target.rects.clear();
+    step(*drawing, [&] { shape->moveBy(50, 0); });
+    EXPECT_TRUE(target.covered(boundsBefore.center())) << "where the frame was";
+    EXPECT_TRUE(target.covered(shape->bounds().center())) << "where it is";
+    EXPECT_FALSE(target.covered(knobAmongMany)) << "a knob that was not shown";
     drawing->removeController(&target);
 }
 

@@ -450,6 +450,11 @@ TEST(LayersStorage, BothStoragesAnswerAlikeOnRandomDrawings)
             object->setLocation(rect.center());
         }
     }
+    // Small steps, which mostly keep each object within the cells it covered.
+    for (int step = 0; step < 4; ++step)
+        for (auto& [a, b] : pairs)
+            for (const auto& object : {a, b})
+                object->moveBy(1.5, -0.5);
     for (int i = 0; i < 50; ++i) {
         const qint64 from = random.bounded(int(pairs.size()) - i), to = random.bounded(int(pairs.size()) - i);
         linear->moveObject(linear->objectInObjectsAtIndex(from), to);
