@@ -3,6 +3,8 @@
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "platform/foundation/ClassBuilder.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 PF_DEFINE_CLASS(PWObjectStorage, pf::Object)
@@ -17,9 +19,9 @@ PWObjectStorage::~PWObjectStorage() = default;
 void PWObjectStorage::rebuildIndexMap() const
 {
     m_indexes.clear();
-    m_indexes.reserve(m_objects.size());
+    m_indexes.reserve(qsizetype(m_objects.size()));
     for (size_t i = 0; i < m_objects.size(); ++i)
-        m_indexes.emplace(m_objects[i].get(), qint64(i));
+        m_indexes.insert(m_objects[i].get(), qint64(i));
     m_indexesValid = true;
 }
 
@@ -29,8 +31,8 @@ qint64 PWObjectStorage::indexOfObject(const PWDrawableObject* object) const
         return pf::kNotFound;
     if (!m_indexesValid)
         rebuildIndexMap();
-    auto it = m_indexes.find(object);
-    return it == m_indexes.end() ? pf::kNotFound : it->second;
+    auto it = m_indexes.constFind(object);
+    return it == m_indexes.cend() ? pf::kNotFound : it.value();
 }
 
 void PWObjectStorage::insertObjects(const QList<pf::Ref<PWDrawableObject>>& objects, const pf::IndexSet& indexes)
@@ -43,9 +45,9 @@ void PWObjectStorage::insertObjects(const QList<pf::Ref<PWDrawableObject>>& obje
         // objects go at the end in one batch.
         m_objects.insert(m_objects.end(), objects.cbegin(), objects.cend());
         if (m_indexesValid) {
-            m_indexes.reserve(m_objects.size());
+            m_indexes.reserve(qsizetype(m_objects.size()));
             for (size_t i = size_t(first); i < m_objects.size(); ++i)
-                m_indexes.emplace(m_objects[i].get(), qint64(i));
+                m_indexes.insert(m_objects[i].get(), qint64(i));
         }
         didInsert(objects);
         return;
@@ -107,14 +109,29 @@ void PWObjectStorage::setOrder(std::vector<pf::Ref<PWDrawableObject>> order)
 
 void PWObjectStorage::sortByIndex(std::vector<const PWDrawableObject*>& objects, bool topmostFirst) const
 {
+    if (objects.size() > m_objects.size() / 8) {
+        // A good part of the layer (a Select All): one pass over the stacking order picks them
+        // in order, with no index map to rebuild and nothing to sort.
+        QSet<const PWDrawableObject*> wanted;
+        wanted.reserve(qsizetype(objects.size()));
+        for (const PWDrawableObject* object : objects)
+            wanted.insert(object);
+        objects.clear();
+        for (const pf::Ref<PWDrawableObject>& object : m_objects)
+            if (wanted.contains(object.get()))
+                objects.push_back(object.get());
+        if (topmostFirst)
+            std::reverse(objects.begin(), objects.end());
+        return;
+    }
     if (!m_indexesValid)
         rebuildIndexMap();
     std::vector<std::pair<qint64, const PWDrawableObject*>> keyed;
     keyed.reserve(objects.size());
     for (const PWDrawableObject* object : objects) {
-        auto it = m_indexes.find(object);
-        if (it != m_indexes.end())
-            keyed.emplace_back(it->second, object);
+        auto it = m_indexes.constFind(object);
+        if (it != m_indexes.cend())
+            keyed.emplace_back(it.value(), object);
     }
     if (topmostFirst)
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -3,11 +3,11 @@
 #include "platform/foundation/IndexSet.h"
 #include "platform/foundation/Object.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 
-#include <unordered_map>
 #include <vector>
 
 class PWDrawableObject;
@@ -67,6 +67,7 @@ private:
 
     std::vector<pf::Ref<PWDrawableObject>> m_objects;
     // Stacking index by object; rebuilt on demand after edits other than appending.
-    mutable std::unordered_map<const PWDrawableObject*, qint64> m_indexes;
+    // (Open addressing: no allocation per object, and fewer cache misses over many thousands.)
+    mutable QHash<const PWDrawableObject*, qint64> m_indexes;
     mutable bool m_indexesValid = true;
 };
