@@ -509,3 +509,18 @@ TEST(LayersStorage, ALargeBatchIsIndexedAsObjectsAddedOneByOne)
         EXPECT_EQ(names(byBatch->storage().objectsAtPoint(point)), names(oneByOne->storage().objectsAtPoint(point)));
     }
 }
+
+TEST(LayersStorage, ObjectsAtAPointCoveredByMostOfTheLayerComeTopmostFirst)
+{
+    // Most of the layer under one point, and a few objects elsewhere.
+    const pf::Class& saved = PWObjectOwnerLayer::storageClass();
+    PWObjectOwnerLayer::setStorageClass(PWBSPDirectObjectStorage::staticClass());
+    auto layer = std::make_shared<PWObjectDrawingLayer>();
+    PWObjectOwnerLayer::setStorageClass(saved);
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) {
+        const int i = int(name[0] - 'a');
+        const bool under = i % 4 != 3;
+        layer->addObject(box(QString::fromLatin1(name), under ? QRectF(i, i, 50, 50) : QRectF(500 + i, 500, 5, 5)));
+    }
+    EXPECT_EQ(names(layer->storage().objectsAtPoint({30, 30})), QStringLiteral("kjigfecba"));
+}
