@@ -98,6 +98,25 @@ QVariant membersAt(const QVariant& value, const IndexSet& indexes)
     return members;
 }
 
+// Unregisters the most recent observation rooted at `object` that `matches`, and answers it.
+template <typename Match>
+std::shared_ptr<PathObservation> takeRootObservation(const Reflective& object, const Match& matches)
+{
+    SideTable* table = object.sideTable();
+    if (!table)
+        return nullptr;
+    std::lock_guard lock(table->mutex);
+    auto& regs = table->registrations;
+    for (auto it = regs.rbegin(); it != regs.rend(); ++it) {
+        if (it->hop == 0 && matches(*it->observation)) {
+            std::shared_ptr<PathObservation> taken = it->observation;
+            regs.erase(std::next(it).base());
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
 // Stops an observation from being delivered and drops its registrations beyond the root.
 void endObservation(PathObservation& observation)
 {
@@ -174,20 +193,10 @@ void Reflective::addObserver(Reflective* observer, const QString& keyPath, Obser
 
 void Reflective::removeObserver(Reflective* observer, const QString& keyPath, void* context)
 {
-    std::shared_ptr<PathObservation> removed;
-    if (SideTable* table = sideTable()) {
-        std::lock_guard lock(table->mutex);
-        auto& regs = table->registrations;
-        for (auto it = regs.rbegin(); it != regs.rend(); ++it) {
-            const PathObservation& o = *it->observation;
-            if (it->hop == 0 && !o.keySet && o.observer.pointer == observer && o.keyPath == keyPath
-                && (!context || o.context == context)) {
-                removed = it->observation;
-                regs.erase(std::next(it).base());
-                break;
-            }
-        }
-    }
+    const std::shared_ptr<PathObservation> removed = takeRootObservation(*this, [&](const PathObservation& o) {
+        return !o.keySet && o.observer.pointer == observer && o.keyPath == keyPath
+            && (!context || o.context == context);
+    });
     if (!removed) {
         throw Exception(
             NSRangeException,
@@ -213,20 +222,9 @@ void Reflective::addObserverForKeys(Reflective* observer, const ObservedKeys& ke
 
 void Reflective::removeObserverForKeys(Reflective* observer, const ObservedKeys& keys, void* context)
 {
-    std::shared_ptr<PathObservation> removed;
-    if (SideTable* table = sideTable()) {
-        std::lock_guard lock(table->mutex);
-        auto& regs = table->registrations;
-        for (auto it = regs.rbegin(); it != regs.rend(); ++it) {
-            const PathObservation& o = *it->observation;
-            if (it->hop == 0 && o.observer.pointer == observer && o.keySet == keys
-                && (!context || o.context == context)) {
-                removed = it->observation;
-                regs.erase(std::next(it).base());
-                break;
-            }
-        }
-    }
+    const std::shared_ptr<PathObservation> removed = takeRootObservation(*this, [&](const PathObservation& o) {
+        return o.observer.pointer == observer && o.keySet == keys && (!context || o.context == context);
+    });
     if (!removed)
         throw Exception(NSRangeException,
                         QStringLiteral("Cannot remove an observer %1 for %2 keys from %3 because it is not "

@@ -1048,8 +1048,12 @@ QRectF PWDrawableObject::shownArea(const PWDrawableContainer& container) const
     // top edge): the area they cover is redrawn with it, before and after a change.
     if (!showsHandlesIn(container))
         return area;
+    return withKnobPoints(area, knobTransform());
+}
+
+QRectF PWDrawableObject::withKnobPoints(QRectF area, const QTransform& toView) const
+{
     // Grown point by point: a rectangle of no size would be ignored by united().
-    const QTransform toView = knobTransform();
     for (int part : knobParts()) {
         const QPointF at = toView.map(knobPoint(part));
         if (!finite(at))

@@ -150,6 +150,9 @@ public:
     virtual QTransform transform() const;
     // The transform the container renders this object with (identity without a container).
     QTransform containerTransform() const override;
+    // `area` grown to take in the handles' points mapped by `toView` (the handles' own size is
+    // left to the views).
+    QRectF withKnobPoints(QRectF area, const QTransform& toView) const;
 
     // State ------------------------------------------------------------------------------------
 

@@ -58,20 +58,7 @@ pf::Ref<PWObjectStorage> makeStorage()
 // rotation knob sits above the top edge); the knobs' own size is added by the views.
 QRectF selectionExtent(const PWDrawableObject& object)
 {
-    QRectF area = object.bounds();
-    const QTransform toView = object.containerTransform();
-    for (int part : object.knobParts()) {
-        const QPointF at = toView.map(object.knobPoint(part));
-        if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
-            continue;
-        if (area.isNull())
-            area = QRectF(at, at);
-        area.setLeft(std::min(area.left(), at.x()));
-        area.setRight(std::max(area.right(), at.x()));
-        area.setTop(std::min(area.top(), at.y()));
-        area.setBottom(std::max(area.bottom(), at.y()));
-    }
-    return area;
+    return object.withKnobPoints(object.bounds(), object.containerTransform());
 }
 
 QRectF unitedBounds(const PWObjectOwnerLayer::ObjectList& objects)
