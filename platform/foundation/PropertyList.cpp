@@ -483,6 +483,11 @@ private:
 
 } // namespace
 
+QString PropertyList::xmlProblem(const QVariant& value)
+{
+    return problemWith(value, true, 0);
+}
+
 QByteArray PropertyList::data(const QVariant& value, PropertyListFormat format, Error* error)
 {
     if (format != PropertyListFormat::XML && format != PropertyListFormat::Binary) {

@@ -35,6 +35,9 @@ public:
     // bytes; empty, with kErrorPropertyListWrite, when the value holds anything a property list
     // cannot.
     static QByteArray data(const QVariant& value, PropertyListFormat format, Error* error = nullptr);
+    // Why the XML form would refuse `value` (what `data` says), found without writing it; empty
+    // where it would not.
+    static QString xmlProblem(const QVariant& value);
     // Binary when the data starts with "bplist00", XML otherwise.
     static QVariant value(const QByteArray& data, PropertyListFormat* format = nullptr, Error* error = nullptr);
     // Whether `data` can write the value in the binary format; XML refuses in addition control

@@ -60,18 +60,20 @@ QString standardStoragePath()
 // the one check that matches what the file will hold (XML refuses more than the binary form).
 QString storageProblem(const QVariant& value, const QString& key)
 {
-    // Flags and numbers under a key of plain characters always fit: spare the trial encoding
-    // (a counter stored at each copy of thousands of objects would spend its time there).
-    const bool plainKey = !key.startsWith(QChar(0xFEFF))
-        && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() >= 0x20; });
-    switch (plainKey ? value.typeId() : QMetaType::UnknownType) {
+    // Flags and numbers that fit are let through without the trial encoding (a counter stored
+    // at each copy of thousands of objects would spend its time there); what does not fit is
+    // told as the encoding tells it.
+    switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float: return {};
+    case QMetaType::Float:
+        if (PropertyList::xmlProblem(QVariantMap{{key, value}}).isEmpty())
+            return {};
+        break;
     default: break;
     }
     Error error;

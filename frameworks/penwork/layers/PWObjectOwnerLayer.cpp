@@ -459,6 +459,15 @@ void PWObjectOwnerLayer::commitPendingObjectWithUndoActionName(const QString& na
 
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selection() const
 {
+    if (m_selection.size() > countOfObjects() / 8) {
+        // A good part of the layer: one pass over the stacking order, nothing to sort.
+        ObjectList out;
+        out.reserve(m_selection.size());
+        for (const pf::Ref<PWDrawableObject>& object : m_storage->objects())
+            if (m_selection.contains(object.get()))
+                out.append(object);
+        return out;
+    }
     std::vector<std::pair<qint64, const PWDrawableObject*>> ordered;
     ordered.reserve(size_t(m_selection.size()));
     for (const PWDrawableObject* object : m_selection)
