@@ -368,18 +368,16 @@ void PWSelectAndEditTool::dragMarquee(PWObjectOwnerLayer& layer, const QPointF& 
     const QRectF old = m_marquee;
     m_marquee = pw::NSRectFromTwoPoints(m_start, point);
     QList<pf::Ref<PWDrawableObject>> chosen = m_marqueeBase;
-    // The objects already chosen, looked up in a set: a list search made a band over thousands
-    // of objects cost the square of them.
+    // The objects already chosen (with Shift), looked up in a set: a list search made a band
+    // over thousands of objects cost the square of them. The layer answers each object once.
     QSet<const PWDrawableObject*> taken;
     taken.reserve(chosen.size());
     for (const auto& object : std::as_const(chosen))
         taken.insert(object.get());
-    for (const auto& object : layer.objectsInRect(m_marquee)) {
-        if (!object->locked() && object->logicalBounds().intersects(m_marquee) && !taken.contains(object.get())) {
-            taken.insert(object.get());
+    for (const auto& object : layer.objectsInRect(m_marquee))
+        if (!object->locked() && object->logicalBounds().intersects(m_marquee)
+            && (taken.isEmpty() || !taken.contains(object.get())))
             chosen.append(object);
-        }
-    }
     layer.exchangeSelectionWithObjectsFromArray(chosen);
     if (event.view) {
         const double margin = 2.0 / safeScale(event);
