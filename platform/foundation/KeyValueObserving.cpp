@@ -232,7 +232,7 @@ void Reflective::removeObserverForKeys(Reflective* observer, const ObservedKeys&
                             .arg(observer ? observer->description() : QStringLiteral("(null)"))
                             .arg(keys ? keys->size() : 0)
                             .arg(description()));
-    removed->active = false;
+    endObservation(*removed);
 }
 
 void Reflective::removeObserver(Reflective* observer)

@@ -63,19 +63,8 @@ QString storageProblem(const QVariant& value, const QString& key)
     // Flags and numbers that fit are let through without the trial encoding (a counter stored
     // at each copy of thousands of objects would spend its time there); what does not fit is
     // told as the encoding tells it.
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        if (PropertyList::xmlProblem(QVariantMap{{key, value}}).isEmpty())
-            return {};
-        break;
-    default: break;
-    }
+    if (isNumber(value) && PropertyList::xmlProblem(QVariantMap{{key, value}}).isEmpty())
+        return {};
     Error error;
     if (PropertyList::data(QVariantMap{{key, value}}, PropertyListFormat::XML, &error).isEmpty())
         return error.localizedDescription();

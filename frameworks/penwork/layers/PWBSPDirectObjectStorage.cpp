@@ -183,14 +183,12 @@ QList<pf::Ref<PWDrawableObject>> PWBSPDirectObjectStorage::objectsIntersectingRe
     }
     std::vector<const PWDrawableObject*> found;
     collect(rect, found);
-    sortByIndex(found, false);
-    return refsOf(found);
+    return orderedRefs(found, false);
 }
 
 QList<pf::Ref<PWDrawableObject>> PWBSPDirectObjectStorage::objectsAtPoint(const QPointF& point) const
 {
     std::vector<const PWDrawableObject*> found;
     collect(QRectF(point, QSizeF(0, 0)), found);
-    sortByIndex(found, true);
-    return refsOf(found);
+    return orderedRefs(found, true);
 }

@@ -459,15 +459,8 @@ void PWObjectOwnerLayer::commitPendingObjectWithUndoActionName(const QString& na
 
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selection() const
 {
-    if (m_selection.size() > countOfObjects() / 8) {
-        // A good part of the layer: one pass over the stacking order, nothing to sort.
-        ObjectList out;
-        out.reserve(m_selection.size());
-        for (const pf::Ref<PWDrawableObject>& object : m_storage->objects())
-            if (m_selection.contains(object.get()))
-                out.append(object);
-        return out;
-    }
+    if (m_selection.size() > countOfObjects() / 8)
+        return m_storage->inStackingOrder(m_selection); // nothing to sort
     std::vector<std::pair<qint64, const PWDrawableObject*>> ordered;
     ordered.reserve(size_t(m_selection.size()));
     for (const PWDrawableObject* object : m_selection)
@@ -520,7 +513,7 @@ bool PWObjectOwnerLayer::isSelectedObject(const PWDrawableObject* object) const
 
 bool PWObjectOwnerLayer::showsHandlesOfObject(const PWDrawableObject* object) const
 {
-    return m_selection.size() <= kHandledSelectionLimit && m_selection.contains(object);
+    return !marksSelectionByFrames() && m_selection.contains(object);
 }
 
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selectedObjectsRespondingToSelector(const QString& selector) const
@@ -535,8 +528,8 @@ void PWObjectOwnerLayer::setSelection(QSet<const PWDrawableObject*> objects)
     if (objects == m_selection)
         return;
     // What each side drew: handles for a few objects, the frame of the bounds for many.
-    const bool oldFrames = m_selection.size() > kHandledSelectionLimit;
-    const bool newFrames = objects.size() > kHandledSelectionLimit;
+    const bool oldFrames = marksSelectionByFrames();
+    const bool newFrames = marksByFrames(objects.size());
     auto drawn = [](const PWDrawableObject& object, bool frame) {
         return frame ? object.bounds() : selectionExtent(object);
     };
@@ -713,7 +706,7 @@ void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
     pf::GraphicsContext* context = pf::GraphicsContext::current();
     if (!context)
         return;
-    if (m_selection.size() > kHandledSelectionLimit) {
+    if (marksSelectionByFrames()) {
         QVector<QRectF> frames;
         frames.reserve(m_selection.size());
         for (const PWDrawableObject* object : m_selection) {
@@ -746,7 +739,7 @@ void PWObjectOwnerLayer::setSelectionFramesOffset(const QPointF& offset)
     if (offset == m_selectionFramesOffset)
         return;
     QRectF frames;
-    if (m_selection.size() > kHandledSelectionLimit)
+    if (marksSelectionByFrames())
         for (const PWDrawableObject* object : m_selection)
             frames = frames.united(object->bounds());
     const QPointF old = std::exchange(m_selectionFramesOffset, offset);

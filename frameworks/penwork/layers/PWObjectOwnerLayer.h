@@ -157,6 +157,8 @@ public:
     // together, instead of its outline and handles: thousands of handles hide the drawing and
     // take long to draw, and none of them could be told apart to be dragged.
     static constexpr qsizetype kHandledSelectionLimit = 2000;
+    static bool marksByFrames(qsizetype selectedCount) { return selectedCount > kHandledSelectionLimit; }
+    bool marksSelectionByFrames() const { return marksByFrames(m_selection.size()); }
     // While a selection past that limit is dragged its frames follow the pointer, this far from
     // the objects, which move once when the drag ends: moving thousands of objects at every step
     // of the pointer would stall the drag.

@@ -3,9 +3,8 @@
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "platform/foundation/ClassBuilder.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <functional>
 
 PF_DEFINE_CLASS(PWObjectStorage, pf::Object)
 {
@@ -107,49 +106,41 @@ void PWObjectStorage::setOrder(std::vector<pf::Ref<PWDrawableObject>> order)
     m_indexesValid = false;
 }
 
-void PWObjectStorage::sortByIndex(std::vector<const PWDrawableObject*>& objects, bool topmostFirst) const
+QList<pf::Ref<PWDrawableObject>> PWObjectStorage::inStackingOrder(const QSet<const PWDrawableObject*>& objects) const
 {
+    QList<pf::Ref<PWDrawableObject>> out;
+    out.reserve(objects.size());
+    for (const pf::Ref<PWDrawableObject>& object : m_objects)
+        if (objects.contains(object.get()))
+            out.append(object);
+    return out;
+}
+
+QList<pf::Ref<PWDrawableObject>> PWObjectStorage::orderedRefs(const std::vector<const PWDrawableObject*>& objects,
+                                                              bool topmostFirst) const
+{
+    QList<pf::Ref<PWDrawableObject>> out;
     if (objects.size() > m_objects.size() / 8) {
         // A good part of the layer (a Select All): one pass over the stacking order picks them
         // in order, with no index map to rebuild and nothing to sort.
-        QSet<const PWDrawableObject*> wanted;
-        wanted.reserve(qsizetype(objects.size()));
-        for (const PWDrawableObject* object : objects)
-            wanted.insert(object);
-        objects.clear();
-        for (const pf::Ref<PWDrawableObject>& object : m_objects)
-            if (wanted.contains(object.get()))
-                objects.push_back(object.get());
+        out = inStackingOrder(QSet<const PWDrawableObject*>(objects.cbegin(), objects.cend()));
         if (topmostFirst)
-            std::reverse(objects.begin(), objects.end());
-        return;
+            std::reverse(out.begin(), out.end());
+        return out;
     }
     if (!m_indexesValid)
         rebuildIndexMap();
-    std::vector<std::pair<qint64, const PWDrawableObject*>> keyed;
-    keyed.reserve(objects.size());
-    for (const PWDrawableObject* object : objects) {
-        auto it = m_indexes.constFind(object);
-        if (it != m_indexes.cend())
-            keyed.emplace_back(it.value(), object);
-    }
+    std::vector<qint64> indexes;
+    indexes.reserve(objects.size());
+    for (const PWDrawableObject* object : objects)
+        if (auto it = m_indexes.constFind(object); it != m_indexes.cend())
+            indexes.push_back(it.value());
     if (topmostFirst)
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::sort(indexes.begin(), indexes.end(), std::greater<>());
     else
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    objects.clear();
-    for (const auto& [index, object] : keyed)
-        objects.push_back(object);
-}
-
-QList<pf::Ref<PWDrawableObject>> PWObjectStorage::refsOf(const std::vector<const PWDrawableObject*>& objects) const
-{
-    QList<pf::Ref<PWDrawableObject>> out;
-    out.reserve(qsizetype(objects.size()));
-    for (const PWDrawableObject* object : objects) {
-        const qint64 index = indexOfObject(object);
-        if (index != pf::kNotFound)
-            out.append(m_objects[size_t(index)]);
-    }
+        std::sort(indexes.begin(), indexes.end());
+    out.reserve(qsizetype(indexes.size()));
+    for (qint64 index : indexes)
+        out.append(m_objects[size_t(index)]);
     return out;
 }

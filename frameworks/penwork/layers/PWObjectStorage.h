@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     const pf::Ref<PWDrawableObject>& objectAtIndex(qint64 index) const { return m_objects[size_t(index)]; }
     // pf::kNotFound for objects not held.
     qint64 indexOfObject(const PWDrawableObject* object) const;
+    // Those of `objects` held here, bottom first, picked in one pass over the stacking order.
+    QList<pf::Ref<PWDrawableObject>> inStackingOrder(const QSet<const PWDrawableObject*>& objects) const;
 
     // `objects` go to `indexes` of the result (ascending; as many as objects; every index
     // within the final count). The caller checks the arguments.
@@ -58,9 +61,9 @@ protected:
     // Hooks for the spatial index: the objects just taken in, and about to go.
     virtual void didInsert(const QList<pf::Ref<PWDrawableObject>>& objects) { }
     virtual void willRemove(const PWDrawableObject* object) { }
-    // Sorts by stacking index.
-    void sortByIndex(std::vector<const PWDrawableObject*>& objects, bool topmostFirst) const;
-    QList<pf::Ref<PWDrawableObject>> refsOf(const std::vector<const PWDrawableObject*>& objects) const;
+    // Those of `objects` held here, in stacking order.
+    QList<pf::Ref<PWDrawableObject>> orderedRefs(const std::vector<const PWDrawableObject*>& objects,
+                                                 bool topmostFirst) const;
 
 private:
     void rebuildIndexMap() const;

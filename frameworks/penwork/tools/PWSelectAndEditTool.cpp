@@ -140,9 +140,9 @@ int PWSelectAndEditTool::mouseDownAtPoint(const QPointF& point, PWDrawableObject
 
     // Handles of selected objects come before the objects themselves, topmost first. A
     // selection too large to show its handles has none to grab.
-    const auto selected = owner->countOfSelection() > PWObjectOwnerLayer::kHandledSelectionLimit
-        ? decltype(owner->selectedAvailableObjects())()
-        : owner->selectedAvailableObjects();
+    PWObjectOwnerLayer::ObjectList selected;
+    if (!owner->marksSelectionByFrames())
+        selected = owner->selectedAvailableObjects();
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const int part = (*it)->hitPart(point);
         if (part > 0) {
@@ -210,7 +210,7 @@ void PWSelectAndEditTool::beginMove(PWObjectOwnerLayer& layer, const PWToolEvent
     QRectF bounds;
     const pf::Class* cls = nullptr;
     for (PWObjectOwnerLayer* l : layers) {
-        const bool byFrames = l->countOfSelection() > PWObjectOwnerLayer::kHandledSelectionLimit;
+        const bool byFrames = l->marksSelectionByFrames();
         if (byFrames)
             m_framesLayers.append(l->ref<PWObjectOwnerLayer>());
         for (const auto& object : l->selectedAvailableObjects()) {
