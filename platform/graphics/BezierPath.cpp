@@ -108,6 +108,32 @@ int pointCountOf(BezierPath::ElementType type)
     return 0;
 }
 
+// QTransform::map of one point, the same arithmetic in the same order for each kind of
+// transform, without a call into the library per point: paths are mapped point by point by
+// the hundred thousand when a drawing is read.
+class AffineMap {
+public:
+    explicit AffineMap(const QTransform& transform) : m_transform(transform), m_type(transform.type()) {}
+    QPointF operator()(const QPointF& p) const
+    {
+        const QTransform& t = m_transform;
+        switch (m_type) {
+        case QTransform::TxNone: return p;
+        case QTransform::TxTranslate: return QPointF(p.x() + t.dx(), p.y() + t.dy());
+        case QTransform::TxScale: return QPointF(t.m11() * p.x() + t.dx(), t.m22() * p.y() + t.dy());
+        case QTransform::TxRotate:
+        case QTransform::TxShear:
+            return QPointF(t.m11() * p.x() + t.m21() * p.y() + t.dx(), t.m12() * p.x() + t.m22() * p.y() + t.dy());
+        case QTransform::TxProject: break;
+        }
+        return t.map(p);
+    }
+
+private:
+    const QTransform& m_transform;
+    QTransform::TransformationType m_type;
+};
+
 QPointF pointAtAngle(const QPointF& centre, double radius, double degrees)
 {
     const double radians = qDegreesToRadians(degrees);
@@ -391,11 +417,6 @@ QList<double> doublesFromBlob(const QByteArray& blob)
 
 } // namespace
 
-int BezierPath::Element::pointCount() const
-{
-    return pointCountOf(type);
-}
-
 BezierPath::BezierPath()
     : m_lineWidth(defaultLineWidth()), m_miterLimit(defaultMiterLimit()), m_flatness(defaultFlatness())
 {
@@ -427,6 +448,8 @@ Ref<BezierPath> BezierPath::path()
 Ref<BezierPath> BezierPath::pathWithRect(const QRectF& rect)
 {
     auto path = BezierPath::path();
+    // Exactly the room its elements take: a drawing keeps one path per shape.
+    path->m_elements.reserve(5);
     path->appendRect(rect);
     return path;
 }
@@ -434,6 +457,7 @@ Ref<BezierPath> BezierPath::pathWithRect(const QRectF& rect)
 Ref<BezierPath> BezierPath::pathWithOval(const QRectF& rect)
 {
     auto path = BezierPath::path();
+    path->m_elements.reserve(6);
     path->appendOval(rect);
     return path;
 }
@@ -460,6 +484,7 @@ Ref<BezierPath> BezierPath::pathWithPolygon(const QList<QPointF>& points, bool c
     auto path = BezierPath::path();
     if (points.isEmpty())
         return path;
+    path->m_elements.reserve(points.size() + (closed ? 1 : 0));
     path->moveTo(points.first());
     for (qsizetype i = 1; i < points.size(); ++i)
         path->lineTo(points[i]);
@@ -911,12 +936,14 @@ Ref<BezierPath> BezierPath::transformed(const QTransform& transform) const
     // The copy gets a list of exactly its elements: transforming the shared one in place would
     // copy it with all the spare room it grew into while being built, kept for good by every
     // shape of a large drawing.
-    QList<Element> elements;
-    elements.reserve(m_elements.size());
-    for (const Element& e : m_elements) {
-        Element& mapped = elements.emplace_back(e);
-        for (int i = 0; i < mapped.pointCount(); ++i)
-            mapped.points[i] = transform.map(mapped.points[i]);
+    QList<Element> elements(m_elements.size());
+    const AffineMap map(transform);
+    for (qsizetype k = 0; k < m_elements.size(); ++k) {
+        const Element& e = m_elements[k];
+        Element& mapped = elements[k];
+        mapped.type = e.type;
+        for (int i = 0; i < e.pointCount(); ++i)
+            mapped.points[i] = map(e.points[i]);
     }
     result->m_elements = std::move(elements);
     return result;

@@ -41,7 +41,8 @@ public:
     struct Element {
         ElementType type = ElementType::MoveTo;
         std::array<QPointF, 3> points{};
-        int pointCount() const;
+        // Asked for every point of every path walked: inline.
+        int pointCount() const { return type == ElementType::CurveTo ? 3 : type == ElementType::ClosePath ? 0 : 1; }
         bool operator==(const Element&) const = default;
     };
 

@@ -683,6 +683,14 @@ void PWDrawableObject::setStyle(pf::Ref<PWStyle> style)
     notifyVisualChange();
 }
 
+void PWDrawableObject::takeStyleWhileNew(const pf::Ref<PWStyle>& style)
+{
+    if (style == m_style || !canEdit())
+        return;
+    attachStyle(style);
+    clearBoundsCache();
+}
+
 bool PWDrawableObject::validateStyle(QVariant* value, pf::Error* error)
 {
     if (!value || pf::isNilOrNull(*value))

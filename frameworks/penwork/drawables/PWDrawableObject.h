@@ -372,6 +372,9 @@ protected:
     // bounds cache is cleared, the container told of the geometry change from the old bounds,
     // and one visual change follows. `key` is announced to observers around the change.
     void performGeometryChange(const QString& key, const std::function<void()>& change);
+    // For an object still being made, that nothing observes and no undo manager follows yet:
+    // takes `style` as setStyle would, with none of its notices.
+    void takeStyleWhileNew(const pf::Ref<PWStyle>& style);
 
     // The bounds cache a subclass fills when it computes bounds its own way.
     bool hasCachedBounds() const { return m_boundsCacheValid; }

@@ -180,7 +180,7 @@ PWDrawablePath::PWDrawablePath(const pf::BezierPath& path, pf::Ref<PWStyle> styl
     : m_path(pathIsFinite(path) ? copyPath(path) : pf::BezierPath::path())
 {
     if (style)
-        setStyle(style);
+        takeStyleWhileNew(style);
 }
 
 PWDrawablePath::PWDrawablePath(const PWDrawablePath& other) : PWDrawableObject(other), m_path(copyPath(*other.m_path))

@@ -156,6 +156,20 @@ PWDrawableShape::PWDrawableShape() : m_path(unitRect())
 {
 }
 
+PWDrawableShape::PWDrawableShape(const pf::BezierPath& path, const pf::Ref<PWStyle>& style) : m_path(unitRect())
+{
+    // What adoptPath and setStyle would set, without their notices: no one sees the shape yet.
+    if (!path.isEmpty() && pathIsFinite(path)) {
+        const QRectF b = path.bounds();
+        if (auto unit = normalised(path, b); !unit->isEqual(m_path.get()))
+            m_path = std::move(unit);
+        m_size = QSizeF(std::max(0.0, b.width()), std::max(0.0, b.height()));
+        m_location = b.center();
+    }
+    if (style)
+        takeStyleWhileNew(style);
+}
+
 PWDrawableShape::PWDrawableShape(const PWDrawableShape& other)
     : PWDrawableObject(other),
       m_path(isSharedOutline(other.m_path.get()) ? other.m_path
@@ -190,11 +204,7 @@ pf::Ref<PWDrawableShape> PWDrawableShape::drawableShapeWithOvalInRect(const QRec
 
 pf::Ref<PWDrawableShape> PWDrawableShape::drawableShapeWithPath(const pf::BezierPath& path, pf::Ref<PWStyle> style)
 {
-    auto shape = std::make_shared<PWDrawableShape>();
-    shape->adoptPath(path);
-    if (style)
-        shape->setStyle(style);
-    return shape;
+    return std::make_shared<PWDrawableShape>(path, style);
 }
 
 bool PWDrawableShape::showsDirectControls()

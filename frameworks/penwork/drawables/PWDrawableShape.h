@@ -28,6 +28,8 @@ public:
     static constexpr double kRotationHandleDistance = 20.0;
 
     PWDrawableShape();
+    // A shape of `path`'s outline, placed where the path lies, drawn in `style`.
+    PWDrawableShape(const pf::BezierPath& path, const pf::Ref<PWStyle>& style);
     PWDrawableShape(const PWDrawableShape& other);
     ~PWDrawableShape() override;
 

@@ -109,6 +109,21 @@ void PWRastGroup::addRenderer(const pf::Ref<PWRasterizer>& renderer)
     insertObjectInRenderListAtIndex(renderer, count);
 }
 
+void PWRastGroup::addRenderersToNewGroup(const QList<pf::Ref<PWRasterizer>>& renderers)
+{
+    m_renderList.reserve(m_renderList.size() + renderers.size());
+    for (const pf::Ref<PWRasterizer>& renderer : renderers) {
+        checkInsertable(renderer);
+        // One that has a group leaves it as addRenderer has it leave, with its notices.
+        if (renderer->container() || locked()) {
+            addRenderer(renderer);
+            continue;
+        }
+        m_renderList.append(renderer);
+        adopt(*renderer);
+    }
+}
+
 void PWRastGroup::insertObjectInRenderListAtIndex(const pf::Ref<PWRasterizer>& renderer, int index)
 {
     checkInsertable(renderer);

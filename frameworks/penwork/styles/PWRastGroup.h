@@ -83,6 +83,10 @@ protected:
     void registerActionNames() const override;
     // Draws the enabled children, for subclasses that wrap the drawing in something.
     void renderChildren(const PWRenderable& object);
+    // For a group still being made, that nothing observes yet: adds the renderers on top in
+    // order, as addRenderer does, but tells no one of it. A drawing read from a file makes a
+    // style for each of its shapes.
+    void addRenderersToNewGroup(const QList<pf::Ref<PWRasterizer>>& renderers);
 
 private:
     void checkInsertable(const pf::Ref<PWRasterizer>& renderer) const;

@@ -207,6 +207,15 @@ pf::Ref<PWStyle> PWStyle::styleWithFillColour(const pf::Color& fill, const pf::C
     return style;
 }
 
+pf::Ref<PWStyle> PWStyle::styleWithRenderers(const QList<pf::Ref<PWRasterizer>>& renderers, double opacity)
+{
+    auto style = std::make_shared<PWStyle>();
+    // Made whole before anyone can see it: no change of it is worth telling.
+    style->m_opacity = std::isnan(opacity) ? 1.0 : std::clamp(opacity, 0.0, 1.0);
+    style->addRenderersToNewGroup(renderers);
+    return style;
+}
+
 pf::Ref<PWStyle> PWStyle::defaultStyle()
 {
     pf::Ref<PWStyle>& slot = defaultStyleSlot();

@@ -60,6 +60,9 @@ public:
     // A new style holding a fill of `fill` under a stroke of `stroke` (width 1). An invalid
     // colour leaves its renderer out.
     static pf::Ref<PWStyle> styleWithFillColour(const pf::Color& fill, const pf::Color& stroke);
+    // A new style drawing `renderers` in order at `opacity` (clamped to 0...1; NaN counts as
+    // 1). Renderers that belong to a group leave it, as addRenderer has them leave.
+    static pf::Ref<PWStyle> styleWithRenderers(const QList<pf::Ref<PWRasterizer>>& renderers, double opacity = 1.0);
 
     // The style new objects get. Starts as a light fill under a dark stroke; setting null
     // restores that.

@@ -1282,7 +1282,11 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         if (stroked)
             userPath = stroked;
     }
-    auto drawingPath = userPath->transformed(ctm);
+    // A path made here for this shape alone, in the drawing's own space and with no spare room
+    // (the drawing keeps it), is the drawing's path as it stands: no copy to map.
+    const bool usedAsMade = ctm.isIdentity() && userPath.use_count() == 1
+        && userPath->elements().capacity() == userPath->elements().size();
+    auto drawingPath = usedAsMade ? userPath : userPath->transformed(ctm);
     if (!isWithinReach(*drawingPath))
         return true;
     drawingPath->setWindingRule(style.evenOdd ? pf::BezierPath::WindingRule::EvenOdd
@@ -1340,12 +1344,9 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         }
     }
     // The object painting `renderers` in their order; the shape's kind is kept.
-    auto objectWith = [&](const QList<pf::Ref<PWRasterizer>>& renderers) -> pf::Ref<PWDrawableObject> {
-        auto pwStyle = std::make_shared<PWStyle>();
-        pwStyle->setOpacity(opacity);
-        for (const auto& renderer : renderers)
-            if (renderer)
-                pwStyle->addRenderer(renderer);
+    auto objectWith = [&](QList<pf::Ref<PWRasterizer>> renderers) -> pf::Ref<PWDrawableObject> {
+        renderers.removeAll(nullptr);
+        auto pwStyle = PWStyle::styleWithRenderers(renderers, opacity);
         if (isShape)
             return PWDrawableShape::drawableShapeWithPath(*drawingPath, pwStyle);
         return PWDrawablePath::drawablePathWithPath(*drawingPath, pwStyle);

@@ -674,6 +674,48 @@ TEST(BezierPathAppend, TransformMapsEveryPoint)
     EXPECT_TRUE(path.isEqual(moved.get()));
 }
 
+// Mapping a path gives, bit for bit, what QTransform gives each of its points, for every kind of
+// transform: a drawing's pixels and stored coordinates must not move by a rounding step. The
+// transform's kind is set by which of its entries are not the identity's, so each case leaves
+// some entries out; the values are awkward so that a term taken in another order rounds
+// otherwise, and -0.0 shows a term added that should not be.
+TEST(BezierPathAppend, TransformedPointsAreQTransformsBitForBit)
+{
+    BezierPath path;
+    path.moveTo(QPointF(0.1, -0.0));
+    path.lineTo(QPointF(-3.7e5, 1.0 / 3.0));
+    path.curveTo(QPointF(7.123456789, -2.2e-7), QPointF(-0.0, 5.5), QPointF(1e9, -1e-9));
+    path.closePath();
+    const struct {
+        const char* kind;
+        QTransform transform;
+        QTransform::TransformationType expected;
+    } cases[] = {
+        {"identity", QTransform(), QTransform::TxNone},
+        {"translation", QTransform::fromTranslate(0.3, -0.7), QTransform::TxTranslate},
+        {"scale", QTransform(1.1, 0, 0, -0.9, 0.3, 0.0), QTransform::TxScale},
+        {"rotation", QTransform().rotate(33.3).translate(0.1, 0.2), QTransform::TxRotate},
+        {"shear", QTransform(1.0, 0.37, 0.0, 1.0, 0.0, -0.0), QTransform::TxShear},
+        {"projection", QTransform(1.1, 0.2, 1e-4, 0.3, 0.9, 2e-5, 0.5, -0.5, 1.01), QTransform::TxProject},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.transform.type(), c.expected) << c.kind;
+        const auto mapped = path.transformed(c.transform);
+        ASSERT_EQ(mapped->elementCount(), path.elementCount()) << c.kind;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const auto& from = path.elementAt(i);
+            const auto& to = mapped->elementAt(i);
+            EXPECT_EQ(to.type, from.type) << c.kind;
+            for (int p = 0; p < from.pointCount(); ++p) {
+                const QPointF want = c.transform.map(from.points[size_t(p)]);
+                EXPECT_EQ(std::memcmp(&to.points[size_t(p)], &want, sizeof want), 0)
+                    << c.kind << " element " << i << " point " << p << ": " << to.points[size_t(p)].x() << ", "
+                    << to.points[size_t(p)].y() << " against " << want.x() << ", " << want.y();
+            }
+        }
+    }
+}
+
 // --- Copying, equality and key-value coding -------------------------------------------------------
 
 TEST(BezierPathObject, CopyIsFullAndIndependent)

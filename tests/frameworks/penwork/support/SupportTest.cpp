@@ -277,6 +277,8 @@ TEST(MeasureUniqueID, EveryKeyIsNewAndWellFormed)
         const QString key = PWUniqueID::uniqueKey();
         EXPECT_EQ(key.size(), 36);
         EXPECT_FALSE(QUuid::fromString(key).isNull()) << qPrintable(key);
+        // Written as QUuid writes it, so that keys read back compare as they were made.
+        EXPECT_EQ(key, QUuid::fromString(key).toString(QUuid::WithoutBraces));
         keys.insert(key);
     }
     EXPECT_EQ(keys.size(), 1000);
