@@ -113,7 +113,7 @@ int pointCountOf(BezierPath::ElementType type)
 // the hundred thousand when a drawing is read.
 class AffineMap {
 public:
-    explicit AffineMap(const QTransform& transform) : m_transform(transform), m_type(transform.type()) {}
+    explicit AffineMap(const QTransform& transform) : m_transform(transform), m_type(transform.type()) { }
     QPointF operator()(const QPointF& p) const
     {
         const QTransform& t = m_transform;

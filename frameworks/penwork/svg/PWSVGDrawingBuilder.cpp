@@ -1284,8 +1284,8 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
     }
     // A path made here for this shape alone, in the drawing's own space and with no spare room
     // (the drawing keeps it), is the drawing's path as it stands: no copy to map.
-    const bool usedAsMade = ctm.isIdentity() && userPath.use_count() == 1
-        && userPath->elements().capacity() == userPath->elements().size();
+    const bool usedAsMade =
+        ctm.isIdentity() && userPath.use_count() == 1 && userPath->elements().capacity() == userPath->elements().size();
     auto drawingPath = usedAsMade ? userPath : userPath->transformed(ctm);
     if (!isWithinReach(*drawingPath))
         return true;
