@@ -60,11 +60,17 @@ std::optional<std::vector<std::vector<Piece>>> piecesOf(const QPainterPath& path
     std::vector<std::vector<Piece>> subpaths;
     QPointF current;
     const int count = path.elementCount();
+    // Most outlines measured are one subpath: its pieces get their room at once.
+    int moves = 0;
+    for (int i = 0; i < count && moves < 2; ++i)
+        moves += path.elementAt(i).type == QPainterPath::MoveToElement ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             subpaths.emplace_back();
+            if (moves == 1)
+                subpaths.back().reserve(size_t(count));
             current = e;
             break;
         case QPainterPath::LineToElement:

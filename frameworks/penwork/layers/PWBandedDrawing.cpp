@@ -138,12 +138,11 @@ bool describeTarget(pf::GraphicsContext& context, const QRectF& rect, const QRec
     // The bands cover every row the painter could touch: an object meeting the area may reach
     // beyond it where nothing clips it.
     target.rows = QRect(0, rows.top(), image->width(), rows.height());
-    // A band per thread: an object across a band's edge is drawn in both, and twice as many
-    // bands drew a fifth of a page of small shapes twice. Each pass shares the rows out by the
-    // objects it draws (bandTops), so that a crowded part of the page does not leave one thread
-    // working while the others wait.
-    const int threads = std::max(1, QThread::idealThreadCount());
-    target.bandCount = std::clamp(rows.height() / PWBandedDrawing::kMinimumBandHeight, 1, threads);
+    // A band per thread of an eight-processor machine: an object across a band's edge is drawn
+    // in both, and twice as many bands drew a fifth of a page of small shapes twice. Each pass
+    // shares the rows out by the objects it draws (bandTops), so that a crowded part of the page
+    // does not leave one thread working while the others wait.
+    target.bandCount = std::clamp(rows.height() / PWBandedDrawing::kMinimumBandHeight, 1, PWBandedDrawing::kBandCount);
     target.bandHeight = rows.height() / target.bandCount;
     target.toDevice = toDevice;
     target.toDrawing = toDevice.inverted();

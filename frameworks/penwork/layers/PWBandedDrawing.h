@@ -59,4 +59,10 @@ public:
     static constexpr qint64 kMinimumPixels = qint64(256) * 256;
     // No band is thinner than this many rows.
     static constexpr int kMinimumBandHeight = 24;
+    // A large drawing is cut into this many bands whatever the machine: an object across an
+    // edge is drawn in both bands, each time clipped to its own, and a few of its edge pixels
+    // may then differ by a level from one drawing across. Bands counted from the processors
+    // gave the same document other pixels on another machine. They are drawn on as many
+    // threads as the machine has, up to this many.
+    static constexpr int kBandCount = 8;
 };

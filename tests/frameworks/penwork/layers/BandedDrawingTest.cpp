@@ -297,7 +297,8 @@ TEST_F(BandedDrawingTest, BitmapOutputOfEveryKindMatchesDrawingOnOneThread)
         QImage plain;
         const QImage banded = renderBothWays(*drawing, c.source, c.size, &plain);
         ASSERT_FALSE(plain.isNull());
-        EXPECT_GT(PWBandedDrawing::bandsInLastPass(), 1);
+        // As many bands on any machine, so that the pixels at their edges are the same on all.
+        EXPECT_EQ(PWBandedDrawing::bandsInLastPass(), PWBandedDrawing::kBandCount);
         EXPECT_TRUE(banded == plain) << qPrintable(firstDifference(banded, plain));
     }
 }
