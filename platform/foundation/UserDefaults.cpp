@@ -300,6 +300,11 @@ QVariant UserDefaults::lookUp(const QString& key) const
     return m_registration.value(key);
 }
 
+quint64 UserDefaults::valuesGeneration()
+{
+    return g_valuesGeneration.load(std::memory_order_acquire);
+}
+
 QVariant UserDefaults::cachedObjectForKey(const QString& key) const
 {
     struct Answers {

@@ -61,6 +61,9 @@ public:
     // settings read while drawing): each thread keeps the answers it had until any user
     // defaults change, so that the common case takes no lock.
     QVariant cachedObjectForKey(const QString& key) const;
+    // A count that goes up with every change of any store's values (and with every store made
+    // or forgotten): an answer read at one count holds until the count moves.
+    static quint64 valuesGeneration();
 
     // An invalid QVariant when no domain has the key.
     QVariant objectForKey(const QString& key) const;

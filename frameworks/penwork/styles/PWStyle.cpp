@@ -277,7 +277,8 @@ pf::Ref<pf::Shadow> PWStyle::defaultShadow()
 
 bool PWStyle::shouldAntialias()
 {
-    return PWClassSettings::flag(kShouldAntialiasKey, g_shouldAntialias);
+    static const PWClassSettings::Flag setting(kShouldAntialiasKey, g_shouldAntialias);
+    return setting.value();
 }
 
 void PWStyle::setShouldAntialias(bool antialias)
@@ -330,7 +331,8 @@ void PWStyle::setStyleSharingEnabled(bool enabled)
 
 bool PWStyle::stylesAreSharableByDefault()
 {
-    return PWClassSettings::flag(kSharableByDefaultKey, g_sharableByDefault);
+    static const PWClassSettings::Flag setting(kSharableByDefaultKey, g_sharableByDefault);
+    return setting.value();
 }
 
 void PWStyle::setStylesAreSharableByDefault(bool sharable)

@@ -20,6 +20,19 @@ void setFlag(const QString& key, bool value)
     pf::UserDefaults::standard().setBool(value, key);
 }
 
+bool Flag::value() const
+{
+    const quint64 generation = pf::UserDefaults::valuesGeneration();
+    const quint64 known = m_answer.load(std::memory_order_acquire);
+    if (known >> 1 == generation)
+        return (known & 1) != 0;
+    const bool answer = flag(m_key, m_fallback);
+    // An answer read while the defaults changed is not kept.
+    if (pf::UserDefaults::valuesGeneration() == generation)
+        m_answer.store(generation << 1 | (answer ? 1 : 0), std::memory_order_release);
+    return answer;
+}
+
 double number(const QString& key, double fallback)
 {
     const QVariant stored = pf::UserDefaults::standard().cachedObjectForKey(key);

@@ -3,6 +3,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
+
 // Class-wide settings of the framework's classes (anti-aliasing, path editing, handle size...)
 // live in the user defaults, so that a setting the user changes holds for every object at once
 // and again after a relaunch. Each read answers the stored value, or the class's own default
@@ -17,5 +19,20 @@ void setNumber(const QString& key, double value);
 // A size kept as "{width, height}".
 QSizeF size(const QString& key, const QSizeF& fallback);
 void setSize(const QString& key, const QSizeF& value);
+
+// A flag read for every object made or drawn: its answer is kept until the user defaults next
+// change, so that reading it takes no lookup by its name. Safe from any thread.
+class Flag {
+public:
+    Flag(QString key, bool fallback) : m_key(std::move(key)), m_fallback(fallback) { }
+    bool value() const;
+
+private:
+    const QString m_key;
+    const bool m_fallback;
+    // The user defaults' count when the answer was read, shifted left by one, with the answer
+    // in the lowest bit; 0 before the first reading.
+    mutable std::atomic<quint64> m_answer{0};
+};
 
 } // namespace PWClassSettings

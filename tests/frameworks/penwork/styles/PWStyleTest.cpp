@@ -1,5 +1,6 @@
 // Styles: undo of renderer and style changes, clients, notifications, the lock, opacity,
 // archiving, copies, the class-wide switches and swatches.
+#include "platform/foundation/UserDefaults.h"
 #include <gtest/gtest.h>
 
 #include "StylesTestSupport.h"
@@ -449,6 +450,13 @@ TEST(StylesStyleClass, SwitchesAndDefaults)
     PWStyle::setStylesAreSharableByDefault(true);
     EXPECT_TRUE(PWStyle().styleSharable());
     PWStyle::setStylesAreSharableByDefault(false);
+    EXPECT_FALSE(PWStyle().styleSharable());
+    // Stored by the key the defaults hold it under, other than through the class, and taken
+    // away again: a new style follows at once.
+    const QString sharableKey = QStringLiteral("PWStyleStylesAreSharableByDefault");
+    pf::UserDefaults::standard().setBool(true, sharableKey);
+    EXPECT_TRUE(PWStyle().styleSharable());
+    pf::UserDefaults::standard().removeObjectForKey(sharableKey);
     EXPECT_FALSE(PWStyle().styleSharable());
 
     // Without shadows, they are neither drawn nor counted in the bounds.
