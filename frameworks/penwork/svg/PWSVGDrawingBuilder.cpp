@@ -1263,6 +1263,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         return false;
 
     const QRectF bbox = userPath->bounds();
+    const pf::BezierPath* measured = userPath.get();
     // A subpath written again is stroked once, and filled with as few copies as leave what the
     // path covers under its rule as it was; where that is not the stroked path, the fill has an
     // outline of its own. Copies written out with other pieces or rounding count as copies while
@@ -1296,7 +1297,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
         fillPath->setWindingRule(drawingPath->windingRule());
         fillPath->setMiterLimit(style.miterLimit);
     }
-    const QRectF area = drawingPath->bounds();
+    const QRectF area = drawingPath.get() == measured ? bbox : drawingPath->bounds();
 
     pf::Ref<PWFill> fill;
     if (!isLine && !(fillPath && fillPath->isEmpty()))
@@ -1329,6 +1330,7 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
             stroke->setLineCapStyle(style.cap);
             stroke->setLineJoinStyle(style.join);
             QList<double> dashes;
+            dashes.reserve(std::min(style.dashes.size(), qsizetype(PWStrokeDash::kMaxCount)));
             double total = 0.0;
             for (double dash : style.dashes.mid(0, PWStrokeDash::kMaxCount)) {
                 dashes.append(dash * scale);
