@@ -319,7 +319,8 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
     auto value = [&](PWSVGProperty property) -> const QString& { return declared.value(property); };
     auto has = [&](PWSVGProperty property) {
         const QString* found = declared.find(property);
-        return found && found->compare(u"inherit", Qt::CaseInsensitive) != 0;
+        // Most values are not seven letters long: no comparison for them.
+        return found && (found->size() != 7 || found->compare(u"inherit", Qt::CaseInsensitive) != 0);
     };
 
     if (has(P::Color))
@@ -409,15 +410,22 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
         QList<double> dashes;
         bool valid = text != u"none";
         if (valid) {
-            for (QStringView item : QStringView(text).split(u',', Qt::SkipEmptyParts)) {
-                for (QStringView part : item.split(u' ', Qt::SkipEmptyParts)) {
-                    auto length = pwsvg::parseLength(part);
+            // The lengths between commas and spaces, as splitting at each would give them, without
+            // a list of the pieces for every dashed shape.
+            const QStringView all(text);
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= all.size(); ++i) {
+                if (i < all.size() && all[i] != u',' && all[i] != u' ')
+                    continue;
+                if (i > start) {
+                    auto length = pwsvg::parseLength(all.mid(start, i - start));
                     const double resolved =
                         length ? pwsvg::resolveLength(*length, LengthAxis::Other, m_viewport, style.fontSize) : -1.0;
                     if (resolved < 0.0)
                         valid = false;
                     dashes.append(resolved);
                 }
+                start = i + 1;
             }
         }
         // An odd list repeats to make an even one; a damaged or empty one draws solid.

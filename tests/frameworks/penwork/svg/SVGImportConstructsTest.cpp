@@ -653,6 +653,35 @@ TEST(SVGImportPatterns, PatternFillArchivesUnderItsKeys)
         EXPECT_TRUE(data.contains(key)) << key;
 }
 
+// ---- Dashes ---------------------------------------------------------------------------------
+
+// A dash array's lengths stand between commas, spaces or both; an odd list is written twice; a
+// negative, unreadable or all-zero list, or none, strokes solid.
+TEST(SVGImportDashes, DashArraysAreReadBetweenCommasAndSpaces)
+{
+    const struct {
+        const char* dashes;
+        QList<double> pattern; // empty: solid
+    } cases[] = {
+        {"4 2", {4, 2}},  {"4,2.5", {4, 2.5}},  {"3, 1.5 2", {3, 1.5, 2, 3, 1.5, 2}},
+        {"5,,1", {5, 1}}, {" 2 ,  1 ", {2, 1}}, {"6px 1", {6, 1}},
+        {"4 -1", {}},     {"4 x", {}},          {"none", {}},
+        {"0 0", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dashes);
+        auto drawing = imported(QStringLiteral("<path d=\"M10 10 H90\" stroke=\"black\" stroke-dasharray=\"%1\"/>")
+                                    .arg(QLatin1String(c.dashes)));
+        ASSERT_TRUE(drawing);
+        const auto objects = objectsOf(drawing);
+        ASSERT_EQ(objects.size(), 1);
+        const auto strokes = objects[0]->style()->renderersOfClass<PWStroke>();
+        ASSERT_EQ(strokes.size(), 1);
+        const pf::Ref<PWStrokeDash> dash = strokes[0]->dash();
+        EXPECT_EQ(dash ? dash->pattern() : QList<double>(), c.pattern);
+    }
+}
+
 // ---- Structure: conditions, style sheets, transforms -----------------------------------------
 
 // Each body draws a green square over (20, 20)-(80, 80) when the rule holds, red or nothing
