@@ -423,6 +423,16 @@ BezierPath::BezierPath()
 }
 
 BezierPath::BezierPath(const BezierPath& other) = default;
+
+// Copying the settings alone leaves `other`'s elements untouched: the outlines most shapes share
+// are mapped by every thread drawing a band, and counting a reference to their elements would
+// have each thread write to the same place in memory for every shape it draws.
+BezierPath::BezierPath(const BezierPath& other, QList<Element>&& elements)
+    : Object(other), m_elements(std::move(elements)), m_lineWidth(other.m_lineWidth), m_lineCap(other.m_lineCap),
+      m_lineJoin(other.m_lineJoin), m_miterLimit(other.m_miterLimit), m_flatness(other.m_flatness),
+      m_windingRule(other.m_windingRule), m_dashPattern(other.m_dashPattern), m_dashPhase(other.m_dashPhase)
+{
+}
 // Only the path and its settings: observers and the like stay with the object.
 BezierPath& BezierPath::operator=(const BezierPath& other)
 {
@@ -932,7 +942,6 @@ void BezierPath::transform(const QTransform& transform)
 
 Ref<BezierPath> BezierPath::transformed(const QTransform& transform) const
 {
-    auto result = std::make_shared<BezierPath>(*this);
     // The copy gets a list of exactly its elements: transforming the shared one in place would
     // copy it with all the spare room it grew into while being built, kept for good by every
     // shape of a large drawing.
@@ -945,8 +954,7 @@ Ref<BezierPath> BezierPath::transformed(const QTransform& transform) const
         for (int i = 0; i < e.pointCount(); ++i)
             mapped.points[i] = map(e.points[i]);
     }
-    result->m_elements = std::move(elements);
-    return result;
+    return std::make_shared<BezierPath>(*this, std::move(elements));
 }
 
 Ref<BezierPath> BezierPath::flattened(double flatness) const

@@ -51,6 +51,8 @@ public:
 
     BezierPath();
     BezierPath(const BezierPath& other);
+    // A path with `other`'s settings (width, caps, joins, dashes, rule...) and `elements`.
+    BezierPath(const BezierPath& other, QList<Element>&& elements);
     BezierPath& operator=(const BezierPath& other);
 
     static Ref<BezierPath> path();

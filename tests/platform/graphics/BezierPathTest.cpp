@@ -665,6 +665,14 @@ TEST(BezierPathAppend, TransformMapsEveryPoint)
     path.moveTo(QPointF(1, 1));
     path.curveTo(QPointF(4, 1), QPointF(2, 3), QPointF(3, 3));
     path.closePath();
+    // Settings other than the defaults, each of which the mapped path keeps.
+    path.setLineWidth(2.5);
+    path.setLineCapStyle(BezierPath::LineCap::Round);
+    path.setLineJoinStyle(BezierPath::LineJoin::Bevel);
+    path.setMiterLimit(3.0);
+    path.setFlatness(0.3);
+    path.setWindingRule(BezierPath::WindingRule::EvenOdd);
+    path.setLineDash({4, 2}, 1);
     const QTransform t = QTransform::fromTranslate(10, 20).scale(2, 3);
     const auto moved = path.transformed(t);
     expectElements(
