@@ -305,10 +305,14 @@ QImage PWDrawableObject::classIcon(const pf::Class& cls)
 
 // Life --------------------------------------------------------------------------------------
 
-PWDrawableObject::PWDrawableObject()
+PWDrawableObject::PWDrawableObject() : PWDrawableObject(nullptr)
+{
+}
+
+PWDrawableObject::PWDrawableObject(const pf::Ref<PWStyle>& style)
 {
     m_needsProviderName = s_nameProvider && isNameProviderEnabled();
-    attachStyle(PWStyle::defaultStyle());
+    attachStyle(style ? style : PWStyle::defaultStyle());
 }
 
 PWDrawableObject::PWDrawableObject(const PWDrawableObject& other)
@@ -681,14 +685,6 @@ void PWDrawableObject::setStyle(pf::Ref<PWStyle> style)
     didChangeValueForKey(QStringLiteral("style"));
     notifyGeometryChange(oldBounds);
     notifyVisualChange();
-}
-
-void PWDrawableObject::takeStyleWhileNew(const pf::Ref<PWStyle>& style)
-{
-    if (style == m_style || !canEdit())
-        return;
-    attachStyle(style);
-    clearBoundsCache();
 }
 
 bool PWDrawableObject::validateStyle(QVariant* value, pf::Error* error)

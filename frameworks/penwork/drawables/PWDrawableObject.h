@@ -345,6 +345,10 @@ public:
     QColor selectionMarkColour() const;
 
 protected:
+    // An object drawn in `style` from the start (the default style where it is null): made with
+    // its own style, it never joins the default style's list of clients only to leave it.
+    explicit PWDrawableObject(const pf::Ref<PWStyle>& style);
+
     // Selection marks ----------------------------------------------------------------------------
 
     // The container's knobs, else the default ones.
@@ -372,9 +376,6 @@ protected:
     // bounds cache is cleared, the container told of the geometry change from the old bounds,
     // and one visual change follows. `key` is announced to observers around the change.
     void performGeometryChange(const QString& key, const std::function<void()>& change);
-    // For an object still being made, that nothing observes and no undo manager follows yet:
-    // takes `style` as setStyle would, with none of its notices.
-    void takeStyleWhileNew(const pf::Ref<PWStyle>& style);
 
     // The bounds cache a subclass fills when it computes bounds its own way.
     bool hasCachedBounds() const { return m_boundsCacheValid; }

@@ -177,10 +177,8 @@ PWDrawablePath::PWDrawablePath() : m_path(pf::BezierPath::path())
 }
 
 PWDrawablePath::PWDrawablePath(const pf::BezierPath& path, pf::Ref<PWStyle> style)
-    : m_path(pathIsFinite(path) ? copyPath(path) : pf::BezierPath::path())
+    : PWDrawableObject(style), m_path(pathIsFinite(path) ? copyPath(path) : pf::BezierPath::path())
 {
-    if (style)
-        takeStyleWhileNew(style);
 }
 
 PWDrawablePath::PWDrawablePath(const PWDrawablePath& other) : PWDrawableObject(other), m_path(copyPath(*other.m_path))

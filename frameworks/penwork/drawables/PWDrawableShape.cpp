@@ -156,9 +156,10 @@ PWDrawableShape::PWDrawableShape() : m_path(unitRect())
 {
 }
 
-PWDrawableShape::PWDrawableShape(const pf::BezierPath& path, const pf::Ref<PWStyle>& style) : m_path(unitRect())
+PWDrawableShape::PWDrawableShape(const pf::BezierPath& path, const pf::Ref<PWStyle>& style)
+    : PWDrawableObject(style), m_path(unitRect())
 {
-    // What adoptPath and setStyle would set, without their notices: no one sees the shape yet.
+    // What adoptPath would set, without its notices: no one sees the shape yet.
     if (!path.isEmpty() && pathIsFinite(path)) {
         const QRectF b = path.bounds();
         if (auto unit = normalised(path, b); !unit->isEqual(m_path.get()))
@@ -166,8 +167,6 @@ PWDrawableShape::PWDrawableShape(const pf::BezierPath& path, const pf::Ref<PWSty
         m_size = QSizeF(std::max(0.0, b.width()), std::max(0.0, b.height()));
         m_location = b.center();
     }
-    if (style)
-        takeStyleWhileNew(style);
 }
 
 PWDrawableShape::PWDrawableShape(const PWDrawableShape& other)
