@@ -48,13 +48,13 @@ QVariant readValue(const Reflective* object, const QString& keyPath)
 // Drops the registrations of every hop after `hop`. Call with the hops mutex held.
 void unbindAfter(PathObservation& observation, size_t hop)
 {
-    for (size_t i = observation.hops.size(); i > hop + 1; --i) {
-        const WeakHandle& handle = observation.hops[i - 1];
+    for (size_t i = size_t(observation.hops.size()); i > hop + 1; --i) {
+        const WeakHandle& handle = observation.hops[qsizetype(i - 1)];
         if (Reflective* object = handle.get())
             removeRegistration(object, &observation, i - 1);
     }
-    if (observation.hops.size() > hop + 1)
-        observation.hops.resize(hop + 1);
+    if (size_t(observation.hops.size()) > hop + 1)
+        observation.hops.resize(qsizetype(hop + 1));
 }
 
 // Registers the hops after `hop` along the current values. Call with the hops mutex held.
@@ -62,7 +62,7 @@ void bindAfter(const std::shared_ptr<PathObservation>& observation, size_t hop)
 {
     PathObservation& o = *observation;
     for (size_t i = hop; i + 1 < size_t(o.keys.size()); ++i) {
-        Reflective* object = o.hops[i].get();
+        Reflective* object = o.hops[qsizetype(i)].get();
         if (!object)
             return;
         QVariant value;
@@ -352,7 +352,7 @@ void Reflective::didChange(ChangeKind kind, const IndexSet& indexes, const QStri
             if (record.hop + 1 < size_t(o.keys.size())) {
                 std::lock_guard hopsLock(o.hopsMutex);
                 // Only while this object still stands at that hop of the path.
-                if (o.hops.size() > record.hop && o.hops[record.hop].is(this)) {
+                if (size_t(o.hops.size()) > record.hop && o.hops[qsizetype(record.hop)].is(this)) {
                     unbindAfter(o, record.hop);
                     bindAfter(observation, record.hop);
                 }

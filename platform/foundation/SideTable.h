@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -38,9 +39,11 @@ struct PathObservation {
     ObservingOptions options = 0;
     void* context = nullptr;
     std::atomic<bool> active{true};
-    // hops[i] is the object observed for keys[i]; hops[0] is the root.
+    // hops[i] is the object observed for keys[i]; hops[0] is the root. Most observations are
+    // of keys of the root alone: their one hop takes no memory of its own, so that observing
+    // thousands of selected objects costs one allocation each, not two.
     std::mutex hopsMutex;
-    std::vector<WeakHandle> hops;
+    QVarLengthArray<WeakHandle, 2> hops;
 };
 
 struct Registration {
