@@ -201,13 +201,11 @@ bool PWSVGPlainXmlReader::readName(Span* name, qsizetype* prefixLength)
     return true;
 }
 
-void PWSVGPlainXmlReader::decode(Span span, bool attributeValue, QString* out) const
+qsizetype PWSVGPlainXmlReader::decode(Span span, bool attributeValue, QChar* out) const
 {
     const char* begin = m_data + span.begin;
-    // The common case, ASCII with nothing to change, is widened straight into the string's own
-    // buffer; at the first byte that is not, the span is decoded whole below.
-    out->resize(span.length);
-    QChar* widened = out->data();
+    // The common case, ASCII with nothing to change, is widened straight into `out`; from the
+    // first byte that is not, the rest is decoded one character at a time below.
     qsizetype i = 0;
 #ifdef __SSE2__
     // Sixteen bytes at a time while none is to change (none has its top bit set, and none is a
@@ -224,35 +222,50 @@ void PWSVGPlainXmlReader::decode(Span span, bool attributeValue, QString* out) c
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, tabByte), _mm_cmpeq_epi8(bytes, feedByte)));
         if (changing != 0)
             break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(widened + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(widened + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
 #endif
     for (; i < span.length; ++i) {
         const char c = begin[i];
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || (attributeValue && (c == '\t' || c == '\n')))
             break;
-        widened[i] = QChar(char16_t(c));
+        out[i] = QChar(char16_t(c));
     }
-    if (i == span.length)
-        return;
-    *out = QString::fromUtf8(begin, span.length);
-    // Line ends become line feeds ("\r\n" one of them); in an attribute value every white space
-    // character becomes a space.
-    QChar* chars = out->data();
-    qsizetype kept = 0;
-    for (qsizetype k = 0; k < out->size(); ++k) {
-        QChar c = chars[k];
-        if (c == u'\r') {
-            c = u'\n';
-            if (k + 1 < out->size() && chars[k + 1] == u'\n')
-                ++k;
+    // The constructor made sure the data is UTF-8 of the Basic Multilingual Plane, so every
+    // character is one to three bytes and one UTF-16 unit. Line ends become line feeds ("\r\n"
+    // one of them); in an attribute value every white space character becomes a space.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(begin);
+    qsizetype written = i;
+    while (i < span.length) {
+        const unsigned char c = bytes[i];
+        char16_t unit = c;
+        if (c < 0x80) {
+            ++i;
+        } else if ((c & 0xe0) == 0xc0) {
+            unit = char16_t(((c & 0x1f) << 6) | (bytes[i + 1] & 0x3f));
+            i += 2;
+        } else {
+            unit = char16_t(((c & 0x0f) << 12) | ((bytes[i + 1] & 0x3f) << 6) | (bytes[i + 2] & 0x3f));
+            i += 3;
         }
-        if (attributeValue && (c == u'\n' || c == u'\t'))
-            c = u' ';
-        chars[kept++] = c;
+        if (unit == u'\r') {
+            unit = u'\n';
+            if (i < span.length && bytes[i] == '\n')
+                ++i;
+        }
+        if (attributeValue && (unit == u'\n' || unit == u'\t'))
+            unit = u' ';
+        out[written++] = QChar(unit);
     }
-    out->truncate(kept);
+    return written;
+}
+
+QString PWSVGPlainXmlReader::decoded(Span span, bool attributeValue) const
+{
+    QString text(span.length, Qt::Uninitialized);
+    text.truncate(decode(span, attributeValue, text.data()));
+    return text;
 }
 
 const QString* PWSVGPlainXmlReader::namespaceFor(QStringView prefix) const
@@ -369,30 +382,37 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
 
     // Namespace declarations first: they hold for the element's own names too.
     m_open.emplace_back(elementName, m_bindings.size());
-    QString scratch;
     for (const RawAttribute& raw : m_rawAttributes) {
         const QByteArrayView name = bytes(raw.name);
         const bool isDefault = name == "xmlns";
         const bool isPrefixed = raw.prefixLength == 5 && name.startsWith("xmlns:");
         if (!isDefault && !isPrefixed)
             continue;
-        decode(raw.value, true, &scratch);
+        QString uri = decoded(raw.value, true);
         const QString prefix = isDefault ? QString() : QString::fromLatin1(name.sliced(6));
-        if (prefix == u"xml" || prefix == u"xmlns" || (isPrefixed && scratch.isEmpty()))
+        if (prefix == u"xml" || prefix == u"xmlns" || (isPrefixed && uri.isEmpty()))
             return fail();
         if (m_bindings.size() == kMaxBindings)
             return fail();
-        m_bindings.push_back(Binding{prefix, scratch});
+        m_bindings.push_back(Binding{prefix, std::move(uri)});
     }
     if (elementPrefix == 5 && bytes(elementName).startsWith("xmlns"))
         return fail();
 
-    decode(elementName, false, &m_qualifiedName);
+    // Decoding never makes more characters than there are bytes, so the buffer is sized once;
+    // the views into it are taken only after that.
+    qsizetype bound = elementName.length;
+    for (const RawAttribute& raw : m_rawAttributes)
+        bound += raw.name.length + raw.value.length;
+    m_chars.resize(bound);
+    QChar* const chars = m_chars.data();
+    qsizetype used = decode(elementName, false, chars);
+    m_qualifiedName = QStringView(chars, used);
     m_localStart = elementPrefix < 0 ? 0 : elementPrefix + 1;
     const QString* elementNamespace = namespaceFor(prefix());
     if (elementPrefix >= 0 && !elementNamespace)
         return fail();
-    m_namespaceUri = elementNamespace ? *elementNamespace : QString();
+    m_namespaceUri = elementNamespace ? QStringView(*elementNamespace) : QStringView();
 
     m_attributeCount = 0;
     for (const RawAttribute& raw : m_rawAttributes) {
@@ -402,16 +422,20 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
         if (m_attributeCount == m_attributes.size())
             m_attributes.emplace_back();
         Attribute& attribute = m_attributes[m_attributeCount++];
-        decode(raw.name, false, &attribute.m_qualifiedName);
+        const qsizetype nameLength = decode(raw.name, false, chars + used);
+        attribute.m_qualifiedName = QStringView(chars + used, nameLength);
+        used += nameLength;
         attribute.m_localStart = raw.prefixLength < 0 ? 0 : raw.prefixLength + 1;
-        attribute.m_namespaceUri.clear();
+        attribute.m_namespaceUri = QStringView();
         if (raw.prefixLength >= 0) {
             const QString* uri = namespaceFor(attribute.qualifiedName().first(raw.prefixLength));
             if (!uri)
                 return fail();
             attribute.m_namespaceUri = *uri;
         }
-        decode(raw.value, true, &attribute.m_value);
+        const qsizetype valueLength = decode(raw.value, true, chars + used);
+        attribute.m_value = QStringView(chars + used, valueLength);
+        used += valueLength;
     }
     // The same attribute under two prefixes of one namespace.
     for (size_t i = 0; i < m_attributeCount; ++i)
@@ -469,7 +493,8 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readCharacters()
 QStringView PWSVGPlainXmlReader::text() const
 {
     if (!m_textDecoded) {
-        decode(m_textSpan, false, &m_text);
+        m_text.resize(m_textSpan.length);
+        m_text.truncate(decode(m_textSpan, false, m_text.data()));
         m_textDecoded = true;
     }
     return m_text;

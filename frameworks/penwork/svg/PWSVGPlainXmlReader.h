@@ -18,19 +18,20 @@
 // all of XML and words the errors. So this reader never has to tell one fault from another.
 class PWSVGPlainXmlReader {
 public:
+    // Views into the reader's own buffers, valid until it reads on.
     class Attribute {
     public:
         QStringView namespaceUri() const { return m_namespaceUri; }
-        QStringView name() const { return QStringView(m_qualifiedName).mid(m_localStart); }
+        QStringView name() const { return m_qualifiedName.sliced(m_localStart); }
         QStringView qualifiedName() const { return m_qualifiedName; }
         QStringView value() const { return m_value; }
 
     private:
         friend class PWSVGPlainXmlReader;
-        QString m_qualifiedName;
+        QStringView m_qualifiedName;
         qsizetype m_localStart = 0;
-        QString m_namespaceUri;
-        QString m_value;
+        QStringView m_namespaceUri;
+        QStringView m_value;
     };
 
     // `data` must outlive the reader.
@@ -44,8 +45,8 @@ public:
 
     // The current start element's names and attributes.
     QStringView namespaceUri() const { return m_namespaceUri; }
-    QStringView name() const { return QStringView(m_qualifiedName).mid(m_localStart); }
-    QStringView prefix() const { return QStringView(m_qualifiedName).first(std::max<qsizetype>(m_localStart - 1, 0)); }
+    QStringView name() const { return m_qualifiedName.sliced(m_localStart); }
+    QStringView prefix() const { return m_qualifiedName.first(std::max<qsizetype>(m_localStart - 1, 0)); }
     QStringView qualifiedName() const { return m_qualifiedName; }
     std::span<const Attribute> attributes() const { return {m_attributes.data(), m_attributeCount}; }
     // The current character data.
@@ -79,8 +80,10 @@ private:
     void closeElement();
     // The namespace a prefix is bound to where the reader stands; null when it is bound to none.
     const QString* namespaceFor(QStringView prefix) const;
-    // `span` as text, the ends of lines and (for attribute values) white space made as XML makes them.
-    void decode(Span span, bool attributeValue, QString* out) const;
+    // `span` as text, the ends of lines and (for attribute values) white space made as XML makes
+    // them, written to `out`; how many characters it wrote, never more than the span's bytes.
+    qsizetype decode(Span span, bool attributeValue, QChar* out) const;
+    QString decoded(Span span, bool attributeValue) const;
 
     const char* m_data;
     qsizetype m_size;
@@ -90,9 +93,12 @@ private:
     bool m_rootClosed = false;
     bool m_pendingEnd = false;
 
-    QString m_qualifiedName;
+    QStringView m_qualifiedName;
     qsizetype m_localStart = 0;
-    QString m_namespaceUri;
+    QStringView m_namespaceUri;
+    // The current element's name and its attributes' names and values, decoded one after another
+    // into one buffer that is kept from element to element.
+    QString m_chars;
     std::vector<Attribute> m_attributes;
     size_t m_attributeCount = 0;
     std::vector<RawAttribute> m_rawAttributes;

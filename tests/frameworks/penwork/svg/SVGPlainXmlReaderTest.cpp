@@ -79,6 +79,10 @@ TEST(SVGPlainXmlReader, ReadsWhatItTakesAsQtDoes)
         "<svg d=\"M 100 200 L 300 400 L 500 600\t700 800\" e=\"0123456789abcde\nf\" "
         "f=\"0123456789abcdef\r\nxyz\" g=\"0123456789abcdefghijklmnopqrstu\xc3\xa9\">"
         "<text>0123456789abcdefghij\r\nklmnopqrstuvwxyz\tl</text></svg>",
+        // Characters of two and three bytes before line ends, tabs and a carriage return that
+        // ends a value or a text; names, values and text of one element side by side.
+        "<svg xmlns:e=\"urn:\xe2\x82\xac\" e:a=\"\xe2\x82\xac\r\n\t\xc3\xa9\r\" b=\"\" "
+        "c=\"x\xe2\x82\xac\ry\"><text>\xe2\x82\xac\r\n\t\xc3\xa9\r</text><e:g e:a=\"1\" a=\"2\"/></svg>",
     };
     for (const char* text : documents) {
         SCOPED_TRACE(text);
