@@ -1,5 +1,6 @@
 #include "frameworks/penwork/svg/PWSVGPlainXmlReader.h"
 
+#include <array>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -17,14 +18,45 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// What each byte may be in a name: the start of one (an ASCII letter or '_'), or a character
+// after the start (those, digits, '-' and '.').
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameChar = 2;
+constexpr auto kNameClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+            classes[size_t(c)] = kNameStart | kNameChar;
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            classes[size_t(c)] = kNameChar;
+    }
+    return classes;
+}();
+
 bool isNameStart(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return kNameClasses[static_cast<unsigned char>(c)] & kNameStart;
 }
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kNameClasses[static_cast<unsigned char>(c)] & kNameChar;
+}
+
+// Widens `length` ASCII bytes into `out`.
+void widen(const char* begin, qsizetype length, QChar* out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < length; ++i)
+        out[i] = QChar(char16_t(static_cast<unsigned char>(begin[i])));
 }
 
 // Whether `data` is UTF-8 of characters this reader takes: the printable ones of the Basic
@@ -184,20 +216,70 @@ bool PWSVGPlainXmlReader::readName(Span* name, qsizetype* prefixLength)
     if (m_pos >= m_size || !isNameStart(m_data[m_pos]))
         return false;
     ++m_pos;
-    for (; m_pos < m_size; ++m_pos) {
-        const char c = m_data[m_pos];
-        if (c == ':') {
-            if (*prefixLength >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
-                return false;
-            *prefixLength = m_pos - begin;
-        } else if (!isNameChar(c)) {
+    for (;;) {
+        while (m_pos < m_size && isNameChar(m_data[m_pos]))
+            ++m_pos;
+        if (m_pos >= m_size || m_data[m_pos] != ':')
             break;
-        }
+        if (*prefixLength >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
+            return false;
+        *prefixLength = m_pos - begin;
+        ++m_pos;
     }
     // A name runs into what follows only where that cannot belong to it.
     if (m_pos < m_size && static_cast<unsigned char>(m_data[m_pos]) >= 0x80)
         return false;
     *name = Span{begin, m_pos - begin};
+    return true;
+}
+
+bool PWSVGPlainXmlReader::readValue(char quote, Span* value, bool* plain)
+{
+    const qsizetype begin = m_pos;
+    qsizetype i = m_pos;
+    // Whether a byte before the end changes in decoding: one of a longer character, a line end
+    // or a tab.
+    bool changing = false;
+    auto changes = [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n' || c == '\t'; };
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they lie within the data: where the first quote, '<' or '&'
+    // stands, and whether a changing byte comes before it.
+    const __m128i quoteByte = _mm_set1_epi8(quote);
+    const __m128i lessByte = _mm_set1_epi8('<');
+    const __m128i ampersandByte = _mm_set1_epi8('&');
+    const __m128i returnByte = _mm_set1_epi8('\r');
+    const __m128i tabByte = _mm_set1_epi8('\t');
+    const __m128i feedByte = _mm_set1_epi8('\n');
+    for (; i + 16 <= m_size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + i));
+        const int stops = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quoteByte),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, lessByte), _mm_cmpeq_epi8(bytes, ampersandByte))));
+        const int changes16 = _mm_movemask_epi8(bytes)
+            | _mm_movemask_epi8(_mm_or_si128(
+                _mm_cmpeq_epi8(bytes, returnByte),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, tabByte), _mm_cmpeq_epi8(bytes, feedByte))));
+        if (stops != 0) {
+            const int first = __builtin_ctz(unsigned(stops));
+            changing = changing || (changes16 & ((1 << first) - 1)) != 0;
+            i += first;
+            break;
+        }
+        changing = changing || changes16 != 0;
+    }
+#endif
+    for (; i < m_size; ++i) {
+        const char c = m_data[i];
+        if (c == quote || c == '<' || c == '&')
+            break;
+        changing = changing || changes(c);
+    }
+    // Unclosed, or holding what plain reading leaves to QXmlStreamReader.
+    if (i >= m_size || m_data[i] != quote)
+        return false;
+    *value = Span{begin, i - begin};
+    *plain = !changing;
+    m_pos = i + 1;
     return true;
 }
 
@@ -357,16 +439,11 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
         if (m_pos >= m_size || (m_data[m_pos] != '"' && m_data[m_pos] != '\''))
             return fail();
         const char quote = m_data[m_pos++];
-        const qsizetype begin = m_pos;
-        const void* end = std::memchr(m_data + m_pos, quote, size_t(m_size - m_pos));
-        if (!end)
+        if (!readValue(quote, &attribute.value, &attribute.plainValue))
             return fail();
-        m_pos = static_cast<const char*>(end) - m_data;
-        const size_t length = size_t(m_pos - begin);
-        if (std::memchr(m_data + begin, '<', length) || std::memchr(m_data + begin, '&', length))
-            return fail();
-        attribute.value = Span{begin, m_pos - begin};
-        ++m_pos;
+        const QByteArrayView name(m_data + attribute.name.begin, attribute.name.length);
+        attribute.declaresNamespace =
+            name == QByteArrayView("xmlns") || (attribute.prefixLength == 5 && name.startsWith("xmlns:"));
         // Attributes are compared with each other, and names looked up among the bindings, one
         // by one: more than a plain document has are left to QXmlStreamReader.
         if (m_rawAttributes.size() == kMaxAttributes)
@@ -375,19 +452,24 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
     }
 
     auto bytes = [&](Span span) { return QByteArrayView(m_data + span.begin, span.length); };
-    for (size_t i = 0; i < m_rawAttributes.size(); ++i)
-        for (size_t k = 0; k < i; ++k)
-            if (bytes(m_rawAttributes[i].name) == bytes(m_rawAttributes[k].name))
+    for (size_t i = 0; i < m_rawAttributes.size(); ++i) {
+        const Span name = m_rawAttributes[i].name;
+        for (size_t k = 0; k < i; ++k) {
+            const Span other = m_rawAttributes[k].name;
+            if (name.length == other.length && m_data[name.begin] == m_data[other.begin]
+                && std::memcmp(m_data + name.begin, m_data + other.begin, size_t(name.length)) == 0)
                 return fail();
+        }
+    }
 
     // Namespace declarations first: they hold for the element's own names too.
     m_open.emplace_back(elementName, m_bindings.size());
     for (const RawAttribute& raw : m_rawAttributes) {
-        const QByteArrayView name = bytes(raw.name);
-        const bool isDefault = name == "xmlns";
-        const bool isPrefixed = raw.prefixLength == 5 && name.startsWith("xmlns:");
-        if (!isDefault && !isPrefixed)
+        if (!raw.declaresNamespace)
             continue;
+        const QByteArrayView name = bytes(raw.name);
+        const bool isDefault = raw.prefixLength < 0;
+        const bool isPrefixed = !isDefault;
         QString uri = decoded(raw.value, true);
         const QString prefix = isDefault ? QString() : QString::fromLatin1(name.sliced(6));
         if (prefix == u"xml" || prefix == u"xmlns" || (isPrefixed && uri.isEmpty()))
@@ -406,7 +488,9 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
         bound += raw.name.length + raw.value.length;
     m_chars.resize(bound);
     QChar* const chars = m_chars.data();
-    qsizetype used = decode(elementName, false, chars);
+    // Names are ASCII, as readName() takes them.
+    widen(m_data + elementName.begin, elementName.length, chars);
+    qsizetype used = elementName.length;
     m_qualifiedName = QStringView(chars, used);
     m_localStart = elementPrefix < 0 ? 0 : elementPrefix + 1;
     const QString* elementNamespace = namespaceFor(prefix());
@@ -416,15 +500,14 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
 
     m_attributeCount = 0;
     for (const RawAttribute& raw : m_rawAttributes) {
-        const QByteArrayView name = bytes(raw.name);
-        if (name == "xmlns" || (raw.prefixLength == 5 && name.startsWith("xmlns:")))
+        if (raw.declaresNamespace)
             continue;
         if (m_attributeCount == m_attributes.size())
             m_attributes.emplace_back();
         Attribute& attribute = m_attributes[m_attributeCount++];
-        const qsizetype nameLength = decode(raw.name, false, chars + used);
-        attribute.m_qualifiedName = QStringView(chars + used, nameLength);
-        used += nameLength;
+        widen(m_data + raw.name.begin, raw.name.length, chars + used);
+        attribute.m_qualifiedName = QStringView(chars + used, raw.name.length);
+        used += raw.name.length;
         attribute.m_localStart = raw.prefixLength < 0 ? 0 : raw.prefixLength + 1;
         attribute.m_namespaceUri = QStringView();
         if (raw.prefixLength >= 0) {
@@ -433,7 +516,11 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
                 return fail();
             attribute.m_namespaceUri = *uri;
         }
-        const qsizetype valueLength = decode(raw.value, true, chars + used);
+        qsizetype valueLength = raw.value.length;
+        if (raw.plainValue)
+            widen(m_data + raw.value.begin, valueLength, chars + used);
+        else
+            valueLength = decode(raw.value, true, chars + used);
         attribute.m_value = QStringView(chars + used, valueLength);
         used += valueLength;
     }

@@ -66,14 +66,22 @@ private:
         Span name;
         qsizetype prefixLength = -1;
         Span value;
+        // Nothing in the value changes in decoding but its width.
+        bool plainValue = false;
+        // xmlns or xmlns:prefix.
+        bool declaresNamespace = false;
     };
 
     QXmlStreamReader::TokenType fail();
     bool readDeclaration();
     bool skipComment();
-    bool skipSpace();
+    Q_ALWAYS_INLINE bool skipSpace();
     // A name with at most one prefix, ASCII only; its prefix's length, or -1 for none.
     bool readName(Span* name, qsizetype* prefixLength);
+    // An attribute value from just after its opening `quote` to the closing one, where m_pos is
+    // left; false where it is not closed or holds what plain reading does not take ('<', '&').
+    // `plain` tells whether decoding has only to widen it.
+    bool readValue(char quote, Span* value, bool* plain);
     QXmlStreamReader::TokenType readStartElement();
     QXmlStreamReader::TokenType readEndElement();
     QXmlStreamReader::TokenType readCharacters();

@@ -82,7 +82,7 @@ TEST(SVGPlainXmlReader, ReadsWhatItTakesAsQtDoes)
         // Characters of two and three bytes before line ends, tabs and a carriage return that
         // ends a value or a text; names, values and text of one element side by side.
         "<svg xmlns:e=\"urn:\xe2\x82\xac\" e:a=\"\xe2\x82\xac\r\n\t\xc3\xa9\r\" b=\"\" "
-        "c=\"x\xe2\x82\xac\ry\"><text>\xe2\x82\xac\r\n\t\xc3\xa9\r</text><e:g e:a=\"1\" a=\"2\"/></svg>",
+        "c=\"x\xe2\x82\xac\ry\" h='say \"hi\"\tnow' i=\"it's\"><text>\xe2\x82\xac\r\n\t\xc3\xa9\r</text><e:g e:a=\"1\" a=\"2\"/></svg>",
     };
     for (const char* text : documents) {
         SCOPED_TRACE(text);
@@ -111,6 +111,9 @@ TEST(SVGPlainXmlReader, StopsAtWhatItLeavesToQt)
         "<svg a=\"<\"/>",
         "<svg a=\"0 1 2 3&amp;\"/>",
         "<svg a=\"0 1 2 3<\"/>",
+        "<svg a=\"0123456789abcdefghij<\"/>",
+        "<svg a=\"0123456789abcdefghij&amp;\" b=\"1\"/>",
+        "<svg a=\"0123456789abcdefghij",
         "<svg><g:a/></svg>",
         "<svg xmlns:x=\"\"/>",
         "<svg xmlns:a=\"u\" xmlns:b=\"u\" a:k=\"1\" b:k=\"2\"/>",
