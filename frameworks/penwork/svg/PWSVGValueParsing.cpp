@@ -29,8 +29,10 @@ void skipSpaces(QStringView text, qsizetype& i)
 
 // `text` without the white space at its ends, as QStringView::trimmed() answers it; the common
 // case of nothing to trim costs two comparisons.
-QStringView trimmedView(QStringView text)
+inline QStringView trimmedView(QStringView text)
 {
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin].isSpace())
