@@ -10,12 +10,12 @@ namespace pwsvg {
 
 namespace {
 
-bool isSeparator(QChar c)
+inline bool isSeparator(QChar c)
 {
-    return c.isSpace() || c == u',';
+    return c == u' ' || c == u',' || c.isSpace();
 }
 
-void skipSeparators(QStringView text, qsizetype& i)
+Q_ALWAYS_INLINE void skipSeparators(QStringView text, qsizetype& i)
 {
     while (i < text.size() && isSeparator(text[i]))
         ++i;
@@ -29,7 +29,7 @@ void skipSpaces(QStringView text, qsizetype& i)
 
 // `text` without the white space at its ends, as QStringView::trimmed() answers it; the common
 // case of nothing to trim costs two comparisons.
-inline QStringView trimmedView(QStringView text)
+Q_ALWAYS_INLINE QStringView trimmedView(QStringView text)
 {
     if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
         return text;
@@ -77,20 +77,32 @@ std::optional<double> scanNumber(QStringView text, qsizetype& i)
     int significant = 0;
     int scale = 0;
     qsizetype digits = 0;
-    for (; j < size && isAsciiDigit(text[j]); ++j, ++digits) {
-        if (mantissa != 0 || text[j] != u'0')
-            ++significant;
-        mantissa = mantissa * 10 + (text[j].unicode() - u'0');
-    }
+    // Digits from `j` on into the mantissa; how many.
+    const char16_t* chars = text.utf16();
+    auto readDigits = [&] {
+        const qsizetype start = j;
+        // Zeros before the first other digit add nothing to the mantissa nor to its precision.
+        if (mantissa == 0)
+            while (j < size && chars[j] == u'0')
+                ++j;
+        const qsizetype significantStart = j;
+        for (; j < size; ++j) {
+            const unsigned digit = unsigned(chars[j]) - u'0';
+            if (digit > 9)
+                break;
+            mantissa = mantissa * 10 + digit;
+        }
+        significant += int(std::min<qsizetype>(j - significantStart, 1000));
+        return j - start;
+    };
+    digits += readDigits();
     if (isOtherDigit(text, j))
         return std::nullopt;
     if (j < size && text[j] == u'.') {
         ++j;
-        for (; j < size && isAsciiDigit(text[j]); ++j, ++digits, --scale) {
-            if (mantissa != 0 || text[j] != u'0')
-                ++significant;
-            mantissa = mantissa * 10 + (text[j].unicode() - u'0');
-        }
+        const qsizetype fraction = readDigits();
+        digits += fraction;
+        scale -= int(fraction);
         if (isOtherDigit(text, j))
             return std::nullopt;
     }
