@@ -71,42 +71,74 @@ private:
     size_t m_count = 0;
 };
 
-// The values of one element's attributes, copied one after another into a single block that
-// each value shares, so that an element costs one allocation for its values instead of one
-// for each. Every value is a string of its own to those that use it: copied, changed or kept,
-// it behaves as any other, and the block goes when the last value in it does. A null
-// character follows each value, as one follows the text of every string.
+// The values of one element's attributes in a single block that each value shares, so that an
+// element costs one allocation for its values instead of one for each. Every value is a string
+// of its own to those that use it: copied, changed or kept, it behaves as any other, and the
+// block goes when the last value in it does. A null character follows each value, as one
+// follows the text of every string.
 class ValueBlock {
 public:
     static_assert(QT_VERSION_MAJOR == 6, "shares a block as Qt 6 strings are laid out");
 
+    // A block of room for `characters`, values copied into it one after another.
     explicit ValueBlock(qsizetype characters)
         : m_block(characters, Qt::Uninitialized), m_next(characters > 0 ? m_block.data() : nullptr)
     {
     }
-
-    // `value`, copied into the block.
-    QString take(QStringView value)
+    // A block the values already lie in, each followed by a null, as the plain reader leaves them.
+    static ValueBlock holding(const QString& block)
     {
-        if (value.isEmpty())
-            return value.toString();
-        const qsizetype size = value.size();
-        std::copy_n(value.data(), size, m_next);
-        m_next[size] = QChar(u'\0');
-        auto* header = m_block.data_ptr().d_ptr();
-        header->ref();
-        QString shared(QString::DataPointer(header, reinterpret_cast<char16_t*>(m_next), size));
-        m_next += size + 1;
-        return shared;
+        ValueBlock values(0);
+        values.m_block = block;
+        return values;
     }
 
     // The room values take: each its characters and a null after them.
     static qsizetype roomFor(QStringView value) { return value.isEmpty() ? 0 : value.size() + 1; }
 
+    // `value` as a string sharing the block.
+    QString take(QStringView value)
+    {
+        if (value.isEmpty())
+            return value.toString();
+        const qsizetype size = value.size();
+        const QChar* begin = m_block.constData();
+        const QChar* at = value.data();
+        if (!m_next) {
+            // In the block already, with its null after it; anything else is copied.
+            if (at < begin || at + size >= begin + m_block.size() || at[size] != QChar(u'\0'))
+                return value.toString();
+        } else {
+            std::copy_n(at, size, m_next);
+            m_next[size] = QChar(u'\0');
+            at = m_next;
+            m_next += size + 1;
+        }
+        auto* header = m_block.data_ptr().d_ptr();
+        header->ref();
+        auto* data = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(at));
+        return QString(QString::DataPointer(header, data, size));
+    }
+
 private:
     QString m_block;
     QChar* m_next;
 };
+
+// The block for the values of the element `reader` stands at.
+template <typename Reader>
+ValueBlock valueBlockFor(const Reader& reader)
+{
+    qsizetype room = 0;
+    for (const auto& attribute : reader.attributes())
+        room += ValueBlock::roomFor(attribute.value());
+    return ValueBlock(room);
+}
+
+ValueBlock valueBlockFor(const PWSVGPlainXmlReader& reader)
+{
+    return ValueBlock::holding(reader.valueBlock());
+}
 
 // The text of gzip-compressed `data` (an .svgz file), inflated no further than `limit` bytes;
 // nothing when it is damaged or would be larger (`tooLarge` says which).
@@ -181,10 +213,7 @@ bool readElements(Reader& reader, std::unique_ptr<PWSVGElement>& root, pf::Error
                 element->name = QStringLiteral("?");
             decltype(auto) attributes = reader.attributes();
             element->attributes.reserve(qsizetype(attributes.size()));
-            qsizetype room = 0;
-            for (const auto& attribute : attributes)
-                room += ValueBlock::roomFor(attribute.value());
-            ValueBlock values(room);
+            ValueBlock values = valueBlockFor(reader);
             for (const auto& attribute : attributes) {
                 const QStringView attributeNs = attribute.namespaceUri();
                 QString key;

@@ -481,13 +481,21 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
     if (elementPrefix == 5 && bytes(elementName).startsWith("xmlns"))
         return fail();
 
-    // Decoding never makes more characters than there are bytes, so the buffer is sized once;
-    // the views into it are taken only after that.
+    // Decoding never makes more characters than there are bytes, so each buffer is sized once;
+    // the views into them are taken only after that. The values go to a new block: those of
+    // the element before may still be shared by strings made of them.
     qsizetype bound = elementName.length;
-    for (const RawAttribute& raw : m_rawAttributes)
-        bound += raw.name.length + raw.value.length;
+    qsizetype valueRoom = 0;
+    for (const RawAttribute& raw : m_rawAttributes) {
+        bound += raw.name.length;
+        if (!raw.declaresNamespace)
+            valueRoom += raw.value.length + 1;
+    }
     m_chars.resize(bound);
     QChar* const chars = m_chars.data();
+    m_values = valueRoom > 0 ? QString(valueRoom, Qt::Uninitialized) : QString();
+    QChar* const valueChars = valueRoom > 0 ? m_values.data() : nullptr;
+    qsizetype valuesUsed = 0;
     // Names are ASCII, as readName() takes them.
     widen(m_data + elementName.begin, elementName.length, chars);
     qsizetype used = elementName.length;
@@ -516,13 +524,15 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
                 return fail();
             attribute.m_namespaceUri = *uri;
         }
+        QChar* const value = valueChars + valuesUsed;
         qsizetype valueLength = raw.value.length;
         if (raw.plainValue)
-            widen(m_data + raw.value.begin, valueLength, chars + used);
+            widen(m_data + raw.value.begin, valueLength, value);
         else
-            valueLength = decode(raw.value, true, chars + used);
-        attribute.m_value = QStringView(chars + used, valueLength);
-        used += valueLength;
+            valueLength = decode(raw.value, true, value);
+        value[valueLength] = QChar(u'\0');
+        attribute.m_value = QStringView(value, valueLength);
+        valuesUsed += valueLength + 1;
     }
     // The same attribute under two prefixes of one namespace.
     for (size_t i = 0; i < m_attributeCount; ++i)

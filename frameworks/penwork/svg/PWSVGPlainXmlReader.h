@@ -49,6 +49,10 @@ public:
     QStringView prefix() const { return m_qualifiedName.first(std::max<qsizetype>(m_localStart - 1, 0)); }
     QStringView qualifiedName() const { return m_qualifiedName; }
     std::span<const Attribute> attributes() const { return {m_attributes.data(), m_attributeCount}; }
+    // The block the current element's attribute values lie in, one after another and each
+    // followed by a null character. Each element has a block of its own, so that strings may
+    // share one past the element it was made for.
+    const QString& valueBlock() const { return m_values; }
     // The current character data.
     QStringView text() const;
 
@@ -104,9 +108,10 @@ private:
     QStringView m_qualifiedName;
     qsizetype m_localStart = 0;
     QStringView m_namespaceUri;
-    // The current element's name and its attributes' names and values, decoded one after another
-    // into one buffer that is kept from element to element.
+    // The current element's name and its attributes' names, decoded one after another into one
+    // buffer that is kept from element to element.
     QString m_chars;
+    QString m_values;
     std::vector<Attribute> m_attributes;
     size_t m_attributeCount = 0;
     std::vector<RawAttribute> m_rawAttributes;

@@ -69,7 +69,7 @@ TEST(SVGDocumentReader, AttributeValuesAreStringsOfTheirOwn)
     const PWSVGElement& rect = *root->children[0];
     QString x = rect.attribute(QLatin1StringView("x"));
     QString width = rect.attribute(QLatin1StringView("width"));
-    const QString fill = rect.attribute(QLatin1StringView("fill"));
+    QString fill = rect.attribute(QLatin1StringView("fill"));
     EXPECT_EQ(QStringView(reinterpret_cast<const char16_t*>(x.utf16())), u"10");
     EXPECT_EQ(QStringView(reinterpret_cast<const char16_t*>(width.utf16())), u"300");
     x.append(QStringLiteral("5"));
@@ -79,15 +79,16 @@ TEST(SVGDocumentReader, AttributeValuesAreStringsOfTheirOwn)
     EXPECT_EQ(rect.attribute(QLatin1StringView("width")), u"300");
     root.reset();
     // Whatever the freed tree's memory is used for next, the kept values stand.
-    const QStringList filler(1000, QStringLiteral("overwritten"));
+    QStringList filler;
+    for (int k = 0; k < 1000; ++k)
+        filler << QString(k % 64 + 1, QChar(u'z'));
     EXPECT_EQ(x, u"105");
     EXPECT_EQ(width, u"400");
     EXPECT_EQ(fill, u"#123456");
-    // The last holder of the storage may grow its value in place.
-    QString last = fill;
-    last.append(QStringLiteral("789abcdef"));
-    EXPECT_EQ(last, u"#123456789abcdef");
-    EXPECT_EQ(fill, u"#123456");
+    // The last holder of the storage may grow its value in place, over what were the values
+    // after it.
+    fill.append(QStringLiteral("789abcdef"));
+    EXPECT_EQ(fill, u"#123456789abcdef");
 }
 
 TEST(SVGDocumentReader, ManyDistinctNamesReadAsWritten)
