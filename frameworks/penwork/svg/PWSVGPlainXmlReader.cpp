@@ -66,6 +66,26 @@ bool hasPlainCharacters(const char* data, qsizetype size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     for (qsizetype i = 0; i < size;) {
+#ifdef __SSE2__
+        // Sixteen bytes at a time while they are printable ASCII, tabs and line ends: none has
+        // its top bit set, none below a space is other than those three, and none is DEL.
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i feed = _mm_set1_epi8('\n');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
+        const __m128i del = _mm_set1_epi8(0x7f);
+        while (i + 16 <= size) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i allowedControls =
+                _mm_or_si128(_mm_cmpeq_epi8(block, tab),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, feed), _mm_cmpeq_epi8(block, carriageReturn)));
+            // Bytes with the top bit set compare below a space too, as signed bytes.
+            const __m128i below = _mm_andnot_si128(allowedControls, _mm_cmplt_epi8(block, space));
+            if (_mm_movemask_epi8(_mm_or_si128(below, _mm_cmpeq_epi8(block, del))) != 0)
+                break;
+            i += 16;
+        }
+#endif
         // Eight bytes at a time while they are plain printable ASCII; any other byte is looked
         // at on its own below. With no high bit set, a byte below a space borrows into its high
         // bit when 0x20 is taken from it, and DEL carries into it when 1 is added.

@@ -125,6 +125,8 @@ TEST(SVGPlainXmlReader, StopsAtWhatItLeavesToQt)
         "<svg><text>a]]>b</text></svg>",
         "<svg>\x01</svg>",
         "<svg>abcdefgh\x7f</svg>",
+        "<svg>0123456789abcdefghijklmnopqrstuvwxyz\x0b</svg>",
+        "<svg>0123456789abcdefghijklmnopqrstuvwxyz\x7f</svg>",
         "<svg>\xef\xbf\xbe</svg>",
         "<svg>\xc3</svg>",
         "<svg>\xf0\x9f\x98\x80</svg>",
