@@ -62,33 +62,42 @@ TEST(SVGDocumentReader, ElementsCarryTheirAttributesAsWritten)
 TEST(SVGDocumentReader, AttributeValuesAreStringsOfTheirOwn)
 {
     // One element's values share their storage: each must still behave as a string of its own,
-    // kept after the tree is gone, changed without touching the others, ended by a null.
-    std::unique_ptr<PWSVGElement> root =
-        readDocument("<svg><rect x=\"10\" y=\"20\" width=\"300\" fill=\"#123456\" stroke=\"none\"/></svg>");
-    ASSERT_TRUE(root);
-    const PWSVGElement& rect = *root->children[0];
-    QString x = rect.attribute(QLatin1StringView("x"));
-    QString width = rect.attribute(QLatin1StringView("width"));
-    QString fill = rect.attribute(QLatin1StringView("fill"));
-    EXPECT_EQ(QStringView(reinterpret_cast<const char16_t*>(x.utf16())), u"10");
-    EXPECT_EQ(QStringView(reinterpret_cast<const char16_t*>(width.utf16())), u"300");
-    x.append(QStringLiteral("5"));
-    width[0] = u'4';
-    EXPECT_EQ(rect.attribute(QLatin1StringView("x")), u"10");
-    EXPECT_EQ(rect.attribute(QLatin1StringView("y")), u"20");
-    EXPECT_EQ(rect.attribute(QLatin1StringView("width")), u"300");
-    root.reset();
-    // Whatever the freed tree's memory is used for next, the kept values stand.
-    QStringList filler;
-    for (int k = 0; k < 1000; ++k)
-        filler << QString(k % 64 + 1, QChar(u'z'));
-    EXPECT_EQ(x, u"105");
-    EXPECT_EQ(width, u"400");
-    EXPECT_EQ(fill, u"#123456");
-    // The last holder of the storage may grow its value in place, over what were the values
-    // after it.
-    fill.append(QStringLiteral("789abcdef"));
-    EXPECT_EQ(fill, u"#123456789abcdef");
+    // kept after the tree is gone, changed without touching the others, ended by a null. Read
+    // plainly, and by Qt where a character reference stands in the last value.
+    for (const char* stroke : {"none", "non&#101;"}) {
+        SCOPED_TRACE(stroke);
+        std::unique_ptr<PWSVGElement> root =
+            readDocument(QByteArray("<svg><rect x=\"10\" y=\"20\" width=\"300\" fill=\"#123456\" stroke=\"") + stroke
+                         + "\"/></svg>");
+        ASSERT_TRUE(root);
+        const PWSVGElement& rect = *root->children[0];
+        QString x = rect.attribute(QLatin1StringView("x"));
+        QString width = rect.attribute(QLatin1StringView("width"));
+        QString fill = rect.attribute(QLatin1StringView("fill"));
+        auto terminated = [](const QString& text) {
+            return QStringView(reinterpret_cast<const char16_t*>(text.utf16())).toString();
+        };
+        EXPECT_EQ(terminated(x), u"10");
+        EXPECT_EQ(terminated(width), u"300");
+        EXPECT_EQ(terminated(rect.attribute(QLatin1StringView("stroke"))), u"none");
+        x.append(QStringLiteral("5"));
+        width[0] = u'4';
+        EXPECT_EQ(rect.attribute(QLatin1StringView("x")), u"10");
+        EXPECT_EQ(rect.attribute(QLatin1StringView("y")), u"20");
+        EXPECT_EQ(rect.attribute(QLatin1StringView("width")), u"300");
+        root.reset();
+        // Whatever the freed tree's memory is used for next, the kept values stand.
+        QStringList filler;
+        for (int k = 0; k < 1000; ++k)
+            filler << QString(k % 64 + 1, QChar(u'z'));
+        EXPECT_EQ(x, u"105");
+        EXPECT_EQ(width, u"400");
+        EXPECT_EQ(fill, u"#123456");
+        // The last holder of the storage may grow its value in place, over what were the values
+        // after it.
+        fill.append(QStringLiteral("789abcdef"));
+        EXPECT_EQ(fill, u"#123456789abcdef");
+    }
 }
 
 TEST(SVGDocumentReader, ManyDistinctNamesReadAsWritten)

@@ -82,7 +82,7 @@ TEST(SVGPlainXmlReader, ReadsWhatItTakesAsQtDoes)
         // Characters of two and three bytes before line ends, tabs and a carriage return that
         // ends a value or a text; names, values and text of one element side by side.
         "<svg xmlns:e=\"urn:\xe2\x82\xac\" e:a=\"\xe2\x82\xac\r\n\t\xc3\xa9\r\" b=\"\" "
-        "c=\"x\xe2\x82\xac\ry\" h='say \"hi\"\tnow' i=\"it's\"><text>\xe2\x82\xac\r\n\t\xc3\xa9\r</text><e:g e:a=\"1\" a=\"2\"/></svg>",
+        "c=\"x\xe2\x82\xac\ry\" h='say \"hi\"\tnow' i=\"it's\" j=\"tab last\t\"><text>\xe2\x82\xac\r\n\t\xc3\xa9\r</text><e:g e:a=\"1\" a=\"2\"/></svg>",
     };
     for (const char* text : documents) {
         SCOPED_TRACE(text);
