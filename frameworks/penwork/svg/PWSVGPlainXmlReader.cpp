@@ -527,6 +527,7 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
     m_namespaceUri = elementNamespace ? QStringView(*elementNamespace) : QStringView();
 
     m_attributeCount = 0;
+    int prefixedAttributes = 0;
     for (const RawAttribute& raw : m_rawAttributes) {
         if (raw.declaresNamespace)
             continue;
@@ -539,6 +540,7 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
         attribute.m_localStart = raw.prefixLength < 0 ? 0 : raw.prefixLength + 1;
         attribute.m_namespaceUri = QStringView();
         if (raw.prefixLength >= 0) {
+            ++prefixedAttributes;
             const QString* uri = namespaceFor(attribute.qualifiedName().first(raw.prefixLength));
             if (!uri)
                 return fail();
@@ -554,8 +556,8 @@ QXmlStreamReader::TokenType PWSVGPlainXmlReader::readStartElement()
         attribute.m_value = QStringView(value, valueLength);
         valuesUsed += valueLength + 1;
     }
-    // The same attribute under two prefixes of one namespace.
-    for (size_t i = 0; i < m_attributeCount; ++i)
+    // The same attribute under two prefixes of one namespace (only prefixed ones have one).
+    for (size_t i = 0; i < m_attributeCount && prefixedAttributes > 1; ++i)
         for (size_t k = 0; k < i; ++k)
             if (!m_attributes[i].m_namespaceUri.isEmpty()
                 && m_attributes[i].m_namespaceUri == m_attributes[k].m_namespaceUri
