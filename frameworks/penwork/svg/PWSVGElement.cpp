@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -42,7 +43,8 @@ public:
         // that most are found at the first slot looked at.
         size_t slot = slotFor(name);
         for (; !m_slots[slot].isNull(); slot = (slot + 1) % kSlots)
-            if (m_slots[slot] == name)
+            if (m_slots[slot].size() == name.size()
+                && std::memcmp(m_slots[slot].constData(), name.data(), size_t(name.size()) * sizeof(QChar)) == 0)
                 return m_slots[slot];
         QString copy = name.toString();
         if (m_count < kCapacity && !copy.isNull()) {

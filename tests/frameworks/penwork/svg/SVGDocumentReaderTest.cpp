@@ -102,18 +102,24 @@ TEST(SVGDocumentReader, AttributeValuesAreStringsOfTheirOwn)
 
 TEST(SVGDocumentReader, ManyDistinctNamesReadAsWritten)
 {
-    // More names than are kept for sharing, some alike in length and letters.
+    // More names than are kept for sharing: names alike in length and letters, and names that
+    // differ in one letter only, each of them first or last, many times over.
+    QList<QByteArray> names;
+    for (int k = 0; k < 100; ++k)
+        names << "a" + QByteArray::number(k) + "z";
+    for (char first = 'a'; first < 'f'; ++first)
+        for (char middle = 'a'; middle < 'f'; ++middle)
+            for (char last = 'a'; last < 'f'; ++last)
+                names << QByteArray("x") + first + middle + last;
     QByteArray data = "<svg>";
     QStringList expected;
-    for (int element = 0; element < 3; ++element) {
+    for (qsizetype start = 0; start < names.size(); start += 50) {
         data += "<g";
-        for (int k = 0; k < 60; ++k) {
-            const QByteArray name = "a" + QByteArray::number(element * 60 + k) + "z";
-            data += " " + name + "=\"" + QByteArray::number(k) + "\"";
-            expected << QStringLiteral("%1=[%2]").arg(QString::fromLatin1(name)).arg(k);
+        for (qsizetype k = start; k < std::min(start + 50, names.size()); ++k) {
+            data += " " + names[k] + "=\"" + QByteArray::number(k) + "\"";
+            expected << QStringLiteral("%1=[%2]").arg(QString::fromLatin1(names[k])).arg(k);
         }
-        data += " b" + QByteArray::number(element) + "=\"x\"/>";
-        expected << QStringLiteral("b%1=[x]").arg(element);
+        data += "/>";
     }
     data += "</svg>";
     const std::unique_ptr<PWSVGElement> root = readDocument(data);
