@@ -10,6 +10,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace {
 
 const QString kSVGNamespace = QStringLiteral("http://www.w3.org/2000/svg");
@@ -24,7 +28,8 @@ pf::Error svgError(int code, const QString& reason)
 // Elements whose character data matters; elsewhere text is layout white space.
 bool keepsText(const QString& name)
 {
-    return name == u"text" || name == u"tspan" || name == u"style" || name == u"textPath";
+    return name == QLatin1StringView("text") || name == QLatin1StringView("tspan") || name == QLatin1StringView("style")
+        || name == QLatin1StringView("textPath");
 }
 
 // Element and attribute names repeat throughout a document: each is kept once and shared by
@@ -34,19 +39,108 @@ class NameTable {
 public:
     QString intern(QStringView name)
     {
-        for (const QString& known : m_names)
-            if (known == name)
-                return known;
+        // A name is looked for from a slot picked by its length and a few of its characters, so
+        // that most are found at the first slot looked at.
+        size_t slot = slotFor(name);
+        for (; !m_slots[slot].isNull(); slot = (slot + 1) % kSlots)
+            if (m_slots[slot].size() == name.size()
+                && std::memcmp(m_slots[slot].constData(), name.data(), size_t(name.size()) * sizeof(QChar)) == 0)
+                return m_slots[slot];
         QString copy = name.toString();
-        if (m_names.size() < kCapacity)
-            m_names.append(copy);
+        if (m_count < kCapacity && !copy.isNull()) {
+            m_slots[slot] = copy;
+            ++m_count;
+        }
         return copy;
     }
 
 private:
-    static constexpr qsizetype kCapacity = 128;
-    QList<QString> m_names;
+    static constexpr size_t kCapacity = 128;
+    // Twice the names kept, so that a free slot always ends a search.
+    static constexpr size_t kSlots = 2 * kCapacity;
+
+    static size_t slotFor(QStringView name)
+    {
+        if (name.isEmpty())
+            return 0;
+        const size_t size = size_t(name.size());
+        const size_t mixed =
+            size * 131 + name.front().unicode() * 31 + name[name.size() / 2].unicode() * 7 + name.back().unicode();
+        return mixed % kSlots;
+    }
+
+    std::array<QString, kSlots> m_slots;
+    size_t m_count = 0;
 };
+
+// The values of one element's attributes in a single block that each value shares, so that an
+// element costs one allocation for its values instead of one for each. Every value is a string
+// of its own to those that use it: copied, changed or kept, it behaves as any other, and the
+// block goes when the last value in it does. A null character follows each value, as one
+// follows the text of every string.
+class ValueBlock {
+public:
+    static_assert(QT_VERSION_MAJOR == 6, "shares a block as Qt 6 strings are laid out");
+
+    // A block of room for `characters`, values copied into it one after another.
+    explicit ValueBlock(qsizetype characters)
+        : m_block(characters, Qt::Uninitialized), m_next(characters > 0 ? m_block.data() : nullptr)
+    {
+    }
+    // A block the values already lie in, each followed by a null, as the plain reader leaves them.
+    static ValueBlock holding(const QString& block)
+    {
+        ValueBlock values(0);
+        values.m_block = block;
+        return values;
+    }
+
+    // The room values take: each its characters and a null after them.
+    static qsizetype roomFor(QStringView value) { return value.isEmpty() ? 0 : value.size() + 1; }
+
+    // `value` as a string sharing the block.
+    QString take(QStringView value)
+    {
+        if (value.isEmpty())
+            return value.toString();
+        const qsizetype size = value.size();
+        const QChar* begin = m_block.constData();
+        const QChar* at = value.data();
+        if (!m_next) {
+            // In the block already, with its null after it; anything else is copied.
+            if (at < begin || at + size >= begin + m_block.size() || at[size] != QChar(u'\0'))
+                return value.toString();
+        } else {
+            std::copy_n(at, size, m_next);
+            m_next[size] = QChar(u'\0');
+            at = m_next;
+            m_next += size + 1;
+        }
+        auto* header = m_block.data_ptr().d_ptr();
+        header->ref();
+        auto* data = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(at));
+        return QString(QString::DataPointer(header, data, size));
+    }
+
+private:
+    QString m_block;
+    QChar* m_next;
+};
+
+// The block for the values of the element `reader` stands at.
+template <typename Reader>
+ValueBlock valueBlockFor(const Reader& reader)
+{
+    qsizetype room = 0;
+    for (const auto& attribute : reader.attributes())
+        room += ValueBlock::roomFor(attribute.value());
+    return ValueBlock(room);
+}
+
+ValueBlock valueBlockFor(const PWSVGPlainXmlReader& reader)
+{
+    return ValueBlock::holding(reader.valueBlock());
+}
 
 // The text of gzip-compressed `data` (an .svgz file), inflated no further than `limit` bytes;
 // nothing when it is damaged or would be larger (`tooLarge` says which).
@@ -121,6 +215,7 @@ bool readElements(Reader& reader, std::unique_ptr<PWSVGElement>& root, pf::Error
                 element->name = QStringLiteral("?");
             decltype(auto) attributes = reader.attributes();
             element->attributes.reserve(qsizetype(attributes.size()));
+            ValueBlock values = valueBlockFor(reader);
             for (const auto& attribute : attributes) {
                 const QStringView attributeNs = attribute.namespaceUri();
                 QString key;
@@ -130,9 +225,10 @@ bool readElements(Reader& reader, std::unique_ptr<PWSVGElement>& root, pf::Error
                     key = QStringLiteral("xlink:") + attribute.name().toString();
                 else
                     key = attribute.qualifiedName().toString();
-                element->attributes.insert(key, attribute.value().toString());
+                element->attributes.insert(key, values.take(attribute.value()));
             }
-            element->classes = element->attribute(QStringLiteral("class")).split(u' ', Qt::SkipEmptyParts);
+            if (const QString* classes = element->attributes.find(QLatin1StringView("class")))
+                element->classes = classes->split(u' ', Qt::SkipEmptyParts);
             PWSVGElement* raw = element.get();
             if (!root) {
                 if (element->name != u"svg") {
@@ -155,7 +251,8 @@ bool readElements(Reader& reader, std::unique_ptr<PWSVGElement>& root, pf::Error
         } else if (token == QXmlStreamReader::Characters && current
                    && (keepsText(current->name)
                        // A link within text holds text too.
-                       || (current->name == u"a" && current->parent && keepsText(current->parent->name)))) {
+                       || (current->name == QLatin1StringView("a") && current->parent
+                           && keepsText(current->parent->name)))) {
             if (++nodes > PWSVGDocumentReader::kMaxNodes)
                 return tooComplex(
                     QCoreApplication::translate("PWSVGImporter", "The document holds more than %1 elements.")

@@ -38,14 +38,14 @@ public:
     {
         return find(key) != nullptr;
     }
-    void insert(const QString& key, const QString& value)
+    void insert(const QString& key, QString value)
     {
         for (Entry& entry : m_entries)
             if (entry.first == key) {
-                entry.second = value;
+                entry.second = std::move(value);
                 return;
             }
-        m_entries.emplace_back(key, value);
+        m_entries.emplace_back(key, std::move(value));
     }
     void reserve(qsizetype count) { m_entries.reserve(size_t(count)); }
     qsizetype size() const { return qsizetype(m_entries.size()); }

@@ -18,19 +18,20 @@
 // all of XML and words the errors. So this reader never has to tell one fault from another.
 class PWSVGPlainXmlReader {
 public:
+    // Views into the reader's own buffers, valid until it reads on.
     class Attribute {
     public:
         QStringView namespaceUri() const { return m_namespaceUri; }
-        QStringView name() const { return QStringView(m_qualifiedName).mid(m_localStart); }
+        QStringView name() const { return m_qualifiedName.sliced(m_localStart); }
         QStringView qualifiedName() const { return m_qualifiedName; }
         QStringView value() const { return m_value; }
 
     private:
         friend class PWSVGPlainXmlReader;
-        QString m_qualifiedName;
+        QStringView m_qualifiedName;
         qsizetype m_localStart = 0;
-        QString m_namespaceUri;
-        QString m_value;
+        QStringView m_namespaceUri;
+        QStringView m_value;
     };
 
     // `data` must outlive the reader.
@@ -44,10 +45,14 @@ public:
 
     // The current start element's names and attributes.
     QStringView namespaceUri() const { return m_namespaceUri; }
-    QStringView name() const { return QStringView(m_qualifiedName).mid(m_localStart); }
-    QStringView prefix() const { return QStringView(m_qualifiedName).first(std::max<qsizetype>(m_localStart - 1, 0)); }
+    QStringView name() const { return m_qualifiedName.sliced(m_localStart); }
+    QStringView prefix() const { return m_qualifiedName.first(std::max<qsizetype>(m_localStart - 1, 0)); }
     QStringView qualifiedName() const { return m_qualifiedName; }
     std::span<const Attribute> attributes() const { return {m_attributes.data(), m_attributeCount}; }
+    // The block the current element's attribute values lie in, one after another and each
+    // followed by a null character. Each element has a block of its own, so that strings may
+    // share one past the element it was made for.
+    const QString& valueBlock() const { return m_values; }
     // The current character data.
     QStringView text() const;
 
@@ -65,22 +70,32 @@ private:
         Span name;
         qsizetype prefixLength = -1;
         Span value;
+        // Nothing in the value changes in decoding but its width.
+        bool plainValue = false;
+        // xmlns or xmlns:prefix.
+        bool declaresNamespace = false;
     };
 
     QXmlStreamReader::TokenType fail();
     bool readDeclaration();
     bool skipComment();
-    bool skipSpace();
+    Q_ALWAYS_INLINE bool skipSpace();
     // A name with at most one prefix, ASCII only; its prefix's length, or -1 for none.
     bool readName(Span* name, qsizetype* prefixLength);
+    // An attribute value from just after its opening `quote` to the closing one, where m_pos is
+    // left; false where it is not closed or holds what plain reading does not take ('<', '&').
+    // `plain` tells whether decoding has only to widen it.
+    bool readValue(char quote, Span* value, bool* plain);
     QXmlStreamReader::TokenType readStartElement();
     QXmlStreamReader::TokenType readEndElement();
     QXmlStreamReader::TokenType readCharacters();
     void closeElement();
     // The namespace a prefix is bound to where the reader stands; null when it is bound to none.
     const QString* namespaceFor(QStringView prefix) const;
-    // `span` as text, the ends of lines and (for attribute values) white space made as XML makes them.
-    void decode(Span span, bool attributeValue, QString* out) const;
+    // `span` as text, the ends of lines and (for attribute values) white space made as XML makes
+    // them, written to `out`; how many characters it wrote, never more than the span's bytes.
+    qsizetype decode(Span span, bool attributeValue, QChar* out) const;
+    QString decoded(Span span, bool attributeValue) const;
 
     const char* m_data;
     qsizetype m_size;
@@ -90,9 +105,13 @@ private:
     bool m_rootClosed = false;
     bool m_pendingEnd = false;
 
-    QString m_qualifiedName;
+    QStringView m_qualifiedName;
     qsizetype m_localStart = 0;
-    QString m_namespaceUri;
+    QStringView m_namespaceUri;
+    // The current element's name and its attributes' names, decoded one after another into one
+    // buffer that is kept from element to element.
+    QString m_chars;
+    QString m_values;
     std::vector<Attribute> m_attributes;
     size_t m_attributeCount = 0;
     std::vector<RawAttribute> m_rawAttributes;

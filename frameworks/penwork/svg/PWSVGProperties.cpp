@@ -1,6 +1,7 @@
 #include "frameworks/penwork/svg/PWSVGProperties.h"
 
-#include <vector>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -77,27 +78,49 @@ constexpr qsizetype longestName()
     return longest;
 }
 
-// The properties by the length of their name: a name is compared only with the few as long.
-const std::array<std::vector<const PropertyName*>, longestName() + 1>& propertiesByLength()
-{
-    static const auto table = [] {
-        std::array<std::vector<const PropertyName*>, longestName() + 1> byLength;
-        for (const PropertyName& entry : kProperties)
-            byLength[size_t(entry.name.size())].push_back(&entry);
-        return byLength;
-    }();
+// The properties by the length and first letter of their name (all are lower case), so that a
+// name is compared with at most a few, character by character, without a string made or hashed.
+constexpr int kMostAlike = 3;
+using Candidates = std::array<std::int8_t, kMostAlike>;
+constexpr auto kByLengthAndLetter = [] {
+    std::array<std::array<Candidates, 26>, longestName() + 1> table{};
+    for (auto& byLetter : table)
+        for (Candidates& candidates : byLetter)
+            candidates.fill(-1);
+    for (int i = 0; i < PWSVGProperties::kCount; ++i) {
+        const QLatin1String name = kProperties[i].name;
+        Candidates& candidates = table[size_t(name.size())][size_t(name.front().unicode() - 'a')];
+        size_t free = 0;
+        while (candidates[free] >= 0)
+            ++free; // past the end when more are alike than kMostAlike, which does not compile
+        candidates[free] = std::int8_t(i);
+    }
     return table;
+}();
+
+bool sameName(QLatin1String known, QStringView name)
+{
+    for (qsizetype k = 0; k < name.size(); ++k)
+        if (char16_t(static_cast<unsigned char>(known.data()[k])) != name[k].unicode())
+            return false;
+    return true;
 }
 
 } // namespace
 
 std::optional<PWSVGProperty> PWSVGProperties::named(QStringView name)
 {
-    if (name.size() > longestName())
+    if (name.isEmpty() || name.size() > longestName())
         return std::nullopt;
-    for (const PropertyName* entry : propertiesByLength()[size_t(name.size())])
-        if (entry->name.front() == name.front() && entry->name == name)
-            return entry->property;
+    const char16_t first = name.front().unicode();
+    if (first < u'a' || first > u'z')
+        return std::nullopt;
+    for (const std::int8_t index : kByLengthAndLetter[size_t(name.size())][size_t(first - u'a')]) {
+        if (index < 0)
+            break;
+        if (sameName(kProperties[index].name, name))
+            return kProperties[index].property;
+    }
     return std::nullopt;
 }
 

@@ -4,17 +4,18 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace pwsvg {
 
 namespace {
 
-bool isSeparator(QChar c)
+inline bool isSeparator(QChar c)
 {
-    return c.isSpace() || c == u',';
+    return c == u' ' || c == u',' || c.isSpace();
 }
 
-void skipSeparators(QStringView text, qsizetype& i)
+Q_ALWAYS_INLINE void skipSeparators(QStringView text, qsizetype& i)
 {
     while (i < text.size() && isSeparator(text[i]))
         ++i;
@@ -26,75 +27,141 @@ void skipSpaces(QStringView text, qsizetype& i)
         ++i;
 }
 
-// The value of `token`, a number in the SVG grammar, as QString::toDouble reads it (correctly
-// rounded; nothing for values that overflow, or that underflow to zero from non-zero digits),
-// without making a string of it: a document's numbers are read by the hundred thousand.
-std::optional<double> numberValue(QStringView token)
+// `text` without the white space at its ends, as QStringView::trimmed() answers it; the common
+// case of nothing to trim costs two comparisons.
+Q_ALWAYS_INLINE QStringView trimmedView(QStringView text)
 {
-    char buffer[64];
-    if (token.size() >= qsizetype(sizeof buffer)) {
-        bool ok = false;
-        const double value = token.toDouble(&ok);
-        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-    }
-    qsizetype length = 0;
-    bool nonZeroDigits = false;
-    bool inExponent = false;
-    for (qsizetype k = 0; k < token.size(); ++k) {
-        const char16_t c = token[k].unicode();
-        if (c > 0x7f)
-            return std::nullopt; // digits of other scripts are not SVG numbers
-        if (c == u'+' && k == 0)
-            continue; // from_chars takes no leading plus
-        if (c == u'e' || c == u'E')
-            inExponent = true;
-        else if (!inExponent && c >= u'1' && c <= u'9')
-            nonZeroDigits = true;
-        buffer[length++] = char(c);
-    }
-    double value = 0.0;
-    const auto [end, problem] = std::from_chars(buffer, buffer + length, value);
-    if (problem != std::errc() || end != buffer + length || !std::isfinite(value) || (value == 0.0 && nonZeroDigits))
-        return std::nullopt;
-    return value;
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSpace())
+        ++begin;
+    while (end > begin && text[end - 1].isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
-// Reads one number in the SVG number grammar at `i`; answers nothing (and leaves `i`) when
-// there is none there.
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// A digit of another script where an ASCII digit might stand. Such a digit continues a number as
+// QChar::isDigit() sees it, but no number with one in it reads.
+bool isOtherDigit(const QStringView text, qsizetype i)
+{
+    return i < text.size() && text[i].unicode() > 0x7f && text[i].isDigit();
+}
+
+// Powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads one number in the SVG number grammar at `i`, correctly rounded as QString::toDouble
+// reads it; answers nothing (and leaves `i`) when there is none there, or when it overflows or
+// underflows to zero from non-zero digits. A document's numbers are read by the hundred
+// thousand, so no string is made of them.
 std::optional<double> scanNumber(QStringView text, qsizetype& i)
 {
+    const qsizetype size = text.size();
     qsizetype j = i;
-    if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
+    bool negative = false;
+    if (j < size && (text[j] == u'+' || text[j] == u'-')) {
+        negative = text[j] == u'-';
         ++j;
-    qsizetype digits = 0;
-    while (j < text.size() && text[j].isDigit()) {
-        ++j;
-        ++digits;
     }
-    if (j < text.size() && text[j] == u'.') {
-        ++j;
-        while (j < text.size() && text[j].isDigit()) {
-            ++j;
-            ++digits;
+    const qsizetype mantissaStart = j;
+    // The digits as one integer while it stays exact, and the power of ten it is scaled by.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    qsizetype digits = 0;
+    // Digits from `j` on into the mantissa; how many.
+    const char16_t* chars = text.utf16();
+    auto readDigits = [&] {
+        const qsizetype start = j;
+        // Zeros before the first other digit add nothing to the mantissa nor to its precision.
+        if (mantissa == 0)
+            while (j < size && chars[j] == u'0')
+                ++j;
+        const qsizetype significantStart = j;
+        for (; j < size; ++j) {
+            const unsigned digit = unsigned(chars[j]) - u'0';
+            if (digit > 9)
+                break;
+            mantissa = mantissa * 10 + digit;
         }
+        significant += int(std::min<qsizetype>(j - significantStart, 1000));
+        return j - start;
+    };
+    digits += readDigits();
+    if (isOtherDigit(text, j))
+        return std::nullopt;
+    if (j < size && text[j] == u'.') {
+        ++j;
+        const qsizetype fraction = readDigits();
+        digits += fraction;
+        scale -= int(fraction);
+        if (isOtherDigit(text, j))
+            return std::nullopt;
     }
     if (digits == 0)
         return std::nullopt;
-    if (j < text.size() && (text[j] == u'e' || text[j] == u'E')) {
+    int exponent = 0;
+    bool exponentInRange = true;
+    if (j < size && (text[j] == u'e' || text[j] == u'E')) {
         qsizetype k = j + 1;
-        if (k < text.size() && (text[k] == u'+' || text[k] == u'-'))
+        bool negativeExponent = false;
+        if (k < size && (text[k] == u'+' || text[k] == u'-')) {
+            negativeExponent = text[k] == u'-';
             ++k;
-        if (k < text.size() && text[k].isDigit()) {
-            while (k < text.size() && text[k].isDigit())
-                ++k;
+        }
+        if (isOtherDigit(text, k))
+            return std::nullopt;
+        if (k < size && isAsciiDigit(text[k])) {
+            for (; k < size && isAsciiDigit(text[k]); ++k) {
+                if (exponent < 10000)
+                    exponent = exponent * 10 + (text[k].unicode() - u'0');
+                else
+                    exponentInRange = false;
+            }
+            if (isOtherDigit(text, k))
+                return std::nullopt;
+            if (negativeExponent)
+                exponent = -exponent;
             j = k;
         }
     }
-    const std::optional<double> value = numberValue(text.mid(i, j - i));
-    if (!value)
-        return std::nullopt;
+    double value = 0.0;
+    const int power = scale + exponent;
+    // With at most 15 significant digits the integer and (to 10^22) the power of ten are both
+    // exact, and one multiplication or division rounds correctly: the answer is the correctly
+    // rounded one, as from_chars would give, at a fraction of the work.
+    if (significant <= 15 && exponentInRange && power >= -22 && power <= 22) {
+        value = double(mantissa);
+        value = power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+    } else {
+        char buffer[64];
+        if (j - i >= qsizetype(sizeof buffer)) {
+            bool ok = false;
+            value = text.sliced(i, j - i).toDouble(&ok);
+            if (!ok || !std::isfinite(value))
+                return std::nullopt;
+            i = j;
+            return value;
+        }
+        qsizetype length = 0;
+        for (qsizetype k = mantissaStart; k < j; ++k)
+            buffer[length++] = char(text[k].unicode());
+        const auto [end, problem] = std::from_chars(buffer, buffer + length, value);
+        // Non-zero digits that come out as zero underflowed.
+        if (problem != std::errc() || end != buffer + length || !std::isfinite(value)
+            || (value == 0.0 && significant > 0))
+            return std::nullopt;
+    }
     i = j;
-    return value;
+    return negative ? -value : value;
 }
 
 double clampUnit(double v)
@@ -121,7 +188,7 @@ QStringList functionArguments(const QString& lower)
 
 std::optional<double> parseNumber(QStringView text)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     qsizetype i = 0;
     auto value = scanNumber(text, i);
     if (!value || i != text.size())
@@ -131,18 +198,25 @@ std::optional<double> parseNumber(QStringView text)
 
 std::optional<Length> parseLength(QStringView text)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     qsizetype i = 0;
     auto value = scanNumber(text, i);
     if (!value)
         return std::nullopt;
-    const QStringView unitText = text.mid(i).trimmed();
+    const QStringView unitText = trimmedView(text.sliced(i));
     Length length;
     length.value = *value;
-    // Most lengths have no unit: they are read without making a string of one.
+    // Most lengths have no unit, and the others an ASCII one: neither needs a string made of it.
     if (unitText.isEmpty())
         return length;
-    const QString unit = unitText.toString().toLower();
+    QString lowered;
+    QStringView unit = unitText;
+    for (QChar c : unitText)
+        if (c.unicode() > 0x7f || c.isUpper()) {
+            lowered = unitText.toString().toLower();
+            unit = lowered;
+            break;
+        }
     // CSS's fixed ratios: a user unit is a px, 1in = 96px = 2.54cm = 25.4mm = 101.6Q = 72pt = 6pc.
     if (unit == u"px")
         length.value = *value;
@@ -220,6 +294,13 @@ QList<QPointF> parsePointList(QStringView text)
 {
     // Points read up to the first damage, as renderers draw polylines up to their first error.
     QList<QPointF> points;
+    // Room for as many points as the list has runs between separators: exact for lists written
+    // with separators, and the list grows as usual past it for those that run numbers together.
+    qsizetype runs = 0;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        if (!isSeparator(text[k]) && (k == 0 || isSeparator(text[k - 1])))
+            ++runs;
+    points.reserve(runs / 2);
     qsizetype i = 0;
     std::optional<double> x;
     skipSeparators(text, i);
@@ -296,7 +377,7 @@ std::optional<QTransform> parseTransform(QStringView text)
 
 std::optional<QColor> parseColour(QStringView text)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     if (text.isEmpty())
         return std::nullopt;
     // "#rgb" and "#rrggbb", the forms most documents write, are read without copying the text.
@@ -408,21 +489,21 @@ std::optional<QColor> parseColour(QStringView text)
 
 QString urlReference(QStringView text)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     if (!text.startsWith(u"url(", Qt::CaseInsensitive))
         return {};
     const qsizetype close = text.indexOf(u')');
     if (close < 0)
         return {};
-    QStringView inner = text.mid(4, close - 4).trimmed();
+    QStringView inner = trimmedView(text.mid(4, close - 4));
     if (inner.size() >= 2 && (inner.front() == u'"' || inner.front() == u'\'') && inner.back() == inner.front())
-        inner = inner.mid(1, inner.size() - 2).trimmed();
+        inner = trimmedView(inner.mid(1, inner.size() - 2));
     return localHrefId(inner);
 }
 
 QString localHrefId(QStringView text)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     if (text.size() < 2 || text.front() != u'#')
         return {};
     return text.mid(1).toString();
@@ -430,7 +511,7 @@ QString localHrefId(QStringView text)
 
 std::optional<Paint> parsePaint(QStringView text)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     Paint paint;
     auto colourPaint = [&]() -> std::optional<Paint> {
         auto colour = parseColour(text);
@@ -465,7 +546,7 @@ std::optional<Paint> parsePaint(QStringView text)
             return std::nullopt;
         paint.kind = Paint::Server;
         paint.serverId = urlReference(text.first(close + 1));
-        const QStringView rest = text.mid(close + 1).trimmed();
+        const QStringView rest = trimmedView(text.mid(close + 1));
         if (rest.compare(u"none", Qt::CaseInsensitive) == 0)
             paint.fallbackIsNone = true;
         else if (rest.compare(u"currentColor", Qt::CaseInsensitive) == 0)
@@ -518,7 +599,7 @@ QHash<QString, QString> parseDeclarations(QStringView text, QHash<QString, QStri
 
 bool isReadableValue(QStringView name, QStringView value)
 {
-    value = value.trimmed();
+    value = trimmedView(value);
     for (const char* keyword : {"inherit", "initial", "unset", "currentcolor"})
         if (value.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
             return true;
@@ -595,7 +676,7 @@ QRectF placedRect(const QSizeF& contentSize, const QRectF& viewport, QStringView
 
 std::optional<QRectF> clipRect(QStringView text, const QRectF& viewport)
 {
-    text = text.trimmed();
+    text = trimmedView(text);
     if (!text.startsWith(u"rect(", Qt::CaseInsensitive) || !text.endsWith(u')'))
         return std::nullopt;
     const QStringView inside = text.sliced(5, text.size() - 6);

@@ -79,6 +79,10 @@ TEST(SVGPlainXmlReader, ReadsWhatItTakesAsQtDoes)
         "<svg d=\"M 100 200 L 300 400 L 500 600\t700 800\" e=\"0123456789abcde\nf\" "
         "f=\"0123456789abcdef\r\nxyz\" g=\"0123456789abcdefghijklmnopqrstu\xc3\xa9\">"
         "<text>0123456789abcdefghij\r\nklmnopqrstuvwxyz\tl</text></svg>",
+        // Characters of two and three bytes before line ends, tabs and a carriage return that
+        // ends a value or a text; names, values and text of one element side by side.
+        "<svg xmlns:e=\"urn:\xe2\x82\xac\" e:a=\"\xe2\x82\xac\r\n\t\xc3\xa9\r\" b=\"\" "
+        "c=\"x\xe2\x82\xac\ry\" h='say \"hi\"\tnow' i=\"it's\" j=\"tab last\t\"><text>\xe2\x82\xac\r\n\t\xc3\xa9\r</text><e:g e:a=\"1\" a=\"2\"/></svg>",
     };
     for (const char* text : documents) {
         SCOPED_TRACE(text);
@@ -107,6 +111,9 @@ TEST(SVGPlainXmlReader, StopsAtWhatItLeavesToQt)
         "<svg a=\"<\"/>",
         "<svg a=\"0 1 2 3&amp;\"/>",
         "<svg a=\"0 1 2 3<\"/>",
+        "<svg a=\"0123456789abcdefghij<\"/>",
+        "<svg a=\"0123456789abcdefghij&amp;\" b=\"1\"/>",
+        "<svg a=\"0123456789abcdefghij",
         "<svg><g:a/></svg>",
         "<svg xmlns:x=\"\"/>",
         "<svg xmlns:a=\"u\" xmlns:b=\"u\" a:k=\"1\" b:k=\"2\"/>",
@@ -118,6 +125,8 @@ TEST(SVGPlainXmlReader, StopsAtWhatItLeavesToQt)
         "<svg><text>a]]>b</text></svg>",
         "<svg>\x01</svg>",
         "<svg>abcdefgh\x7f</svg>",
+        "<svg>0123456789abcdefghijklmnopqrstuvwxyz\x0b</svg>",
+        "<svg>0123456789abcdefghijklmnopqrstuvwxyz\x7f</svg>",
         "<svg>\xef\xbf\xbe</svg>",
         "<svg>\xc3</svg>",
         "<svg>\xf0\x9f\x98\x80</svg>",

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 TEST(SVGValueParsing, ColourForms)
@@ -50,6 +56,95 @@ TEST(SVGValueParsing, ColourForms)
     // The short forms read as Qt reads them, to the last of their 16 bits a channel.
     EXPECT_EQ(*pwsvg::parseColour(u"#1a2B3c"), QColor::fromString(QStringLiteral("#1a2b3c")));
     EXPECT_EQ(*pwsvg::parseColour(u"#A0b"), QColor::fromString(QStringLiteral("#a0b")));
+}
+
+// The correctly rounded double `text` names, as the standard library reads it.
+double roundedValue(const QByteArray& text)
+{
+    double value = 0.0;
+    const char* begin = text.constData() + (text.startsWith('+') ? 1 : 0);
+    std::from_chars(begin, text.constData() + text.size(), value);
+    return value;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(SVGValueParsing, NumbersReadToTheNearestDouble)
+{
+    // Short numbers take a quicker way than long ones; both must land on the same double, the
+    // sign of zero included.
+    const char* texts[] = {
+        "0",
+        "-0",
+        "+7",
+        "0.1",
+        "-.5",
+        "1518.68",
+        "2.54",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1.5e-23",
+        "3.25E+2",
+        "123456789012345",
+        "1234567890123456",
+        "9007199254740993",
+        "0.000000000000000000000012345",
+        "179769313486231570000000000000000000000000000000000000000000000000000000",
+        "4.9e-324",
+        "0.30000000000000004",
+        "00000000000000000000000000001.5",
+        "1.000000000000000000000000001",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto value = pwsvg::parseNumber(QString::fromLatin1(text));
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(sameBits(*value, roundedValue(text))) << *value;
+    }
+    // Decimals of every length and scale a document writes, compared to the last bit.
+    QRandomGenerator random(76);
+    for (int k = 0; k < 20000; ++k) {
+        QByteArray text = random.bounded(2) ? "-" : "";
+        text += QByteArray::number(random.bounded(1 + random.bounded(1000000000)));
+        if (random.bounded(4) != 0) {
+            text += '.';
+            const int fraction = 1 + random.bounded(12);
+            for (int d = 0; d < fraction; ++d)
+                text += char('0' + random.bounded(10));
+        }
+        if (random.bounded(5) == 0)
+            text += 'e' + QByteArray::number(random.bounded(61) - 30);
+        const auto value = pwsvg::parseNumber(QString::fromLatin1(text));
+        ASSERT_TRUE(value) << text.constData();
+        ASSERT_TRUE(sameBits(*value, roundedValue(text))) << text.constData() << " read as " << *value;
+    }
+}
+
+TEST(SVGValueParsing, NumbersThatDoNotRead)
+{
+    // Overflow, underflow from non-zero digits, digits of other scripts anywhere in a number,
+    // and what is no number at all.
+    const char16_t* texts[] = {u"1e400",      u"-1e400",  u"1e-400",   u"0.0000001e-330",
+                               u"\u0663",     u"1\u0663", u"1.\u0663", u"1e\u0663",
+                               u"1e+5\u0663", u".",       u"-",        u"e5",
+                               u"1e",         u"1 2",     u""};
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        EXPECT_FALSE(pwsvg::parseNumber(QStringView(text)));
+    }
+    // A zero written with an exponent too large to scale by is still zero.
+    EXPECT_EQ(pwsvg::parseNumber(u"0e99999"), 0.0);
+    // Lengths, lists and points stop where a digit of another script stands, as they stop at
+    // any other damage.
+    EXPECT_FALSE(pwsvg::parseLength(u"5\u0663px"));
+    EXPECT_TRUE(pwsvg::parseNumberList(u"1 2\u0663 3").isEmpty());
+    EXPECT_EQ(pwsvg::parsePointList(u"1,2 3,4\u0663 5,6"), QList<QPointF>({QPointF(1, 2)}));
+    EXPECT_EQ(pwsvg::parsePointList(u"1,2 3,4 5"), QList<QPointF>({QPointF(1, 2), QPointF(3, 4)}));
+    EXPECT_EQ(pwsvg::parsePointList(u"1-2-3-4.5.5"), QList<QPointF>({QPointF(1, -2), QPointF(-3, -4.5)}));
 }
 
 TEST(SVGValueParsing, LengthUnits)
