@@ -281,8 +281,19 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     m_observedKeys.clear();
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
-    for (const QString& keyPath : percentages)
-        m_percentageOriginalValues[keyPath].reserve(objects.size());
+    for (const QString& keyPath : percentages) {
+        OriginalValues& values = m_percentageOriginalValues[keyPath];
+        values.reserve(values.size() + objects.size());
+    }
+    // Each percentage property's table of reference values, found once rather than per object
+    // (and again after a pane's handler of an invalid key path has run).
+    QList<OriginalValues*> originals;
+    auto findOriginals = [&] {
+        originals.clear();
+        for (const QString& keyPath : percentages)
+            originals.append(&m_percentageOriginalValues[keyPath]);
+    };
+    findOriginals();
     // The first object of each key path that could not be observed, reported after the values
     // are shown (a pane's handler of an invalid key path has the last word on its controls).
     QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
@@ -319,15 +330,17 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
             }
             known = m_observedKeys.insert(cls, plainKeys->isEmpty() ? nullptr : std::move(plainKeys));
         }
-        for (const QString& keyPath : percentages) {
+        for (qsizetype i = 0; i < percentages.size(); ++i) {
+            const QString& keyPath = percentages[i];
             if (unobserved.contains(keyPath))
                 continue;
             try {
                 // A value that cannot be a reference fails this object alone.
-                recordOriginalValueOfObject(object.get(), keyPath);
+                recordOriginalValue(*originals[i], object.get(), keyPath);
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
+                findOriginals();
             }
         }
         // The pane reads the values it shows itself: a change carries none (reading them for
@@ -670,20 +683,29 @@ void VNQLGenericObjectController::setPropertiesExpressibleAsPercentage(bool asPe
 
 void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* object, const QString& keyPath)
 {
+    recordOriginalValue(m_percentageOriginalValues[keyPath], object, keyPath);
+}
+
+void VNQLGenericObjectController::recordOriginalValue(OriginalValues& values, pf::Reflective* object,
+                                                      const QString& keyPath)
+{
     PF_ASSERT(object != nullptr, "invalid object for recording original property value");
     const QVariant value = object->valueForKeyPath(keyPath);
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    m_percentageOriginalValues[keyPath].insert(object, value);
+    values.insert(object, value.toDouble());
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
     const auto values = m_percentageOriginalValues.constFind(keyPath);
-    return values == m_percentageOriginalValues.constEnd() ? QVariant() : values->value(object);
+    if (values == m_percentageOriginalValues.constEnd())
+        return {};
+    const auto value = values->constFind(object);
+    return value == values->constEnd() ? QVariant() : QVariant(value.value());
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

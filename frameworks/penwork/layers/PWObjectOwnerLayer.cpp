@@ -554,11 +554,20 @@ void PWObjectOwnerLayer::replaceSelectionWithObject(const pf::Ref<PWDrawableObje
     exchangeSelectionWithObjectsFromArray(object ? ObjectList{object} : ObjectList{});
 }
 
+bool PWObjectOwnerLayer::holdsObject(const PWDrawableObject* object) const
+{
+    // The layer is the container of its objects from the moment they come in until they leave,
+    // and of the object pending creation, which is not yet one of them. Asking the object saves
+    // a look-up among many thousands (and the index that an edit leaves to be rebuilt).
+    return object && object != m_pending.get() && object->container() == this;
+}
+
 void PWObjectOwnerLayer::exchangeSelectionWithObjectsFromArray(const ObjectList& objects)
 {
     QSet<const PWDrawableObject*> selection;
+    selection.reserve(objects.size());
     for (const auto& object : objects)
-        if (object && indexOfObject(object.get()) != pf::kNotFound)
+        if (holdsObject(object.get()))
             selection.insert(object.get());
     setSelection(std::move(selection));
 }
@@ -572,7 +581,7 @@ void PWObjectOwnerLayer::addObjectsToSelection(const ObjectList& objects)
 {
     QSet<const PWDrawableObject*> selection = m_selection;
     for (const auto& object : objects)
-        if (object && indexOfObject(object.get()) != pf::kNotFound)
+        if (holdsObject(object.get()))
             selection.insert(object.get());
     setSelection(std::move(selection));
 }

@@ -173,6 +173,8 @@ private:
     void checkNewObjects(const ObjectList& objects) const;
     // Replaces the selection with `objects` (all in the layer), announcing a real change once.
     void setSelection(QSet<const PWDrawableObject*> objects);
+    // Whether `object` is one of this layer's objects.
+    bool holdsObject(const PWDrawableObject* object) const;
     void restoreSelection(const ObjectList& objects);
     void applyMoves(const std::vector<std::pair<qint64, qint64>>& moves);
     void moveWithoutUndo(qint64 from, qint64 to);
