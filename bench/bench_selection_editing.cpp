@@ -4,7 +4,7 @@
 // nothing left to do (the inspectors', the panel's and the menus' updates and the drawing).
 //   bench_selection_editing [COUNT...]   drawings of COUNT objects (10,000, 20,000 and 100,000)
 // Under `perf stat -D -1 --control fifo:CTL,ACK`, QUILLORY_BENCH_PERF_CONTROL=CTL,ACK makes perf
-// count only while the operations run (with QUILLORY_BENCH_ONLY, one operation's own counts).
+// count only while the operations run (with QUILLORY_BENCH_ONLY, the last operation named alone).
 // Prints a table of milliseconds: one row an operation, one column a size; and for each size the
 // undo steps each operation made (one each) and the memory an undo step of a change holds.
 #include "app/RVCartavelDocument.h"
@@ -293,24 +293,29 @@ Figures measure(int count)
     Figures figures;
     Window window(count);
     PerfControl perf;
-    // QUILLORY_BENCH_ONLY=NAME runs the one operation named (for a profile of it).
-    const QByteArray only = qgetenv("QUILLORY_BENCH_ONLY");
+    // QUILLORY_BENCH_ONLY=NAME[,NAME...] runs the operations named (for a profile of the last,
+    // after those it follows: "Group,Ungroup").
+    const QList<QByteArray> only = qgetenv("QUILLORY_BENCH_ONLY").split(',');
+    const bool all = only == QList<QByteArray>{QByteArray()};
     for (const Operation& operation : operations()) {
-        if (!only.isEmpty() && only != operation.name)
+        if (!all && !only.contains(operation.name))
             continue;
         if (operation.prepare)
             operation.prepare(window);
         const int stepsBefore = int(window.undo().numberOfUndoActions());
-        perf.send("enable");
+        const bool counted = all || only.last() == operation.name;
+        if (counted)
+            perf.send("enable");
         QElapsedTimer clock;
         clock.start();
         operation.run(window);
         settle();
         figures.milliseconds[operation.name] = clock.nsecsElapsed() / 1e6;
-        perf.send("disable");
+        if (counted)
+            perf.send("disable");
         figures.undoSteps[operation.name] = int(window.undo().numberOfUndoActions()) - stepsBefore;
     }
-    if (!only.isEmpty())
+    if (!all)
         return figures;
     // Memory of one step of a change to all objects: a nudge, measured as the resident growth
     // over a few such steps.

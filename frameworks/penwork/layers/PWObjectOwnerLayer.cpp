@@ -459,6 +459,22 @@ void PWObjectOwnerLayer::commitPendingObjectWithUndoActionName(const QString& na
 
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selection() const
 {
+    if (m_selectionListValid && m_selectionListGeneration == m_storage->generation())
+        return m_selectionList;
+    m_selectionList = listSelection();
+    m_selectionListGeneration = m_storage->generation();
+    m_selectionListValid = true;
+    return m_selectionList;
+}
+
+void PWObjectOwnerLayer::forgetSelectionList()
+{
+    m_selectionListValid = false;
+    m_selectionList.clear(); // holds no object the selection let go
+}
+
+PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::listSelection() const
+{
     if (m_selection.size() > countOfObjects() / 8)
         return m_storage->inStackingOrder(m_selection); // nothing to sort
     std::vector<std::pair<qint64, const PWDrawableObject*>> ordered;
@@ -542,6 +558,7 @@ void PWObjectOwnerLayer::setSelection(QSet<const PWDrawableObject*> objects)
             changed = changed.united(drawn(*object, newFrames));
     willChangeValueForKey(kSelection);
     m_selection = std::move(objects);
+    forgetSelectionList();
     didChangeValueForKey(kSelection);
     // Handles reach a little beyond the bounds.
     if (!changed.isNull())
@@ -808,6 +825,7 @@ void PWObjectOwnerLayer::initWithCoder(pf::KeyedUnarchiver& coder)
 {
     PWLayer::initWithCoder(coder);
     m_storage = makeStorage();
+    forgetSelectionList();
     ObjectList decoded;
     const QList<pf::Ref<pf::Object>> stored = coder.decodeObjectList(kObjectsKey);
     decoded.reserve(stored.size());
