@@ -258,10 +258,19 @@ void PWObjectOwnerLayer::removeObjectsAtIndexes(const pf::IndexSet& indexes)
     removed.reserve(indexes.count());
     indexes.forEach([&](qint64 index) { removed.append(m_storage->objectAtIndex(index)); });
 
-    QSet<const PWDrawableObject*> remaining = m_selection;
+    // The selection loses what goes: when that is all of it (a Delete) or none of it, without a
+    // copy of the selection to take the objects out of one by one.
+    qsizetype selectedRemoved = 0;
     for (const auto& object : removed)
-        remaining.remove(object.get());
-    setSelection(remaining);
+        selectedRemoved += m_selection.contains(object.get()) ? 1 : 0;
+    if (selectedRemoved == m_selection.size()) {
+        setSelection({});
+    } else if (selectedRemoved > 0) {
+        QSet<const PWDrawableObject*> remaining = m_selection;
+        for (const auto& object : removed)
+            remaining.remove(object.get());
+        setSelection(std::move(remaining));
+    }
 
     redisplayObjects(removed);
     if (RVUndoManager* manager = undoManager())
