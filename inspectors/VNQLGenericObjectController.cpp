@@ -54,6 +54,36 @@ bool isBoxedValue(const QVariant& value)
     }
 }
 
+// Reads one key path of many objects. A plain key's getter is found once for each class of
+// them, not by name for every object (as valueForKey would find it).
+class KeyPathReader {
+public:
+    explicit KeyPathReader(const QString& keyPath)
+        : m_keyPath(keyPath), m_plain(!keyPath.contains(QLatin1Char('.'))) { }
+    QVariant operator()(const pf::Reflective& object)
+    {
+        if (!m_plain)
+            return object.valueForKeyPath(m_keyPath);
+        const pf::Class* cls = &object.objClass();
+        // The content mixes a few classes: a short list is searched faster than a table.
+        auto known =
+            std::find_if(m_getters.begin(), m_getters.end(), [cls](const auto& entry) { return entry.first == cls; });
+        if (known == m_getters.end()) {
+            std::shared_ptr<const pf::Class::Property> property = cls->property(m_keyPath);
+            if (property && !property->get)
+                property.reset();
+            m_getters.emplace_back(cls, std::move(property));
+            known = m_getters.end() - 1;
+        }
+        return known->second ? known->second->get(object) : object.valueForKey(m_keyPath);
+    }
+
+private:
+    const QString& m_keyPath;
+    const bool m_plain;
+    std::vector<std::pair<const pf::Class*, std::shared_ptr<const pf::Class::Property>>> m_getters;
+};
+
 QString multipleValuesString()
 {
     return pf::Bundle::main().localizedString(QStringLiteral("<multiple values>"), QStringLiteral("<multiple values>"));
@@ -288,6 +318,7 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     // Each percentage property's table of reference values, found once rather than per object
     // (and again after a pane's handler of an invalid key path has run).
     QList<OriginalValues*> originals;
+    std::vector<KeyPathReader> readOriginal(percentages.cbegin(), percentages.cend());
     auto findOriginals = [&] {
         originals.clear();
         for (const QString& keyPath : percentages)
@@ -336,7 +367,7 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
                 continue;
             try {
                 // A value that cannot be a reference fails this object alone.
-                recordOriginalValue(*originals[i], object.get(), keyPath);
+                recordOriginalValue(*originals[i], object.get(), keyPath, readOriginal[size_t(i)](*object));
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
@@ -459,10 +490,11 @@ QVariant VNQLGenericObjectController::commonValueForKeyPath(const QString& keyPa
         return {};
     const bool asPercentage = propertyIsExpressedAsPercentage(keyPath);
     QVariant running;
+    KeyPathReader read(keyPath);
     for (const pf::Ref<pf::Object>& object : std::as_const(*m_content)) {
         QVariant value;
         try {
-            value = object->valueForKeyPath(keyPath);
+            value = read(*object);
         } catch (const pf::Exception&) {
             return pf::notApplicableMarker();
         }
@@ -683,14 +715,13 @@ void VNQLGenericObjectController::setPropertiesExpressibleAsPercentage(bool asPe
 
 void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* object, const QString& keyPath)
 {
-    recordOriginalValue(m_percentageOriginalValues[keyPath], object, keyPath);
+    PF_ASSERT(object != nullptr, "invalid object for recording original property value");
+    recordOriginalValue(m_percentageOriginalValues[keyPath], object, keyPath, object->valueForKeyPath(keyPath));
 }
 
 void VNQLGenericObjectController::recordOriginalValue(OriginalValues& values, pf::Reflective* object,
-                                                      const QString& keyPath)
+                                                      const QString& keyPath, const QVariant& value)
 {
-    PF_ASSERT(object != nullptr, "invalid object for recording original property value");
-    const QVariant value = object->valueForKeyPath(keyPath);
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")

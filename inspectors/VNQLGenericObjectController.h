@@ -167,7 +167,9 @@ private:
     // Each percentage property's value on each object when the content was loaded (numbers
     // only, kept as such: a table of many thousands stays small).
     using OriginalValues = QHash<const pf::Reflective*, double>;
-    void recordOriginalValue(OriginalValues& values, pf::Reflective* object, const QString& keyPath);
+    // Keeps `value`, the object's value of `keyPath`; raises when it is not a number.
+    void recordOriginalValue(OriginalValues& values, pf::Reflective* object, const QString& keyPath,
+                             const QVariant& value);
     QHash<QString, OriginalValues> m_percentageOriginalValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
