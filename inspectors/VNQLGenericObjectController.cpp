@@ -254,10 +254,23 @@ void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Obje
 void VNQLGenericObjectController::loadContent()
 {
     QList<pf::Ref<pf::Object>> kept;
-    if (VNQLObjectControllerDataSource* source = dataSource())
-        for (const pf::Ref<pf::Object>& object : source->selectedContentForObjectController(this))
-            if (object && isKindOfManagedObjectClasses(*object))
+    // Whether each class of the selection is managed here, worked out once for the class.
+    std::vector<std::pair<const pf::Class*, bool>> managed;
+    auto isManaged = [&](const pf::Object& object) {
+        const pf::Class* cls = &object.objClass();
+        for (const auto& [known, answer] : managed)
+            if (known == cls)
+                return answer;
+        managed.emplace_back(cls, isKindOfManagedObjectClasses(object));
+        return managed.back().second;
+    };
+    if (VNQLObjectControllerDataSource* source = dataSource()) {
+        const QList<pf::Ref<pf::Object>> selected = source->selectedContentForObjectController(this);
+        kept.reserve(selected.size());
+        for (const pf::Ref<pf::Object>& object : selected)
+            if (object && isManaged(*object))
                 kept.append(object);
+    }
     setContentObjects(kept);
     startObservingContent(kept);
     if (kept.isEmpty())
