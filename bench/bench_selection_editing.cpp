@@ -3,6 +3,8 @@
 // sent where the window's menus, keys, mouse and panes send it, and timed until the window has
 // nothing left to do (the inspectors', the panel's and the menus' updates and the drawing).
 //   bench_selection_editing [COUNT...]   drawings of COUNT objects (10,000, 20,000 and 100,000)
+// Under `perf stat -D -1 --control fifo:CTL,ACK`, QUILLORY_BENCH_PERF_CONTROL=CTL,ACK makes perf
+// count only while the operations run (with QUILLORY_BENCH_ONLY, the last operation named alone).
 // Prints a table of milliseconds: one row an operation, one column a size; and for each size the
 // undo steps each operation made (one each) and the memory an undo step of a change holds.
 #include "app/RVCartavelDocument.h"
@@ -252,26 +254,68 @@ struct Figures {
     long undoStepKilobytes = 0; // what the undo step of a change to every object holds
 };
 
+// perf's control FIFOs, when the environment names them: counting is switched on around each
+// operation and perf's acknowledgement awaited, so the counts hold the operation alone.
+class PerfControl {
+public:
+    PerfControl()
+    {
+        const QList<QByteArray> paths = qgetenv("QUILLORY_BENCH_PERF_CONTROL").split(',');
+        if (paths.size() != 2)
+            return;
+        m_control = std::fopen(paths[0].constData(), "w");
+        m_ack = std::fopen(paths[1].constData(), "r");
+    }
+    ~PerfControl()
+    {
+        if (m_control)
+            std::fclose(m_control);
+        if (m_ack)
+            std::fclose(m_ack);
+    }
+    void send(const char* command)
+    {
+        if (!m_control || !m_ack)
+            return;
+        std::fprintf(m_control, "%s\n", command);
+        std::fflush(m_control);
+        char reply[16];
+        std::fgets(reply, sizeof reply, m_ack);
+    }
+
+private:
+    std::FILE* m_control = nullptr;
+    std::FILE* m_ack = nullptr;
+};
+
 Figures measure(int count)
 {
     Figures figures;
     Window window(count);
-    // QUILLORY_BENCH_ONLY=NAME runs the one operation named (for a profile of it).
-    const QByteArray only = qgetenv("QUILLORY_BENCH_ONLY");
+    PerfControl perf;
+    // QUILLORY_BENCH_ONLY=NAME[,NAME...] runs the operations named (for a profile of the last,
+    // after those it follows: "Group,Ungroup").
+    const QList<QByteArray> only = qgetenv("QUILLORY_BENCH_ONLY").split(',');
+    const bool all = only == QList<QByteArray>{QByteArray()};
     for (const Operation& operation : operations()) {
-        if (!only.isEmpty() && only != operation.name)
+        if (!all && !only.contains(operation.name))
             continue;
         if (operation.prepare)
             operation.prepare(window);
         const int stepsBefore = int(window.undo().numberOfUndoActions());
+        const bool counted = all || only.last() == operation.name;
+        if (counted)
+            perf.send("enable");
         QElapsedTimer clock;
         clock.start();
         operation.run(window);
         settle();
         figures.milliseconds[operation.name] = clock.nsecsElapsed() / 1e6;
+        if (counted)
+            perf.send("disable");
         figures.undoSteps[operation.name] = int(window.undo().numberOfUndoActions()) - stepsBefore;
     }
-    if (!only.isEmpty())
+    if (!all)
         return figures;
     // Memory of one step of a change to all objects: a nudge, measured as the resident growth
     // over a few such steps.

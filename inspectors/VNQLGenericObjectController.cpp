@@ -54,6 +54,36 @@ bool isBoxedValue(const QVariant& value)
     }
 }
 
+// Reads one key path of many objects. A plain key's getter is found once for each class of
+// them, not by name for every object (as valueForKey would find it).
+class KeyPathReader {
+public:
+    explicit KeyPathReader(const QString& keyPath)
+        : m_keyPath(keyPath), m_plain(!keyPath.contains(QLatin1Char('.'))) { }
+    QVariant operator()(const pf::Reflective& object)
+    {
+        if (!m_plain)
+            return object.valueForKeyPath(m_keyPath);
+        const pf::Class* cls = &object.objClass();
+        // The content mixes a few classes: a short list is searched faster than a table.
+        auto known =
+            std::find_if(m_getters.begin(), m_getters.end(), [cls](const auto& entry) { return entry.first == cls; });
+        if (known == m_getters.end()) {
+            std::shared_ptr<const pf::Class::Property> property = cls->property(m_keyPath);
+            if (property && !property->get)
+                property.reset();
+            m_getters.emplace_back(cls, std::move(property));
+            known = m_getters.end() - 1;
+        }
+        return known->second ? known->second->get(object) : object.valueForKey(m_keyPath);
+    }
+
+private:
+    const QString& m_keyPath;
+    const bool m_plain;
+    std::vector<std::pair<const pf::Class*, std::shared_ptr<const pf::Class::Property>>> m_getters;
+};
+
 QString multipleValuesString()
 {
     return pf::Bundle::main().localizedString(QStringLiteral("<multiple values>"), QStringLiteral("<multiple values>"));
@@ -224,10 +254,23 @@ void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Obje
 void VNQLGenericObjectController::loadContent()
 {
     QList<pf::Ref<pf::Object>> kept;
-    if (VNQLObjectControllerDataSource* source = dataSource())
-        for (const pf::Ref<pf::Object>& object : source->selectedContentForObjectController(this))
-            if (object && isKindOfManagedObjectClasses(*object))
+    // Whether each class of the selection is managed here, worked out once for the class.
+    std::vector<std::pair<const pf::Class*, bool>> managed;
+    auto isManaged = [&](const pf::Object& object) {
+        const pf::Class* cls = &object.objClass();
+        for (const auto& [known, answer] : managed)
+            if (known == cls)
+                return answer;
+        managed.emplace_back(cls, isKindOfManagedObjectClasses(object));
+        return managed.back().second;
+    };
+    if (VNQLObjectControllerDataSource* source = dataSource()) {
+        const QList<pf::Ref<pf::Object>> selected = source->selectedContentForObjectController(this);
+        kept.reserve(selected.size());
+        for (const pf::Ref<pf::Object>& object : selected)
+            if (object && isManaged(*object))
                 kept.append(object);
+    }
     setContentObjects(kept);
     startObservingContent(kept);
     if (kept.isEmpty())
@@ -281,8 +324,20 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     m_observedKeys.clear();
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
-    for (const QString& keyPath : percentages)
-        m_percentageOriginalValues[keyPath].reserve(objects.size());
+    for (const QString& keyPath : percentages) {
+        OriginalValues& values = m_percentageOriginalValues[keyPath];
+        values.reserve(values.size() + objects.size());
+    }
+    // Each percentage property's table of reference values, found once rather than per object
+    // (and again after a pane's handler of an invalid key path has run).
+    QList<OriginalValues*> originals;
+    std::vector<KeyPathReader> readOriginal(percentages.cbegin(), percentages.cend());
+    auto findOriginals = [&] {
+        originals.clear();
+        for (const QString& keyPath : percentages)
+            originals.append(&m_percentageOriginalValues[keyPath]);
+    };
+    findOriginals();
     // The first object of each key path that could not be observed, reported after the values
     // are shown (a pane's handler of an invalid key path has the last word on its controls).
     QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
@@ -319,15 +374,17 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
             }
             known = m_observedKeys.insert(cls, plainKeys->isEmpty() ? nullptr : std::move(plainKeys));
         }
-        for (const QString& keyPath : percentages) {
+        for (qsizetype i = 0; i < percentages.size(); ++i) {
+            const QString& keyPath = percentages[i];
             if (unobserved.contains(keyPath))
                 continue;
             try {
                 // A value that cannot be a reference fails this object alone.
-                recordOriginalValueOfObject(object.get(), keyPath);
+                recordOriginalValue(*originals[i], object.get(), keyPath, readOriginal[size_t(i)](*object));
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
+                findOriginals();
             }
         }
         // The pane reads the values it shows itself: a change carries none (reading them for
@@ -446,10 +503,11 @@ QVariant VNQLGenericObjectController::commonValueForKeyPath(const QString& keyPa
         return {};
     const bool asPercentage = propertyIsExpressedAsPercentage(keyPath);
     QVariant running;
+    KeyPathReader read(keyPath);
     for (const pf::Ref<pf::Object>& object : std::as_const(*m_content)) {
         QVariant value;
         try {
-            value = object->valueForKeyPath(keyPath);
+            value = read(*object);
         } catch (const pf::Exception&) {
             return pf::notApplicableMarker();
         }
@@ -671,19 +729,27 @@ void VNQLGenericObjectController::setPropertiesExpressibleAsPercentage(bool asPe
 void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* object, const QString& keyPath)
 {
     PF_ASSERT(object != nullptr, "invalid object for recording original property value");
-    const QVariant value = object->valueForKeyPath(keyPath);
+    recordOriginalValue(m_percentageOriginalValues[keyPath], object, keyPath, object->valueForKeyPath(keyPath));
+}
+
+void VNQLGenericObjectController::recordOriginalValue(OriginalValues& values, pf::Reflective* object,
+                                                      const QString& keyPath, const QVariant& value)
+{
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    m_percentageOriginalValues[keyPath].insert(object, value);
+    values.insert(object, value.toDouble());
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
     const auto values = m_percentageOriginalValues.constFind(keyPath);
-    return values == m_percentageOriginalValues.constEnd() ? QVariant() : values->value(object);
+    if (values == m_percentageOriginalValues.constEnd())
+        return {};
+    const auto value = values->constFind(object);
+    return value == values->constEnd() ? QVariant() : QVariant(value.value());
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

@@ -164,8 +164,13 @@ private:
     pf::Reflective* m_dataSourceObject = nullptr;
     std::weak_ptr<void> m_dataSourceToken;
     QHash<QString, pf::Ref<pf::ValueTransformer>> m_transformers;
-    // Each percentage property's value on each object when the content was loaded.
-    QHash<QString, QHash<const pf::Reflective*, QVariant>> m_percentageOriginalValues;
+    // Each percentage property's value on each object when the content was loaded (numbers
+    // only, kept as such: a table of many thousands stays small).
+    using OriginalValues = QHash<const pf::Reflective*, double>;
+    // Keeps `value`, the object's value of `keyPath`; raises when it is not a number.
+    void recordOriginalValue(OriginalValues& values, pf::Reflective* object, const QString& keyPath,
+                             const QVariant& value);
+    QHash<QString, OriginalValues> m_percentageOriginalValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
     bool m_isStartingObservation = false;

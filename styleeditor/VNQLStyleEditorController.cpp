@@ -470,25 +470,37 @@ void VNQLStyleEditorController::setSelectionFromLayer(PWObjectDrawingLayer* laye
     PF_ASSERT(layer, "require layer to be valid");
     if (!drawing() || layer->drawing() != drawing())
         return;
-    QList<pf::Ref<PWDrawableObject>> objects;
-    for (const auto& object : layer->selection())
-        if (auto drawable = std::dynamic_pointer_cast<PWDrawableObject>(object))
-            objects.append(drawable);
-    showSelectionLater(objects);
+    // The layer's selection is listed when it is shown: a burst of changes (each step of a
+    // rubber band) lists many thousands of objects once, not once a step.
+    const std::weak_ptr<PWObjectDrawingLayer> held =
+        std::static_pointer_cast<PWObjectDrawingLayer>(layer->weak_from_this().lock());
+    if (held.expired()) {
+        showSelectionLater(layer->selection()); // a layer no reference holds
+        return;
+    }
+    showSelectionLaterFrom([held] {
+        const pf::Ref<PWObjectDrawingLayer> shown = held.lock();
+        return shown ? shown->selection() : QList<pf::Ref<PWDrawableObject>>();
+    });
 }
 
 void VNQLStyleEditorController::showSelectionLater(const QList<pf::Ref<PWDrawableObject>>& objects)
+{
+    showSelectionLaterFrom([objects] { return objects; });
+}
+
+void VNQLStyleEditorController::showSelectionLaterFrom(std::function<QList<pf::Ref<PWDrawableObject>>()> objects)
 {
     // A burst of selection changes shows the last one, once, on the next turn.
     if (m_pendingSelection)
         pf::RunLoop::main().cancel(m_pendingSelection);
     const std::weak_ptr<void> alive = livenessToken();
     m_pendingSelection = pf::RunLoop::main().perform(
-        [this, alive, objects] {
+        [this, alive, objects = std::move(objects)] {
             if (alive.expired())
                 return;
             m_pendingSelection = 0;
-            setSelection(objects);
+            setSelection(objects());
         },
         0);
 }

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+
 class PWDrawableObject;
 class PWDrawing;
 class PWObjectDrawingLayer;
@@ -79,6 +81,8 @@ public:
     void setSelection(const QList<pf::Ref<PWDrawableObject>>& objects);
     void setSelectionFromLayer(PWObjectDrawingLayer* layer);
     void showSelectionLater(const QList<pf::Ref<PWDrawableObject>>& objects);
+    // `objects` is asked for the objects when they are shown.
+    void showSelectionLaterFrom(std::function<QList<pf::Ref<PWDrawableObject>>()> objects);
     // The one style shown, or null (nothing, or several).
     pf::Ref<PWStyle> style() const;
     QList<VNQLStyleComponentController*> subcontrollers() const;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -226,70 +227,103 @@ bool canFlipSelection(const PWObjectDrawingLayer& layer)
 
 // Stacking order ----------------------------------------------------------------------------------
 
-// The selected objects a stacking move moves.
-QSet<const PWDrawableObject*> movingObjects(const PWObjectDrawingLayer& layer)
+// What an object is to a stacking move: it stays; it is selected but hidden or locked, so it
+// stays and a moving neighbour does not step past it; or it moves.
+enum class Role : char { Stays, HeldSelected, Moves };
+
+// The role of each object, by stacking index: one pass that reads each object once.
+std::vector<Role> stackingRoles(const PWObjectDrawingLayer& layer)
 {
-    QSet<const PWDrawableObject*> moving;
-    for (const auto& object : layer.selectedAvailableObjects())
-        moving.insert(object.get());
-    return moving;
+    const auto& objects = layer.objects();
+    std::vector<Role> roles(objects.size(), Role::Stays);
+    if (layer.countOfSelection() == 0)
+        return roles;
+    // The selection holds only the layer's own objects: when it holds as many, it holds them all
+    // and no object needs looking up in it.
+    const bool allSelected = layer.countOfSelection() == qint64(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const PWDrawableObject& object = *objects[i];
+        if (allSelected || layer.isSelectedObject(&object))
+            roles[i] = object.visible() && !object.locked() ? Role::Moves : Role::HeldSelected;
+    }
+    return roles;
 }
+
+// A new stacking order as the present stacking indexes, bottom first; empty when nothing moves,
+// so that a move that changes nothing copies no object.
+using Permutation = std::vector<qint64>;
 
 // The order after one step forward (or backward) of each selected available object: an object
 // moves past its unselected neighbour, and a run of selected objects moves as a block, so a
 // block already at the end stays where it is.
-std::vector<pf::Ref<PWDrawableObject>> stepOrder(const PWObjectDrawingLayer& layer, bool forward)
+Permutation stepOrder(const PWObjectDrawingLayer& layer, bool forward)
 {
-    const auto& objects = layer.objects();
-    const qint64 count = qint64(objects.size());
-    const QSet<const PWDrawableObject*> moving = movingObjects(layer);
-    std::vector<char> selected(count);
-    for (qint64 i = 0; i < count; ++i)
-        selected[i] = moving.contains(objects[i].get()) || layer.isSelectedObject(objects[i].get());
-    std::vector<pf::Ref<PWDrawableObject>> order(objects.begin(), objects.end());
+    std::vector<Role> roles = stackingRoles(layer);
+    const qint64 count = qint64(roles.size());
+    Permutation order; // made at the first swap
+    auto swap = [&](qint64 a, qint64 b) {
+        if (order.empty()) {
+            order.resize(size_t(count));
+            std::iota(order.begin(), order.end(), qint64(0));
+        }
+        std::swap(order[size_t(a)], order[size_t(b)]);
+        std::swap(roles[size_t(a)], roles[size_t(b)]);
+    };
     if (forward) {
         for (qint64 i = count - 2; i >= 0; --i)
-            if (moving.contains(order[i].get()) && !selected[i + 1]) {
-                std::swap(order[i], order[i + 1]);
-                std::swap(selected[i], selected[i + 1]);
-            }
+            if (roles[size_t(i)] == Role::Moves && roles[size_t(i + 1)] == Role::Stays)
+                swap(i, i + 1);
     } else {
         for (qint64 i = 1; i < count; ++i)
-            if (moving.contains(order[i].get()) && !selected[i - 1]) {
-                std::swap(order[i], order[i - 1]);
-                std::swap(selected[i], selected[i - 1]);
-            }
+            if (roles[size_t(i)] == Role::Moves && roles[size_t(i - 1)] == Role::Stays)
+                swap(i, i - 1);
     }
     return order;
 }
 
 // The order with the selected available objects on top (or at the bottom), in their own order,
 // the others in theirs.
-std::vector<pf::Ref<PWDrawableObject>> endOrder(const PWObjectDrawingLayer& layer, bool front)
+Permutation endOrder(const PWObjectDrawingLayer& layer, bool front)
 {
-    const QSet<const PWDrawableObject*> moving = movingObjects(layer);
-    const auto& objects = layer.objects();
-    std::vector<pf::Ref<PWDrawableObject>> order;
-    order.reserve(objects.size());
+    const std::vector<Role> roles = stackingRoles(layer);
+    // Nothing moves when the moving objects already lie together at that end.
+    bool passedEnd = false;
+    bool changes = false;
+    for (size_t i = 0; i < roles.size() && !changes; ++i) {
+        const bool moves = roles[i] == Role::Moves;
+        if (moves == front)
+            passedEnd = true;
+        else if (passedEnd)
+            changes = true;
+    }
+    Permutation order;
+    if (!changes)
+        return order;
+    order.reserve(roles.size());
     for (bool takingMoving : {!front, front})
-        for (const auto& object : objects)
-            if (moving.contains(object.get()) == takingMoving)
-                order.push_back(object);
+        for (size_t i = 0; i < roles.size(); ++i)
+            if ((roles[i] == Role::Moves) == takingMoving)
+                order.push_back(qint64(i));
     return order;
 }
 
-bool changesOrder(const PWObjectDrawingLayer& layer, const std::vector<pf::Ref<PWDrawableObject>>& order)
+bool changesOrder(const Permutation& order)
 {
-    return order != layer.objects();
+    return !order.empty();
 }
 
-bool applyOrder(PWObjectDrawingLayer& layer, const std::vector<pf::Ref<PWDrawableObject>>& order,
-                const QString& actionName, const char* defaultName)
+bool applyOrder(PWObjectDrawingLayer& layer, const Permutation& order, const QString& actionName,
+                const char* defaultName)
 {
-    if (!changesOrder(layer, order))
+    if (!changesOrder(order))
         return false;
+    const auto& objects = layer.objects();
+    std::vector<pf::Ref<PWDrawableObject>> reordered;
+    reordered.reserve(order.size());
+    for (qint64 index : order)
+        reordered.push_back(objects[size_t(index)]);
     perform(layer, actionName, defaultName, [&] {
-        layer.reorderObjects(order);
+        layer.reorderObjects(reordered);
         return layer.selection();
     });
     return true;
@@ -622,7 +656,7 @@ bool PWLayerEditing::bringForward(PWObjectDrawingLayer& layer, const QString& ac
 
 bool PWLayerEditing::canBringForward(const PWObjectDrawingLayer& layer)
 {
-    return changesOrder(layer, stepOrder(layer, true));
+    return changesOrder(stepOrder(layer, true));
 }
 
 bool PWLayerEditing::sendBackward(PWObjectDrawingLayer& layer, const QString& actionName)
@@ -632,7 +666,7 @@ bool PWLayerEditing::sendBackward(PWObjectDrawingLayer& layer, const QString& ac
 
 bool PWLayerEditing::canSendBackward(const PWObjectDrawingLayer& layer)
 {
-    return changesOrder(layer, stepOrder(layer, false));
+    return changesOrder(stepOrder(layer, false));
 }
 
 bool PWLayerEditing::bringToFront(PWObjectDrawingLayer& layer, const QString& actionName)
@@ -642,7 +676,7 @@ bool PWLayerEditing::bringToFront(PWObjectDrawingLayer& layer, const QString& ac
 
 bool PWLayerEditing::canBringToFront(const PWObjectDrawingLayer& layer)
 {
-    return changesOrder(layer, endOrder(layer, true));
+    return changesOrder(endOrder(layer, true));
 }
 
 bool PWLayerEditing::sendToBack(PWObjectDrawingLayer& layer, const QString& actionName)
@@ -652,7 +686,7 @@ bool PWLayerEditing::sendToBack(PWObjectDrawingLayer& layer, const QString& acti
 
 bool PWLayerEditing::canSendToBack(const PWObjectDrawingLayer& layer)
 {
-    return changesOrder(layer, endOrder(layer, false));
+    return changesOrder(endOrder(layer, false));
 }
 
 // Duplication --------------------------------------------------------------------------------------

@@ -86,7 +86,7 @@ void PWBSPDirectObjectStorage::unindex(const PWDrawableObject* object)
             list.pop_back();
         }
     };
-    const Entry& entry = it->second;
+    const Entry& entry = it.value();
     if (entry.large) {
         drop(m_large);
     } else {
@@ -106,16 +106,57 @@ void PWBSPDirectObjectStorage::unindex(const PWDrawableObject* object)
 void PWBSPDirectObjectStorage::didInsert(const QList<pf::Ref<PWDrawableObject>>& objects)
 {
     // A batch (a layer filled as a drawing opens) makes room once rather than growing by steps.
-    m_entries.reserve(m_entries.size() + size_t(objects.size()));
+    m_entries.reserve(m_entries.size() + objects.size());
     if (objects.size() >= kMeasureAheadFrom)
         measureAhead(objects);
     for (const auto& object : objects)
         index(object.get());
 }
 
-void PWBSPDirectObjectStorage::willRemove(const PWDrawableObject* object)
+void PWBSPDirectObjectStorage::willRemove(const std::vector<const PWDrawableObject*>& objects)
 {
-    unindex(object);
+    if (objects.size() == size_t(count())) {
+        // Every object goes (each once): nothing of the index stays.
+        m_entries.clear();
+        m_cells.clear();
+        m_large.clear();
+        return;
+    }
+    constexpr size_t kFew = 64;
+    if (objects.size() <= kFew) {
+        for (const PWDrawableObject* object : objects)
+            unindex(object);
+        return;
+    }
+    // Many go: their entries first, then each cell they were listed in keeps the objects that
+    // still have an entry, in one pass over the cell rather than a search of it per object.
+    std::vector<quint64> cells;
+    bool anyLarge = false;
+    for (const PWDrawableObject* object : objects) {
+        auto it = m_entries.find(object);
+        if (it == m_entries.end())
+            continue;
+        const Entry& entry = it.value();
+        anyLarge = anyLarge || entry.large;
+        if (!entry.large)
+            for (qint64 x = entry.cells.x0; x <= entry.cells.x1; ++x)
+                for (qint64 y = entry.cells.y0; y <= entry.cells.y1; ++y)
+                    cells.push_back(cellKey(x, y));
+        m_entries.erase(it);
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    const auto gone = [this](const PWDrawableObject* object) { return !m_entries.contains(object); };
+    for (quint64 key : cells) {
+        auto cell = m_cells.find(key);
+        if (cell == m_cells.end())
+            continue;
+        std::erase_if(cell.value(), gone);
+        if (cell.value().empty())
+            m_cells.erase(cell);
+    }
+    if (anyLarge)
+        std::erase_if(m_large, gone);
 }
 
 void PWBSPDirectObjectStorage::objectDidChangeBounds(const PWDrawableObject* object)
@@ -123,7 +164,7 @@ void PWBSPDirectObjectStorage::objectDidChangeBounds(const PWDrawableObject* obj
     auto it = m_entries.find(object);
     if (it == m_entries.end())
         return;
-    Entry& entry = it->second;
+    Entry& entry = it.value();
     const QRectF bounds = object->bounds();
     if (entry.bounds == bounds)
         return;
@@ -143,8 +184,8 @@ void PWBSPDirectObjectStorage::collect(const QRectF& rect, std::vector<const PWD
     const bool bounded = cellRange(rect, &range);
     auto take = [&](const std::vector<const PWDrawableObject*>& list) {
         for (const PWDrawableObject* object : list) {
-            auto entry = m_entries.find(object);
-            if (entry != m_entries.end() && meets(entry->second.bounds, rect))
+            auto entry = m_entries.constFind(object);
+            if (entry != m_entries.constEnd() && meets(entry.value().bounds, rect))
                 out.push_back(object);
         }
     };
@@ -175,8 +216,8 @@ QList<pf::Ref<PWDrawableObject>> PWBSPDirectObjectStorage::objectsIntersectingRe
         // again.
         QList<pf::Ref<PWDrawableObject>> out;
         for (const pf::Ref<PWDrawableObject>& object : objects()) {
-            auto entry = m_entries.find(object.get());
-            if (entry != m_entries.end() && meets(entry->second.bounds, rect))
+            auto entry = m_entries.constFind(object.get());
+            if (entry != m_entries.constEnd() && meets(entry.value().bounds, rect))
                 out.append(object);
         }
         return out;

@@ -4,7 +4,6 @@
 
 #include <QHash>
 
-#include <unordered_map>
 #include <vector>
 
 // Keeps the objects in stacking order plus a spatial index, so that rectangle and point queries
@@ -26,7 +25,7 @@ public:
 
 protected:
     void didInsert(const QList<pf::Ref<PWDrawableObject>>& objects) override;
-    void willRemove(const PWDrawableObject* object) override;
+    void willRemove(const std::vector<const PWDrawableObject*>& objects) override;
 
 private:
     struct CellRange {
@@ -48,5 +47,6 @@ private:
 
     QHash<quint64, std::vector<const PWDrawableObject*>> m_cells;
     std::vector<const PWDrawableObject*> m_large;
-    std::unordered_map<const PWDrawableObject*, Entry> m_entries;
+    // (Open addressing: no allocation per object, to make or to free.)
+    QHash<const PWDrawableObject*, Entry> m_entries;
 };

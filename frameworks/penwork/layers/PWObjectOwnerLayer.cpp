@@ -258,10 +258,19 @@ void PWObjectOwnerLayer::removeObjectsAtIndexes(const pf::IndexSet& indexes)
     removed.reserve(indexes.count());
     indexes.forEach([&](qint64 index) { removed.append(m_storage->objectAtIndex(index)); });
 
-    QSet<const PWDrawableObject*> remaining = m_selection;
+    // The selection loses what goes: when that is all of it (a Delete) or none of it, without a
+    // copy of the selection to take the objects out of one by one.
+    qsizetype selectedRemoved = 0;
     for (const auto& object : removed)
-        remaining.remove(object.get());
-    setSelection(remaining);
+        selectedRemoved += m_selection.contains(object.get()) ? 1 : 0;
+    if (selectedRemoved == m_selection.size()) {
+        setSelection({});
+    } else if (selectedRemoved > 0) {
+        QSet<const PWDrawableObject*> remaining = m_selection;
+        for (const auto& object : removed)
+            remaining.remove(object.get());
+        setSelection(std::move(remaining));
+    }
 
     redisplayObjects(removed);
     if (RVUndoManager* manager = undoManager())
@@ -459,6 +468,22 @@ void PWObjectOwnerLayer::commitPendingObjectWithUndoActionName(const QString& na
 
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selection() const
 {
+    if (m_selectionListValid && m_selectionListGeneration == m_storage->generation())
+        return m_selectionList;
+    m_selectionList = listSelection();
+    m_selectionListGeneration = m_storage->generation();
+    m_selectionListValid = true;
+    return m_selectionList;
+}
+
+void PWObjectOwnerLayer::forgetSelectionList()
+{
+    m_selectionListValid = false;
+    m_selectionList.clear(); // holds no object the selection let go
+}
+
+PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::listSelection() const
+{
     if (m_selection.size() > countOfObjects() / 8)
         return m_storage->inStackingOrder(m_selection); // nothing to sort
     std::vector<std::pair<qint64, const PWDrawableObject*>> ordered;
@@ -542,6 +567,7 @@ void PWObjectOwnerLayer::setSelection(QSet<const PWDrawableObject*> objects)
             changed = changed.united(drawn(*object, newFrames));
     willChangeValueForKey(kSelection);
     m_selection = std::move(objects);
+    forgetSelectionList();
     didChangeValueForKey(kSelection);
     // Handles reach a little beyond the bounds.
     if (!changed.isNull())
@@ -554,11 +580,20 @@ void PWObjectOwnerLayer::replaceSelectionWithObject(const pf::Ref<PWDrawableObje
     exchangeSelectionWithObjectsFromArray(object ? ObjectList{object} : ObjectList{});
 }
 
+bool PWObjectOwnerLayer::holdsObject(const PWDrawableObject* object) const
+{
+    // The layer is the container of its objects from the moment they come in until they leave,
+    // and of the object pending creation, which is not yet one of them. Asking the object saves
+    // a look-up among many thousands (and the index that an edit leaves to be rebuilt).
+    return object && object != m_pending.get() && object->container() == this;
+}
+
 void PWObjectOwnerLayer::exchangeSelectionWithObjectsFromArray(const ObjectList& objects)
 {
     QSet<const PWDrawableObject*> selection;
+    selection.reserve(objects.size());
     for (const auto& object : objects)
-        if (object && indexOfObject(object.get()) != pf::kNotFound)
+        if (holdsObject(object.get()))
             selection.insert(object.get());
     setSelection(std::move(selection));
 }
@@ -572,7 +607,7 @@ void PWObjectOwnerLayer::addObjectsToSelection(const ObjectList& objects)
 {
     QSet<const PWDrawableObject*> selection = m_selection;
     for (const auto& object : objects)
-        if (object && indexOfObject(object.get()) != pf::kNotFound)
+        if (holdsObject(object.get()))
             selection.insert(object.get());
     setSelection(std::move(selection));
 }
@@ -799,6 +834,7 @@ void PWObjectOwnerLayer::initWithCoder(pf::KeyedUnarchiver& coder)
 {
     PWLayer::initWithCoder(coder);
     m_storage = makeStorage();
+    forgetSelectionList();
     ObjectList decoded;
     const QList<pf::Ref<pf::Object>> stored = coder.decodeObjectList(kObjectsKey);
     decoded.reserve(stored.size());

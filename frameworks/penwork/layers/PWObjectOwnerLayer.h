@@ -173,6 +173,10 @@ private:
     void checkNewObjects(const ObjectList& objects) const;
     // Replaces the selection with `objects` (all in the layer), announcing a real change once.
     void setSelection(QSet<const PWDrawableObject*> objects);
+    ObjectList listSelection() const;
+    void forgetSelectionList();
+    // Whether `object` is one of this layer's objects.
+    bool holdsObject(const PWDrawableObject* object) const;
     void restoreSelection(const ObjectList& objects);
     void applyMoves(const std::vector<std::pair<qint64, qint64>>& moves);
     void moveWithoutUndo(qint64 from, qint64 to);
@@ -181,6 +185,11 @@ private:
     pf::Ref<PWObjectStorage> m_storage;
     pf::Ref<PWDrawableObject> m_pending;
     QSet<const PWDrawableObject*> m_selection;
+    // The selection as last listed in stacking order, while neither it nor the storage changed:
+    // the panes that hear of a change each ask for the list, and a large one is listed once.
+    mutable ObjectList m_selectionList;
+    mutable quint64 m_selectionListGeneration = 0;
+    mutable bool m_selectionListValid = false;
     QPointF m_selectionFramesOffset;
     ObjectList m_recordedSelection;
     bool m_hasRecordedSelection = false;

@@ -43,6 +43,7 @@ void PWObjectStorage::insertObjects(const QList<pf::Ref<PWDrawableObject>>& obje
         // The common case (a layer filled as a drawing opens or a file is imported): the new
         // objects go at the end in one batch.
         m_objects.insert(m_objects.end(), objects.cbegin(), objects.cend());
+        ++m_generation;
         if (m_indexesValid) {
             m_indexes.reserve(qsizetype(m_objects.size()));
             for (size_t i = size_t(first); i < m_objects.size(); ++i)
@@ -64,6 +65,7 @@ void PWObjectStorage::insertObjects(const QList<pf::Ref<PWDrawableObject>>& obje
             merged.push_back(std::move(m_objects[old++]));
     }
     m_objects = std::move(merged);
+    ++m_generation;
     m_indexesValid = false;
     didInsert(objects);
 }
@@ -72,10 +74,13 @@ void PWObjectStorage::removeObjectsAtIndexes(const pf::IndexSet& indexes)
 {
     if (indexes.isEmpty())
         return;
-    indexes.forEach([this](qint64 index) {
+    std::vector<const PWDrawableObject*> leaving;
+    leaving.reserve(size_t(indexes.count()));
+    indexes.forEach([&](qint64 index) {
         if (index >= 0 && index < count())
-            willRemove(m_objects[size_t(index)].get());
+            leaving.push_back(m_objects[size_t(index)].get());
     });
+    willRemove(leaving);
     size_t write = 0;
     for (size_t read = 0; read < m_objects.size(); ++read) {
         if (indexes.contains(qint64(read)))
@@ -85,6 +90,7 @@ void PWObjectStorage::removeObjectsAtIndexes(const pf::IndexSet& indexes)
         ++write;
     }
     m_objects.resize(write);
+    ++m_generation;
     m_indexesValid = false;
 }
 
@@ -92,6 +98,7 @@ void PWObjectStorage::moveObject(qint64 from, qint64 to)
 {
     if (from == to)
         return;
+    ++m_generation;
     auto first = m_objects.begin();
     if (from < to)
         std::rotate(first + from, first + from + 1, first + to + 1);
@@ -103,6 +110,7 @@ void PWObjectStorage::moveObject(qint64 from, qint64 to)
 void PWObjectStorage::setOrder(std::vector<pf::Ref<PWDrawableObject>> order)
 {
     m_objects = std::move(order);
+    ++m_generation;
     m_indexesValid = false;
 }
 

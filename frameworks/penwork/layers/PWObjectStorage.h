@@ -24,6 +24,8 @@ public:
     ~PWObjectStorage() override;
 
     qint64 count() const { return qint64(m_objects.size()); }
+    // Changes whenever the objects held or their order do.
+    quint64 generation() const { return m_generation; }
     const std::vector<pf::Ref<PWDrawableObject>>& objects() const { return m_objects; }
     const pf::Ref<PWDrawableObject>& objectAtIndex(qint64 index) const { return m_objects[size_t(index)]; }
     // pf::kNotFound for objects not held.
@@ -58,9 +60,10 @@ public:
     }
 
 protected:
-    // Hooks for the spatial index: the objects just taken in, and about to go.
+    // Hooks for the spatial index: the objects just taken in, and those about to go (all of one
+    // removal together, each once).
     virtual void didInsert(const QList<pf::Ref<PWDrawableObject>>& objects) { }
-    virtual void willRemove(const PWDrawableObject* object) { }
+    virtual void willRemove(const std::vector<const PWDrawableObject*>& objects) { }
     // Those of `objects` held here, in stacking order.
     QList<pf::Ref<PWDrawableObject>> orderedRefs(const std::vector<const PWDrawableObject*>& objects,
                                                  bool topmostFirst) const;
@@ -73,4 +76,5 @@ private:
     // (Open addressing: no allocation per object, and fewer cache misses over many thousands.)
     mutable QHash<const PWDrawableObject*, qint64> m_indexes;
     mutable bool m_indexesValid = true;
+    quint64 m_generation = 0;
 };

@@ -367,6 +367,9 @@ void PWSelectAndEditTool::dragMarquee(PWObjectOwnerLayer& layer, const QPointF& 
 {
     const QRectF old = m_marquee;
     m_marquee = pw::NSRectFromTwoPoints(m_start, point);
+    // The same band again (the button released where the last drag ended) chooses the same.
+    if (m_marquee == old && !old.isNull())
+        return;
     QList<pf::Ref<PWDrawableObject>> chosen = m_marqueeBase;
     // The objects already chosen (with Shift), looked up in a set: a list search made a band
     // over thousands of objects cost the square of them. The layer answers each object once.

@@ -473,6 +473,7 @@ TEST(EditingArrange, StackingMovesAsTheArrangePaneMovesThem)
         QList<int> selected; // indexes into a b c d e
         QString expected; // the order afterwards, bottom first
         bool changes;
+        QList<int> locked = {}; // selected but held in place
     };
     const Case cases[] = {
         {"forward one", [](auto& l) { return E::bringForward(l, {}); }, {1}, "acbde", true},
@@ -485,12 +486,30 @@ TEST(EditingArrange, StackingMovesAsTheArrangePaneMovesThem)
         {"to back already", [](auto& l) { return E::sendToBack(l, {}); }, {0, 1}, "abcde", false},
         {"to front", [](auto& l) { return E::bringToFront(l, {}); }, {0, 2}, "bdeac", true},
         {"to front already", [](auto& l) { return E::bringToFront(l, {}); }, {4}, "abcde", false},
+        // Everything selected: only what is locked stays, and blocks its neighbours' steps.
+        {"to front all", [](auto& l) { return E::bringToFront(l, {}); }, {0, 1, 2, 3, 4}, "abcde", false},
+        {"to front all but locked",
+         [](auto& l) { return E::bringToFront(l, {}); },
+         {0, 1, 2, 3, 4},
+         "bacde",
+         true,
+         {1}},
+        {"to back all but locked", [](auto& l) { return E::sendToBack(l, {}); }, {0, 1, 2, 3, 4}, "abced", true, {3}},
+        {"backward all but locked",
+         [](auto& l) { return E::sendBackward(l, {}); },
+         {0, 1, 2, 3, 4},
+         "abcde",
+         false,
+         {0}},
+        {"backward beside a locked one", [](auto& l) { return E::sendBackward(l, {}); }, {2, 3}, "acbde", true, {3}},
     };
     for (const Case& c : cases) {
         EditingFixture f;
         QHash<const PWDrawableObject*, QChar> names;
         for (int i = 0; i < 5; ++i) {
             auto object = f.shape(QRectF(i * 20, 0, 10, 10), c.selected.contains(i));
+            if (c.locked.contains(i))
+                object->setLocked(true);
             names.insert(object.get(), QChar('a' + i));
         }
         const auto order = [&] {
@@ -499,13 +518,20 @@ TEST(EditingArrange, StackingMovesAsTheArrangePaneMovesThem)
                 s += names.value(object.get());
             return s;
         };
-        const ObjectList selectedBefore = f.selection();
+        // The same objects stay selected (listed in their new stacking order).
+        const auto selected = [&] {
+            QSet<const PWDrawableObject*> set;
+            for (const auto& object : f.selection())
+                set.insert(object.get());
+            return set;
+        };
+        const auto selectedBefore = selected();
         NotificationRecorder recorder(f.layer.get());
         EXPECT_EQ(f.run([&] { return c.op(*f.layer); }), c.changes) << c.name;
         EXPECT_EQ(order(), c.expected) << c.name;
         // However many objects move, the new order is one change.
         EXPECT_EQ(recorder.count(kPWLayerDidReorderObjects), c.changes ? 1 : 0) << c.name;
-        EXPECT_EQ(f.selection(), selectedBefore) << c.name;
+        EXPECT_EQ(selected(), selectedBefore) << c.name;
         if (c.changes) {
             f.undo().undo();
             EXPECT_EQ(order(), "abcde") << c.name;

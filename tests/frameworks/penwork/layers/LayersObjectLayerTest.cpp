@@ -290,6 +290,55 @@ TEST(LayersSelection, QueriesAndSelectionUndo)
     EXPECT_EQ(f.layer->countOfSelection(), 2);
 }
 
+// The selection, listed once, is listed again after any edit of the objects or their order.
+TEST(LayersSelection, TheListingFollowsEveryEditOfTheOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> edit;
+        QString selection; // in stacking order afterwards
+    };
+    const Case cases[] = {
+        {"move one", [](Fixture& f) { f.layer->moveObject(f["D"], 0); }, "DB"},
+        {"move several", [](Fixture& f) { f.layer->moveObjectsInArray(f.objects("B"), 5); }, "DB"},
+        {"reorder",
+         [](Fixture& f) {
+             f.layer->reorderObjects({f["E"], f["D"], f["C"], f["B"], f["A"]});
+         },
+         "DB"},
+        {"insert below", [](Fixture& f) { f.layer->insertObject(box("X"), 0); }, "BD"},
+        {"remove another", [](Fixture& f) { f.layer->removeObject(f["C"]); }, "BD"},
+        {"remove a selected one", [](Fixture& f) { f.layer->removeObject(f["B"]); }, "D"},
+        {"select another", [](Fixture& f) { f.layer->addObjectToSelection(f["A"]); }, "ABD"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.layer->exchangeSelectionWithObjectsFromArray(f.objects("DB"));
+        ASSERT_EQ(names(f.layer->selection()), "BD") << c.name;
+        c.edit(f);
+        EXPECT_EQ(names(f.layer->selection()), c.selection) << c.name;
+    }
+}
+
+// Only the layer's own objects can be selected: not one pending creation, another layer's or
+// one that has left.
+TEST(LayersSelection, OnlyTheLayersOwnObjectsAreSelected)
+{
+    Fixture f;
+    auto pending = box("P");
+    f.layer->addObjectPendingCreation(pending);
+    Fixture other;
+    auto gone = f["E"];
+    f.layer->removeObject(gone);
+    f.layer->exchangeSelectionWithObjectsFromArray({pending, other["A"], gone, f["C"]});
+    EXPECT_EQ(names(f.layer->selection()), "C");
+    EXPECT_EQ(f.layer->countOfSelection(), 1);
+    f.layer->addObjectsToSelection({pending, other["B"], gone, f["A"]});
+    EXPECT_EQ(names(f.layer->selection()), "AC");
+    EXPECT_EQ(f.layer->countOfSelection(), 2);
+    EXPECT_FALSE(f.layer->isSelectedObject(pending.get()));
+}
+
 TEST(LayersObjects, PendingCreationIsDrawnButNotHeldUntilCommitted)
 {
     Fixture f;
@@ -463,6 +512,23 @@ TEST(LayersStorage, BothStoragesAnswerAlikeOnRandomDrawings)
         indexed->removeObjectsAtIndexes(pf::IndexSet(to));
     }
     compare("after moves and removals");
+    // Many at once (large objects among them), then all of them, then a few again.
+    pf::IndexSet many;
+    for (qint64 i = 0; i < linear->countOfObjects(); i += 3)
+        many.add(i);
+    ASSERT_GT(many.count(), 64);
+    linear->removeObjectsAtIndexes(many);
+    indexed->removeObjectsAtIndexes(many);
+    compare("after removing a third at once");
+    linear->removeObjectsAtIndexes(pf::IndexSet::range(0, linear->countOfObjects()));
+    indexed->removeObjectsAtIndexes(pf::IndexSet::range(0, indexed->countOfObjects()));
+    EXPECT_TRUE(indexed->objectsInRect(QRectF(-1e6, -1e6, 2e6, 2e6)).isEmpty());
+    for (int i = 0; i < 30; ++i) {
+        const QRectF rect = randomRect(3000, i % 10 == 0 ? 2500 : 60);
+        linear->addObject(box(QString::number(i), rect));
+        indexed->addObject(box(QString::number(i), rect));
+    }
+    compare("after emptying and filling again");
 }
 
 // A batch as large as a drawing being opened is measured on several threads before it is
