@@ -83,6 +83,17 @@ Class::Class(QString name, Class* superclass, Factory factory)
 {
 }
 
+template <class Value>
+Value Class::nearestEntry(QHash<QString, Value> Class::*table, const QString& key) const
+{
+    for (const Class* c = this; c; c = c->m_superclass) {
+        auto it = (c->*table).constFind(key);
+        if (it != (c->*table).constEnd())
+            return *it;
+    }
+    return Value();
+}
+
 QList<const Class*> Class::hierarchy() const
 {
     QList<const Class*> chain;
@@ -150,11 +161,7 @@ std::shared_ptr<const Class::Method> Class::instanceMethod(const QString& select
     std::shared_ptr<const Method> found;
     {
         QReadLocker lock(&tablesLock());
-        for (const Class* c = this; c && !found; c = c->m_superclass) {
-            auto it = c->m_methods.constFind(selector);
-            if (it != c->m_methods.constEnd())
-                found = *it;
-        }
+        found = nearestEntry(&Class::m_methods, selector);
     }
     return recent.remember(this, selector, generation, found);
 }
@@ -162,12 +169,7 @@ std::shared_ptr<const Class::Method> Class::instanceMethod(const QString& select
 std::shared_ptr<const Class::ClassMethod> Class::classMethod(const QString& selector) const
 {
     QReadLocker lock(&tablesLock());
-    for (const Class* c = this; c; c = c->m_superclass) {
-        auto it = c->m_classMethods.constFind(selector);
-        if (it != c->m_classMethods.constEnd())
-            return *it;
-    }
-    return nullptr;
+    return nearestEntry(&Class::m_classMethods, selector);
 }
 
 bool Class::instancesRespondTo(const QString& selector) const
@@ -246,11 +248,7 @@ std::shared_ptr<const Class::Property> Class::property(const QString& key) const
     std::shared_ptr<const Property> found;
     {
         QReadLocker lock(&tablesLock());
-        for (const Class* c = this; c && !found; c = c->m_superclass) {
-            auto it = c->m_properties.constFind(key);
-            if (it != c->m_properties.constEnd())
-                found = *it;
-        }
+        found = nearestEntry(&Class::m_properties, key);
     }
     QWriteLocker cacheLock(&resolvedPropertiesLock());
     if (m_resolvedPropertiesGeneration != generation) {
@@ -296,12 +294,7 @@ void Class::setKeyPathsForValuesAffecting(const QString& key, const QStringList&
 QStringList Class::keyPathsForValuesAffecting(const QString& key) const
 {
     QReadLocker lock(&tablesLock());
-    for (const Class* c = this; c; c = c->m_superclass) {
-        auto it = c->m_affectingKeyPaths.constFind(key);
-        if (it != c->m_affectingKeyPaths.constEnd())
-            return *it;
-    }
-    return {};
+    return nearestEntry(&Class::m_affectingKeyPaths, key);
 }
 
 QStringList Class::keysAffectedBy(const QString& key) const

@@ -89,6 +89,10 @@ public:
 
 private:
     QStringList computeKeysAffectedBy(const QString& key) const;
+    // The entry for `key` in `table` of this class or of the nearest superclass that has one;
+    // a default value when none has. Call with the tables lock held.
+    template <class Value>
+    Value nearestEntry(QHash<QString, Value> Class::*table, const QString& key) const;
 
     QString m_name;
     Class* m_superclass = nullptr;

@@ -44,6 +44,17 @@ public:
     QStringList keys;
 };
 
+// A view of a drawing that records the areas it is asked to redraw.
+struct RedrawRecorder : PWDrawingViewTarget {
+    QWidget* view() const override { return nullptr; }
+    void drawingNeedsDisplayInRect(const QRectF& rect) override { rects.append(rect); }
+    bool covered(QPointF point) const
+    {
+        return std::any_of(rects.begin(), rects.end(), [&](const QRectF& r) { return r.contains(point); });
+    }
+    QList<QRectF> rects;
+};
+
 } // namespace
 
 // Each layer property set by key: readable back, observed, undone and redone.
@@ -311,15 +322,10 @@ TEST(LayersDrawing, DefaultDrawingHasGridObjectsAndGuides)
 
 TEST(LayersDrawing, ControllersAreToldToRedisplayAndAreHeldWeakly)
 {
-    struct Target : PWDrawingViewTarget {
-        QWidget* view() const override { return nullptr; }
-        void drawingNeedsDisplayInRect(const QRectF& rect) override { rects.append(rect); }
-        QList<QRectF> rects;
-    };
     auto drawing = makeDrawing();
     auto layer = objectLayer("A");
     drawing->addLayer(layer);
-    Target target;
+    RedrawRecorder target;
     drawing->addController(&target);
     drawing->addController(&target);
     ASSERT_EQ(drawing->controllers().size(), 1);
@@ -335,18 +341,6 @@ TEST(LayersDrawing, ControllersAreToldToRedisplayAndAreHeldWeakly)
 // them; and a redraw that reaches only the knob draws it again.
 TEST(LayersDrawing, SelectionChangesRedrawTheHandlesBeyondTheBounds)
 {
-    struct Target : PWDrawingViewTarget {
-        QWidget* view() const override { return nullptr; }
-        void drawingNeedsDisplayInRect(const QRectF& rect) override { rects.append(rect); }
-        bool covered(QPointF point) const
-        {
-            for (const QRectF& rect : rects)
-                if (rect.contains(point))
-                    return true;
-            return false;
-        }
-        QList<QRectF> rects;
-    };
     auto drawing = makeDrawing();
     auto layer = objectLayer("A");
     drawing->addLayer(layer);
@@ -355,7 +349,7 @@ TEST(LayersDrawing, SelectionChangesRedrawTheHandlesBeyondTheBounds)
     // Far enough above the top edge that no padding of the bounds reaches it.
     const QPointF knob = shape->knobPoint(PWDrawableShape::kRotationHandle);
     ASSERT_LT(knob.y(), 100 - 8 - 2);
-    Target target;
+    RedrawRecorder target;
     drawing->addController(&target);
     layer->addObjectToSelection(shape);
     EXPECT_TRUE(target.covered(knob)) << "selecting";
@@ -370,21 +364,12 @@ TEST(LayersDrawing, SelectionChangesRedrawTheHandlesBeyondTheBounds)
 // redrawn, however many move.
 TEST(LayersDrawing, MovingASelectedObjectRedrawsItsHandlesOnlyWhereTheyShow)
 {
-    struct Target : PWDrawingViewTarget {
-        QWidget* view() const override { return nullptr; }
-        void drawingNeedsDisplayInRect(const QRectF& rect) override { rects.append(rect); }
-        bool covered(QPointF point) const
-        {
-            return std::any_of(rects.begin(), rects.end(), [&](const QRectF& r) { return r.contains(point); });
-        }
-        QList<QRectF> rects;
-    };
     auto drawing = makeDrawing();
     auto layer = objectLayer("A");
     drawing->addLayer(layer);
     auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(100, 100, 40, 30));
     layer->addObject(shape);
-    Target target;
+    RedrawRecorder target;
     drawing->addController(&target);
 
     layer->addObjectToSelection(shape);
