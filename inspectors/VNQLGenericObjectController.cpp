@@ -372,7 +372,10 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
                     reportInvalid(keyPath, object, e);
                 }
             }
-            known = m_observedKeys.insert(cls, plainKeys->isEmpty() ? nullptr : std::move(plainKeys));
+            std::optional<pf::KeysObservation> observation;
+            if (!plainKeys->isEmpty())
+                observation.emplace(this, std::move(plainKeys), &observationContext);
+            known = m_observedKeys.insert(cls, std::move(observation));
         }
         for (qsizetype i = 0; i < percentages.size(); ++i) {
             const QString& keyPath = percentages[i];
@@ -390,7 +393,7 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
         // The pane reads the values it shows itself: a change carries none (reading them for
         // each object changed would double the cost of every edit of a large selection).
         if (*known)
-            object->addObserverForKeys(this, *known, &observationContext);
+            (*known)->observe(*object);
         for (const QString& keyPath : keyPaths) {
             if (!keyPath.contains(QLatin1Char('.')) || unobserved.contains(keyPath))
                 continue;
@@ -418,13 +421,10 @@ void VNQLGenericObjectController::stopObservingContent(const QList<pf::Ref<pf::O
     dottedKeyPaths.removeIf([](const QString& keyPath) { return !keyPath.contains(QLatin1Char('.')); });
     for (const pf::Ref<pf::Object>& object : objects) {
         const pf::Class* cls = &object->objClass();
-        if (const pf::Reflective::ObservedKeys keys = m_observedKeys.value(cls)) {
-            try {
-                object->removeObserverForKeys(this, keys, &observationContext);
-            } catch (const pf::Exception&) {
-                // Observed under another class's keys: an object that changed class in between.
-            }
-        }
+        // An object that changed class in between was observed under its old class's keys.
+        const auto observed = m_observedKeys.constFind(cls);
+        if (observed != m_observedKeys.constEnd() && *observed)
+            (*observed)->stopObserving(*object);
         if (dottedKeyPaths.isEmpty())
             continue;
         const QSet<QString> unobserved = m_unobservedKeyPaths.value(cls);

@@ -154,9 +154,10 @@ private:
     QSet<const pf::Reflective*> m_contentMembers;
     // Key paths of interest that a class of the content does not have (not observed on it).
     QHash<const pf::Class*, QSet<QString>> m_unobservedKeyPaths;
-    // The plain keys of interest each class of the content has, observed on each of its objects
-    // through one registration (dotted key paths are observed one by one).
-    QHash<const pf::Class*, pf::Reflective::ObservedKeys> m_observedKeys;
+    // The plain keys of interest each class of the content has, observed on all its objects
+    // through one shared observation (none when the class has none of them); dotted key paths
+    // are observed one by one.
+    QHash<const pf::Class*, std::optional<pf::KeysObservation>> m_observedKeys;
     QStringList m_changedKeyPaths;
     quint64 m_pendingReload = 0;
     quint64 m_reloadCount = 0;

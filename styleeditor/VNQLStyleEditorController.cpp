@@ -150,7 +150,9 @@ private:
 } // namespace
 
 VNQLStyleEditorController::VNQLStyleEditorController(const QString& nibName)
-    : VNQLTabContentViewController(nibName.isEmpty() ? kTabIdentifier : nibName)
+    : VNQLTabContentViewController(nibName.isEmpty() ? kTabIdentifier : nibName),
+      m_selectionStyleObservation(this, std::make_shared<const QStringList>(QStringList{QStringLiteral("style")}),
+                                  &g_selectionContext)
 {
     setTitle(tr("Style"));
     setTabIcon(styleTabIcon());
@@ -540,18 +542,14 @@ void VNQLStyleEditorController::setSelection(const QList<pf::Ref<PWDrawableObjec
     if (m_hasSelectionCache && sameMembers(objects, mSelectionCache))
         return;
     for (const pf::Ref<PWDrawableObject>& object : std::as_const(mSelectionCache)) {
-        try {
-            object->removeObserver(this, QStringLiteral("style"), &g_selectionContext);
-        } catch (const pf::Exception&) {
+        if (!m_selectionStyleObservation.stopObserving(*object))
             RVLog(kReactiveEvent,
                   QStringLiteral("error when stopping observation of style on %1").arg(object->description()));
-        }
     }
     mSelectionCache = objects;
     m_hasSelectionCache = true;
-    const QString styleKey = QStringLiteral("style");
     for (const pf::Ref<PWDrawableObject>& object : objects)
-        object->addObserver(this, styleKey, pf::ObservingNew, &g_selectionContext);
+        m_selectionStyleObservation.observe(*object);
     mSelectedStyleSet = distinctStyles(objects);
     setContent(mSelectedStyleSet);
 }

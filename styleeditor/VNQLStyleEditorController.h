@@ -236,6 +236,8 @@ private:
     pf::Weak<PWDrawing> mDrawing;
     QList<pf::Ref<PWDrawableObject>> mSelectionCache;
     bool m_hasSelectionCache = false;
+    // The selection's "style", observed on every selected object at once.
+    pf::KeysObservation m_selectionStyleObservation;
     QList<pf::Ref<PWStyle>> mSelectedStyleSet;
     QVariantMap mStackCollapseStates;
     bool m_startingObservation = false;

@@ -117,9 +117,12 @@ std::shared_ptr<PathObservation> takeRootObservation(const Reflective& object, c
     return nullptr;
 }
 
-// Stops an observation from being delivered and drops its registrations beyond the root.
+// Stops an observation from being delivered and drops its registrations beyond the root. One
+// shared by many objects goes on for the others.
 void endObservation(PathObservation& observation)
 {
+    if (observation.sharedByRoots)
+        return;
     observation.active = false;
     std::lock_guard hopsLock(observation.hopsMutex);
     unbindAfter(observation, 0);
@@ -233,6 +236,32 @@ void Reflective::removeObserverForKeys(Reflective* observer, const ObservedKeys&
                             .arg(keys ? keys->size() : 0)
                             .arg(description()));
     endObservation(*removed);
+}
+
+KeysObservation::KeysObservation(Reflective* observer, Reflective::ObservedKeys keys, void* context)
+    : m_observation(std::make_shared<PathObservation>())
+{
+    PF_PARAMETER_ASSERT(observer != nullptr);
+    PF_PARAMETER_ASSERT(keys && !keys->isEmpty());
+    m_observation->observer = weakHandle(observer);
+    m_observation->keySet = std::move(keys);
+    m_observation->context = context;
+    m_observation->sharedByRoots = true;
+}
+
+const Reflective::ObservedKeys& KeysObservation::keys() const
+{
+    return m_observation->keySet;
+}
+
+void KeysObservation::observe(Reflective& object) const
+{
+    addRegistration(&object, QString(), m_observation, 0);
+}
+
+bool KeysObservation::stopObserving(Reflective& object) const
+{
+    return takeRootObservation(object, [&](const PathObservation& o) { return &o == m_observation.get(); }) != nullptr;
 }
 
 void Reflective::removeObserver(Reflective* observer)
@@ -358,7 +387,8 @@ void Reflective::didChange(ChangeKind kind, const IndexSet& indexes, const QStri
                 }
             }
             Reflective* observer = o.observer.get();
-            Reflective* root = o.root.get();
+            // An observation of several keys is registered on its root alone: this object.
+            Reflective* root = o.keySet ? this : o.root.get();
             if (!observer || !root)
                 continue;
             QVariantMap change{{NSKeyValueChangeKindKey, int(kind)}};

@@ -12,6 +12,7 @@ namespace pf {
 
 class Error;
 struct SideTable;
+struct PathObservation;
 
 // Options of an observation.
 enum ObservingOption : unsigned {
@@ -144,6 +145,22 @@ public:
 private:
     Reflective* m_object;
     QString m_key;
+};
+
+// One observation of a short list of plain keys that many objects share, such as an
+// inspector's of its whole selection: each object observed costs one registration and nothing
+// allocated of its own. A change is told as addObserverForKeys tells it, with the object that
+// changed as the object. Objects stay observed until stopObserving, or until they are gone.
+class KeysObservation {
+public:
+    KeysObservation(Reflective* observer, Reflective::ObservedKeys keys, void* context = nullptr);
+    const Reflective::ObservedKeys& keys() const;
+    void observe(Reflective& object) const;
+    // False when `object` was not observed through this observation.
+    bool stopObserving(Reflective& object) const;
+
+private:
+    std::shared_ptr<PathObservation> m_observation;
 };
 
 // Key-value coding over any value: objects, dictionaries (by key), lists (the list of every

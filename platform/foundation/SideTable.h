@@ -36,6 +36,9 @@ struct PathObservation {
     QStringList keys;
     // Set instead of a key path by an observation of several keys at once.
     Reflective::ObservedKeys keySet;
+    // Registered on many objects at once (a KeysObservation): taking it off one object leaves
+    // it active on the others, and it has no root of its own.
+    bool sharedByRoots = false;
     ObservingOptions options = 0;
     void* context = nullptr;
     std::atomic<bool> active{true};

@@ -176,6 +176,21 @@ qint64 PWObjectOwnerLayer::indexOfObject(const PWDrawableObject* object) const
 
 pf::IndexSet PWObjectOwnerLayer::indexesOfObjectsInArray(const ObjectList& objects) const
 {
+    const qint64 count = countOfObjects();
+    if (objects.size() > count / 8) {
+        // A good part of the layer listed in stacking order, as a selection is: one walk along
+        // the order finds them, without building the index map of every object.
+        pf::IndexSet inOrder;
+        qsizetype next = 0;
+        for (qint64 i = 0; i < count && next < objects.size(); ++i) {
+            if (m_storage->objectAtIndex(i) == objects[next]) {
+                inOrder.add(i);
+                ++next;
+            }
+        }
+        if (next == objects.size())
+            return inOrder;
+    }
     pf::IndexSet indexes;
     for (const auto& object : objects) {
         const qint64 index = indexOfObject(object.get());

@@ -511,6 +511,46 @@ TEST(KeyValueObserving, SeveralKeysThroughOneRegistration)
     EXPECT_FALSE(bob->hasObservers());
 }
 
+TEST(KeyValueObserving, OneObservationOfKeysSharedByManyObjects)
+{
+    auto ada = makePerson();
+    auto bob = makePerson();
+    auto cy = makePerson();
+    Recorder r;
+    const pf::KeysObservation observation(
+        &r, std::make_shared<const QStringList>(QStringList{QStringLiteral("age"), QStringLiteral("summary")}),
+        &contextA);
+    for (const auto& person : {ada, bob, cy})
+        observation.observe(*person);
+
+    // Each object is told as the object that changed, dependent keys included.
+    bob->setName(QStringLiteral("Bob"));
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].keyPath, QStringLiteral("summary"));
+    EXPECT_EQ(r.seen[0].object, bob.get());
+    EXPECT_EQ(r.seen[0].context, &contextA);
+
+    // Taking it off one object, however that happens, leaves it on the others.
+    EXPECT_TRUE(observation.stopObserving(*ada));
+    EXPECT_FALSE(observation.stopObserving(*ada));
+    EXPECT_FALSE(ada->hasObservers());
+    cy->removeObserver(&r);
+    EXPECT_FALSE(cy->hasObservers());
+    {
+        auto dee = makePerson();
+        observation.observe(*dee);
+    } // gone while observed
+    r.seen.clear();
+    ada->setAge(7);
+    cy->setAge(8);
+    bob->setAge(9);
+    ASSERT_EQ(r.seen.size(), 2u);
+    EXPECT_EQ(r.seen[0].keyPath, QStringLiteral("age"));
+    EXPECT_EQ(r.seen[0].object, bob.get());
+    EXPECT_TRUE(observation.stopObserving(*bob));
+    EXPECT_FALSE(bob->hasObservers());
+}
+
 namespace {
 class Dial : public Gauge {
     PF_CLASS(Dial)
