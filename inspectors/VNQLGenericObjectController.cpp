@@ -303,15 +303,22 @@ void VNQLGenericObjectController::reloadData()
         setControlStateForNil();
         return;
     }
-    for (const QString& keyPath : keyPathsOfInterest())
-        reloadDataForKeyPath(keyPath);
+    reloadDataForKeyPaths(keyPathsOfInterest());
 }
 
 void VNQLGenericObjectController::reloadDataForKeyPath(const QString& keyPath)
 {
-    ++m_reloadCount;
-    ++reloadsOfAllPanes;
-    setValueForKeyPathInPane(commonValueForKeyPath(keyPath), keyPath);
+    reloadDataForKeyPaths({keyPath});
+}
+
+void VNQLGenericObjectController::reloadDataForKeyPaths(const QStringList& keyPaths)
+{
+    const QVariantList values = commonValuesForKeyPaths(keyPaths);
+    for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+        ++m_reloadCount;
+        ++reloadsOfAllPanes;
+        setValueForKeyPathInPane(values[i], keyPaths[i]);
+    }
 }
 
 // Observation
@@ -407,8 +414,7 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     }
     // Each key path's common value once, however many objects share it.
     if (!objects.isEmpty())
-        for (const QString& keyPath : keyPaths)
-            reloadDataForKeyPath(keyPath);
+        reloadDataForKeyPaths(keyPaths);
     for (const auto& [keyPath, object] : std::as_const(invalid))
         invalidKeyPath(keyPath, object.get());
     m_modifiedProperties.clear();
@@ -479,8 +485,7 @@ void VNQLGenericObjectController::reloadChangedKeyPathsLater(const QString& keyP
             const QStringList changed = std::exchange(m_changedKeyPaths, {});
             if (!m_content || m_content->isEmpty())
                 return;
-            for (const QString& changedKeyPath : changed)
-                reloadDataForKeyPath(changedKeyPath);
+            reloadDataForKeyPaths(changed);
         },
         0, {pf::kCommonModes});
 }
@@ -497,33 +502,64 @@ void VNQLGenericObjectController::cancelPendingReload()
 
 QVariant VNQLGenericObjectController::commonValueForKeyPath(const QString& keyPath)
 {
-    PF_ASSERT(keyPathsOfInterest().contains(keyPath), "keyPath '%s' used as getter not present in -keyPathsOfInterest",
-              qPrintable(keyPath));
+    return commonValuesForKeyPaths({keyPath}).constFirst();
+}
+
+QVariantList VNQLGenericObjectController::commonValuesForKeyPaths(const QStringList& keyPaths)
+{
+    const QStringList ofInterest = keyPathsOfInterest();
+    for (const QString& keyPath : keyPaths)
+        PF_ASSERT(ofInterest.contains(keyPath), "keyPath '%s' used as getter not present in -keyPathsOfInterest",
+                  qPrintable(keyPath));
+    QVariantList values(keyPaths.size());
     if (!m_content || m_content->isEmpty())
-        return {};
-    const bool asPercentage = propertyIsExpressedAsPercentage(keyPath);
-    QVariant running;
-    KeyPathReader read(keyPath);
+        return values;
+    // One pass over the objects for all the key paths: each object of a large selection is
+    // read while it is at hand, rather than once for each key path.
+    struct Reading {
+        KeyPathReader read;
+        bool asPercentage;
+        bool settled = false; // mixed, or not applicable to some object
+    };
+    std::vector<Reading> readings;
+    readings.reserve(size_t(keyPaths.size()));
+    for (const QString& keyPath : keyPaths)
+        readings.push_back(Reading{KeyPathReader(keyPath), propertyIsExpressedAsPercentage(keyPath)});
+    qsizetype open = keyPaths.size();
     for (const pf::Ref<pf::Object>& object : std::as_const(*m_content)) {
-        QVariant value;
-        try {
-            value = read(*object);
-        } catch (const pf::Exception&) {
-            return pf::notApplicableMarker();
+        for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+            Reading& reading = readings[size_t(i)];
+            if (reading.settled)
+                continue;
+            QVariant& running = values[i];
+            QVariant value;
+            try {
+                value = reading.read(*object);
+            } catch (const pf::Exception&) {
+                running = pf::notApplicableMarker();
+                reading.settled = true;
+                --open;
+                continue;
+            }
+            if (reading.asPercentage)
+                value = percentageValueOfValue(value, object.get(), keyPaths[i]);
+            if (pf::isNilOrNull(running)) {
+                running = value;
+            } else if (!pf::isEqual(value, running)) {
+                running = pf::multipleValuesMarker();
+                reading.settled = true;
+                --open;
+            }
         }
-        if (asPercentage)
-            value = percentageValueOfValue(value, object.get(), keyPath);
-        if (pf::isNilOrNull(running)) {
-            running = value;
-        } else if (!pf::isEqual(value, running)) {
-            running = pf::multipleValuesMarker();
+        if (open == 0)
             break;
-        }
     }
-    if (isBoxedValue(running))
-        if (pf::Ref<pf::ValueTransformer> transformer = transformerForKeyPath(keyPath))
-            return transformer->transformedValue(running);
-    return running;
+    for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+        if (isBoxedValue(values[i]))
+            if (pf::Ref<pf::ValueTransformer> transformer = transformerForKeyPath(keyPaths[i]))
+                values[i] = transformer->transformedValue(values[i]);
+    }
+    return values;
 }
 
 void VNQLGenericObjectController::setValueForKeyPathInPane(const QVariant& value, const QString& keyPath)

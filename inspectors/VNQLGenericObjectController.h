@@ -61,8 +61,11 @@ public:
     void reloadContent();
     void reloadData();
     void reloadDataForKeyPath(const QString& keyPath);
+    void reloadDataForKeyPaths(const QStringList& keyPaths);
 
     QVariant commonValueForKeyPath(const QString& keyPath);
+    // The common value of each key path, in the order given.
+    QVariantList commonValuesForKeyPaths(const QStringList& keyPaths);
     void setCommonValue(const QVariant& value, const QString& keyPath);
     // The control's value (a colour well's colour); nothing for no value or, unless allowed,
     // an empty text.

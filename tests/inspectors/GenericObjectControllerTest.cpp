@@ -236,6 +236,46 @@ TEST_F(GenericObjectControllerTest, FoldsTheValuesOfAKeyPathIntoOneCommonValue)
     }
 }
 
+TEST_F(GenericObjectControllerTest, SeveralKeyPathsAreFoldedInOneReadingEachOnItsOwn)
+{
+    // One key path turning mixed or not applicable settles it alone; the others read on.
+    struct Case {
+        const char* name;
+        QVariantList xs;
+        QVariantList widths; // an invalid width puts a label (no width) in that place
+        QVariant width;
+        QVariant x;
+    };
+    const QVariant mixed = pf::multipleValuesMarker();
+    const QVariant notApplicable = pf::notApplicableMarker();
+    const QList<Case> cases = {
+        {"x mixed first, widths agree", {1, 2, 2}, {5, 5, 5}, 5, mixed},
+        {"x mixed first, the last width differs", {1, 2, 2}, {5, 5, 6}, mixed, mixed},
+        {"a label in the middle", {4, 4, 4}, {5, QVariant(), 5}, notApplicable, 4},
+        {"widths differ first, the last x differs", {3, 3, 4}, {5, 6, 6}, mixed, mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Ref<pf::Object>> objects;
+        for (qsizetype i = 0; i < c.xs.size(); ++i) {
+            if (c.widths[i].isValid()) {
+                auto plot = makePlot(c.xs[i]);
+                plot->setWidth(c.widths[i]);
+                objects << plot;
+            } else {
+                auto label = std::make_shared<InspLabel>();
+                label->setXLocation(c.xs[i]);
+                objects << label;
+            }
+        }
+        select(objects);
+        const QVariantList values = pane->commonValuesForKeyPaths({"width", "xLocation"});
+        ASSERT_EQ(values.size(), 2);
+        EXPECT_TRUE(pf::isEqual(values[0], c.width)) << qPrintable(pf::describe(values[0]));
+        EXPECT_TRUE(pf::isEqual(values[1], c.x)) << qPrintable(pf::describe(values[1]));
+    }
+}
+
 TEST_F(GenericObjectControllerTest, AnEmptySelectionSetsTheNilStateAndPushesNothing)
 {
     select({});
