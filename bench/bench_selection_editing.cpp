@@ -187,6 +187,16 @@ QPointF emptyCorner()
     return {2900, 1900};
 }
 
+// Just beyond the grid's far corner: a band from there sweeps the same share of the objects at
+// each step of its drag, whatever their number (from the page's corner, the steps of a band over
+// a small drawing would cross empty paper and only the last would choose anything).
+QPointF beyondTheGrid(const Window& w)
+{
+    const qint64 count = w.layer->countOfObjects();
+    const qint64 rows = (count + kPerRow - 1) / kPerRow;
+    return {kMargin + std::min<qint64>(count, kPerRow) * kPitch, kMargin + rows * kPitch};
+}
+
 QPointF firstObjectCentre()
 {
     return {kMargin + 2, kMargin + 2};
@@ -199,7 +209,7 @@ std::vector<Operation> operations()
         {"Select none (click)", selectAll, [](Window& w) { w.click(emptyCorner()); }},
         {"Rubber band over all", nullptr,
          [](Window& w) {
-             w.drag(emptyCorner(), {1, 1});
+             w.drag(beyondTheGrid(w), {1, 1});
          }},
         {"Delete", selectAll, [](Window& w) { w.send("delete:"); }},
         {"Undo Delete", nullptr, [](Window& w) { w.undo().undo(); }},
