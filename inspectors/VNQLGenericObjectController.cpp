@@ -423,17 +423,16 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
 
 void VNQLGenericObjectController::stopObservingContent(const QList<pf::Ref<pf::Object>>& objects)
 {
+    // The plain keys of the whole content at once, each object left as it is.
+    for (std::optional<pf::KeysObservation>& observation : m_observedKeys)
+        if (observation)
+            observation->stopObservingAll();
     QStringList dottedKeyPaths = keyPathsOfInterest();
     dottedKeyPaths.removeIf([](const QString& keyPath) { return !keyPath.contains(QLatin1Char('.')); });
+    if (dottedKeyPaths.isEmpty())
+        return;
     for (const pf::Ref<pf::Object>& object : objects) {
-        const pf::Class* cls = &object->objClass();
-        // An object that changed class in between was observed under its old class's keys.
-        const auto observed = m_observedKeys.constFind(cls);
-        if (observed != m_observedKeys.constEnd() && *observed)
-            (*observed)->stopObserving(*object);
-        if (dottedKeyPaths.isEmpty())
-            continue;
-        const QSet<QString> unobserved = m_unobservedKeyPaths.value(cls);
+        const QSet<QString> unobserved = m_unobservedKeyPaths.value(&object->objClass());
         for (const QString& keyPath : std::as_const(dottedKeyPaths)) {
             if (unobserved.contains(keyPath))
                 continue;

@@ -541,11 +541,7 @@ void VNQLStyleEditorController::setSelection(const QList<pf::Ref<PWDrawableObjec
 {
     if (m_hasSelectionCache && sameMembers(objects, mSelectionCache))
         return;
-    for (const pf::Ref<PWDrawableObject>& object : std::as_const(mSelectionCache)) {
-        if (!m_selectionStyleObservation.stopObserving(*object))
-            RVLog(kReactiveEvent,
-                  QStringLiteral("error when stopping observation of style on %1").arg(object->description()));
-    }
+    m_selectionStyleObservation.stopObservingAll();
     mSelectionCache = objects;
     m_hasSelectionCache = true;
     for (const pf::Ref<PWDrawableObject>& object : objects)

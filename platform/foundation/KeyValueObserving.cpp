@@ -23,6 +23,7 @@ void addRegistration(Reflective* object, const QString& key, const std::shared_p
         table = object->sideTable();
     }
     std::lock_guard lock(table->mutex);
+    table->dropQuietRegistrations();
     table->registrations.push_back(Registration{key, observation, hop});
 }
 
@@ -162,6 +163,7 @@ bool Reflective::hasObservers() const
     if (!table)
         return false;
     std::lock_guard lock(table->mutex);
+    table->dropQuietRegistrations();
     return !table->registrations.empty();
 }
 
@@ -264,6 +266,17 @@ bool KeysObservation::stopObserving(Reflective& object) const
     return takeRootObservation(object, [&](const PathObservation& o) { return &o == m_observation.get(); }) != nullptr;
 }
 
+void KeysObservation::stopObservingAll()
+{
+    auto next = std::make_shared<PathObservation>();
+    next->observer = m_observation->observer;
+    next->keySet = m_observation->keySet;
+    next->context = m_observation->context;
+    next->sharedByRoots = true;
+    m_observation->active = false;
+    m_observation = std::move(next);
+}
+
 void Reflective::removeObserver(Reflective* observer)
 {
     std::vector<std::shared_ptr<PathObservation>> removed;
@@ -301,6 +314,7 @@ void Reflective::willChange(ChangeKind kind, const IndexSet& indexes, const QStr
         // Most tables only hold a liveness token: with no observer and no change under way,
         // no key, nor any key it affects, has anything to record.
         std::lock_guard lock(table->mutex);
+        table->dropQuietRegistrations();
         if (table->registrations.empty() && table->pending.empty())
             return;
     }

@@ -150,7 +150,8 @@ private:
 // One observation of a short list of plain keys that many objects share, such as an
 // inspector's of its whole selection: each object observed costs one registration and nothing
 // allocated of its own. A change is told as addObserverForKeys tells it, with the object that
-// changed as the object. Objects stay observed until stopObserving, or until they are gone.
+// changed as the object. Objects stay observed until stopObserving (or stopObservingAll), or
+// until they are gone.
 class KeysObservation {
 public:
     KeysObservation(Reflective* observer, Reflective::ObservedKeys keys, void* context = nullptr);
@@ -158,6 +159,9 @@ public:
     void observe(Reflective& object) const;
     // False when `object` was not observed through this observation.
     bool stopObserving(Reflective& object) const;
+    // Stops observing every object at once, without visiting them: their registrations go
+    // quiet and each object drops its own the next time it changes or is observed again.
+    void stopObservingAll();
 
 private:
     std::shared_ptr<PathObservation> m_observation;

@@ -81,6 +81,13 @@ struct SideTable {
     // Only the keys of the changes under way: a handful, searched in turn.
     std::vector<PendingKey> pending;
 
+    // Drops the registrations of observations that ended everywhere at once (a whole
+    // selection's, stopped without visiting each object). Call with the mutex held.
+    void dropQuietRegistrations()
+    {
+        std::erase_if(registrations, [](const Registration& r) { return !r.observation->active; });
+    }
+
     std::vector<PendingKey>::iterator pendingFor(const QString& key)
     {
         return std::find_if(pending.begin(), pending.end(), [&](const PendingKey& p) { return p.key == key; });

@@ -551,6 +551,30 @@ TEST(KeyValueObserving, OneObservationOfKeysSharedByManyObjects)
     EXPECT_FALSE(bob->hasObservers());
 }
 
+TEST(KeyValueObserving, StoppingASharedObservationEverywhereAtOnce)
+{
+    auto ada = makePerson();
+    auto bob = makePerson();
+    Recorder r;
+    pf::KeysObservation observation(&r, std::make_shared<const QStringList>(QStringList{QStringLiteral("age")}),
+                                    &contextA);
+    observation.observe(*ada);
+    observation.observe(*bob);
+    observation.stopObservingAll();
+    ada->setAge(1);
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_FALSE(bob->hasObservers());
+
+    // Observed again, an object is told once; the others stay quiet.
+    observation.observe(*ada);
+    ada->setAge(2);
+    bob->setAge(2);
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].object, ada.get());
+    EXPECT_TRUE(observation.stopObserving(*ada));
+    EXPECT_FALSE(ada->hasObservers());
+}
+
 namespace {
 class Dial : public Gauge {
     PF_CLASS(Dial)
