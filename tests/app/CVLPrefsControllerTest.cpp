@@ -153,7 +153,10 @@ TEST_F(PrefsControllerTest, ClassSettingsAreKeptInTheUserDefaults)
 {
     click(QStringLiteral("toggleAntialiasingAction:"));
     click(QStringLiteral("pathAutoCloseAction:"));
+    const QSizeF shown = PWKnob::controlKnobSize(); // read before the change, as a redraw would
     prefs->handleSizeAction(12);
+    EXPECT_NE(shown, QSizeF(12, 12));
+    EXPECT_EQ(PWKnob::controlKnobSize(), QSizeF(12, 12));
     prefs->freehandSmoothnessOption(8);
     const QVariantMap stored = defaults().persistentDomainForName(defaults().domainName());
     EXPECT_EQ(stored.value(QStringLiteral("PWStyleShouldAntialias")), QVariant(false));

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 PF_DEFINE_CLASS(PWKnob, pf::Object)
 {
@@ -19,7 +18,6 @@ PF_DEFINE_CLASS(PWKnob, pf::Object)
 
 namespace {
 
-std::mutex s_sizeMutex;
 // The user-defaults key of the handle size; the variable is its default.
 const QString kControlKnobSizeKey = QStringLiteral("PWKnobControlKnobSize");
 const QSizeF s_knobSize(8.0, 8.0);
@@ -43,15 +41,16 @@ double sideForType(int type, double side)
 
 QSizeF PWKnob::controlKnobSize()
 {
-    std::lock_guard lock(s_sizeMutex);
-    return PWClassSettings::size(kControlKnobSizeKey, s_knobSize);
+    // Asked for every redraw request of every object changed: the stored size is read again
+    // only after the user defaults change.
+    static const PWClassSettings::Size stored(kControlKnobSizeKey, s_knobSize);
+    return stored.value();
 }
 
 void PWKnob::setControlKnobSize(const QSizeF& size)
 {
     if (!usable(size.width()) || !usable(size.height()))
         return;
-    std::lock_guard lock(s_sizeMutex);
     PWClassSettings::setSize(kControlKnobSizeKey, size);
 }
 

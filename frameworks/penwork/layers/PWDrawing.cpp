@@ -788,8 +788,11 @@ void PWDrawing::setNeedsDisplay(bool needsDisplay)
 
 void PWDrawing::drawingNeedsDisplayInRect(const QRectF& rect) const
 {
-    for (PWDrawingViewTarget* controller : controllers())
-        controller->drawingNeedsDisplayInRect(rect);
+    // Asked twice for every object an edit moves: the controllers are told in place, with no
+    // list of them made each time (by index, so that one joining or leaving meanwhile is safe).
+    for (size_t i = 0; i < m_controllers.size(); ++i)
+        if (m_controllers[i].isAlive())
+            m_controllers[i].target->drawingNeedsDisplayInRect(rect);
 }
 
 void PWDrawing::updateRulerMarkersForRect(const QRectF& rect) const

@@ -64,6 +64,22 @@ QSizeF size(const QString& key, const QSizeF& fallback)
     return QSizeF(width, height);
 }
 
+QSizeF Size::value() const
+{
+    const quint64 generation = pf::UserDefaults::valuesGeneration();
+    std::lock_guard lock(m_mutex);
+    if (m_known && m_generation == generation)
+        return m_answer;
+    const QSizeF answer = size(m_key, m_fallback);
+    // An answer read while the defaults changed is not kept.
+    if (pf::UserDefaults::valuesGeneration() == generation) {
+        m_known = true;
+        m_generation = generation;
+        m_answer = answer;
+    }
+    return answer;
+}
+
 void setSize(const QString& key, const QSizeF& value)
 {
     pf::UserDefaults::standard().setObject(QStringLiteral("{%1, %2}").arg(value.width()).arg(value.height()), key);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 // Class-wide settings of the framework's classes (anti-aliasing, path editing, handle size...)
 // live in the user defaults, so that a setting the user changes holds for every object at once
@@ -33,6 +34,21 @@ private:
     // The user defaults' count when the answer was read, shifted left by one, with the answer
     // in the lowest bit; 0 before the first reading.
     mutable std::atomic<quint64> m_answer{0};
+};
+
+// A size read for every redraw request (the handle size), kept as a Flag keeps its answer.
+class Size {
+public:
+    Size(QString key, QSizeF fallback) : m_key(std::move(key)), m_fallback(fallback) { }
+    QSizeF value() const;
+
+private:
+    const QString m_key;
+    const QSizeF m_fallback;
+    mutable std::mutex m_mutex;
+    mutable bool m_known = false;
+    mutable quint64 m_generation = 0;
+    mutable QSizeF m_answer;
 };
 
 } // namespace PWClassSettings
