@@ -508,7 +508,8 @@ QVariantList VNQLGenericObjectController::commonValuesForKeyPaths(const QStringL
 {
     const QStringList ofInterest = keyPathsOfInterest();
     for (const QString& keyPath : keyPaths)
-        PF_ASSERT(ofInterest.contains(keyPath), "keyPath '%s' used as getter not present in -keyPathsOfInterest",
+        PF_ASSERT(ofInterest.contains(keyPath),
+                  "the key path '%s' is read as a common value but is not among the pane's key paths of interest",
                   qPrintable(keyPath));
     QVariantList values(keyPaths.size());
     if (!m_content || m_content->isEmpty())

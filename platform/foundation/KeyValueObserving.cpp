@@ -240,20 +240,26 @@ void Reflective::removeObserverForKeys(Reflective* observer, const ObservedKeys&
     endObservation(*removed);
 }
 
+namespace {
+
+std::shared_ptr<PathObservation> sharedKeysObservation(const WeakHandle& observer, Reflective::ObservedKeys keys,
+                                                       void* context)
+{
+    auto observation = std::make_shared<PathObservation>();
+    observation->observer = observer;
+    observation->keySet = std::move(keys);
+    observation->context = context;
+    observation->sharedByRoots = true;
+    return observation;
+}
+
+} // namespace
+
 KeysObservation::KeysObservation(Reflective* observer, Reflective::ObservedKeys keys, void* context)
-    : m_observation(std::make_shared<PathObservation>())
 {
     PF_PARAMETER_ASSERT(observer != nullptr);
     PF_PARAMETER_ASSERT(keys && !keys->isEmpty());
-    m_observation->observer = weakHandle(observer);
-    m_observation->keySet = std::move(keys);
-    m_observation->context = context;
-    m_observation->sharedByRoots = true;
-}
-
-const Reflective::ObservedKeys& KeysObservation::keys() const
-{
-    return m_observation->keySet;
+    m_observation = sharedKeysObservation(weakHandle(observer), std::move(keys), context);
 }
 
 void KeysObservation::observe(Reflective& object) const
@@ -268,13 +274,8 @@ bool KeysObservation::stopObserving(Reflective& object) const
 
 void KeysObservation::stopObservingAll()
 {
-    auto next = std::make_shared<PathObservation>();
-    next->observer = m_observation->observer;
-    next->keySet = m_observation->keySet;
-    next->context = m_observation->context;
-    next->sharedByRoots = true;
     m_observation->active = false;
-    m_observation = std::move(next);
+    m_observation = sharedKeysObservation(m_observation->observer, m_observation->keySet, m_observation->context);
 }
 
 void Reflective::removeObserver(Reflective* observer)

@@ -155,7 +155,6 @@ private:
 class KeysObservation {
 public:
     KeysObservation(Reflective* observer, Reflective::ObservedKeys keys, void* context = nullptr);
-    const Reflective::ObservedKeys& keys() const;
     void observe(Reflective& object) const;
     // False when `object` was not observed through this observation.
     bool stopObserving(Reflective& object) const;

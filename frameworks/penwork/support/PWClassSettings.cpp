@@ -68,12 +68,11 @@ QSizeF Size::value() const
 {
     const quint64 generation = pf::UserDefaults::valuesGeneration();
     std::lock_guard lock(m_mutex);
-    if (m_known && m_generation == generation)
+    if (m_generation == generation)
         return m_answer;
     const QSizeF answer = size(m_key, m_fallback);
     // An answer read while the defaults changed is not kept.
     if (pf::UserDefaults::valuesGeneration() == generation) {
-        m_known = true;
         m_generation = generation;
         m_answer = answer;
     }

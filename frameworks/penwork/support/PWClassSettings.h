@@ -46,7 +46,7 @@ private:
     const QString m_key;
     const QSizeF m_fallback;
     mutable std::mutex m_mutex;
-    mutable bool m_known = false;
+    // The user defaults' count when the answer was read (counts start at 1); 0 before then.
     mutable quint64 m_generation = 0;
     mutable QSizeF m_answer;
 };
