@@ -7,6 +7,7 @@
 // count only while the operations run (with QUILLORY_BENCH_ONLY, the last operation named alone).
 // Prints a table of milliseconds: one row an operation, one column a size; and for each size the
 // undo steps each operation made (one each) and the memory an undo step of a change holds.
+// The process sets up its heap as the program does (QUILLORY_PLAIN_MEMORY=1 measures without).
 #include "app/RVCartavelDocument.h"
 #include "drawing/VNQLDrawingExtensions.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
@@ -22,6 +23,7 @@
 #include "inspectors/VNQLTabContentView.h"
 #include "inspectors/VNQL_ZArrangerViewController.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/foundation/memory/MemoryTuning.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/DocumentController.h"
@@ -344,6 +346,9 @@ Figures measure(int count)
 
 int main(int argc, char** argv)
 {
+    // The process's heap is set up as the program sets up its own.
+    pf::memory::restartWithHugePageHeaps(argv);
+    pf::memory::setUpProcessHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     std::vector<int> counts;

@@ -1,7 +1,12 @@
 #include "platform/foundation/memory/MemoryTuning.h"
 
+#include <QFile>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 // Asked after a C library header, which is what says whether this is glibc.
 #ifdef __GLIBC__
@@ -27,6 +32,31 @@ void setUpProcessHeap()
         return;
 #ifdef __GLIBC__
     mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
+bool hugePageRestartWanted(bool plain, const char* tunables, const QByteArray& systemSetting)
+{
+    // Under "always" every heap has huge pages already; under "never" none can.
+    return !plain && !tunables && systemSetting.contains("[madvise]");
+}
+
+void restartWithHugePageHeaps(char** argv)
+{
+// The tunable came with glibc 2.35; a sanitizer's allocator takes no glibc settings.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 35) && !defined(__SANITIZE_ADDRESS__)
+    QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    const QByteArray systemSetting = setting.open(QIODevice::ReadOnly) ? setting.read(256) : QByteArray();
+    if (!hugePageRestartWanted(isPlain(), std::getenv(kMallocTunablesVariable), systemSetting))
+        return;
+    if (setenv(kMallocTunablesVariable, kHugePageHeapTunables, 0) != 0)
+        return;
+    std::fflush(nullptr); // what is written but not yet out would be lost
+    execv("/proc/self/exe", argv);
+    // Could not start over: carry on as we are, and leave the programs this one starts as they were.
+    unsetenv(kMallocTunablesVariable);
+#else
+    (void)argv;
 #endif
 }
 
