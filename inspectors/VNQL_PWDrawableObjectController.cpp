@@ -239,10 +239,9 @@ void VNQL_PWDrawableObjectController::formatterChanged(const pf::Notification&)
 
 bool VNQL_PWDrawableObjectController::selectionIsLocked()
 {
-    if (!hasContent())
-        return false;
-    const QVariant locked = commonValueForKeyPath(QStringLiteral("locked"));
-    return !pf::isMarker(locked) && pf::variantToBool(locked);
+    // As the lock box last showed it: the pane shows "locked" whenever the selection or the
+    // objects' lock changes, and reading it again would be another pass over a large selection.
+    return hasContent() && m_selectionLocked;
 }
 
 void VNQL_PWDrawableObjectController::setInterfaceOptions(int options)
@@ -275,6 +274,7 @@ void VNQL_PWDrawableObjectController::enableControls(bool locked)
 
 void VNQL_PWDrawableObjectController::setControlStateForNil()
 {
+    m_selectionLocked = false;
     enableControls(true);
     enable(mGeneralLockCheckbox, false);
 }
@@ -365,7 +365,8 @@ void VNQL_PWDrawableObjectController::setVisible(const QVariant& value)
 void VNQL_PWDrawableObjectController::setLocked(const QVariant& value)
 {
     showState(mGeneralLockCheckbox, value);
-    enableControls(pf::variantToBool(value));
+    m_selectionLocked = !pf::isMarker(value) && pf::variantToBool(value);
+    enableControls(m_selectionLocked);
 }
 
 void VNQL_PWDrawableObjectController::setAspectRatioLocked(const QVariant& value)
@@ -418,6 +419,7 @@ void VNQL_PWDrawableObjectController::setMixedValueForVisible()
 void VNQL_PWDrawableObjectController::setMixedValueForLocked()
 {
     showMixed(mGeneralLockCheckbox);
+    m_selectionLocked = false;
     setInterfaceOptions(m_options);
 }
 

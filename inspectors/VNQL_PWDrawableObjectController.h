@@ -129,5 +129,6 @@ protected:
     QPointer<pf::Stepper> mSizeHeightStepper;
     QPointer<pf::Stepper> mAngleStepper;
     int m_options = kAllControls;
+    bool m_selectionLocked = false; // every object of the content is locked, as last shown
     VNQLGeometryController* m_geometryController = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Variant.h"
+
 #include "platform/graphics/BezierPath.h"
 #include "platform/ui/MenuItem.h"
 #include "tests/app/DocumentTestSupport.h"
@@ -37,6 +38,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+
+#include <functional>
 
 using pf::Ref;
 
@@ -291,6 +294,41 @@ TEST_F(GeometryInspectorTest, LockedObjectsTakeNoEditButCanBeUnlocked)
     drawablePane.generalLockAction(sender(drawablePane.lockCheckbox()));
     EXPECT_FALSE(locked->locked());
     EXPECT_TRUE(drawablePane.xLocationField()->isEnabled());
+}
+
+TEST_F(GeometryInspectorTest, TheControlsFollowTheSelectionsLockAsItChanges)
+{
+    auto a = rect(QRectF(0, 0, 80, 40));
+    auto b = rect(QRectF(100, 0, 80, 40));
+    b->setLocked(true);
+    auto& drawablePane = pane<VNQL_PWDrawableObjectController>("PWDrawableObject");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        pf::ControlState lockShown;
+        bool editable;
+    };
+    const Step steps[] = {
+        {"a locked one chosen", [&] { select({b}); }, pf::ControlState::On, false},
+        {"a free one chosen", [&] { select({a}); }, pf::ControlState::Off, true},
+        {"both",
+         [&] {
+             select({a, b});
+         },
+         pf::ControlState::Mixed, true},
+        {"the free one locked elsewhere", [&] { a->setLocked(true); }, pf::ControlState::On, false},
+        {"one unlocked elsewhere", [&] { b->setLocked(false); }, pf::ControlState::Mixed, true},
+        {"the still locked one chosen", [&] { select({a}); }, pf::ControlState::On, false},
+        {"the unlocked one chosen", [&] { select({b}); }, pf::ControlState::Off, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        settle();
+        EXPECT_EQ(drawablePane.lockCheckbox()->state(), step.lockShown);
+        EXPECT_EQ(drawablePane.xLocationField()->isEnabled(), step.editable);
+        EXPECT_EQ(drawablePane.yLocationField()->isEnabled(), step.editable);
+    }
 }
 
 TEST_F(GeometryInspectorTest, APaneEditsOnlyTheObjectsOfItsOwnClass)
