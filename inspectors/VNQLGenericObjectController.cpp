@@ -23,6 +23,7 @@
 #include <QSizeF>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 PF_DEFINE_CLASS(VNQLGenericObjectController, pf::ViewController)
@@ -236,7 +237,7 @@ void VNQLGenericObjectController::unloadContent()
         // Kept alive until this event has been handled, as a released array would be.
         const QList<pf::Ref<pf::Object>> old = *m_content;
         m_content.reset();
-        m_contentMembers.clear();
+        m_contentIndexes.clear();
         stopObservingContent(old);
     }
     m_percentageOriginalValues.clear();
@@ -245,10 +246,10 @@ void VNQLGenericObjectController::unloadContent()
 void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Object>>& objects)
 {
     m_content = objects;
-    m_contentMembers.clear();
-    m_contentMembers.reserve(objects.size());
-    for (const pf::Ref<pf::Object>& object : objects)
-        m_contentMembers.insert(object.get());
+    m_contentIndexes.clear();
+    m_contentIndexes.reserve(objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        m_contentIndexes.insert(objects[i].get(), i);
 }
 
 void VNQLGenericObjectController::loadContent()
@@ -331,10 +332,8 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     m_observedKeys.clear();
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
-    for (const QString& keyPath : percentages) {
-        OriginalValues& values = m_percentageOriginalValues[keyPath];
-        values.reserve(values.size() + objects.size());
-    }
+    for (const QString& keyPath : percentages)
+        m_percentageOriginalValues[keyPath].assign(size_t(objects.size()), kNoOriginalValue);
     // Each percentage property's table of reference values, found once rather than per object
     // (and again after a pane's handler of an invalid key path has run).
     QList<OriginalValues*> originals;
@@ -359,7 +358,8 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
             invalid.append({keyPath, object});
         logInvalid(keyPath, *object, e);
     };
-    for (const pf::Ref<pf::Object>& object : objects) {
+    for (qsizetype at = 0; at < objects.size(); ++at) {
+        const pf::Ref<pf::Object>& object = objects[at];
         // A key a class lacks raises for every object of that class: the keys are tried on the
         // first object of each class, and its other objects are observed without reading ahead.
         const pf::Class* cls = &object->objClass();
@@ -390,7 +390,8 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
                 continue;
             try {
                 // A value that cannot be a reference fails this object alone.
-                recordOriginalValue(*originals[i], object.get(), keyPath, readOriginal[size_t(i)](*object));
+                recordOriginalValue((*originals[i])[size_t(at)], object.get(), keyPath,
+                                    readOriginal[size_t(i)](*object));
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
@@ -461,7 +462,7 @@ void VNQLGenericObjectController::observeValueForKeyPath(const QString& keyPath,
                                                          const QVariantMap&, void* context)
 {
     if (context != &observationContext || !m_content || keyPath == m_settingKeyPath
-        || !m_contentMembers.contains(object))
+        || !m_contentIndexes.contains(object))
         return;
     if (m_content->size() <= kImmediateReloadLimit)
         reloadDataForKeyPath(keyPath);
@@ -765,27 +766,34 @@ void VNQLGenericObjectController::setPropertiesExpressibleAsPercentage(bool asPe
 void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* object, const QString& keyPath)
 {
     PF_ASSERT(object != nullptr, "invalid object for recording original property value");
-    recordOriginalValue(m_percentageOriginalValues[keyPath], object, keyPath, object->valueForKeyPath(keyPath));
+    // Only the content's objects are written as percentages, so only they have a place.
+    const qsizetype at = m_contentIndexes.value(object, -1);
+    if (at < 0)
+        return;
+    OriginalValues& values = m_percentageOriginalValues[keyPath];
+    values.resize(size_t(m_contentIndexes.size()), kNoOriginalValue);
+    recordOriginalValue(values[size_t(at)], object, keyPath, object->valueForKeyPath(keyPath));
 }
 
-void VNQLGenericObjectController::recordOriginalValue(OriginalValues& values, pf::Reflective* object,
-                                                      const QString& keyPath, const QVariant& value)
+void VNQLGenericObjectController::recordOriginalValue(double& original, pf::Reflective* object, const QString& keyPath,
+                                                      const QVariant& value)
 {
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    values.insert(object, value.toDouble());
+    original = value.toDouble();
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
     const auto values = m_percentageOriginalValues.constFind(keyPath);
-    if (values == m_percentageOriginalValues.constEnd())
+    const qsizetype at = m_contentIndexes.value(object, -1);
+    if (values == m_percentageOriginalValues.constEnd() || at < 0 || size_t(at) >= values->size())
         return {};
-    const auto value = values->constFind(object);
-    return value == values->constEnd() ? QVariant() : QVariant(value.value());
+    const double original = (*values)[size_t(at)];
+    return std::isnan(original) ? QVariant() : QVariant(original);
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

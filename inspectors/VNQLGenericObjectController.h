@@ -9,8 +9,10 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pf {
 class Menu;
@@ -154,7 +156,8 @@ private:
     void cancelPendingReload();
 
     std::optional<QList<pf::Ref<pf::Object>>> m_content;
-    QSet<const pf::Reflective*> m_contentMembers;
+    // Each object of the content and its place in it.
+    QHash<const pf::Reflective*, qsizetype> m_contentIndexes;
     // Key paths of interest that a class of the content does not have (not observed on it).
     QHash<const pf::Class*, QSet<QString>> m_unobservedKeyPaths;
     // The plain keys of interest each class of the content has, observed on all its objects
@@ -168,12 +171,13 @@ private:
     pf::Reflective* m_dataSourceObject = nullptr;
     std::weak_ptr<void> m_dataSourceToken;
     QHash<QString, pf::Ref<pf::ValueTransformer>> m_transformers;
-    // Each percentage property's value on each object when the content was loaded (numbers
-    // only, kept as such: a table of many thousands stays small).
-    using OriginalValues = QHash<const pf::Reflective*, double>;
-    // Keeps `value`, the object's value of `keyPath`; raises when it is not a number.
-    void recordOriginalValue(OriginalValues& values, pf::Reflective* object, const QString& keyPath,
-                             const QVariant& value);
+    // Each percentage property's value on each object when the content was loaded, in the
+    // content's order (numbers only, kept as such: a list of many thousands stays small and is
+    // filled in one sweep). An object whose value was not recorded has kNoOriginalValue.
+    using OriginalValues = std::vector<double>;
+    static constexpr double kNoOriginalValue = std::numeric_limits<double>::quiet_NaN();
+    // Keeps `value`, the object's value of `keyPath`, in `original`; raises when it is not a number.
+    void recordOriginalValue(double& original, pf::Reflective* object, const QString& keyPath, const QVariant& value);
     QHash<QString, OriginalValues> m_percentageOriginalValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
