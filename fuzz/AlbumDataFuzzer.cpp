@@ -3,8 +3,8 @@
 // image files are listed, its own and those of the albums below it. A damaged file must give an
 // empty or partial tree, never a crash, an endless tree or an abort.
 #include "browsers/RViPhotoAlbumInfo.h"
+#include "fuzz/FuzzWorkFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -31,9 +31,7 @@ void walk(const pf::Ref<RVFolderInfo>& node, int depth, int* nodes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    static const QString folder =
-        QDir::temp().filePath(QStringLiteral("quillory-fuzz-albums-%1").arg(QCoreApplication::applicationPid()));
-    QDir().mkpath(folder);
+    const QString& folder = quillory::fuzz::workFolder("fuzz-albums");
     const QString path = QDir(folder).filePath(QStringLiteral("AlbumData.xml"));
     {
         QFile file(path);

@@ -1,4 +1,5 @@
 #include "fuzz/DocumentPackageFuzzing.h"
+#include "fuzz/FuzzWorkFolder.h"
 
 #include "app/PWXMapScale.h"
 #include "app/VNQLExportOperation.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cstdio>
@@ -36,14 +36,7 @@ pf::DocumentController& controller()
 
 const QString& workFolder()
 {
-    static const QString folder = [] {
-        static QTemporaryDir* const made =
-            new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-package-fuzz-XXXXXX"));
-        if (!made->isValid())
-            std::abort();
-        return made->path();
-    }();
-    return folder;
+    return quillory::fuzz::workFolder("package-fuzz");
 }
 
 // Aborts, saying which check failed, when `holds` is false.

@@ -18,14 +18,15 @@ inline void check(bool holds)
 }
 
 // A folder of the program's own for the files a target writes its inputs to, made on first use
-// under the temporary folder as "quillory-<name>-XXXXXX" and kept for the whole run.
+// under the temporary folder as "quillory-<name>-XXXXXX", kept for the whole run and removed with
+// all it holds as the program exits (both the fuzzer and the corpus replays leave through exit()).
 inline const QString& workFolder(const char* name)
 {
     static const QString folder = [name] {
-        static QTemporaryDir* const made =
-            new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-%1-XXXXXX").arg(QString::fromLatin1(name)));
-        check(made->isValid());
-        return made->path();
+        static QTemporaryDir made(QDir::tempPath()
+                                  + QStringLiteral("/quillory-%1-XXXXXX").arg(QString::fromLatin1(name)));
+        check(made.isValid());
+        return made.path();
     }();
     return folder;
 }

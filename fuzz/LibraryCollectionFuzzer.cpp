@@ -3,12 +3,12 @@
 // Whatever reads must write back as a property list; a file that cannot be read leaves the
 // collection refused and the file exactly as it was; an archive unpacks nothing outside its
 // own folder.
+#include "fuzz/FuzzWorkFolder.h"
 #include "library/PWXLibrary.h"
 #include "library/PWXLibraryCategory.h"
 #include "library/PWXLibraryZipArchive.h"
 #include "platform/foundation/PropertyList.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,9 +20,7 @@ namespace {
 
 QString scratchFolder()
 {
-    static const QString folder =
-        QDir::temp().filePath(QStringLiteral("quillory-fuzz-library-%1").arg(QCoreApplication::applicationPid()));
-    return folder;
+    return quillory::fuzz::workFolder("fuzz-library");
 }
 
 void checkCollection(const QString& folder)

@@ -9,8 +9,8 @@
 #include "app/CVLTemplateItem.h"
 #include "app/RVCartavelDocument.h"
 #include "browsers/RVFolderInfo.h"
+#include "fuzz/FuzzWorkFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -32,8 +32,8 @@ void writeFile(const QString& path, const QByteArray& data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    static const QString root =
-        QDir::temp().filePath(QStringLiteral("quillory-fuzz-templates-%1").arg(QCoreApplication::applicationPid()));
+    // A folder of its own inside the work folder, emptied for each input.
+    static const QString root = quillory::fuzz::workFolder("fuzz-templates") + QStringLiteral("/Templates");
     const QStringList entries{RVCartavelDocument::kInfoEntry, RVCartavelDocument::kAuxiliaryEntry,
                               RVCartavelDocument::kQuickLookEntry + QLatin1Char('/')
                                   + RVCartavelDocument::kThumbnailEntry};
