@@ -12,8 +12,15 @@ const pf::Class* foldObjects(const QList<const pf::Reflective*>& objects)
     if (objects.isEmpty())
         return nullptr;
     const pf::Class* common = &objects.first()->objClass();
-    for (qsizetype i = 1; i < objects.size() && common; ++i)
+    // The answer depends on an object's class alone, and a selection comes in long runs of one.
+    const pf::Class* last = common;
+    for (qsizetype i = 1; i < objects.size() && common; ++i) {
+        const pf::Class* cls = &objects[i]->objClass();
+        if (cls == last)
+            continue;
+        last = cls;
         common = RVCommonClassFinder::highestCommonClassOfClass(common, objects[i]);
+    }
     return common;
 }
 

@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PF_DEFINE_CLASS(VNQLTextController, VNQLTabContentViewController)
 {
     b.method("textControllerHelpAction:", &VNQLTextController::textControllerHelpAction);
@@ -190,10 +192,12 @@ void VNQLTextController::selectionChanged(const pf::Notification& notification)
     auto* layer = dynamic_cast<PWObjectDrawingLayer*>(notification.object);
     if (!layer || layer->drawing() != drawing())
         return;
-    QList<pf::Ref<pf::Object>> now;
-    for (const auto& object : layer->selection())
-        now.append(object);
-    if (m_hasSelectionCache && now == mSelectionCache)
+    // Compared object by object in place: a copy of a large selection would touch every
+    // object's count of owners twice for each change.
+    const PWObjectOwnerLayer::ObjectList now = layer->selection();
+    if (m_hasSelectionCache
+        && std::equal(now.cbegin(), now.cend(), mSelectionCache.cbegin(), mSelectionCache.cend(),
+                      [](const auto& a, const auto& b) { return a.get() == b.get(); }))
         return;
     dropSelectionCache();
     mTextShapeController->reloadContent();
