@@ -41,10 +41,31 @@ bool hugePageRestartWanted(bool plain, const char* tunables, const QByteArray& s
     return !plain && !tunables && systemSetting.contains("[madvise]");
 }
 
+// The tunable came with glibc 2.35; a sanitizer's allocator takes no glibc settings.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PF_MEMORY_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PF_MEMORY_SANITIZER_ALLOCATOR 1
+#endif
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 35) && !defined(PF_MEMORY_SANITIZER_ALLOCATOR)
+#define PF_MEMORY_GLIBC_TUNABLES 1
+#endif
+
+bool mallocTakesHugePageTunable()
+{
+#ifdef PF_MEMORY_GLIBC_TUNABLES
+    return true;
+#else
+    return false;
+#endif
+}
+
 void restartWithHugePageHeaps(char** argv)
 {
-// The tunable came with glibc 2.35; a sanitizer's allocator takes no glibc settings.
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 35) && !defined(__SANITIZE_ADDRESS__)
+#ifdef PF_MEMORY_GLIBC_TUNABLES
     QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     const QByteArray systemSetting = setting.open(QIODevice::ReadOnly) ? setting.read(256) : QByteArray();
     if (!hugePageRestartWanted(isPlain(), std::getenv(kMallocTunablesVariable), systemSetting))

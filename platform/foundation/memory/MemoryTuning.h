@@ -40,9 +40,14 @@ inline constexpr const char* kHugePageHeapTunables = "glibc.malloc.hugetlb=1";
 // gave the variable, even an empty one, stands; so does a system that never gives huge pages.
 bool hugePageRestartWanted(bool plain, const char* tunables, const QByteArray& systemSetting);
 
+// Whether this build's malloc takes kHugePageHeapTunables: glibc's own (2.35 or later), not a
+// sanitizer's allocator.
+bool mallocTakesHugePageTunable();
+
 // Starts the program over in the same process, at once, with malloc asked to back its heaps with
-// huge pages, when hugePageRestartWanted says so; returns only when it did not. Called first
-// thing in main, before any other thread starts: nothing the process did before survives.
+// huge pages, when hugePageRestartWanted says so and malloc takes the setting; returns only when
+// it did not. Called first thing in main, before any other thread starts: nothing the process
+// did before survives.
 //
 // A drawing's objects lie spread over hundreds of megabytes. With 4 KB pages, each object an edit
 // of a large selection reads costs a walk of the page tables as well (the processor keeps the

@@ -68,10 +68,8 @@ TEST(MemoryTuningTest, TheProgramStartsOverOnceWithHugePageHeapsWhereTheSystemAd
 {
     QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     const QByteArray system = setting.open(QIODevice::ReadOnly) ? setting.readAll() : QByteArray();
-    bool restarts = pf::memory::hugePageRestartWanted(false, nullptr, system);
-#if defined(__SANITIZE_ADDRESS__)
-    restarts = false; // the sanitizer's allocator takes no glibc settings
-#endif
+    const bool restarts =
+        pf::memory::mallocTakesHugePageTunable() && pf::memory::hugePageRestartWanted(false, nullptr, system);
     const QList<QByteArray> lines = childRun({});
     if (!restarts) {
         EXPECT_EQ(lines.mid(0, 2), (QList<QByteArray>{"start (unset)", "running"}));
