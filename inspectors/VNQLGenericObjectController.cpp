@@ -775,14 +775,14 @@ void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* ob
     recordOriginalValue(values[size_t(at)], object, keyPath, object->valueForKeyPath(keyPath));
 }
 
-void VNQLGenericObjectController::recordOriginalValue(double& original, pf::Reflective* object, const QString& keyPath,
+void VNQLGenericObjectController::recordOriginalValue(double& reference, pf::Reflective* object, const QString& keyPath,
                                                       const QVariant& value)
 {
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    original = value.toDouble();
+    reference = value.toDouble();
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
@@ -792,8 +792,8 @@ QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective
     const qsizetype at = m_contentIndexes.value(object, -1);
     if (values == m_percentageOriginalValues.constEnd() || at < 0 || size_t(at) >= values->size())
         return {};
-    const double original = (*values)[size_t(at)];
-    return std::isnan(original) ? QVariant() : QVariant(original);
+    const double reference = (*values)[size_t(at)];
+    return std::isnan(reference) ? QVariant() : QVariant(reference);
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

@@ -176,8 +176,8 @@ private:
     // filled in one sweep). An object whose value was not recorded has kNoOriginalValue.
     using OriginalValues = std::vector<double>;
     static constexpr double kNoOriginalValue = std::numeric_limits<double>::quiet_NaN();
-    // Keeps `value`, the object's value of `keyPath`, in `original`; raises when it is not a number.
-    void recordOriginalValue(double& original, pf::Reflective* object, const QString& keyPath, const QVariant& value);
+    // Keeps `value`, the object's value of `keyPath`, in `reference`; raises when it is not a number.
+    void recordOriginalValue(double& reference, pf::Reflective* object, const QString& keyPath, const QVariant& value);
     QHash<QString, OriginalValues> m_percentageOriginalValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
