@@ -186,13 +186,17 @@ PWStyle::PWStyle()
 {
 }
 
-PWStyle::PWStyle(const PWStyle& other)
+PWStyle::PWStyle(const PWStyle& other) : PWStyle(other, KeepingName{})
+{
+    if (PWStyleNameProvider* provider = nameProvider(); provider && isNameProviderEnabled())
+        m_name = provider->nameForCopyOfStyle(other);
+}
+
+PWStyle::PWStyle(const PWStyle& other, KeepingName)
     : PWRastGroup(other), m_name(other.m_name), m_opacity(other.m_opacity), m_styleSharable(other.m_styleSharable),
       m_uniqueKey(newUniqueKey()), m_userDescription(other.m_userDescription), m_lastModification(now()),
       m_string(other.m_string), m_imageComponent(other.m_imageComponent)
 {
-    if (PWStyleNameProvider* provider = nameProvider(); provider && isNameProviderEnabled())
-        m_name = provider->nameForCopyOfStyle(other);
 }
 
 PWStyle::~PWStyle() = default;
@@ -506,8 +510,8 @@ size_t PWStyle::clientSlot(const PWStyleClient* client) const
     if (!client)
         return kNoClientSlot;
     if (m_clientsIndexed) {
-        const auto slot = m_clientSlots.find(client);
-        return slot == m_clientSlots.end() ? kNoClientSlot : slot->second;
+        const auto slot = m_clientSlots.constFind(client);
+        return slot == m_clientSlots.cend() ? kNoClientSlot : slot.value();
     }
     for (size_t i = 0; i < m_clients.size(); ++i)
         if (m_clients[i].client == client)
@@ -518,7 +522,7 @@ size_t PWStyle::clientSlot(const PWStyleClient* client) const
 void PWStyle::emptyClientSlot(size_t slot)
 {
     if (m_clientsIndexed)
-        m_clientSlots.erase(m_clients[slot].client);
+        m_clientSlots.remove(m_clients[slot].client);
     m_clients[slot] = Client{nullptr, {}, false};
     ++m_emptyClientSlots;
 }
@@ -527,6 +531,7 @@ void PWStyle::indexClients()
 {
     m_clientsIndexed = true;
     m_clientSlots.clear();
+    m_clientSlots.reserve(qsizetype(m_clients.size()));
     for (size_t i = 0; i < m_clients.size(); ++i)
         if (m_clients[i].client)
             m_clientSlots[m_clients[i].client] = i;
@@ -630,8 +635,9 @@ pf::Ref<pf::Object> PWStyle::copy() const
 
 pf::Ref<PWStyle> PWStyle::clone() const
 {
-    auto copied = std::make_shared<PWStyle>(*this);
-    copied->m_name = m_name;
+    // Asking the provider for a name only to drop it would spend one of its names (a library
+    // counts them in the user's settings) on every object a large duplicate copies.
+    auto copied = std::make_shared<PWStyle>(*this, KeepingName{});
     copied->m_locked = m_locked;
     return copied;
 }

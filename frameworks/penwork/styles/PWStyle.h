@@ -8,6 +8,7 @@
 #include "platform/graphics/Shadow.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace pf {
@@ -56,6 +56,13 @@ public:
     // manager; unlocked, named by the name provider when one is installed and enabled.
     PWStyle(const PWStyle& other);
     ~PWStyle() override;
+
+private:
+    struct KeepingName { };
+
+public:
+    // The same copy under the name of `other`: the name provider is not asked (clone's way).
+    PWStyle(const PWStyle& other, KeepingName);
 
     // A new style holding a fill of `fill` under a stroke of `stroke` (width 1). An invalid
     // colour leaves its renderer out.
@@ -230,11 +237,13 @@ private:
     QImage m_imageComponent;
     // In the order added. Once a style has had more than a few clients, m_clientSlots finds a
     // client's slot, so that a style shared by many objects adds and removes each in constant
-    // time; most styles have one client, and are spared the table.
+    // time; most styles have one client, and are spared the table. The table keeps its entries
+    // in place (no allocation per client), so a client added or found costs a cache miss or two
+    // in a table of a hundred thousand.
     static constexpr size_t kClientsFoundInOrder = 8;
     static constexpr size_t kNoClientSlot = ~size_t(0);
     std::vector<Client> m_clients;
-    std::unordered_map<const PWStyleClient*, size_t> m_clientSlots;
+    QHash<const PWStyleClient*, size_t> m_clientSlots;
     bool m_clientsIndexed = false;
     size_t m_emptyClientSlots = 0;
     unsigned m_nextClientIndex = 0;

@@ -421,6 +421,7 @@ TEST(StylesStyleCopies, CopiesAreIndependentAndNamedByTheProvider)
     EXPECT_EQ(unnamed->name(), "Road");
     EXPECT_EQ(again->name(), "Road copy");
     EXPECT_EQ(cloned->name(), "Road");
+    EXPECT_EQ(provider.calls, 2); // a clone keeps its name without taking one of the provider's
     EXPECT_TRUE(cloned->locked());
     EXPECT_FALSE(copied->locked());
     EXPECT_NE(copied->uniqueKey(), style->uniqueKey());
