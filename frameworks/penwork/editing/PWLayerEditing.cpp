@@ -12,6 +12,7 @@
 #include "frameworks/penwork/editing/PWObjectConversion.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
+#include "platform/foundation/memory/HeapGrowthWarmer.h"
 #include "platform/ui/Pasteboard.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,15 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace {
 
 using ObjectList = PWObjectOwnerLayer::ObjectList;
 using SharedList = std::shared_ptr<ObjectList>;
+
+// From this many, a duplicate warms the heap ahead of its copies: they take megabytes.
+constexpr qsizetype kManyCopies = 4096;
 
 QString tr(const char* text)
 {
@@ -431,9 +436,18 @@ bool PWLayerEditing::canPaste(const PWObjectDrawingLayer& layer, pf::Pasteboard*
 bool PWLayerEditing::duplicate(PWObjectDrawingLayer& layer, const QString& actionName)
 {
     const ObjectList originals = layer.selectedAvailableObjects();
+    // A copy takes a kilobyte or more (with a private style, its own style too), so the copies
+    // of a large selection take the heap far past what it has used: its fresh pages are met
+    // ahead, on another thread.
+    std::optional<pf::memory::HeapGrowthWarmer> warmer;
+    if (originals.size() >= kManyCopies)
+        warmer.emplace();
     ObjectList copies;
+    copies.reserve(originals.size());
     for (const auto& object : originals) {
         auto copy = copyOf(object);
+        if (warmer)
+            warmer->reached(copy.get());
         copy->moveBy(kPasteOffset, kPasteOffset);
         copies.append(copy);
     }

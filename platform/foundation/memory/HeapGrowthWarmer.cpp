@@ -6,11 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Asked after a C library header, which is what says whether this is glibc.
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <system_error>
 
@@ -53,15 +48,13 @@ HeapGrowthWarmer::HeapGrowthWarmer()
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     if (isPlain() || gettid() != getpid())
         return;
-    // From the start of the heap's unused top: below it lie pages malloc has handed out.
-    const uintptr_t end = programBreak();
-    const uintptr_t from = end - std::min<uintptr_t>(mallinfo2().keepcost, end);
     try {
-        m_thread = std::thread([this, from] { run(from); });
+        m_thread = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         return; // the heap's pages are met as they are used, as without warming
     }
-    m_nextAsk = from;
+    // The first place reached starts the warming: below it lies memory malloc has handed out.
+    m_nextAsk = 0;
 #endif
 }
 
@@ -85,25 +78,28 @@ void HeapGrowthWarmer::ask(uintptr_t at)
     m_nextAsk = at + kAhead / 4;
     {
         std::lock_guard lock(m_mutex);
+        m_reached = at;
         m_target = std::min(end, at + kAhead);
     }
     m_asked.notify_one();
 }
 
-void HeapGrowthWarmer::run(uintptr_t from)
+void HeapGrowthWarmer::run()
 {
-    uintptr_t warmed = from;
+    uintptr_t warmed = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_asked.wait(lock, [&] { return m_stopping || m_target > warmed; });
         if (m_stopping)
             return;
         const uintptr_t target = m_target;
+        // What lies below the owner is in use already; a first place in a hole low in the heap,
+        // and the next one at its top, leave nothing between them to warm.
+        const uintptr_t from = std::max(warmed, m_reached);
         lock.unlock();
         // The heap may have given memory back meanwhile; what it takes again is fresh.
         const uintptr_t end = std::min(target, programBreak());
-        warmed = std::min(warmed, end);
-        faultIn(warmed, end);
+        faultIn(std::min(from, end), end);
         warmed = end;
         lock.lock();
     }
