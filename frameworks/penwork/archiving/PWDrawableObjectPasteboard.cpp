@@ -5,18 +5,16 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Pasteboard.h"
 
+#include <algorithm>
+
 bool PWDrawableObjectPasteboard::writeObjects(const QList<pf::Ref<PWDrawableObject>>& objects,
                                               pf::Pasteboard& pasteboard)
 {
-    QList<pf::Ref<pf::Object>> list;
-    for (const auto& object : objects)
-        if (object)
-            list.append(object);
     pasteboard.clearContents();
-    if (list.isEmpty())
+    if (std::none_of(objects.cbegin(), objects.cend(), [](const auto& object) { return bool(object); }))
         return false;
     pf::Error error;
-    const QByteArray data = PWDrawingArchiving::dataWithObjects(list, pf::PropertyListFormat::Binary, &error);
+    const QByteArray data = PWDrawingArchiving::dataWithObjects(objects, pf::PropertyListFormat::Binary, &error);
     if (data.isEmpty()) {
         PF_WARN("drawables could not be written to the pasteboard: %s", qPrintable(error.description()));
         return false;

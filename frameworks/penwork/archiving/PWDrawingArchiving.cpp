@@ -15,7 +15,9 @@
 #include "platform/foundation/RememberedCast.h"
 
 #include <QCoreApplication>
+
 #include <QMutex>
+#include <algorithm>
 
 #include <atomic>
 #include <functional>
@@ -79,6 +81,23 @@ QByteArray archive(const std::function<void(pf::KeyedArchiver&)>& encode, pf::Pr
         pf::fail(error, makeError(kPWErrorDrawingUnwritable, writeDescription(), QString::fromUtf8(exception.what())));
         return {};
     }
+}
+
+// The objects of `objects` but the null ones, as a list under `key` in one archive. A list of
+// objects alone is written without a value made for each.
+template <class Objects>
+QByteArray archiveObjectList(const Objects& objects, const QString& key, pf::PropertyListFormat format,
+                             pf::Error* error)
+{
+    if (std::any_of(objects.cbegin(), objects.cend(), [](const auto& object) { return !object; })) {
+        Objects present;
+        present.reserve(objects.size());
+        for (const auto& object : objects)
+            if (object)
+                present.append(object);
+        return archiveObjectList(present, key, format, error);
+    }
+    return archive([&](pf::KeyedArchiver& archiver) { archiver.encodeObjectList(objects, key); }, format, error);
 }
 
 } // namespace
@@ -203,13 +222,13 @@ pf::Ref<PWDrawing> PWDrawingArchiving::drawingWithData(const QByteArray& data,
 QByteArray PWDrawingArchiving::dataWithObjects(const QList<pf::Ref<pf::Object>>& objects, pf::PropertyListFormat format,
                                                pf::Error* error)
 {
-    QVariantList list;
-    list.reserve(objects.size());
-    for (const auto& object : objects)
-        if (object)
-            list.append(pf::toVariant(object));
-    return archive([&](pf::KeyedArchiver& archiver) { archiver.encodePropertyListValue(list, kObjectsKey); }, format,
-                   error);
+    return archiveObjectList(objects, kObjectsKey, format, error);
+}
+
+QByteArray PWDrawingArchiving::dataWithObjects(const QList<pf::Ref<PWDrawableObject>>& objects,
+                                               pf::PropertyListFormat format, pf::Error* error)
+{
+    return archiveObjectList(objects, kObjectsKey, format, error);
 }
 
 QList<pf::Ref<pf::Object>> PWDrawingArchiving::objectsWithData(const QByteArray& data, const pf::Class& cls,

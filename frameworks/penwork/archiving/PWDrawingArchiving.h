@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 
+class PWDrawableObject;
 class PWDrawing;
 class PWUnarchivingHelper;
 
@@ -46,7 +47,13 @@ public:
     // A list of objects of any archivable class in one archive (pasteboards), and back: the
     // objects of `cls` among those read, or nothing (with the error) when the archive is
     // damaged or any object in it fails to decode. The class-name aliases apply; no helper.
+    // Null objects are left out.
     static QByteArray dataWithObjects(const QList<pf::Ref<pf::Object>>& objects,
+                                      pf::PropertyListFormat format = pf::PropertyListFormat::Binary,
+                                      pf::Error* error = nullptr);
+    // The same archive of drawables, without a second list of them made on the way (each entry
+    // of which touches its object once more).
+    static QByteArray dataWithObjects(const QList<pf::Ref<PWDrawableObject>>& objects,
                                       pf::PropertyListFormat format = pf::PropertyListFormat::Binary,
                                       pf::Error* error = nullptr);
     static QList<pf::Ref<pf::Object>> objectsWithData(const QByteArray& data, const pf::Class& cls,

@@ -362,6 +362,15 @@ TEST(PWOutArchiving, ObjectListsRoundTripAndFilterByClass)
     pf::Error error;
     EXPECT_TRUE(PWDrawingArchiving::objectsWithData(data.left(30), PWDrawableObject::staticClass(), &error).isEmpty());
     EXPECT_EQ(error.domain(), kPWErrorDomain);
+
+    // A list of drawables reads back the same, the null among them left out.
+    const QList<pf::Ref<PWDrawableObject>> drawables{PWDrawableShape::drawableShapeWithRect({0, 0, 4, 4}), nullptr,
+                                                     PWDrawableShape::drawableShapeWithRect({9, 9, 1, 3})};
+    const auto read = PWDrawingArchiving::objectsWithData(PWDrawingArchiving::dataWithObjects(drawables),
+                                                          PWDrawableObject::staticClass());
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(std::static_pointer_cast<PWDrawableObject>(read[0])->location(), QPointF(2, 2));
+    EXPECT_EQ(std::static_pointer_cast<PWDrawableObject>(read[1])->location(), QPointF(9.5, 10.5));
 }
 
 // The fixture was saved (after a first save and open, so that it is what an opened drawing
