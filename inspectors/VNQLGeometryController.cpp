@@ -521,12 +521,14 @@ bool VNQLGeometryController::selectionEligibleForBooleanOps(const QList<pf::Ref<
 {
     if (objects.size() < 2)
         return false;
+    // Two eligible objects are enough: the rest of a large selection need not be read.
     int eligible = 0;
-    for (const pf::Ref<pf::Object>& object : objects)
-        if (auto drawable = std::dynamic_pointer_cast<PWDrawableObject>(object))
-            if (drawable->canPerformBooleanOperation(true))
-                ++eligible;
-    return eligible > 1;
+    for (const pf::Ref<pf::Object>& object : objects) {
+        auto* drawable = dynamic_cast<const PWDrawableObject*>(object.get());
+        if (drawable && drawable->canPerformBooleanOperation(true) && ++eligible > 1)
+            return true;
+    }
+    return false;
 }
 
 // Units

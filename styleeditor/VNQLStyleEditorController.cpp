@@ -40,6 +40,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PF_DEFINE_CLASS(VNQLStyleEditorController, VNQLTabContentViewController)
 {
     using C = VNQLStyleEditorController;
@@ -544,8 +546,12 @@ void VNQLStyleEditorController::setSelection(const QList<pf::Ref<PWDrawableObjec
     m_selectionStyleObservation.stopObservingAll();
     mSelectionCache = objects;
     m_hasSelectionCache = true;
-    for (const pf::Ref<PWDrawableObject>& object : objects)
+    m_selectedSymbols.clear();
+    for (const pf::Ref<PWDrawableObject>& object : objects) {
         m_selectionStyleObservation.observe(*object);
+        if (auto* symbol = dynamic_cast<PWXSymbol*>(object.get()))
+            m_selectedSymbols.append(symbol);
+    }
     mSelectedStyleSet = distinctStyles(objects);
     setContent(mSelectedStyleSet);
 }
@@ -678,12 +684,9 @@ bool VNQLStyleEditorController::styleIsSymbolMasters() const
     pf::Ref<PWStyle> shown = style();
     if (!shown)
         return false;
-    for (const pf::Ref<PWDrawableObject>& object : mSelectionCache) {
-        auto* instance = dynamic_cast<PWXSymbol*>(object.get());
-        if (instance && !instance->usesLocalStyle() && instance->style() == shown)
-            return true;
-    }
-    return false;
+    return std::any_of(m_selectedSymbols.cbegin(), m_selectedSymbols.cend(), [&](const PWXSymbol* instance) {
+        return !instance->usesLocalStyle() && instance->style() == shown;
+    });
 }
 
 bool VNQLStyleEditorController::styleInLockedLibrary() const

@@ -21,6 +21,7 @@
 
 class PWDrawableObject;
 class PWDrawing;
+class PWXSymbol;
 class PWObjectDrawingLayer;
 class PWRasterizer;
 class PWRastGroup;
@@ -235,6 +236,8 @@ private:
     PWRasterizer* mTempRasterizer = nullptr;
     pf::Weak<PWDrawing> mDrawing;
     QList<pf::Ref<PWDrawableObject>> mSelectionCache;
+    // The symbols among mSelectionCache (which keeps them), found as it is set: a symbol stays one.
+    QList<PWXSymbol*> m_selectedSymbols;
     bool m_hasSelectionCache = false;
     // The selection's "style", observed on every selected object at once.
     pf::KeysObservation m_selectionStyleObservation;

@@ -13,6 +13,8 @@
 
 #include "drawing/PWDrawing+SlicesLayer.h"
 #include "drawing/PWXSlice.h"
+#include "drawing/PWXSymbol.h"
+#include "drawing/PWXSymbolMaster.h"
 #include "drawing/VNQLDrawingExtensions.h"
 #include "drawing/VNQLSlicesLayer.h"
 #include "frameworks/measurement/RVUnitLength.h"
@@ -167,6 +169,21 @@ TEST_F(GeometryInspectorTest, StacksThePanesOfTheSelectionsHighestCommonClass)
          [&] {
              return QList<Ref<PWDrawableObject>>{add(PWRoundRectShape::roundRectShapeWithRect({0, 0, 50, 50}, 5)),
                                                  rect()};
+         },
+         {drawable, arranger, booleans, alignment}},
+        {"a symbol and a plain shape: one of them can take part in a boolean operation",
+         [&] {
+             auto master = PWXSymbolMaster::symbolMasterWithObject(
+                 PWDrawableShape::drawableShapeWithRect({0, 0, 30, 20}), QStringLiteral("Box"));
+             return QList<Ref<PWDrawableObject>>{add(master->symbolWithLocation({50, 70})), rect()};
+         },
+         {drawable, arranger, alignment}},
+        {"a symbol before two plain shapes",
+         [&] {
+             auto master = PWXSymbolMaster::symbolMasterWithObject(
+                 PWDrawableShape::drawableShapeWithRect({0, 0, 30, 20}), QStringLiteral("Box"));
+             return QList<Ref<PWDrawableObject>>{add(master->symbolWithLocation({50, 70})), rect(),
+                                                 rect({100, 0, 20, 20})};
          },
          {drawable, arranger, booleans, alignment}},
         {"a straight line",
