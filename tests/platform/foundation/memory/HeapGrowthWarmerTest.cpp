@@ -56,7 +56,8 @@ TEST(HeapGrowthWarmerTest, TheHeapsGrowthIsFaultedInAStretchAheadOfItsOwner)
     char* const start = programBreak();
     std::vector<void*> blocks;
     char* highest = nullptr;
-    // Well past the break the warmer began at, so that following its owner is what keeps it ahead.
+    // Well past the first place reached, where the warmer began, so that following its owner is
+    // what keeps it ahead.
     while (highest < start + 24 * kMiB && blocks.size() * kBlock < 256 * kMiB) {
         blocks.push_back(std::malloc(kBlock));
         warmer.reached(blocks.back());
