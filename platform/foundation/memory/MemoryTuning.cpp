@@ -32,11 +32,6 @@ void setUpProcessHeap()
         return;
 #ifdef __GLIBC__
     mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-    // Setting the pad turns off malloc's own rule of raising its threshold for a mapping of its
-    // own to the largest block freed (up to 32 MB), so every table of an edit of a large
-    // selection would be mapped afresh and its pages met again each time. Blocks below the
-    // rule's ceiling come from the heap, whose freed memory the next edit finds already there.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
 

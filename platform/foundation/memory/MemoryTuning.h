@@ -26,9 +26,7 @@ bool plainMemoryAskedBy(const char* value);
 // but the first is started. When a heap must grow, malloc takes 64 MB more than it lacks from the
 // system rather than the 128 KB it takes by default, which leaves HeapGrowthWarmer room ahead to
 // fault in. Pages are still only taken as they are used; the cost is that a heap keeps as much
-// freed memory at its top (up to 64 MB) rather than handing it back. Blocks of up to 32 MB come
-// from the heap rather than from mappings of their own, as malloc's own rule would have them
-// after the first such block is freed: freed, they are there for the next.
+// freed memory at its top (up to 64 MB) rather than handing it back.
 void setUpProcessHeap();
 
 // The environment variable through which glibc's malloc takes its settings at start-up.

@@ -5,10 +5,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 namespace {
 
 TEST(MemoryTuningTest, TheSwitchIsOnlyTurnedByAValueOtherThanZero)
@@ -22,25 +18,6 @@ TEST(MemoryTuningTest, TheSwitchIsOnlyTurnedByAValueOtherThanZero)
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         EXPECT_EQ(pf::memory::plainMemoryAskedBy(c.value), c.plain);
     }
-}
-
-// A table of tens of megabytes (an edit of a large selection makes several) comes from the
-// heap, not from a mapping of its own that would be met afresh by every edit.
-TEST(MemoryTuningTest, LargeTablesComeFromTheHeap)
-{
-    if (pf::memory::isPlain())
-        GTEST_SKIP() << "the memory tricks are off";
-    pf::memory::setUpProcessHeap();
-    void* const small = std::malloc(64);
-    const bool onTheHeap = small < sbrk(0);
-    std::free(small);
-    if (!onTheHeap)
-        GTEST_SKIP() << "malloc does not keep this process's heap below its break (a sanitizer's allocator)";
-    constexpr size_t kTable = size_t(24) * 1024 * 1024;
-    void* const table = std::malloc(kTable);
-    ASSERT_NE(table, nullptr);
-    EXPECT_LE(static_cast<char*>(table) + kTable, sbrk(0)) << "mapped for itself";
-    std::free(table);
 }
 
 TEST(MemoryTuningTest, HugePageHeapsAreAskedForOnlyWhereTheyAreAdvisedAndNothingElseWasSaid)
