@@ -240,7 +240,7 @@ void VNQLGenericObjectController::unloadContent()
         m_contentIndexes.clear();
         stopObservingContent(old);
     }
-    m_percentageOriginalValues.clear();
+    m_percentageReferenceValues.clear();
 }
 
 void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Object>>& objects)
@@ -333,17 +333,17 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
     for (const QString& keyPath : percentages)
-        m_percentageOriginalValues[keyPath].assign(size_t(objects.size()), kNoOriginalValue);
+        m_percentageReferenceValues[keyPath].assign(size_t(objects.size()), kNoReferenceValue);
     // Each percentage property's table of reference values, found once rather than per object
     // (and again after a pane's handler of an invalid key path has run).
-    QList<OriginalValues*> originals;
-    std::vector<KeyPathReader> readOriginal(percentages.cbegin(), percentages.cend());
-    auto findOriginals = [&] {
-        originals.clear();
+    QList<ReferenceValues*> references;
+    std::vector<KeyPathReader> readReference(percentages.cbegin(), percentages.cend());
+    auto findReferences = [&] {
+        references.clear();
         for (const QString& keyPath : percentages)
-            originals.append(&m_percentageOriginalValues[keyPath]);
+            references.append(&m_percentageReferenceValues[keyPath]);
     };
-    findOriginals();
+    findReferences();
     // The first object of each key path that could not be observed, reported after the values
     // are shown (a pane's handler of an invalid key path has the last word on its controls).
     QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
@@ -390,12 +390,12 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
                 continue;
             try {
                 // A value that cannot be a reference fails this object alone.
-                recordOriginalValue((*originals[i])[size_t(at)], object.get(), keyPath,
-                                    readOriginal[size_t(i)](*object));
+                recordReferenceValue((*references[i])[size_t(at)], object.get(), keyPath,
+                                     readReference[size_t(i)](*object));
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
-                findOriginals();
+                findReferences();
             }
         }
         // The pane reads the values it shows itself: a change carries none (reading them for
@@ -770,13 +770,13 @@ void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* ob
     const qsizetype at = m_contentIndexes.value(object, -1);
     if (at < 0)
         return;
-    OriginalValues& values = m_percentageOriginalValues[keyPath];
-    values.resize(size_t(m_contentIndexes.size()), kNoOriginalValue);
-    recordOriginalValue(values[size_t(at)], object, keyPath, object->valueForKeyPath(keyPath));
+    ReferenceValues& values = m_percentageReferenceValues[keyPath];
+    values.resize(size_t(m_contentIndexes.size()), kNoReferenceValue);
+    recordReferenceValue(values[size_t(at)], object, keyPath, object->valueForKeyPath(keyPath));
 }
 
-void VNQLGenericObjectController::recordOriginalValue(double& reference, pf::Reflective* object, const QString& keyPath,
-                                                      const QVariant& value)
+void VNQLGenericObjectController::recordReferenceValue(double& reference, pf::Reflective* object,
+                                                       const QString& keyPath, const QVariant& value)
 {
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
@@ -788,9 +788,9 @@ void VNQLGenericObjectController::recordOriginalValue(double& reference, pf::Ref
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
-    const auto values = m_percentageOriginalValues.constFind(keyPath);
+    const auto values = m_percentageReferenceValues.constFind(keyPath);
     const qsizetype at = m_contentIndexes.value(object, -1);
-    if (values == m_percentageOriginalValues.constEnd() || at < 0 || size_t(at) >= values->size())
+    if (values == m_percentageReferenceValues.constEnd() || at < 0 || size_t(at) >= values->size())
         return {};
     const double reference = (*values)[size_t(at)];
     return std::isnan(reference) ? QVariant() : QVariant(reference);

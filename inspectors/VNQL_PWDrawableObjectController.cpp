@@ -239,8 +239,8 @@ void VNQL_PWDrawableObjectController::formatterChanged(const pf::Notification&)
 
 bool VNQL_PWDrawableObjectController::selectionIsLocked()
 {
-    // As the lock box last showed it: the pane shows "locked" whenever the selection or the
-    // objects' lock changes, and reading it again would be another pass over a large selection.
+    // As the lock box last showed it: the pane shows the objects' lock whenever the selection or
+    // their lock changes, and reading it again would be another pass over a large selection.
     return hasContent() && m_selectionLocked;
 }
 

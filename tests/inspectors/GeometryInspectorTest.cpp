@@ -32,7 +32,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Variant.h"
-
 #include "platform/graphics/BezierPath.h"
 #include "platform/ui/MenuItem.h"
 #include "tests/app/DocumentTestSupport.h"
@@ -109,6 +108,13 @@ protected:
             path.lineTo(to);
         return add(PWDrawablePath::drawablePathWithPath(path));
     }
+    // An instance of a symbol of a small rectangle, placed at `at`.
+    Ref<PWXSymbol> symbol(const QPointF& at)
+    {
+        auto master = PWXSymbolMaster::symbolMasterWithObject(PWDrawableShape::drawableShapeWithRect({0, 0, 30, 20}),
+                                                              QStringLiteral("Box"));
+        return add(master->symbolWithLocation(at));
+    }
     template <class T>
     Ref<T> add(const Ref<T>& object)
     {
@@ -171,19 +177,14 @@ TEST_F(GeometryInspectorTest, StacksThePanesOfTheSelectionsHighestCommonClass)
                                                  rect()};
          },
          {drawable, arranger, booleans, alignment}},
-        {"a symbol and a plain shape: one of them can take part in a boolean operation",
+        {"a symbol and a plain shape: only the shape can be used in a boolean operation",
          [&] {
-             auto master = PWXSymbolMaster::symbolMasterWithObject(
-                 PWDrawableShape::drawableShapeWithRect({0, 0, 30, 20}), QStringLiteral("Box"));
-             return QList<Ref<PWDrawableObject>>{add(master->symbolWithLocation({50, 70})), rect()};
+             return QList<Ref<PWDrawableObject>>{symbol({50, 70}), rect()};
          },
          {drawable, arranger, alignment}},
         {"a symbol before two plain shapes",
          [&] {
-             auto master = PWXSymbolMaster::symbolMasterWithObject(
-                 PWDrawableShape::drawableShapeWithRect({0, 0, 30, 20}), QStringLiteral("Box"));
-             return QList<Ref<PWDrawableObject>>{add(master->symbolWithLocation({50, 70})), rect(),
-                                                 rect({100, 0, 20, 20})};
+             return QList<Ref<PWDrawableObject>>{symbol({50, 70}), rect(), rect({100, 0, 20, 20})};
          },
          {drawable, arranger, booleans, alignment}},
         {"a straight line",
