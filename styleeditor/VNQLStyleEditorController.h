@@ -21,12 +21,12 @@
 
 class PWDrawableObject;
 class PWDrawing;
-class PWXSymbol;
 class PWObjectDrawingLayer;
 class PWRasterizer;
 class PWRastGroup;
 class PWStyle;
 class PWXLibrary;
+class PWXSymbol;
 class RVCollapsibleContainerView;
 class VNQLStyleComponentController;
 namespace pf {

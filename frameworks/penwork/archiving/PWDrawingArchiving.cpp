@@ -15,10 +15,9 @@
 #include "platform/foundation/RememberedCast.h"
 
 #include <QCoreApplication>
-
 #include <QMutex>
-#include <algorithm>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
