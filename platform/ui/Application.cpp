@@ -8,6 +8,7 @@
 #include "platform/foundation/PlatformNotifications.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserNamedFolders.h"
+#include "platform/foundation/memory/IdleHeapWarmer.h"
 #include "platform/foundation/memory/MemoryTuning.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -164,6 +165,8 @@ int Application::run(int& argc, char** argv, const QString& principalClassName,
     WindowPlacement::install();
     // Long work shows a busy pointer on the windows.
     BusyCursor::install();
+    // The next edit's fresh memory is faulted in while the user thinks.
+    pf::memory::IdleHeapWarmer::install();
 
     int status = 0;
     deliverGuarded([&] {

@@ -1,47 +1,15 @@
 #include "platform/foundation/memory/HeapGrowthWarmer.h"
 
+#include "platform/foundation/memory/HeapPages.h"
 #include "platform/foundation/memory/MemoryTuning.h"
 
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
 
 namespace pf::memory {
-
-namespace {
-
-// The end of the first thread's heap, asked of the system: glibc's own record of it is the
-// first thread's to read.
-uintptr_t programBreak()
-{
-    return uintptr_t(syscall(SYS_brk, 0));
-}
-
-// Faults the pages of [begin, end) in, as writing to each would, without writing: what they hold
-// stays as it is. A kernel without the call answers an error, and the owner meets the pages
-// itself, as it would have anyway.
-void faultIn(uintptr_t begin, uintptr_t end)
-{
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t kPage = 4096;
-    // A huge page at a time: the call holds the memory map's lock while it faults, and the
-    // owner's own allocations wait for that lock.
-    constexpr uintptr_t kPiece = uintptr_t(2) * 1024 * 1024;
-    for (uintptr_t first = begin & ~(kPage - 1); first < end;) {
-        const uintptr_t last = std::min(end, (first + kPiece) & ~(kPiece - 1));
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-        first = last;
-    }
-#else
-    (void)begin;
-    (void)end;
-#endif
-}
-
-} // namespace
 
 HeapGrowthWarmer::HeapGrowthWarmer()
 {

@@ -31,7 +31,7 @@ void setUpProcessHeap()
     if (isPlain())
         return;
 #ifdef __GLIBC__
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, int(kHeapTopPad));
 #endif
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+
 // The program's memory tuning lives in this folder, behind one switch that turns all of it off,
 // so that the same program can be measured both ways:
 //
@@ -10,7 +12,7 @@
 // runs with malloc's own settings and frees everything where it is let go of. A trick stays here
 // only while measuring it side by side with the switch set shows it pays on its path: what is
 // kept serves opening a large archive (setUpProcessHeap with HeapGrowthWarmer, and
-// BackgroundRelease) and editing a large selection (restartWithHugePageHeaps).
+// BackgroundRelease) and editing a large selection (restartWithHugePageHeaps, and IdleHeapWarmer).
 namespace pf::memory {
 
 // The name of the environment variable that turns every trick off ("1" does; unset, empty or
@@ -22,11 +24,16 @@ bool isPlain();
 // Whether the variable's value (null when unset) asks for every trick off.
 bool plainMemoryAskedBy(const char* value);
 
+// How much more than it lacks a heap takes from the system when it must grow, once
+// setUpProcessHeap has run.
+inline constexpr size_t kHeapTopPad = size_t(64) * 1024 * 1024;
+
 // Sets up the process's heap as the program runs it; called once at start-up, before any thread
-// but the first is started. When a heap must grow, malloc takes 64 MB more than it lacks from the
-// system rather than the 128 KB it takes by default, which leaves HeapGrowthWarmer room ahead to
-// fault in. Pages are still only taken as they are used; the cost is that a heap keeps as much
-// freed memory at its top (up to 64 MB) rather than handing it back.
+// but the first is started. When a heap must grow, malloc takes kHeapTopPad (64 MB) more than it
+// lacks from the system rather than the 128 KB it takes by default, which leaves the heap warmers
+// room ahead to fault in. Pages are still taken only as they are used or as a warmer faults
+// them in ahead; the cost is that a heap keeps as much freed memory at its top (up to 64 MB)
+// rather than handing it back.
 void setUpProcessHeap();
 
 // The environment variable through which glibc's malloc takes its settings at start-up.
