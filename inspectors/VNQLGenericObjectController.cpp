@@ -406,7 +406,8 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
             if (!keyPath.contains(QLatin1Char('.')) || unobserved.contains(keyPath))
                 continue;
             try {
-                object->addObserver(this, keyPath, checked ? pf::ObservingKeyPathChecked : 0, &observationContext);
+                object->addObserver(this, keyPath, checked ? pf::ObservingOptions(pf::ObservingKeyPathChecked) : 0,
+                                    &observationContext);
             } catch (const pf::Exception& e) {
                 unobserved.insert(keyPath);
                 reportInvalid(keyPath, object, e);
@@ -461,13 +462,20 @@ bool VNQLGenericObjectController::invalidKeyPath(const QString& keyPath, pf::Ref
 void VNQLGenericObjectController::observeValueForKeyPath(const QString& keyPath, pf::Reflective* object,
                                                          const QVariantMap&, void* context)
 {
-    if (context != &observationContext || !m_content || keyPath == m_settingKeyPath
-        || !m_contentIndexes.contains(object))
+    if (context != &observationContext || !m_content || keyPath == m_settingKeyPath)
         return;
-    if (m_content->size() <= kImmediateReloadLimit)
-        reloadDataForKeyPath(keyPath);
-    else
+    const bool later = m_content->size() > kImmediateReloadLimit;
+    // An edit of a large selection tells of each of its objects' keys: once the key path's
+    // reload is due, the others change nothing, and are not looked up in the content (a fetch
+    // from memory each, where the content does not fit the processor's cache).
+    if (later && m_pendingReload && m_changedKeyPaths.contains(keyPath))
+        return;
+    if (!m_contentIndexes.contains(object))
+        return;
+    if (later)
         reloadChangedKeyPathsLater(keyPath);
+    else
+        reloadDataForKeyPath(keyPath);
 }
 
 void VNQLGenericObjectController::reloadChangedKeyPathsLater(const QString& keyPath)

@@ -126,6 +126,8 @@ bool sameObjects(const QList<pf::Ref<pf::Object>>& a, const QList<pf::Ref<pf::Ob
 {
     if (a.size() != b.size())
         return false;
+    if (a.constData() == b.constData())
+        return true; // one list, shared
     QSet<const pf::Object*> set;
     for (const auto& object : a)
         set.insert(object.get());
@@ -291,7 +293,7 @@ void VNQLGeometryController::activeLayerChanged(const pf::Notification&)
     PWDrawing* current = drawing();
     pf::Ref<PWLayer> layer = current ? current->activeLayer() : nullptr;
     if (auto objects = std::dynamic_pointer_cast<PWObjectDrawingLayer>(layer))
-        setSelectedObjects(asObjects(objects->selection()), objects->countOfObjects());
+        setSelectedObjects(objects->selectionAsObjects(), objects->countOfObjects());
     else if (auto slices = std::dynamic_pointer_cast<VNQLSlicesLayer>(layer))
         setSelectedObjects(asObjects(slices->selectedSlices()), 0);
     else
@@ -304,7 +306,7 @@ void VNQLGeometryController::selectionChanged(const pf::Notification& notificati
     // A layer whose selection is hidden (an inactive layer) offers nothing to edit.
     if (!layer || !drawing() || layer->drawing() != drawing() || !layer->selectionIsShown())
         return;
-    setSelectedObjects(asObjects(layer->selection()), layer->countOfObjects());
+    setSelectedObjects(layer->selectionAsObjects(), layer->countOfObjects());
 }
 
 void VNQLGeometryController::slicesSelectionChanged(const pf::Notification& notification)
@@ -457,7 +459,7 @@ QList<pf::Ref<pf::Object>> VNQLGeometryController::selection()
         PWDrawing* current = drawing();
         auto layer = current ? std::dynamic_pointer_cast<PWObjectDrawingLayer>(current->activeLayer()) : nullptr;
         if (layer) {
-            m_selectionCache = asObjects(layer->selection());
+            m_selectionCache = layer->selectionAsObjects();
             m_hasSelectionCache = true;
         }
     }

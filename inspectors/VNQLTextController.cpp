@@ -172,9 +172,7 @@ QList<pf::Ref<pf::Object>> VNQLTextController::selection()
         PWDrawing* current = drawing();
         auto layer = current ? std::dynamic_pointer_cast<PWObjectDrawingLayer>(current->activeLayer()) : nullptr;
         if (layer) {
-            mSelectionCache.clear();
-            for (const auto& object : layer->selection())
-                mSelectionCache.append(object);
+            mSelectionCache = layer->selectionAsObjects();
             m_hasSelectionCache = true;
         }
     }
@@ -192,12 +190,13 @@ void VNQLTextController::selectionChanged(const pf::Notification& notification)
     auto* layer = dynamic_cast<PWObjectDrawingLayer*>(notification.object);
     if (!layer || layer->drawing() != drawing())
         return;
-    // Compared object by object in place: a copy of a large selection would touch every
-    // object's count of owners twice for each change.
-    const PWObjectOwnerLayer::ObjectList now = layer->selection();
+    // The layer's shared list: the same list as the cache's when the selection is unchanged, and
+    // otherwise compared object by object in place.
+    const QList<pf::Ref<pf::Object>> now = layer->selectionAsObjects();
     if (m_hasSelectionCache
-        && std::equal(now.cbegin(), now.cend(), mSelectionCache.cbegin(), mSelectionCache.cend(),
-                      [](const auto& a, const auto& b) { return a.get() == b.get(); }))
+        && (now.constData() == mSelectionCache.constData()
+            || std::equal(now.cbegin(), now.cend(), mSelectionCache.cbegin(), mSelectionCache.cend(),
+                          [](const auto& a, const auto& b) { return a.get() == b.get(); })))
         return;
     dropSelectionCache();
     mTextShapeController->reloadContent();

@@ -485,16 +485,32 @@ PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::selection() const
 {
     if (m_selectionListValid && m_selectionListGeneration == m_storage->generation())
         return m_selectionList;
+    m_selectionObjectsValid = false;
+    m_selectionObjects.clear();
     m_selectionList = listSelection();
     m_selectionListGeneration = m_storage->generation();
     m_selectionListValid = true;
     return m_selectionList;
 }
 
+QList<pf::Ref<pf::Object>> PWObjectOwnerLayer::selectionAsObjects() const
+{
+    selection(); // lists the selection anew where it or the storage changed
+    if (!m_selectionObjectsValid) {
+        m_selectionObjects.reserve(m_selectionList.size());
+        for (const pf::Ref<PWDrawableObject>& object : std::as_const(m_selectionList))
+            m_selectionObjects.append(object);
+        m_selectionObjectsValid = true;
+    }
+    return m_selectionObjects;
+}
+
 void PWObjectOwnerLayer::forgetSelectionList()
 {
     m_selectionListValid = false;
     m_selectionList.clear(); // holds no object the selection let go
+    m_selectionObjectsValid = false;
+    m_selectionObjects.clear();
 }
 
 PWObjectOwnerLayer::ObjectList PWObjectOwnerLayer::listSelection() const

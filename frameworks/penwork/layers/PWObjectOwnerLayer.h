@@ -87,6 +87,10 @@ public:
 
     // The selected objects, bottom first.
     ObjectList selection() const;
+    // The same list of plain objects, made once for each change and shared by those that ask:
+    // each pane showing a large selection would otherwise copy it, counting every object up and
+    // down again.
+    QList<pf::Ref<pf::Object>> selectionAsObjects() const;
     QVariantList selectionList() const;
     // Those selected objects that are visible and unlocked.
     ObjectList selectedAvailableObjects() const;
@@ -190,6 +194,9 @@ private:
     mutable ObjectList m_selectionList;
     mutable quint64 m_selectionListGeneration = 0;
     mutable bool m_selectionListValid = false;
+    // m_selectionList as plain objects, once asked for; empty while not made.
+    mutable QList<pf::Ref<pf::Object>> m_selectionObjects;
+    mutable bool m_selectionObjectsValid = false;
     QPointF m_selectionFramesOffset;
     ObjectList m_recordedSelection;
     bool m_hasRecordedSelection = false;

@@ -50,6 +50,14 @@ QString names(const ObjectList& objects)
     return out;
 }
 
+QString names(const QList<pf::Ref<pf::Object>>& objects)
+{
+    QString out;
+    for (const auto& object : objects)
+        out += std::dynamic_pointer_cast<PWDrawableObject>(object)->name();
+    return out;
+}
+
 // A drawing with one object layer holding A..E (A at the bottom).
 struct Fixture {
     pf::Ref<PWDrawing> drawing = makeDrawing();
@@ -294,7 +302,8 @@ TEST(LayersSelection, QueriesAndSelectionUndo)
     EXPECT_EQ(f.layer->countOfSelection(), 2);
 }
 
-// The selection, listed once, is listed again after any edit of the objects or their order.
+// The selection, listed once, is listed again after any edit of the objects or their order;
+// so is its list of plain objects, which those who ask while nothing changed share.
 TEST(LayersSelection, TheListingFollowsEveryEditOfTheOrder)
 {
     struct Case {
@@ -319,7 +328,11 @@ TEST(LayersSelection, TheListingFollowsEveryEditOfTheOrder)
         Fixture f;
         f.layer->exchangeSelectionWithObjectsFromArray(f.objects("DB"));
         ASSERT_EQ(names(f.layer->selection()), "BD") << c.name;
+        const QList<pf::Ref<pf::Object>> before = f.layer->selectionAsObjects();
+        EXPECT_EQ(names(before), "BD") << c.name;
+        EXPECT_EQ(f.layer->selectionAsObjects().constData(), before.constData()) << c.name;
         c.edit(f);
+        EXPECT_EQ(names(f.layer->selectionAsObjects()), c.selection) << c.name;
         EXPECT_EQ(names(f.layer->selection()), c.selection) << c.name;
     }
 }
