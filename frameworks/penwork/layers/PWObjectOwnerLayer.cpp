@@ -507,6 +507,7 @@ QList<pf::Ref<pf::Object>> PWObjectOwnerLayer::selectionAsObjects() const
 
 void PWObjectOwnerLayer::forgetSelectionList()
 {
+    m_selectionFramesAreaValid = false;
     m_selectionListValid = false;
     m_selectionList.clear(); // holds no object the selection let go
     m_selectionObjectsValid = false;
@@ -775,7 +776,9 @@ void PWObjectOwnerLayer::drawSelection(const QRectF& rect) const
     if (marksSelectionByFrames()) {
         QVector<QRectF> frames;
         frames.reserve(m_selection.size());
-        for (const PWDrawableObject* object : m_selection) {
+        // In stacking order, the order the objects mostly lie in memory: the set's own order
+        // visits them at random, a fetch from memory each where they do not fit the cache.
+        for (const pf::Ref<PWDrawableObject>& object : selection()) {
             if (!object->visible())
                 continue;
             const QRectF frame = object->bounds().translated(m_selectionFramesOffset);
@@ -804,11 +807,19 @@ void PWObjectOwnerLayer::setSelectionFramesOffset(const QPointF& offset)
 {
     if (offset == m_selectionFramesOffset)
         return;
-    QRectF frames;
-    if (marksSelectionByFrames())
-        for (const PWDrawableObject* object : m_selection)
-            frames = frames.united(object->bounds());
+    // The objects stay where they are until the move ends: their frames' area is measured as it
+    // begins, not again at each step of the drag.
+    if (!m_selectionFramesAreaValid) {
+        m_selectionFramesArea = QRectF();
+        if (marksSelectionByFrames())
+            for (const pf::Ref<PWDrawableObject>& object : selection())
+                m_selectionFramesArea = m_selectionFramesArea.united(object->bounds());
+        m_selectionFramesAreaValid = true;
+    }
+    const QRectF frames = m_selectionFramesArea;
     const QPointF old = std::exchange(m_selectionFramesOffset, offset);
+    if (offset.isNull())
+        m_selectionFramesAreaValid = false; // the move is over, and its objects may have moved
     if (frames.isNull())
         return;
     // A frame is drawn one pixel wide around the bounds.

@@ -198,6 +198,9 @@ private:
     mutable QList<pf::Ref<pf::Object>> m_selectionObjects;
     mutable bool m_selectionObjectsValid = false;
     QPointF m_selectionFramesOffset;
+    // The area of the selection's frames at rest, while a move of them is under way.
+    QRectF m_selectionFramesArea;
+    bool m_selectionFramesAreaValid = false;
     ObjectList m_recordedSelection;
     bool m_hasRecordedSelection = false;
     bool m_allowsSnapToObjects = false;

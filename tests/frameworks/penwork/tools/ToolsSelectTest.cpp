@@ -234,6 +234,20 @@ TEST(ToolsSelect, ALargeSelectionFollowsTheDragByItsFramesAndMovesWhenLetGo)
     EXPECT_EQ(shape->location(), start + QPointF(30, 7));
     EXPECT_EQ(f.undo()->numberOfUndoActions(), 1);
     EXPECT_EQ(f.undo()->undoActionName(), "Move");
+
+    // The next drag's frames are redrawn from where the objects lie now.
+    f.controller.mouseDown(f.view, {150, 117}, Qt::NoModifier, 1);
+    f.controller.mouseDragged(f.view, {155, 120}, Qt::NoModifier);
+    target.redrawn = QRectF();
+    f.controller.mouseDragged(f.view, {160, 122}, Qt::NoModifier);
+    EXPECT_EQ(shape->location(), start + QPointF(30, 7));
+    QRectF frames;
+    for (const auto& object : f.layer->selection())
+        frames = frames.united(object->bounds());
+    EXPECT_TRUE(target.redrawn.contains(frames.translated(10, 5)));
+    f.controller.mouseUp(f.view, {160, 122}, Qt::NoModifier);
+    EXPECT_EQ(shape->location(), start + QPointF(40, 12));
+    f.undo()->undo();
     f.undo()->undo();
     EXPECT_EQ(shape->location(), start);
 
