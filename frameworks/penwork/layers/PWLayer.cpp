@@ -201,7 +201,9 @@ bool PWLayer::isActiveLayer() const
 bool PWLayer::attemptToMakeActive()
 {
     PWDrawing* drawing = this->drawing();
-    if (!drawing)
+    // Nor may the drawing itself, which is no layer of its own: a click on its row in the layers
+    // panel asks.
+    if (!drawing || !layerMayBecomeActive())
         return false;
     if (!isActiveLayer())
         drawing->setActiveLayer(ref<PWLayer>());

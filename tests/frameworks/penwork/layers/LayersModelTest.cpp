@@ -218,6 +218,10 @@ TEST(LayersDrawing, ActiveLayerRules)
     EXPECT_THROW(drawing->setActiveLayer(objectLayer("Foreign")), pf::Exception);
     b->setLocked(true);
     EXPECT_FALSE(b->attemptToMakeActive());
+    // The drawing itself heads the layers panel's rows: a click on its row makes nothing active.
+    EXPECT_FALSE(drawing->attemptToMakeActive());
+    EXPECT_FALSE(group->attemptToMakeActive());
+    EXPECT_EQ(drawing->activeLayer(), a);
 
     EXPECT_EQ(drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()), a);
     EXPECT_FALSE(drawing->activeLayerOfClass(PWGridLayer::staticClass()));
