@@ -229,6 +229,17 @@ public:
     RVUndoManager* undoManager() const;
     bool isSelected() const;
 
+    // Where a spatial index of the object's container keeps its entry: the index, and the
+    // entry's place in it. Kept on the object so that the index finds the entry of an object it
+    // is told of without searching a table of all of them (a fetch from memory each, where a
+    // large drawing's table does not fit the processor's cache). Set and read by that index
+    // alone (PWBSPDirectObjectStorage); a copy of the object starts in no index.
+    struct IndexPlace {
+        const void* index = nullptr;
+        quint32 slot = 0;
+    };
+    IndexPlace& indexPlace() const { return m_indexPlace; }
+
     // Bounds and rendering ---------------------------------------------------------------------
 
     // The area the object draws into: its logical bounds united with what its style needs
@@ -415,6 +426,7 @@ private:
 
     mutable bool m_boundsCacheValid = false;
     mutable QRectF m_cachedBounds;
+    mutable IndexPlace m_indexPlace;
 
     // Dragging state.
     QPointF m_dragAnchor;

@@ -43,6 +43,42 @@ void measureAhead(const QList<pf::Ref<PWDrawableObject>>& objects)
 
 PWBSPDirectObjectStorage::PWBSPDirectObjectStorage() = default;
 
+PWBSPDirectObjectStorage::~PWBSPDirectObjectStorage()
+{
+    // The objects may outlive the index: none keeps a place in it.
+    for (Entry& entry : m_slots)
+        if (entry.object && entry.object->indexPlace().index == this)
+            entry.object->indexPlace() = {};
+}
+
+PWBSPDirectObjectStorage::Entry* PWBSPDirectObjectStorage::entryOf(const PWDrawableObject* object)
+{
+    return const_cast<Entry*>(std::as_const(*this).entryOf(object));
+}
+
+const PWBSPDirectObjectStorage::Entry* PWBSPDirectObjectStorage::entryOf(const PWDrawableObject* object) const
+{
+    const PWDrawableObject::IndexPlace& place = object->indexPlace();
+    if (place.index == this && place.slot < m_slots.size() && m_slots[place.slot].object == object)
+        return &m_slots[place.slot];
+    if (m_elsewhere.isEmpty())
+        return nullptr;
+    auto found = m_elsewhere.constFind(object);
+    return found == m_elsewhere.constEnd() ? nullptr : &m_slots[found.value()];
+}
+
+void PWBSPDirectObjectStorage::release(Entry& entry)
+{
+    const auto slot = quint32(&entry - m_slots.data());
+    PWDrawableObject::IndexPlace& place = entry.object->indexPlace();
+    if (place.index == this && place.slot == slot)
+        place = {};
+    else
+        m_elsewhere.remove(entry.object);
+    entry = Entry();
+    m_freeSlots.push_back(slot);
+}
+
 bool PWBSPDirectObjectStorage::cellRange(const QRectF& rect, CellRange* range)
 {
     const double left = rect.left(), right = rect.right(), top = rect.top(), bottom = rect.bottom();
@@ -61,7 +97,21 @@ bool PWBSPDirectObjectStorage::cellRange(const QRectF& rect, CellRange* range)
 
 void PWBSPDirectObjectStorage::index(const PWDrawableObject* object)
 {
-    Entry entry;
+    quint32 slot = 0;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = quint32(m_slots.size());
+        m_slots.emplace_back();
+    }
+    Entry& entry = m_slots[slot];
+    entry.object = object;
+    PWDrawableObject::IndexPlace& place = object->indexPlace();
+    if (!place.index)
+        place = {this, slot};
+    else
+        m_elsewhere.insert(object, slot);
     entry.bounds = object->bounds();
     entry.large = !cellRange(entry.bounds, &entry.cells) || entry.cells.cellCount() > kMaxCellsPerObject;
     if (entry.large) {
@@ -71,13 +121,12 @@ void PWBSPDirectObjectStorage::index(const PWDrawableObject* object)
             for (qint64 y = entry.cells.y0; y <= entry.cells.y1; ++y)
                 m_cells[cellKey(x, y)].push_back(object);
     }
-    m_entries[object] = entry;
 }
 
 void PWBSPDirectObjectStorage::unindex(const PWDrawableObject* object)
 {
-    auto it = m_entries.find(object);
-    if (it == m_entries.end())
+    Entry* found = entryOf(object);
+    if (!found)
         return;
     auto drop = [object](std::vector<const PWDrawableObject*>& list) {
         auto found = std::find(list.begin(), list.end(), object);
@@ -86,7 +135,7 @@ void PWBSPDirectObjectStorage::unindex(const PWDrawableObject* object)
             list.pop_back();
         }
     };
-    const Entry& entry = it.value();
+    const Entry& entry = *found;
     if (entry.large) {
         drop(m_large);
     } else {
@@ -100,13 +149,15 @@ void PWBSPDirectObjectStorage::unindex(const PWDrawableObject* object)
                     m_cells.erase(cell);
             }
     }
-    m_entries.erase(it);
+    release(*found);
 }
 
 void PWBSPDirectObjectStorage::didInsert(const QList<pf::Ref<PWDrawableObject>>& objects)
 {
     // A batch (a layer filled as a drawing opens) makes room once rather than growing by steps.
-    m_entries.reserve(m_entries.size() + objects.size());
+    const size_t wanted = m_slots.size() + size_t(objects.size());
+    if (wanted > m_slots.capacity())
+        m_slots.reserve(std::max(wanted, 2 * m_slots.capacity()));
     if (objects.size() >= kMeasureAheadFrom)
         measureAhead(objects);
     for (const auto& object : objects)
@@ -117,7 +168,12 @@ void PWBSPDirectObjectStorage::willRemove(const std::vector<const PWDrawableObje
 {
     if (objects.size() == size_t(count())) {
         // Every object goes (each once): nothing of the index stays.
-        m_entries.clear();
+        for (Entry& entry : m_slots)
+            if (entry.object && entry.object->indexPlace().index == this)
+                entry.object->indexPlace() = {};
+        m_slots.clear();
+        m_freeSlots.clear();
+        m_elsewhere.clear();
         m_cells.clear();
         m_large.clear();
         return;
@@ -133,20 +189,20 @@ void PWBSPDirectObjectStorage::willRemove(const std::vector<const PWDrawableObje
     std::vector<quint64> cells;
     bool anyLarge = false;
     for (const PWDrawableObject* object : objects) {
-        auto it = m_entries.find(object);
-        if (it == m_entries.end())
+        Entry* entry = entryOf(object);
+        if (!entry)
             continue;
-        const Entry& entry = it.value();
-        anyLarge = anyLarge || entry.large;
-        if (!entry.large)
-            for (qint64 x = entry.cells.x0; x <= entry.cells.x1; ++x)
-                for (qint64 y = entry.cells.y0; y <= entry.cells.y1; ++y)
+        anyLarge = anyLarge || entry->large;
+        if (!entry->large)
+            for (qint64 x = entry->cells.x0; x <= entry->cells.x1; ++x)
+                for (qint64 y = entry->cells.y0; y <= entry->cells.y1; ++y)
                     cells.push_back(cellKey(x, y));
-        m_entries.erase(it);
+        release(*entry);
     }
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    const auto gone = [this](const PWDrawableObject* object) { return !m_entries.contains(object); };
+    // The objects going are still alive: their places say they have no entry now.
+    const auto gone = [this](const PWDrawableObject* object) { return !entryOf(object); };
     for (quint64 key : cells) {
         auto cell = m_cells.find(key);
         if (cell == m_cells.end())
@@ -161,10 +217,10 @@ void PWBSPDirectObjectStorage::willRemove(const std::vector<const PWDrawableObje
 
 void PWBSPDirectObjectStorage::objectDidChangeBounds(const PWDrawableObject* object)
 {
-    auto it = m_entries.find(object);
-    if (it == m_entries.end())
+    Entry* found = entryOf(object);
+    if (!found)
         return;
-    Entry& entry = it.value();
+    Entry& entry = *found;
     const QRectF bounds = object->bounds();
     if (entry.bounds == bounds)
         return;
@@ -184,8 +240,8 @@ void PWBSPDirectObjectStorage::collect(const QRectF& rect, std::vector<const PWD
     const bool bounded = cellRange(rect, &range);
     auto take = [&](const std::vector<const PWDrawableObject*>& list) {
         for (const PWDrawableObject* object : list) {
-            auto entry = m_entries.constFind(object);
-            if (entry != m_entries.constEnd() && meets(entry.value().bounds, rect))
+            const Entry* entry = entryOf(object);
+            if (entry && meets(entry->bounds, rect))
                 out.push_back(object);
         }
     };
@@ -216,8 +272,8 @@ QList<pf::Ref<PWDrawableObject>> PWBSPDirectObjectStorage::objectsIntersectingRe
         // again.
         QList<pf::Ref<PWDrawableObject>> out;
         for (const pf::Ref<PWDrawableObject>& object : objects()) {
-            auto entry = m_entries.constFind(object.get());
-            if (entry != m_entries.constEnd() && meets(entry.value().bounds, rect))
+            const Entry* entry = entryOf(object.get());
+            if (entry && meets(entry->bounds, rect))
                 out.append(object);
         }
         return out;

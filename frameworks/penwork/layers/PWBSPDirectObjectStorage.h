@@ -18,6 +18,7 @@ public:
     static constexpr qint64 kMaxCellsPerObject = 256;
 
     PWBSPDirectObjectStorage();
+    ~PWBSPDirectObjectStorage() override;
 
     void objectDidChangeBounds(const PWDrawableObject* object) override;
     QList<pf::Ref<PWDrawableObject>> objectsIntersectingRect(const QRectF& rect) const override;
@@ -34,6 +35,7 @@ private:
         bool operator==(const CellRange&) const = default;
     };
     struct Entry {
+        const PWDrawableObject* object = nullptr; // null while the slot is free
         QRectF bounds;
         CellRange cells;
         bool large = false;
@@ -41,12 +43,22 @@ private:
     static quint64 cellKey(qint64 x, qint64 y) { return (quint64(quint32(qint32(x))) << 32) | quint32(qint32(y)); }
     // The cells a rectangle covers; false when it is not finite or covers too many.
     static bool cellRange(const QRectF& rect, CellRange* range);
+    // The object's entry, or null when it is not indexed here.
+    Entry* entryOf(const PWDrawableObject* object);
+    const Entry* entryOf(const PWDrawableObject* object) const;
     void index(const PWDrawableObject* object);
     void unindex(const PWDrawableObject* object);
+    // Takes the object's entry out of the slots (its cells are the caller's to clear).
+    void release(Entry& entry);
     void collect(const QRectF& rect, std::vector<const PWDrawableObject*>& out) const;
 
     QHash<quint64, std::vector<const PWDrawableObject*>> m_cells;
     std::vector<const PWDrawableObject*> m_large;
-    // (Open addressing: no allocation per object, to make or to free.)
-    QHash<const PWDrawableObject*, Entry> m_entries;
+    // Each indexed object's entry, in the order they were indexed (mostly their stacking order,
+    // so that an edit of many objects meets their entries in turn). An object keeps its slot in
+    // its IndexPlace; one whose place another index holds (an object on its way from one layer
+    // to another) is found through m_elsewhere.
+    std::vector<Entry> m_slots;
+    std::vector<quint32> m_freeSlots;
+    QHash<const PWDrawableObject*, quint32> m_elsewhere;
 };

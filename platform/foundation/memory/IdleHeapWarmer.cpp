@@ -38,8 +38,8 @@ public:
     bool watch(QAbstractEventDispatcher* dispatcher)
     {
         m_heapBegin = heapBegin();
-        m_connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-                                        [this] { idle(); }, Qt::DirectConnection);
+        m_connection = QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] { idle(); }, Qt::DirectConnection);
         return bool(m_connection);
     }
 

@@ -16,10 +16,10 @@ namespace pf::memory {
 // touch first, and an edit of 100,000 objects spent up to a sixth of its time meeting them.
 //
 // How much is kept warm follows what the heap holds besides the room it keeps at its top, up to
-// 64 MB: an edit of all of a drawing's objects takes up to about as much again as they hold, a
-// small drawing's program keeps little warm it may never use, and a large one's has ready what
-// such an edit takes. The top is looked at each time the main thread's loop goes to sleep, and
-// warmed when the heap's end has moved since; pages already in are passed over.
+// 64 MB: an edit of all of a drawing's objects takes a good part of what they hold again (Select
+// All of 100,000 objects took 42 MB of the 70 MB they held), so a small drawing's program keeps
+// little warm it may never use, and a large one's has ready what such an edit takes. The top is looked at each time the
+// main thread's loop goes to sleep, and warmed when the heap's end has moved since; pages already in are passed over.
 //
 // Only of use once setUpProcessHeap has been called: a heap grown 128 KB at a time has nothing
 // ahead to warm. Does nothing with the memory tricks off or where no thread can be had.

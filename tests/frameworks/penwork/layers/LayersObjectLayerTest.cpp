@@ -463,6 +463,56 @@ TEST(LayersStorage, AQueryOverMostOfTheDrawingLeavesOutWhatItDoesNotMeet)
     }
 }
 
+// An object may be in two indexes for a moment (on its way from one layer to another), and a
+// copy of an indexed object, or an object whose index has gone, is in none: each index finds
+// its own objects, follows their moves and lets go of them.
+TEST(LayersStorage, AnObjectInTwoIndexesOrACopyOfOneIsFoundByEach)
+{
+    auto first = std::make_unique<PWBSPDirectObjectStorage>();
+    PWBSPDirectObjectStorage second;
+    auto a = box("A", QRectF(10, 10, 20, 20));
+    auto b = box("B", QRectF(300, 10, 20, 20));
+    first->insertObjects({a, b}, pf::IndexSet::range(0, 2));
+    second.insertObjects({a}, pf::IndexSet::range(0, 1)); // before the first lets go of it
+    auto at = [](const PWBSPDirectObjectStorage& storage, QPointF point) {
+        return names(storage.objectsAtPoint(point));
+    };
+    EXPECT_EQ(at(*first, {20, 20}), "A");
+    EXPECT_EQ(at(second, {20, 20}), "A");
+
+    a->setLocation(QPointF(520, 520));
+    first->objectDidChangeBounds(a.get());
+    second.objectDidChangeBounds(a.get());
+    EXPECT_EQ(at(*first, {520, 520}), "A");
+    EXPECT_EQ(at(second, {520, 520}), "A");
+    EXPECT_EQ(at(second, {20, 20}), "");
+
+    first->removeObjectsAtIndexes(pf::IndexSet::range(0, 1));
+    EXPECT_NE(a->indexPlace().index, first.get()) << "a place kept in an index that let go of it";
+    EXPECT_EQ(at(*first, {520, 520}), "");
+    EXPECT_EQ(at(second, {520, 520}), "A");
+    a->setLocation(QPointF(20, 520));
+    second.objectDidChangeBounds(a.get());
+    EXPECT_EQ(at(second, {20, 520}), "A");
+
+    auto copy = std::dynamic_pointer_cast<PWDrawableObject>(b->copy());
+    copy->setName("C");
+    EXPECT_EQ(copy->indexPlace().index, nullptr);
+    first->insertObjects({copy}, pf::IndexSet::range(first->count(), 1));
+    EXPECT_EQ(at(*first, {310, 20}), "CB"); // topmost first
+    b->setLocation(QPointF(310, 300));
+    first->objectDidChangeBounds(b.get());
+    EXPECT_EQ(at(*first, {310, 20}), "C");
+    EXPECT_EQ(at(*first, {310, 300}), "B");
+
+    first.reset(); // its objects live on, in no index
+    EXPECT_EQ(b->indexPlace().index, nullptr);
+    EXPECT_EQ(copy->indexPlace().index, nullptr);
+    second.insertObjects({b}, pf::IndexSet::range(1, 1));
+    EXPECT_EQ(b->indexPlace().index, &second);
+    EXPECT_EQ(at(second, {310, 300}), "B");
+}
+
 TEST(LayersStorage, BothStoragesAnswerAlikeOnRandomDrawings)
 {
     const pf::Class& saved = PWObjectOwnerLayer::storageClass();

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tests/platform/foundation/memory/ResidentPages.h"
+
 #include "platform/foundation/memory/HeapGrowthWarmer.h"
 #include "platform/foundation/memory/MemoryTuning.h"
 
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,24 +21,6 @@ namespace {
 char* programBreak()
 {
     return reinterpret_cast<char*>(syscall(SYS_brk, 0));
-}
-
-// How many of the pages wholly inside [begin, end) are resident.
-size_t residentPages(char* begin, char* end, size_t* pages)
-{
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const uintptr_t last = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
-    *pages = last > first ? (last - first) / page : 0;
-    if (*pages == 0)
-        return 0;
-    std::vector<unsigned char> resident(*pages);
-    if (mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0)
-        return 0;
-    size_t count = 0;
-    for (const unsigned char r : resident)
-        count += r & 1;
-    return count;
 }
 
 // The heap grows by a large step. What it took and has not handed out yet is faulted in by the

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "tests/platform/foundation/memory/ResidentPages.h"
+
 #include "platform/foundation/memory/HeapPages.h"
 #include "platform/foundation/memory/IdleHeapWarmer.h"
 #include "platform/foundation/memory/MemoryTuning.h"
 
 #include <QEventLoop>
 #include <QTimer>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,24 +21,6 @@ namespace {
 using pf::memory::IdleHeapWarmer;
 
 constexpr size_t kMiB = 1024 * 1024;
-
-// How many of the pages wholly inside [begin, end) are resident, and of how many.
-size_t residentPages(uintptr_t begin, uintptr_t end, size_t* pages)
-{
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const uintptr_t last = end & ~(page - 1);
-    *pages = last > first ? (last - first) / page : 0;
-    if (*pages == 0)
-        return 0;
-    std::vector<unsigned char> resident(*pages);
-    if (mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0)
-        return 0;
-    size_t count = 0;
-    for (const unsigned char r : resident)
-        count += r & 1;
-    return count;
-}
 
 TEST(IdleHeapWarmerTest, TheStretchKeptWarmIsWhatTheHeapHoldsBesidesItsTopPadUpTo64MB)
 {
