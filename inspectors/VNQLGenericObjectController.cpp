@@ -240,7 +240,7 @@ void VNQLGenericObjectController::unloadContent()
         m_contentIndexes.clear();
         stopObservingContent(old);
     }
-    m_percentageReferenceValues.clear();
+    m_percentageBaseValues.clear();
 }
 
 void VNQLGenericObjectController::setContentObjects(const QList<pf::Ref<pf::Object>>& objects)
@@ -333,17 +333,17 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
     const QStringList keyPaths = keyPathsOfInterest();
     const QStringList percentages = propertiesExpressibleAsPercentage();
     for (const QString& keyPath : percentages)
-        m_percentageReferenceValues[keyPath].assign(size_t(objects.size()), kNoReferenceValue);
-    // Each percentage property's table of reference values, found once rather than per object
+        m_percentageBaseValues[keyPath].assign(size_t(objects.size()), kNoBaseValue);
+    // Each percentage property's table of base values, found once rather than per object
     // (and again after a pane's handler of an invalid key path has run).
-    QList<ReferenceValues*> references;
-    std::vector<KeyPathReader> readReference(percentages.cbegin(), percentages.cend());
-    auto findReferences = [&] {
-        references.clear();
+    QList<BaseValues*> bases;
+    std::vector<KeyPathReader> readBase(percentages.cbegin(), percentages.cend());
+    auto findBases = [&] {
+        bases.clear();
         for (const QString& keyPath : percentages)
-            references.append(&m_percentageReferenceValues[keyPath]);
+            bases.append(&m_percentageBaseValues[keyPath]);
     };
-    findReferences();
+    findBases();
     // The first object of each key path that could not be observed, reported after the values
     // are shown (a pane's handler of an invalid key path has the last word on its controls).
     QList<QPair<QString, pf::Ref<pf::Object>>> invalid;
@@ -389,13 +389,12 @@ void VNQLGenericObjectController::startObservingContent(const QList<pf::Ref<pf::
             if (unobserved.contains(keyPath))
                 continue;
             try {
-                // A value that cannot be a reference fails this object alone.
-                recordReferenceValue((*references[i])[size_t(at)], object.get(), keyPath,
-                                     readReference[size_t(i)](*object));
+                // A value that cannot be a base fails this object alone.
+                recordBaseValue((*bases[i])[size_t(at)], object.get(), keyPath, readBase[size_t(i)](*object));
             } catch (const pf::Exception& e) {
                 if (!invalidKeyPath(keyPath, object.get()))
                     logInvalid(keyPath, *object, e);
-                findReferences();
+                findBases();
             }
         }
         // The pane reads the values it shows itself: a change carries none (reading them for
@@ -465,9 +464,9 @@ void VNQLGenericObjectController::observeValueForKeyPath(const QString& keyPath,
     if (context != &observationContext || !m_content || keyPath == m_settingKeyPath)
         return;
     const bool later = m_content->size() > kImmediateReloadLimit;
-    // An edit of a large selection tells of each of its objects' keys: once the key path's
-    // reload is due, the others change nothing, and are not looked up in the content (a fetch
-    // from memory each, where the content does not fit the processor's cache).
+    // An edit of thousands of objects sends a notice for each of them: once this key path's
+    // reload is scheduled, later notices of it add nothing and skip the lookup in the content
+    // (a fetch from memory each, where the content does not fit the processor's cache).
     if (later && m_pendingReload && m_changedKeyPaths.contains(keyPath))
         return;
     if (!m_contentIndexes.contains(object))
@@ -778,30 +777,30 @@ void VNQLGenericObjectController::recordOriginalValueOfObject(pf::Reflective* ob
     const qsizetype at = m_contentIndexes.value(object, -1);
     if (at < 0)
         return;
-    ReferenceValues& values = m_percentageReferenceValues[keyPath];
-    values.resize(size_t(m_contentIndexes.size()), kNoReferenceValue);
-    recordReferenceValue(values[size_t(at)], object, keyPath, object->valueForKeyPath(keyPath));
+    BaseValues& values = m_percentageBaseValues[keyPath];
+    values.resize(size_t(m_contentIndexes.size()), kNoBaseValue);
+    recordBaseValue(values[size_t(at)], object, keyPath, object->valueForKeyPath(keyPath));
 }
 
-void VNQLGenericObjectController::recordReferenceValue(double& reference, pf::Reflective* object,
-                                                       const QString& keyPath, const QVariant& value)
+void VNQLGenericObjectController::recordBaseValue(double& base, pf::Reflective* object, const QString& keyPath,
+                                                  const QVariant& value)
 {
     if (!pf::isNumber(value))
         throw pf::InternalInconsistencyException(
             QStringLiteral("'%1' cannot be expressed as percentage (not a numeric property of %2)")
                 .arg(keyPath, object->description()));
-    reference = value.toDouble();
+    base = value.toDouble();
 }
 
 QVariant VNQLGenericObjectController::originalValueOfObject(const pf::Reflective* object, const QString& keyPath) const
 {
     PF_ASSERT(object != nullptr, "invalid object");
-    const auto values = m_percentageReferenceValues.constFind(keyPath);
+    const auto values = m_percentageBaseValues.constFind(keyPath);
     const qsizetype at = m_contentIndexes.value(object, -1);
-    if (values == m_percentageReferenceValues.constEnd() || at < 0 || size_t(at) >= values->size())
+    if (values == m_percentageBaseValues.constEnd() || at < 0 || size_t(at) >= values->size())
         return {};
-    const double reference = (*values)[size_t(at)];
-    return std::isnan(reference) ? QVariant() : QVariant(reference);
+    const double base = (*values)[size_t(at)];
+    return std::isnan(base) ? QVariant() : QVariant(base);
 }
 
 QVariant VNQLGenericObjectController::valueForPercentage(const QVariant& percentage, const pf::Reflective* object,

@@ -173,12 +173,12 @@ private:
     QHash<QString, pf::Ref<pf::ValueTransformer>> m_transformers;
     // Each percentage property's value on each object when the content was loaded, in the
     // content's order (numbers only, kept as such: a list of many thousands stays small and is
-    // filled in one sweep). An object whose value was not recorded has kNoReferenceValue.
-    using ReferenceValues = std::vector<double>;
-    static constexpr double kNoReferenceValue = std::numeric_limits<double>::quiet_NaN();
-    // Keeps `value`, the object's value of `keyPath`, in `reference`; raises when it is not a number.
-    void recordReferenceValue(double& reference, pf::Reflective* object, const QString& keyPath, const QVariant& value);
-    QHash<QString, ReferenceValues> m_percentageReferenceValues;
+    // filled in one sweep). An object whose value was not recorded has kNoBaseValue.
+    using BaseValues = std::vector<double>;
+    static constexpr double kNoBaseValue = std::numeric_limits<double>::quiet_NaN();
+    // Keeps `value`, the object's value of `keyPath`, in `base`; raises when it is not a number.
+    void recordBaseValue(double& base, pf::Reflective* object, const QString& keyPath, const QVariant& value);
+    QHash<QString, BaseValues> m_percentageBaseValues;
     QSet<QString> m_percentageProperties;
     QString m_settingKeyPath;
     bool m_isStartingObservation = false;

@@ -523,11 +523,11 @@ bool VNQLGeometryController::selectionEligibleForBooleanOps(const QList<pf::Ref<
 {
     if (objects.size() < 2)
         return false;
-    // Two eligible objects are enough: the rest of a large selection need not be read.
-    int eligible = 0;
+    // The count stops at two: the rest of a large selection is not read.
+    int combinable = 0;
     for (const pf::Ref<pf::Object>& object : objects) {
         auto* drawable = dynamic_cast<const PWDrawableObject*>(object.get());
-        if (drawable && drawable->canPerformBooleanOperation(true) && ++eligible > 1)
+        if (drawable && drawable->canPerformBooleanOperation(true) && ++combinable > 1)
             return true;
     }
     return false;

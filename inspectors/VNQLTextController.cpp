@@ -190,8 +190,8 @@ void VNQLTextController::selectionChanged(const pf::Notification& notification)
     auto* layer = dynamic_cast<PWObjectDrawingLayer*>(notification.object);
     if (!layer || layer->drawing() != drawing())
         return;
-    // The layer's shared list: the same list as the cache's when the selection is unchanged, and
-    // otherwise compared object by object in place.
+    // While the selection is unchanged the layer hands out the very list the cache holds;
+    // otherwise the two are compared object by object, without a copy.
     const QList<pf::Ref<pf::Object>> now = layer->selectionAsObjects();
     if (m_hasSelectionCache
         && (now.constData() == mSelectionCache.constData()

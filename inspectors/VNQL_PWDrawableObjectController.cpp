@@ -239,8 +239,9 @@ void VNQL_PWDrawableObjectController::formatterChanged(const pf::Notification&)
 
 bool VNQL_PWDrawableObjectController::selectionIsLocked()
 {
-    // As the lock box last showed it: the pane shows the objects' lock whenever the selection or
-    // their lock changes, and reading it again would be another pass over a large selection.
+    // The state the lock box was last set to: it is set again whenever the selection or the
+    // objects' lock changes, and reading every object's lock here would be one more pass over
+    // a large selection.
     return hasContent() && m_selectionLocked;
 }
 

@@ -177,12 +177,12 @@ TEST_F(GeometryInspectorTest, StacksThePanesOfTheSelectionsHighestCommonClass)
                                                  rect()};
          },
          {drawable, arranger, booleans, alignment}},
-        {"a symbol and a plain shape: only the shape can be used in a boolean operation",
+        {"a symbol and one rectangle: no booleans pane, since a symbol cannot be combined",
          [&] {
              return QList<Ref<PWDrawableObject>>{symbol({50, 70}), rect()};
          },
          {drawable, arranger, alignment}},
-        {"a symbol before two plain shapes",
+        {"a symbol followed by two rectangles: the booleans pane, for the two",
          [&] {
              return QList<Ref<PWDrawableObject>>{symbol({50, 70}), rect(), rect({100, 0, 20, 20})};
          },
