@@ -45,7 +45,11 @@ PWBSPDirectObjectStorage::PWBSPDirectObjectStorage() = default;
 
 PWBSPDirectObjectStorage::~PWBSPDirectObjectStorage()
 {
-    // The objects may outlive the index: none keeps a place in it.
+    forgetPlaces(); // the objects may outlive the index
+}
+
+void PWBSPDirectObjectStorage::forgetPlaces()
+{
     for (Entry& entry : m_slots)
         if (entry.object && entry.object->indexPlace().index == this)
             entry.object->indexPlace() = {};
@@ -168,9 +172,7 @@ void PWBSPDirectObjectStorage::willRemove(const std::vector<const PWDrawableObje
 {
     if (objects.size() == size_t(count())) {
         // Every object goes (each once): nothing of the index stays.
-        for (Entry& entry : m_slots)
-            if (entry.object && entry.object->indexPlace().index == this)
-                entry.object->indexPlace() = {};
+        forgetPlaces();
         m_slots.clear();
         m_freeSlots.clear();
         m_elsewhere.clear();

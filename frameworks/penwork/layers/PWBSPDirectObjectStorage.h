@@ -50,6 +50,8 @@ private:
     void unindex(const PWDrawableObject* object);
     // Takes the object's entry out of the slots (its cells are the caller's to clear).
     void release(Entry& entry);
+    // Clears the place of every object this index holds, so that none points at it.
+    void forgetPlaces();
     void collect(const QRectF& rect, std::vector<const PWDrawableObject*>& out) const;
 
     QHash<quint64, std::vector<const PWDrawableObject*>> m_cells;
