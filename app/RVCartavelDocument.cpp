@@ -1001,8 +1001,9 @@ pf::FileWrapperRef RVCartavelDocument::buildPackage(const QString& type, pf::Err
     source.drawingArchive = dataOfType(m_saveXML ? kPWDrawingDocumentXMLType : kPWDrawingDocumentType, nullptr);
     source.drawing = drawing();
     source.settings = {m_mapScale, printInfo(), documentAuxiliaryInfo()};
-    // An unticked "Save preview" keeps every picture of the drawing out of the package.
-    source.withPreview = m_savePreview;
+    // An unticked "Save preview" keeps every picture of the drawing out of the package, and an
+    // autosaved copy, which only a later start reads, has none either.
+    source.withPreview = m_savePreview && !isWritingAutosaveCopy();
     source.windowState = restorableStateInfo();
     source.exportSettings = m_exportOperation;
     // Files named after the document are stored unnamed: a copy of the package (a template, a

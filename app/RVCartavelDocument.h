@@ -228,6 +228,8 @@ public:
     // Follows kAutosavesInPlaceDefault.
     bool autosavesInPlace() const override;
     bool canConcurrentlyReadDocumentsOfType(const QString&) const override { return true; }
+    // Autosaved copies are prepared and written in a child process: the window goes on at once.
+    bool canWriteAutosaveCopiesInChildProcess() const override { return true; }
     bool canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, pf::SaveOperation operation) const override;
     bool readFromFileWrapper(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error) override;
     // Notes the folder of the file being read, where an SVG file's linked pictures are found.

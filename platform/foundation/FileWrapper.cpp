@@ -10,7 +10,9 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -280,7 +283,17 @@ private:
 
     QString m_target;
     QString m_temporaryFolder;
+    // Held on the temporary folder while it is written, so that a later write's clean-up
+    // tells it from one left by a killed write.
+    int m_lockFd = -1;
     Error* m_error;
+
+public:
+    ~TreeWriter()
+    {
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+    }
 };
 
 QString TreeWriter::makeTemporaryFolder()
@@ -292,6 +305,9 @@ QString TreeWriter::makeTemporaryFolder()
         // Not mkdtemp: that makes the folder private, and this folder becomes the package.
         if (::mkdir(encoded(candidate).constData(), 0777) == 0) {
             m_temporaryFolder = candidate;
+            m_lockFd = ::open(encoded(candidate).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (m_lockFd >= 0)
+                ::flock(m_lockFd, LOCK_EX | LOCK_NB);
             return candidate;
         }
         if (errno != EEXIST) {
@@ -567,10 +583,59 @@ bool FileWrapper::writeToPath(const QString& path, int options, Error* error)
             return false;
         // Best effort: the new package is in place whether or not its name is durable yet.
         syncFolder(info.absolutePath());
+        removeLeftoverWrites(target);
     }
     if (options & kFileWrapperWritingWithNameUpdating)
         updateFilenames(name);
     return true;
+}
+
+int FileWrapper::removeLeftoverWrites(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QByteArray folder = encoded(info.absolutePath());
+    struct stat target { };
+    if (::lstat(encoded(info.absoluteFilePath()).constData(), &target) != 0)
+        return 0;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    // "<name>.tmp-" and the six letters or digits of randomSuffix, and nothing else.
+    const QByteArray prefix = encoded(info.fileName() + QStringLiteral(".tmp-"));
+    QList<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QByteArray suffix = name.mid(prefix.size());
+        if (std::all_of(suffix.cbegin(), suffix.cend(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            leftovers.append(name);
+    }
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    for (const QByteArray& name : leftovers) {
+        struct stat status { };
+        if (::fstatat(dirFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A write still running holds its folder; a lock that can be had belongs to a write
+        // that ended without removing it.
+        const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const QString leftover = QFile::decodeName(folder) + QLatin1Char('/') + QFile::decodeName(name);
+        if (abandoned) {
+            if (const int failure = detail::removeReplacedTree(leftover))
+                PF_WARN("The unfinished write \"%s\" could not be removed: %s", qUtf8Printable(leftover),
+                        std::strerror(failure));
+            else
+                ++removed;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void FileWrapper::setFailureInjectionForTesting(std::function<bool(const QString&)> fail)

@@ -72,6 +72,11 @@ public:
     // sibling temporary folder swapped into place. On failure whatever was at `path` stays as
     // it was and no temporary is left. The parent folder must exist.
     bool writeToPath(const QString& path, int options = 0, Error* error = nullptr);
+    // Removes what writes of `path` killed part way left beside it (the temporary folders
+    // "<name>.tmp-XXXXXX" that no write still running holds), while something is at `path`:
+    // without it, such a folder may hold the only finished copy. A successful write does this
+    // by itself. Answers how many were removed.
+    static int removeLeftoverWrites(const QString& path);
 
     // Testing only. `fail` is asked before each item is created inside the temporary tree (with
     // its path there), before a regular file is saved, and before the new item is moved to its

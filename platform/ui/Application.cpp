@@ -20,6 +20,7 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/ModalSession.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/SessionEndWatcher.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowPlacement.h"
@@ -81,6 +82,11 @@ Application* Application::shared()
     if (!application)
         install(std::make_shared<Application>());
     return application.get();
+}
+
+Application* Application::sharedIfMade()
+{
+    return installedApplication().get();
 }
 
 void Application::install(const Ref<Application>& application)
@@ -165,6 +171,8 @@ int Application::run(int& argc, char** argv, const QString& principalClassName,
     WindowPlacement::install();
     // Long work shows a busy pointer on the windows.
     BusyCursor::install();
+    // A logout, a signal or a lost display keeps the edits aside before the program ends.
+    SessionEndWatcher::install();
     // The next edit's fresh memory is faulted in while the user thinks.
     pf::memory::IdleHeapWarmer::install();
 
@@ -327,6 +335,19 @@ void Application::finishTermination()
         m_delegate->applicationWillTerminate(notification);
     if (m_running)
         QCoreApplication::exit(0);
+}
+
+void Application::terminateKeepingAutosaves()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    Notification notification{NSApplicationWillTerminateNotification, this, {}};
+    NotificationCenter::defaultCenter().post(notification);
+    if (m_delegate)
+        m_delegate->applicationWillTerminate(notification);
+    // Every loop ends, a modal one included; before the main loop runs, run() sees the flag.
+    QCoreApplication::exit(0);
 }
 
 bool Application::relaunch(const QVariant& sender, Error* error)

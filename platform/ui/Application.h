@@ -52,6 +52,8 @@ public:
     // The shared application: the one installed, else a plain one made on first use. A
     // QApplication must exist.
     static Application* shared();
+    // The installed application, or null; never makes one.
+    static Application* sharedIfMade();
     static void install(const Ref<Application>& application);
 
     // The program's main: makes the QApplication, the application object of
@@ -79,6 +81,11 @@ public:
     virtual void terminate(const QVariant& sender);
     void replyToApplicationShouldTerminate(bool shouldTerminate);
     bool isTerminating() const { return m_terminated; }
+    // The desktop ends the program (a logout, a signal) once every document's changes have
+    // been kept aside: no question, no document closed and no autosave removed, so that the
+    // next start offers them back; the will-terminate notification still goes out and the
+    // event loops end.
+    void terminateKeepingAutosaves();
     // Starts the program anew with the same arguments and, only when it started, terminates.
     // When it cannot start, this copy keeps running, logs why and answers false with the error.
     bool relaunch(const QVariant& sender, Error* error = nullptr);

@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
+
 namespace pf {
 
 // --- Reverting
@@ -79,7 +82,7 @@ bool Document::revertToSavedVersion(Error* error)
         if (probe && !probe->readFromURL(m_savedVersionURL, m_fileType, error))
             return false;
     }
-    if (!putBackSavedVersion(error))
+    if (!putBackSavedVersion(m_fileURL.toLocalFile(), error))
         return false;
     discardSavedVersion();
     return revertToContentsOfURL(m_fileURL, m_fileType, error);
@@ -107,7 +110,7 @@ bool Document::keepSavedVersion(Error* error)
     return true;
 }
 
-bool Document::putBackSavedVersion(Error* error)
+bool Document::putBackSavedVersion(const QString& path, Error* error)
 {
     FileWrapperRef kept = FileWrapper::readFromPath(m_savedVersionURL.toLocalFile(), error);
     if (!kept)
@@ -116,7 +119,6 @@ bool Document::putBackSavedVersion(Error* error)
     // program's own write of the changes being given up: the version the user saved goes back
     // all the same. Its owner's write permission is lifted for the write alone and the file keeps
     // its mode, so it stays read-only. (A file of another owner's keeps refusing, as before.)
-    const QString path = m_fileURL.toLocalFile();
     const QFileInfo file(path);
     // The mode bits alone: Qt gives the "user" flags (what this process may do) back as the
     // owner's when they are set.
@@ -190,11 +192,23 @@ bool Document::discardAutosavedChanges(Error* error)
     if (m_autosaveTimer)
         m_autosaveTimer->stop();
     // The file holds autosaved changes the user now gives up: the kept version goes back,
-    // unless the file has been changed elsewhere since, and holds nothing of this document's.
-    if (!m_savedVersionURL.isEmpty() && !isUntitled() && !fileChangedElsewhere()) {
-        if (!putBackSavedVersion(error))
-            return false;
-        recordFileStamp();
+    // where the file is now, unless the file has been changed elsewhere since, and holds
+    // nothing of this document's. A file that is gone gets nothing written in its place.
+    if (!m_savedVersionURL.isEmpty() && !isUntitled()) {
+        const QString path = currentPathOfFile();
+        if (path.isEmpty())
+            return fail(error,
+                        saveError(m_fileURL, kErrorFileNotFound,
+                                  QObject::tr("The file \u201c%1\u201d has been moved or deleted since it "
+                                              "was saved, and can\u2019t be found.")
+                                      .arg(QFileInfo(m_fileURL.toLocalFile()).fileName())));
+        if (m_fileStamp.isEmpty() || AutosaveSession::fileStampOf(path) == m_fileStamp) {
+            if (!putBackSavedVersion(path, error))
+                return false;
+            if (path != m_fileURL.toLocalFile())
+                setFileURL(QUrl::fromLocalFile(path));
+            recordFileStamp();
+        }
     }
     discardSavedVersion();
     discardSideAutosave();
@@ -212,8 +226,48 @@ void Document::endAutosaving()
     releaseAutosaves();
 }
 
+bool Document::keepChangesAsideNow(Error* error)
+{
+    if (m_autosavingEnded)
+        return true;
+    m_quietAutosaves = true;
+    m_autosavingEnded = true;
+    // Whatever closes the document from now on (its windows going as the program ends) leaves
+    // its copies for the next start.
+    m_keptForNextStart = true;
+    if (m_autosaveTimer)
+        m_autosaveTimer->stop();
+    commitEditing();
+    if (!hasUnautosavedChanges() || !isDocumentEdited())
+        return true;
+    const QStringList writable = writableTypes();
+    const QString type = writable.contains(m_fileType) ? m_fileType : writable.value(0);
+    const QUrl side = sideAutosaveURL();
+    if (type.isEmpty() || side.isEmpty())
+        return fail(error, saveError(m_fileURL, kErrorFileWrite, QObject::tr("No copy of the changes can be kept.")));
+    // A save still writing on a worker is left to finish or not: this copy is whole either way,
+    // and written after it.
+    FileWrapperRef wrapper;
+    m_writingAutosaveCopy = true;
+    try {
+        wrapper = fileWrapperOfType(type, error);
+    } catch (const std::exception& e) {
+        wrapper = nullptr;
+        fail(error, saveError(side, kErrorFileWrite, QString::fromLocal8Bit(e.what())));
+    }
+    m_writingAutosaveCopy = false;
+    if (!wrapper || !writeFileWrapper(wrapper, side, type, SaveOperation::AutosaveElsewhere, error))
+        return false;
+    setAutosavedContentsFileURL(side);
+    AutosaveSession::current().record({side, m_fileURL, m_fileType, displayName(), false, {}});
+    m_autosaveChangeCount = 0;
+    return true;
+}
+
 void Document::releaseAutosaves()
 {
+    if (m_keptForNextStart)
+        return;
     discardSideAutosave();
     discardSavedVersion();
     AutosaveSession::current().unreserve(m_sideAutosaveReservation);
@@ -242,9 +296,18 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
     // changed since: the changes then go to a side copy until the user chooses.
     const bool inPlace = autosavesInPlace() && !isUntitled() && writableTypes().contains(m_fileType);
     if (inPlace && fileMovedOrDeleted()) {
-        // Never written anew at the old path: the user chooses where it goes.
-        tellCannotSaveInPlace(fileGoneError(m_fileURL));
-    } else if (inPlace && !fileChangedElsewhere()) {
+        // Never written anew at the old path: the changes go aside and the user chooses where
+        // they go.
+        std::weak_ptr<void> alive = livenessToken();
+        autosaveAside([this, alive, completion](bool keptAside, const Error& asideError) {
+            if (keptAside && !alive.expired())
+                tellCannotSaveInPlace(fileGoneError(m_fileURL));
+            if (completion)
+                completion(keptAside, asideError);
+        });
+        return;
+    }
+    if (inPlace && !fileChangedElsewhere()) {
         std::weak_ptr<void> alive = livenessToken();
         saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace,
                   [this, alive, completion](bool ok, const Error& error) {
@@ -254,12 +317,20 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
                           return;
                       }
                       // The file refuses the changes (no space, no permission): they are kept
-                      // aside, to be offered back after a crash, and the user learns why.
-                      tellCannotSaveInPlace(error);
-                      if (hasUnautosavedChanges())
-                          autosaveAside(completion);
-                      else if (completion)
-                          completion(true, {});
+                      // aside, to be offered back after a crash, and the user learns why. When
+                      // no copy can be kept either, that is what the user is told.
+                      if (!hasUnautosavedChanges()) {
+                          tellCannotSaveInPlace(error);
+                          if (completion)
+                              completion(true, {});
+                          return;
+                      }
+                      autosaveAside([this, alive, error, completion](bool keptAside, const Error& asideError) {
+                          if (keptAside && !alive.expired())
+                              tellCannotSaveInPlace(error);
+                          if (completion)
+                              completion(keptAside, asideError);
+                      });
                   });
         return;
     }
@@ -277,19 +348,58 @@ void Document::autosaveAside(Completion completion)
                 saveError(m_fileURL, kErrorFileWrite, QObject::tr("The document has no type it can be saved as.")));
         return;
     }
+    // A copy that cannot be kept leaves the changes without protection: the user learns why,
+    // once, until a copy is kept again.
+    std::weak_ptr<void> alive = livenessToken();
+    Completion told = [this, alive, completion = std::move(completion)](bool ok, const Error& error) {
+        if (!alive.expired()) {
+            if (ok)
+                m_toldChangesNotProtected = false;
+            else
+                tellChangesNotProtected(error);
+        }
+        if (completion)
+            completion(ok, error);
+    };
     const QUrl side = sideAutosaveURL();
     if (side.isEmpty()) {
-        if (completion)
-            completion(false,
-                       saveError(m_fileURL, kErrorFileWrite, QObject::tr("The autosave folder could not be made.")));
+        told(false,
+             saveError(m_fileURL, kErrorFileWrite,
+                       QObject::tr("The folder \u201c%1\u201d could not be made.").arg(AutosaveSession::rootFolder())));
         return;
     }
-    saveToURL(side, type, SaveOperation::AutosaveElsewhere, std::move(completion));
+    saveToURL(side, type, SaveOperation::AutosaveElsewhere, std::move(told));
+}
+
+void Document::tellChangesNotProtected(const Error& failure)
+{
+    if (m_toldChangesNotProtected || m_autosavingEnded || m_quietAutosaves)
+        return;
+    m_toldChangesNotProtected = true;
+    QString why = failure.localizedFailureReason();
+    if (why.isEmpty())
+        why = failure.localizedDescription();
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    auto alert = std::make_shared<Alert>();
+    alert->setMessageText(
+        QObject::tr("Your changes to the document \u201c%1\u201d are not protected.").arg(distinguishedDisplayName()));
+    alert->setInformativeText(
+        QObject::tr("%1\n\nNo copy of them can be kept aside, so they can\u2019t be offered back if %2 ends "
+                    "unexpectedly. Save the document to keep them.")
+            .arg(why, QCoreApplication::applicationName()));
+    alert->addButton(QObject::tr("OK"));
+    alert->addButton(QObject::tr("Save As\u2026"));
+    std::weak_ptr<void> alive = livenessToken();
+    presentAlert(alert, [this, alive](int code) {
+        if (!alive.expired() && code == kAlertSecondButtonReturn)
+            runSavePanel(SaveOperation::SaveAs);
+    });
 }
 
 void Document::tellCannotSaveInPlace(const Error& failure)
 {
-    if (m_toldCannotSaveInPlace || m_autosavingEnded)
+    if (m_toldCannotSaveInPlace || m_autosavingEnded || m_quietAutosaves)
         return;
     m_toldCannotSaveInPlace = true;
     QString why = failure.localizedFailureReason();
@@ -316,22 +426,45 @@ void Document::tellCannotSaveInPlace(const Error& failure)
 
 void Document::scheduleAutosave()
 {
-    if (!QCoreApplication::instance() || m_autosavingEnded)
+    if (m_autosavingEnded)
         return;
+    m_autosaveSchedule.noteChange();
+    armAutosaveTimer();
+}
+
+qint64 Document::msecsUntilAutosave() const
+{
+    return m_autosavingEnded ? -1 : m_autosaveSchedule.msecsUntilDue(qint64(autosaveDelay() * 1000));
+}
+
+void Document::armAutosaveTimer()
+{
+    if (!QCoreApplication::instance())
+        return;
+    const qint64 due = msecsUntilAutosave();
+    if (due < 0) {
+        if (m_autosaveTimer)
+            m_autosaveTimer->stop();
+        return;
+    }
     if (!m_autosaveTimer) {
         m_autosaveTimer = new QTimer();
         m_autosaveTimer->setSingleShot(true);
         std::weak_ptr<void> alive = livenessToken();
         QObject::connect(m_autosaveTimer, &QTimer::timeout, m_autosaveTimer, [this, alive] {
-            if (alive.expired() || m_saving)
+            if (alive.expired())
                 return;
-            autosaveWithImplicitCancellability(true, [](bool ok, const Error& error) {
-                if (!ok)
-                    log(QStringLiteral("autosave failed: ") + error.description());
+            // A save still writing first ends; the copy then takes whatever it left.
+            whenSavesEnd([this] {
+                autosaveWithImplicitCancellability(true, [](bool ok, const Error& error) {
+                    if (!ok)
+                        log(QStringLiteral("autosave failed: ") + error.description());
+                });
             });
         });
     }
-    m_autosaveTimer->start(int(autosaveDelay() * 1000));
+    // The due time stays where the oldest change put it: a later edit re-arms to the same time.
+    m_autosaveTimer->start(int(std::min<qint64>(due, std::numeric_limits<int>::max())));
 }
 
 } // namespace pf

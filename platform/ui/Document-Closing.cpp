@@ -6,8 +6,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/OpenDocumentLock.h"
 #include "platform/ui/WindowController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +37,11 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> done)
     const bool inPlace = autosavesInPlace() && !isUntitled() && writableTypes().contains(m_fileType);
     // Edits undone after an autosave leave the file behind the contents: write it once more.
     if (!isDocumentEdited() && !(inPlace && hasUnautosavedChanges())) {
+        done(true);
+        return;
+    }
+    // Every change is in the file already: there is nothing to write, and nothing to ask.
+    if (inPlace && !hasUnautosavedChanges() && !m_savedVersionURL.isEmpty() && !fileChangedElsewhere()) {
         done(true);
         return;
     }
@@ -81,12 +88,15 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
             // An autosave still writing would land after the kept version is put back.
             whenSavesEnd([this, done] {
                 Error error;
+                m_closeAnswered = true;
                 if (!discardAutosavedChanges(&error)) {
-                    presentError(error);
-                    done(false);
+                    // Nothing more can be done for the file, and the user is never kept from
+                    // closing: the version the user saved waits for the next start.
+                    discardSideAutosave();
+                    leaveSavedVersionForNextStart();
+                    tellSavedVersionNotPutBack(error, [done] { done(true); });
                     return;
                 }
-                m_closeAnswered = true;
                 done(true);
             });
             break;
@@ -102,8 +112,13 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
             why += QLatin1Char(' ') + reason;
         if (!why.endsWith(QLatin1Char('.')))
             why += QLatin1Char('.');
+        // A file saved automatically before it refused holds the changes made until then.
         alert->setInformativeText(
-            QObject::tr("%1\n\nSave it under another name, or your changes will be lost.").arg(why));
+            m_savedVersionURL.isEmpty()
+                ? QObject::tr("%1\n\nSave it under another name, or your changes will be lost.").arg(why)
+                : QObject::tr("%1\n\nSave it under another name, or the changes made since it was last saved "
+                              "automatically will be lost.")
+                      .arg(why));
     } else {
         alert->setInformativeText(QObject::tr("Your changes will be lost if you don't save them."));
     }
@@ -116,6 +131,31 @@ void Document::askToSaveBeforeClosing(const Error& failure, std::function<void(b
                                                         : kCloseCancel);
     };
     presentAlert(alert, fromCode);
+}
+
+void Document::leaveSavedVersionForNextStart()
+{
+    if (m_savedVersionURL.isEmpty())
+        return;
+    recordSavedVersion();
+    m_savedVersionURL.clear();
+}
+
+void Document::tellSavedVersionNotPutBack(const Error& failure, std::function<void()> then)
+{
+    QString why = failure.localizedFailureReason();
+    if (why.isEmpty())
+        why = failure.localizedDescription();
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    auto alert = std::make_shared<Alert>();
+    alert->setMessageText(QObject::tr("The version of the document \u201c%1\u201d that you saved couldn\u2019t be "
+                                      "put back.")
+                              .arg(distinguishedDisplayName()));
+    alert->setInformativeText(QObject::tr("%1\n\nIt is kept, and is offered back the next time %2 starts.")
+                                  .arg(why, QCoreApplication::applicationName()));
+    alert->addButton(QObject::tr("OK"));
+    presentAlert(alert, [then = std::move(then)](int) { then(); });
 }
 
 void Document::close()
@@ -132,6 +172,7 @@ void Document::close()
     // What the side file held is either saved or given up now; the document's file holds
     // what the user closed it with.
     releaseAutosaves();
+    m_openLock.reset();
     if (DocumentController* controller = DocumentController::sharedIfMade())
         controller->removeDocument(this);
     // Alive until the event that closed it has been handled. A queued call holding it would be

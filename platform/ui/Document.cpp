@@ -4,6 +4,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Exception.h"
+#include "platform/foundation/ForkedTask.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/FieldEditor.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/OpenDocumentLock.h"
 #include "platform/ui/PageLayout.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/PrintOperation.h"
@@ -140,10 +142,22 @@ void Document::setFileURL(const QUrl& url)
         && QThread::currentThread() == QCoreApplication::instance()->thread()
         && std::any_of(controller->documents().cbegin(), controller->documents().cend(),
                        [this](const Ref<Document>& document) { return document.get() == this; });
-    if (open)
+    if (open) {
+        holdOpenDocumentLock();
         controller->synchronizeWindowTitles();
-    else
+    } else {
         synchronizeWindowTitles();
+    }
+}
+
+void Document::holdOpenDocumentLock()
+{
+    const QString path = isUntitled() ? QString() : m_fileURL.toLocalFile();
+    if (m_openLock && m_openLock->filePath() == path)
+        return;
+    m_openLock.reset();
+    if (!path.isEmpty())
+        m_openLock = OpenDocumentLock::take(path);
 }
 
 void Document::setFileType(const QString& type)
@@ -297,6 +311,9 @@ void Document::startSave(SaveRequest request)
     // What is being typed is part of what is saved (and may change the counts taken below).
     commitEditing();
     m_saving = true;
+    // Whatever this write takes has its copy, unless it fails; later changes wait for the next.
+    if (request.operation == SaveOperation::AutosaveInPlace || request.operation == SaveOperation::AutosaveElsewhere)
+        m_autosaveSchedule.copyStarted();
     request.changeCountAtSnapshot = m_changeCount;
     request.autosaveCountAtSnapshot = m_autosaveChangeCount;
 
@@ -350,13 +367,18 @@ void Document::startSave(SaveRequest request)
         }
         request.keptSavedVersion = true;
     }
+    const bool copyAside = request.operation == SaveOperation::AutosaveElsewhere;
+    if (copyAside && canWriteAutosaveCopiesInChildProcess() && writeCopyInChildProcess(request))
+        return;
     FileWrapperRef wrapper;
+    m_writingAutosaveCopy = copyAside;
     try {
         wrapper = fileWrapperOfType(request.type, &error);
     } catch (const std::exception& e) {
         error = saveError(request.url, kErrorFileWrite, QString::fromLocal8Bit(e.what()));
         wrapper = nullptr;
     }
+    m_writingAutosaveCopy = false;
     if (!wrapper) {
         if (error.isNull())
             error = saveError(request.url, kErrorFileWrite, QObject::tr("The contents could not be prepared."));
@@ -406,6 +428,35 @@ void Document::startSave(SaveRequest request)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
 }
 
+bool Document::writeCopyInChildProcess(const SaveRequest& request)
+{
+    // The child has the contents as they are now, and the parent goes on at once: the window
+    // waits for the fork, not for the copy to be prepared and written.
+    constexpr std::chrono::minutes kLimit{5};
+    std::weak_ptr<void> alive = livenessToken();
+    m_writingAutosaveCopy = true;
+    const bool started = ForkedTask::start(
+        [this, request](Error* error) {
+            FileWrapperRef wrapper = fileWrapperOfType(request.type, error);
+            return wrapper && writeFileWrapper(wrapper, request.url, request.type, request.operation, error);
+        },
+        [this, alive, request](bool ran, bool ok, const Error& error) {
+            if (alive.expired())
+                return;
+            if (!ran) {
+                // A child that ended without an answer is not tried again: the copy is made
+                // here, from the contents as they are now.
+                ForkedTask::disable();
+                startSave(request);
+                return;
+            }
+            finishSave(request, ok, error);
+        },
+        kLimit);
+    m_writingAutosaveCopy = false;
+    return started;
+}
+
 void Document::finishSave(const SaveRequest& request, bool ok, const Error& error)
 {
     std::atomic_store(&m_block, std::shared_ptr<BlockState>());
@@ -447,6 +498,7 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
             discardSideAutosave();
             discardSavedVersion();
             m_toldCannotSaveInPlace = false;
+            m_toldChangesNotProtected = false;
             if (movedElsewhere || request.operation == SaveOperation::SaveAs)
                 DocumentController::shared()->noteNewRecentDocument(this);
             break;
@@ -475,6 +527,12 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
 
     if (!ok && request.keptSavedVersion)
         discardSavedVersion();
+    const bool autosave =
+        request.operation == SaveOperation::AutosaveInPlace || request.operation == SaveOperation::AutosaveElsewhere;
+    if (autosave && !ok && hasUnautosavedChanges())
+        m_autosaveSchedule.copyFailed();
+    if (autosave)
+        armAutosaveTimer();
 
     m_saving = false;
     if (request.completion)
@@ -552,6 +610,17 @@ void Document::presentAlert(const Ref<Alert>& alert, const std::function<void(in
 void Document::recordFileStamp()
 {
     m_fileStamp = isUntitled() ? QString() : AutosaveSession::fileStampOf(m_fileURL.toLocalFile());
+    m_fileIdentity = isUntitled() ? FileIdentity() : FileIdentity::of(m_fileURL.toLocalFile());
+}
+
+QString Document::currentPathOfFile() const
+{
+    if (isUntitled())
+        return {};
+    const QString path = m_fileURL.toLocalFile();
+    if (FileIdentity::of(path).isValid())
+        return path;
+    return m_fileIdentity.findIn(QFileInfo(path).absolutePath());
 }
 
 bool Document::fileMovedOrDeleted() const
@@ -720,8 +789,11 @@ void Document::updateChangeCount(DocumentChangeType change)
         m_autosaveChangeCount = 0;
         break;
     }
-    if (m_autosaveChangeCount == 0 && m_autosaveTimer)
-        m_autosaveTimer->stop();
+    if (m_autosaveChangeCount == 0) {
+        m_autosaveSchedule.clear();
+        if (m_autosaveTimer)
+            m_autosaveTimer->stop();
+    }
     synchronizeWindowTitles();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/Object.h"
+#include "platform/ui/AutosaveSchedule.h"
 #include "platform/ui/Responder.h"
 
 #include <QByteArray>
@@ -13,6 +15,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QTimer;
 class QWidget;
@@ -20,6 +23,7 @@ class QWidget;
 namespace pf {
 
 class Alert;
+class OpenDocumentLock;
 class PrintInfo;
 class PrintOperation;
 class SavePanel;
@@ -81,6 +85,12 @@ public:
     // The file this document read or last wrote is no longer at its path: it has been moved,
     // renamed or deleted since. Saving asks before writing it anew there.
     bool fileMovedOrDeleted() const;
+    // Where the document's file is now: its own path while something is there, else the name
+    // the file was given in the same folder since; empty when it is gone.
+    QString currentPathOfFile() const;
+    // An open document tells other copies of the program that it has its file open; the
+    // document controller calls this as the document opens, and it follows the file's URL.
+    void holdOpenDocumentLock();
     // The file name without its extension; "Untitled", "Untitled 2", ... for an untitled
     // document; the name set with setDisplayName wins over both.
     virtual QString displayName() const;
@@ -119,6 +129,12 @@ public:
     virtual bool canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, SaveOperation operation) const;
     // Ends the blocking part of an asynchronous save; callable from the writing thread.
     void unblockUserInteraction();
+    // Whether autosaved copies aside may be made and written in a child process forked for
+    // it, so that the window does not wait for them; the default is no.
+    virtual bool canWriteAutosaveCopiesInChildProcess() const { return false; }
+    // True while the contents are being prepared for an autosaved copy aside, which only a
+    // later start reads: what is there only to be shown (previews) may be left out.
+    bool isWritingAutosaveCopy() const { return m_writingAutosaveCopy; }
     bool isSaving() const { return m_saving; }
     // Prepares the save panel of Save As and Save To; false cancels the panel.
     virtual bool prepareSavePanel(SavePanel& panel);
@@ -150,8 +166,12 @@ public:
     bool hasUnautosavedChanges() const { return m_autosaveChangeCount != 0; }
     QUrl autosavedContentsFileURL() const { return m_autosavedContentsFileURL; }
     void setAutosavedContentsFileURL(const QUrl& url) { m_autosavedContentsFileURL = url; }
-    // Seconds after the last edit before an autosave runs.
+    // Seconds from the oldest change without a copy until an autosave runs: edits made
+    // meanwhile never put it off.
     static double autosaveDelay() { return 30.0; }
+    // Milliseconds until the next autosave runs, on AutosaveSchedule's clock; -1 when none
+    // waits.
+    qint64 msecsUntilAutosave() const;
     // Autosaving in place writes the edits into the document's own file while the document
     // stays edited until the user saves. Before the first such write after the user's save,
     // the file as the user saved it is kept aside here (null when nothing is kept), so that
@@ -163,11 +183,18 @@ public:
     virtual bool revertToSavedVersion(Error* error);
     // The user gives up the changes not saved (Don't Save): the side file goes, and a file
     // autosaved in place gets the kept version back, so that it is as the user last saved
-    // it. The contents in memory stay. On failure nothing is removed.
+    // it, wherever it has been renamed to since. The contents in memory stay. When the kept
+    // version cannot be put back (the file refuses it, or is gone), nothing is written and
+    // the kept version stays, recorded, to be offered at the next start.
     bool discardAutosavedChanges(Error* error);
     // The program ends normally: every question has been answered, so the side file and the
     // kept version go and nothing is autosaved any more.
     void endAutosaving();
+    // The program is being ended without a question (a logout, a signal, the display gone):
+    // the changes not yet autosaved are written aside now, on this thread, and recorded for
+    // the next start to offer; nothing is written into the document's own file and nothing
+    // is shown. Nothing is autosaved after it.
+    bool keepChangesAsideNow(Error* error);
 
     // --- Change count
     virtual void updateChangeCount(DocumentChangeType change);
@@ -224,25 +251,36 @@ public:
 protected:
     // The undo manager's notifications become change counts.
     void observeUndoManager();
+    // Notes a change not yet autosaved and sets the timer for its copy.
     void scheduleAutosave();
+    // Sets the timer to the time the schedule says the next copy is due, or stops it.
+    void armAutosaveTimer();
 
 private:
     friend class DocumentController;
     struct SaveRequest;
     void startSave(SaveRequest request);
     void finishSave(const SaveRequest& request, bool ok, const Error& error);
+    // Prepares and writes an autosaved copy aside in a child process; false when none could be
+    // started.
+    bool writeCopyInChildProcess(const SaveRequest& request);
     // Runs the save panel for Save As or Save To, then saves; `done` tells whether it saved.
     void runSavePanel(SaveOperation operation, std::function<void(bool saved)> done = {});
     void synchronizeWindowTitles();
     QUrl sideAutosaveURL();
     void discardSideAutosave();
     bool keepSavedVersion(Error* error);
-    // Writes the kept version back over the file; the kept copy stays.
-    bool putBackSavedVersion(Error* error);
+    // Writes the kept version back over the file at `path`; the kept copy stays.
+    bool putBackSavedVersion(const QString& path, Error* error);
     void discardSavedVersion();
     // Removes both copies and lets go of the side copy's name: the document closes, or the
     // program ends normally.
     void releaseAutosaves();
+    // The kept version could not be put back: it is no longer this document's to remove, and
+    // stays recorded for the next start to offer.
+    void leaveSavedVersionForNextStart();
+    // Says once why the kept version was not put back; `then` runs when the user has read it.
+    void tellSavedVersionNotPutBack(const Error& failure, std::function<void()> then);
     // Notes the kept version with the file as it is now, so that a later start knows whether
     // the file is still the one it was kept for.
     void recordSavedVersion();
@@ -258,6 +296,9 @@ private:
     // aside; once, until a write into the file works again.
     void tellCannotSaveInPlace(const Error& failure);
     void autosaveAside(Completion completion);
+    // Tells the user that no copy of the changes can be kept aside, so that a crash would lose
+    // them; once, until a copy is kept again or the user saves.
+    void tellChangesNotProtected(const Error& failure);
     // The user's Save into a file that has gone: asks whether to write it anew there or
     // choose another place.
     void askWhereToSaveGoneFile(Completion completion);
@@ -269,6 +310,8 @@ private:
     QUrl m_fileURL;
     QString m_fileType;
     QString m_fileStamp;
+    FileIdentity m_fileIdentity;
+    std::unique_ptr<OpenDocumentLock> m_openLock;
     QString m_displayName;
     mutable int m_untitledNumber = 0;
     QUrl m_autosavedContentsFileURL;
@@ -287,10 +330,18 @@ private:
     QList<Ref<WindowController>> m_windowControllers;
     Ref<PrintInfo> m_printInfo;
     QTimer* m_autosaveTimer = nullptr;
+    AutosaveSchedule m_autosaveSchedule;
 
     bool m_saving = false;
+    bool m_writingAutosaveCopy = false;
     bool m_autosavingEnded = false;
     bool m_toldCannotSaveInPlace = false;
+    bool m_toldChangesNotProtected = false;
+    // The program is ending without a word to the user (a logout, a signal): autosaves go on
+    // but show nothing.
+    bool m_quietAutosaves = false;
+    // The changes were kept aside for the next start: closing leaves every copy in place.
+    bool m_keptForNextStart = false;
     // The user answered Don't Save to the close question: the document is on its way out and
     // asks nothing more, until it is edited again.
     bool m_closeAnswered = false;

@@ -4,6 +4,7 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Variant.h"
 #include "platform/ui/Alert.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/FileKinds.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/OpenDocumentLock.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/RecentDocuments.h"
 #include "platform/ui/Sheet.h"
@@ -250,6 +252,7 @@ void DocumentController::addDocument(const Ref<Document>& document)
     if (!document || m_documents.contains(document))
         return;
     m_documents.append(document);
+    document->holdOpenDocumentLock();
     synchronizeWindowTitles();
     documentsDidChange();
 }
@@ -400,6 +403,12 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool dis
         m_opening[fileUrl].append(finish);
         return;
     }
+    // Two copies of the program saving one file would each write over the other's changes.
+    if (fileUrl.isLocalFile() && OpenDocumentLock::isHeldElsewhere(fileUrl.toLocalFile())
+        && !askToOpenFileOpenElsewhere(fileUrl)) {
+        finish(nullptr, false, Error::make(kPFFoundationErrorDomain, kErrorCancelled, QString()));
+        return;
+    }
     Error error;
     const QString type = typeForContentsOfURL(fileUrl, &error);
     if (type.isEmpty()) {
@@ -453,6 +462,9 @@ void DocumentController::finishOpening(const QUrl& url, const Ref<Document>& doc
     Error failure = error;
     if (document) {
         document->recordFileStamp();
+        // What a save killed part way left beside the file goes now that the file has read.
+        if (!document->isUntitled())
+            FileWrapper::removeLeftoverWrites(document->fileURL().toLocalFile());
         addDocument(document);
         if (display) {
             try {
@@ -665,6 +677,20 @@ DocumentController::AutosaveAnswer DocumentController::askAboutAutosave(const QS
                                              : AutosaveAnswer::Later;
 }
 
+bool DocumentController::askToOpenFileOpenElsewhere(const QUrl& url)
+{
+    const QString program = QCoreApplication::applicationName();
+    auto alert = std::make_shared<Alert>();
+    alert->setAlertStyle(AlertStyle::Warning);
+    alert->setMessageText(QObject::tr("\u201c%1\u201d is already open in another copy of %2.")
+                              .arg(QFileInfo(url.toLocalFile()).fileName(), program));
+    alert->setInformativeText(QObject::tr("If both copies change it, each one saves over the other\u2019s changes. "
+                                          "Switch to the other copy to work on it, or open it here anyway."));
+    alert->addButton(QObject::tr("Cancel"));
+    alert->addButton(QObject::tr("Open Anyway"));
+    return alert->runModal() == kAlertSecondButtonReturn;
+}
+
 int DocumentController::reopenAutosavedDocuments()
 {
     const QList<std::shared_ptr<AutosaveSession>> sessions = AutosaveSession::claimLeftSessions();
@@ -837,6 +863,21 @@ void DocumentController::endAutosaving()
     for (const AutosaveSession::Entry& entry : session.entries())
         session.discard(entry.autosaveURL);
     session.release();
+}
+
+int DocumentController::keepChangesAsideNow()
+{
+    m_autosavingEnded = true;
+    int failed = 0;
+    for (const auto& document : QList<Ref<Document>>(m_documents)) {
+        Error error;
+        if (!document->keepChangesAsideNow(&error)) {
+            ++failed;
+            PF_WARN("The changes to \"%s\" could not be kept: %s", qUtf8Printable(document->displayName()),
+                    qUtf8Printable(error.description()));
+        }
+    }
+    return failed;
 }
 
 } // namespace pf

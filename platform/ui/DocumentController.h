@@ -118,6 +118,10 @@ public:
     int reopenAutosavedDocuments();
     // The program ends normally: every autosave of this run goes, and nothing autosaves again.
     void endAutosaving();
+    // The program is being ended without a question: every open document keeps its changes
+    // aside now (Document::keepChangesAsideNow), for the next start to offer, and nothing is
+    // autosaved after it. Answers how many documents could not keep theirs.
+    int keepChangesAsideNow();
 
     // Actions.
     virtual void newDocument(const QVariant& sender);
@@ -152,6 +156,8 @@ private:
     void reviewNext(QList<Ref<Document>> remaining, std::function<void(bool)> done, bool closeAll);
     void autosaveAll();
     enum class AutosaveAnswer { Restore, Discard, Later };
+    // Asks whether to open a file another copy of the program has open; true opens it.
+    bool askToOpenFileOpenElsewhere(const QUrl& url);
     // `earlierVersion`: the copy is the user's version of a file saved since.
     AutosaveAnswer askAboutAutosave(const QString& displayName, const QUrl& fileURL, bool earlierVersion);
 

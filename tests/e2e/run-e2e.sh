@@ -6,6 +6,8 @@
 # saved with Save As onto another drawing (Cancel, then Replace), and a text typed into it before
 # Quit; two drawings of one name (told apart by their folders) autosaved, killed and offered
 # back; a drawing saved automatically into a folder that refuses writes, killed and offered back;
+# a drawing edited every few seconds for longer than the autosave delay, then ended with SIGTERM
+# and offered back with its last edit;
 # under openbox, windows moved and the program restarted three times; and the last drawing
 # closed: the start window, a palette click with no document, and closing the start window to
 # quit. Checks the files written, the exported pictures, the restyled drawing, where the windows
@@ -608,6 +610,52 @@ an_autosave_the_folder_refuses_goes_aside() {
 }
 
 an_autosave_the_folder_refuses_goes_aside
+
+# --- Edits kept while the user keeps working, and when the session ends ------------------------
+# A drawing edited every 5 s for 45 s, longer than the autosave delay, gets a copy kept aside
+# while the user is still at it. A last edit, then SIGTERM (what a logout or shutdown sends):
+# the program keeps that edit aside too, writes nothing into the drawing, and ends cleanly
+# within a few seconds; the next start offers the drawing back with its last edit.
+edits_are_kept_while_working_and_at_logout() {
+  local drawing=$work/working/work.qlry sums copy before status
+  mkdir -p "$work/working"
+  cp -R "$package" "$drawing" || fail "could not copy the drawing"
+  sums=$(drawing_sums "$drawing")
+  start_program "$drawing"
+  expect_window "work" 60 "when started on the drawing to work on"
+  keys_to "work" ctrl+a
+  local step
+  for step in 1 2 3 4 5 6 7 8 9; do
+    keys_to "work\\*?" shift+Right
+    sleep 5
+  done
+  copy=$(copies_left | head -n 1)
+  [[ -n $copy ]] || fail "no copy was kept while the drawing was edited every 5 s for 45 s"
+  before=$(drawing_sums "$copy")
+  keys_to "work\\*" shift+Down
+  sleep 1
+  kill -TERM "$app_pid"
+  wait_for 10 eval '! kill -0 "$app_pid" 2>/dev/null' || fail "the program did not end within 10 s of SIGTERM"
+  status=0
+  wait "$app_pid" 2>/dev/null || status=$?
+  app_pid=
+  ((status == 0)) || fail "the program ended with status $status on SIGTERM"
+  [[ $(drawing_sums "$drawing") == "$sums" ]] || fail "SIGTERM wrote into the drawing"
+  copy=$(copies_left | head -n 1)
+  [[ -n $copy ]] || fail "no copy was left at SIGTERM"
+  [[ $(drawing_sums "$copy") != "$before" ]] || fail "the last edit before SIGTERM was not kept"
+
+  start_program
+  answer_alert "the edits kept at SIGTERM offered back" Return
+  expect_window "work\\*" 60 "after Restore"
+  keys_to "work\\*" ctrl+q
+  answer_alert "Quit asking about the restored drawing" Tab space
+  expect_quit "after Don't Save for the restored drawing"
+  [[ $(drawing_sums "$drawing") == "$sums" ]] || fail "Don't Save changed the drawing"
+  [[ -z $(copies_left) ]] || fail "autosaved copies were left behind: $(copies_left)"
+}
+
+edits_are_kept_while_working_and_at_logout
 
 # --- Windows stay put over restarts, under a window manager -----------------------------------
 # With openbox framing the windows (title bars and borders the program does not draw), the

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,44 @@ TEST_F(FileWrapperWrite, InterruptedWriteLeavesTheOldPackageWhole)
     pf::FileWrapper::setFailureInjectionForTesting([](const QString& p) { return p.endsWith(u"/b.png"); });
     EXPECT_FALSE(samplePackage()->writeToPath(target, 0, nullptr));
     EXPECT_EQ(entriesOf(folder()), QStringList());
+}
+
+// What writes killed part way left beside a package goes at the next write of that package:
+// only its own "<name>.tmp-XXXXXX" folders, never one a write still running holds, another
+// file's, a name of another shape or the old contents moved aside.
+TEST_F(FileWrapperWrite, LeftoversOfKilledWritesGoAtTheNextWrite)
+{
+    const QString target = path(QStringLiteral("doc.qlry"));
+    const QString killed = target + QStringLiteral(".tmp-Ab3xY9"), held = target + QStringLiteral(".tmp-held01");
+    const QStringList kept = {QStringLiteral("doc.qlry.tmp-Ab3xY9x"), QStringLiteral("doc.qlry.tmp-Ab3"),
+                              QStringLiteral("doc.qlry.old-Ab3xY9"), QStringLiteral("other.qlry.tmp-Ab3xY9"),
+                              QStringLiteral("doc.qlry.tmp-held01")};
+    writeFile(killed + QStringLiteral("/VN_Content.drawing"), QByteArray(4096, 'x'));
+    for (const QString& name : kept)
+        writeFile(path(name) + QStringLiteral("/part"), "part");
+    // A write in progress holds its folder locked.
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    // Nothing goes while the file itself is missing: a leftover may be its only copy.
+    EXPECT_EQ(pf::FileWrapper::removeLeftoverWrites(target), 0);
+    EXPECT_TRUE(QFileInfo::exists(killed));
+
+    pf::Error error;
+    ASSERT_TRUE(samplePackage()->writeToPath(target, 0, &error)) << qPrintable(error.description());
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    QStringList expected = kept;
+    expected.append(QStringLiteral("doc.qlry"));
+    expected.sort();
+    QStringList entries = entriesOf(folder());
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+
+    // Once its write has ended, the held one goes too.
+    ::close(holder);
+    EXPECT_EQ(pf::FileWrapper::removeLeftoverWrites(target), 1);
+    EXPECT_FALSE(QFileInfo::exists(held));
 }
 
 TEST_F(FileWrapperWrite, ReadOnlyParentFolderFailsAndChangesNothing)

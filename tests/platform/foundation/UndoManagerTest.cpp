@@ -816,6 +816,22 @@ TEST_F(UndoManagerTest, TheDumpOfALongHistoryStaysShort)
               int(pf::UndoManager::kDumpedSteps * pf::UndoManager::kDumpedActionsPerStep));
 }
 
+// Of a step's actions, the newest are the ones listed: three older removals are only counted.
+TEST_F(UndoManagerTest, TheDumpListsTheNewestActionsOfAStep)
+{
+    um->beginUndoGrouping();
+    for (int i = 0; i < 3; ++i)
+        model->removeItem(i);
+    for (int i = 0; i < int(pf::UndoManager::kDumpedActionsPerStep); ++i)
+        model->addItem(i);
+    um->endUndoGrouping();
+    const QString dump = um->dumpState();
+    EXPECT_EQ(dump.count(QStringLiteral("removeItem:")), 8) << qPrintable(dump);
+    EXPECT_EQ(dump.count(QStringLiteral("addItem:")), 0) << qPrintable(dump);
+    EXPECT_TRUE(dump.contains(QStringLiteral("11 action(s)"))) << qPrintable(dump);
+    EXPECT_TRUE(dump.contains(QStringLiteral("... 3 more action(s)"))) << qPrintable(dump);
+}
+
 namespace {
 
 QList<quint64> identities(const QList<pf::UndoGroup>& groups)
