@@ -102,12 +102,13 @@ void SessionEndWatcher::endForSignal(int signal)
     if (g_ending.exchange(true))
         return;
     log(QStringLiteral("ending on signal %1; the changes are kept aside").arg(signal));
-    // Should anything below hang, the changes are on disk by then and the process ends anyway.
+    keepChangesAside();
+    // Should the end hang from here (a modal run that will not end), the changes are on disk
+    // and the process ends anyway.
     std::thread([] {
         std::this_thread::sleep_for(kWatchdogDelay);
         ::_exit(0);
     }).detach();
-    keepChangesAside();
     if (Application* application = Application::sharedIfMade())
         application->terminateKeepingAutosaves();
     else

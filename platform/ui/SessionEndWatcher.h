@@ -20,11 +20,9 @@ public:
     // Whether the program is being ended by a signal; the watcher keeps nothing twice.
     static bool isEnding();
 
-    // What a signal does once it reaches the main thread; public for tests, which call it
-    // without sending one.
-    void endForSignal(int signal);
-
 private:
+    // What a signal does once it reaches the main thread.
+    void endForSignal(int signal);
     explicit SessionEndWatcher(int readFd);
     void readSignal();
     // Keeps every document's changes aside; once in the life of the process.
