@@ -89,8 +89,7 @@ private:
         m_limit.stop();
         ::close(m_readFd);
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         bool ok = false;
         Error error;
         const bool ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 && decodedAnswer(m_answer, &ok, &error);

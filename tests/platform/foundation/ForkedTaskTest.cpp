@@ -23,7 +23,11 @@ std::optional<Outcome> runForked(pf::ForkedTask::Work work, std::chrono::millise
 {
     std::optional<Outcome> outcome;
     const bool started = pf::ForkedTask::start(
-        std::move(work), [&](bool ran, bool ok, const pf::Error& error) { outcome = Outcome{ran, ok, error}; }, limit);
+        std::move(work),
+        [&](bool ran, bool ok, const pf::Error& error) {
+            outcome = Outcome{ran, ok, error};
+        },
+        limit);
     EXPECT_TRUE(started);
     if (started)
         EXPECT_TRUE(quillory::test::waitUntil([&] { return outcome.has_value(); }, 30000));
@@ -44,7 +48,10 @@ TEST(ForkedTaskTest, TheChildSeesTheMemoryOfTheForkAndAnswers)
             QFile out(file);
             return out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size();
         },
-        [&](bool ran, bool ok, const pf::Error& error) { outcome = Outcome{ran, ok, error}; }, std::chrono::seconds(20)));
+        [&](bool ran, bool ok, const pf::Error& error) {
+            outcome = Outcome{ran, ok, error};
+        },
+        std::chrono::seconds(20)));
     contents = "changed after the fork";
     ASSERT_TRUE(quillory::test::waitUntil([&] { return outcome.has_value(); }, 30000));
     EXPECT_TRUE(outcome->ran);

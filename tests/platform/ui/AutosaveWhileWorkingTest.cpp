@@ -155,8 +155,8 @@ TEST_F(AutosaveRecoveryTest, AnEndWithoutAQuestionKeepsEveryEditForTheNextStart)
     edit(*aside, QStringLiteral("mine"));
     auto untouched = opened(QStringLiteral("untouched.qnote"), "saved");
     pf::Error error;
-    auto untitled = std::dynamic_pointer_cast<NoteDocument>(
-        controller->makeUntitledDocumentOfType(QStringLiteral("Note"), &error));
+    auto untitled =
+        std::dynamic_pointer_cast<NoteDocument>(controller->makeUntitledDocumentOfType(QStringLiteral("Note"), &error));
     ASSERT_TRUE(untitled);
     controller->addDocument(untitled);
     edit(*untitled, QStringLiteral("never saved"));
@@ -168,9 +168,10 @@ TEST_F(AutosaveRecoveryTest, AnEndWithoutAQuestionKeepsEveryEditForTheNextStart)
     for (const auto& entry : pf::AutosaveSession::current().entries())
         if (!entry.savedVersion)
             copies.insert(entry.displayName, contents(entry.autosaveURL.toLocalFile()));
-    EXPECT_EQ(copies, (QMap<QString, QByteArray>{{QStringLiteral("in place"), "newest"},
-                                                  {QStringLiteral("aside"), "mine"},
-                                                  {untitled->displayName(), "never saved"}}));
+    EXPECT_EQ(copies,
+              (QMap<QString, QByteArray>{{QStringLiteral("in place"), "newest"},
+                                         {QStringLiteral("aside"), "mine"},
+                                         {untitled->displayName(), "never saved"}}));
     // Nothing is autosaved after it, and closing removes nothing.
     edit(*aside, QStringLiteral("after the end"));
     EXPECT_EQ(aside->msecsUntilAutosave(), -1);
@@ -231,7 +232,8 @@ TEST_F(AutosaveRecoveryTest, DontSaveClosesWhenTheSavedVersionCannotBePutBack)
     });
     EXPECT_EQ(closeAnswer(*document), true);
     ASSERT_EQ(shown.size(), 2) << qPrintable(shown.join('\n'));
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("the changes made since it was last saved automatically will be lost")))
+    EXPECT_TRUE(
+        shown[0].contains(QStringLiteral("the changes made since it was last saved automatically will be lost")))
         << qPrintable(shown[0]);
     EXPECT_TRUE(shown[1].startsWith(
         QStringLiteral("The version of the document \u201cfrozen\u201d that you saved couldn\u2019t be put back.")))
@@ -312,7 +314,8 @@ TEST_F(AutosaveRecoveryTest, AFileOpenInAnotherCopyOfTheProgramAsksFirst)
                                                       error = e;
                                                   });
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("\u201cshared.qnote\u201d is already open in another copy")))
+        EXPECT_TRUE(
+            shown.first().startsWith(QStringLiteral("\u201cshared.qnote\u201d is already open in another copy")))
             << qPrintable(shown.first());
         EXPECT_EQ(bool(result), button == QStringLiteral("Open Anyway"));
         if (!result)
