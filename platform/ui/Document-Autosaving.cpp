@@ -371,23 +371,21 @@ void Document::autosaveAside(Completion completion)
     saveToURL(side, type, SaveOperation::AutosaveElsewhere, std::move(told));
 }
 
-void Document::tellChangesNotProtected(const Error& failure)
+QString Document::reasonOf(const Error& failure)
 {
-    if (m_toldChangesNotProtected || m_autosavingEnded || m_quietAutosaves)
-        return;
-    m_toldChangesNotProtected = true;
     QString why = failure.localizedFailureReason();
     if (why.isEmpty())
         why = failure.localizedDescription();
     if (!why.endsWith(QLatin1Char('.')))
         why += QLatin1Char('.');
+    return why;
+}
+
+void Document::tellWithSaveAs(const QString& message, const QString& informative)
+{
     auto alert = std::make_shared<Alert>();
-    alert->setMessageText(
-        QObject::tr("Your changes to the document \u201c%1\u201d are not protected.").arg(distinguishedDisplayName()));
-    alert->setInformativeText(
-        QObject::tr("%1\n\nNo copy of them can be kept aside, so they can\u2019t be offered back if %2 ends "
-                    "unexpectedly. Save the document to keep them.")
-            .arg(why, QCoreApplication::applicationName()));
+    alert->setMessageText(message);
+    alert->setInformativeText(informative);
     alert->addButton(QObject::tr("OK"));
     alert->addButton(QObject::tr("Save As\u2026"));
     std::weak_ptr<void> alive = livenessToken();
@@ -397,31 +395,28 @@ void Document::tellChangesNotProtected(const Error& failure)
     });
 }
 
+void Document::tellChangesNotProtected(const Error& failure)
+{
+    if (m_toldChangesNotProtected || m_autosavingEnded || m_quietAutosaves)
+        return;
+    m_toldChangesNotProtected = true;
+    tellWithSaveAs(
+        QObject::tr("Your changes to the document \u201c%1\u201d are not protected.").arg(distinguishedDisplayName()),
+        QObject::tr("%1\n\nNo copy of them can be kept aside, so they can\u2019t be offered back if %2 ends "
+                    "unexpectedly. Save the document to keep them.")
+            .arg(reasonOf(failure), QCoreApplication::applicationName()));
+}
+
 void Document::tellCannotSaveInPlace(const Error& failure)
 {
     if (m_toldCannotSaveInPlace || m_autosavingEnded || m_quietAutosaves)
         return;
     m_toldCannotSaveInPlace = true;
-    QString why = failure.localizedFailureReason();
-    if (why.isEmpty())
-        why = failure.localizedDescription();
-    if (!why.endsWith(QLatin1Char('.')))
-        why += QLatin1Char('.');
-    auto alert = std::make_shared<Alert>();
-    alert->setMessageText(
-        QObject::tr("The document \u201c%1\u201d can\u2019t be saved in place.").arg(distinguishedDisplayName()));
-    alert->setInformativeText(
+    tellWithSaveAs(
+        QObject::tr("The document \u201c%1\u201d can\u2019t be saved in place.").arg(distinguishedDisplayName()),
         QObject::tr("%1\n\nYour changes are kept aside until you save them, and are offered back if %2 ends "
                     "unexpectedly. Choose Save As to save them somewhere else.")
-            .arg(why, QCoreApplication::applicationName()));
-    alert->addButton(QObject::tr("OK"));
-    alert->addButton(QObject::tr("Save As\u2026"));
-    std::weak_ptr<void> alive = livenessToken();
-    auto answered = [this, alive](int code) {
-        if (!alive.expired() && code == kAlertSecondButtonReturn)
-            runSavePanel(SaveOperation::SaveAs);
-    };
-    presentAlert(alert, answered);
+            .arg(reasonOf(failure), QCoreApplication::applicationName()));
 }
 
 void Document::scheduleAutosave()

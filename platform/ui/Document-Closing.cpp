@@ -143,11 +143,7 @@ void Document::leaveSavedVersionForNextStart()
 
 void Document::tellSavedVersionNotPutBack(const Error& failure, std::function<void()> then)
 {
-    QString why = failure.localizedFailureReason();
-    if (why.isEmpty())
-        why = failure.localizedDescription();
-    if (!why.endsWith(QLatin1Char('.')))
-        why += QLatin1Char('.');
+    const QString why = reasonOf(failure);
     auto alert = std::make_shared<Alert>();
     alert->setMessageText(QObject::tr("The version of the document \u201c%1\u201d that you saved couldn\u2019t be "
                                       "put back.")

@@ -299,6 +299,10 @@ private:
     // Tells the user that no copy of the changes can be kept aside, so that a crash would lose
     // them; once, until a copy is kept again or the user saves.
     void tellChangesNotProtected(const Error& failure);
+    // The reason an error gives, as a sentence.
+    static QString reasonOf(const Error& failure);
+    // Tells of changes that cannot go where they belong: OK, or Save As to put them elsewhere.
+    void tellWithSaveAs(const QString& message, const QString& informative);
     // The user's Save into a file that has gone: asks whether to write it anew there or
     // choose another place.
     void askWhereToSaveGoneFile(Completion completion);
