@@ -432,7 +432,7 @@ bool Document::writeCopyInChildProcess(const SaveRequest& request)
 {
     // The child has the contents as they are now, and the parent goes on at once: the window
     // waits for the fork, not for the copy to be prepared and written.
-    constexpr std::chrono::minutes kLimit{5};
+    constexpr std::chrono::minutes kLimit{2};
     std::weak_ptr<void> alive = livenessToken();
     m_writingAutosaveCopy = true;
     const bool started = ForkedTask::start(
