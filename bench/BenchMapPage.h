@@ -96,8 +96,10 @@ inline void writeAbsolute(QTextStream& d, const std::vector<Ring>& rings, QPoint
     for (const Ring& ring : rings) {
         for (size_t i = 0; i <= ring.size(); ++i) {
             const QPointF p = ring[i % ring.size()] + offset;
-            d << (i == 0 ? "M" : i == 1 ? " L" : " ") << QString::number(p.x(), 'f', 2) << ','
-              << QString::number(p.y(), 'f', 2);
+            d << (i == 0       ? "M"
+                      : i == 1 ? " L"
+                               : " ")
+              << QString::number(p.x(), 'f', 2) << ',' << QString::number(p.y(), 'f', 2);
         }
         d << " Z";
     }
@@ -134,8 +136,8 @@ inline QByteArray worldMapDocument()
     const char* palette[] = {"#f2d7a6", "#c9e4b4", "#b7d3ea", "#f4b9b2", "#e3c9ef", "#fbe7a1", "#cfe8e0", "#f6cfa0"};
     QByteArray svg;
     QTextStream out(&svg);
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << MapPage::kWidth << "\" height=\""
-        << MapPage::kHeight << "\" viewBox=\"0 0 " << MapPage::kWidth << ' ' << MapPage::kHeight << "\">\n"
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << MapPage::kWidth << "\" height=\"" << MapPage::kHeight
+        << "\" viewBox=\"0 0 " << MapPage::kWidth << ' ' << MapPage::kHeight << "\">\n"
         << "<rect width=\"" << MapPage::kWidth << "\" height=\"" << MapPage::kHeight << "\" fill=\"#a9cce3\"/>\n";
     for (int row = 0; row < MapPage::kRows; ++row) {
         for (int column = 0; column < MapPage::kColumns; ++column) {

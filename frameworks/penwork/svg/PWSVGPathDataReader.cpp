@@ -364,8 +364,8 @@ private:
         m_at = at;
         const int power = exponent - fractionDigits;
         if (digits <= kMostExactDigits && whole <= kMostExactWhole && std::abs(power) <= kMostExactPower) {
-            const double magnitude = power >= 0 ? double(whole) * kPowersOfTen[power]
-                                                : double(whole) / kPowersOfTen[-power];
+            const double magnitude =
+                power >= 0 ? double(whole) * kPowersOfTen[power] : double(whole) / kPowersOfTen[-power];
             *value = negative ? -magnitude : magnitude;
         } else if (!parseText(begin, at, nonZero ? leadingPower + exponent : 0, value)) {
             return false;
