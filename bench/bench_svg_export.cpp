@@ -650,7 +650,8 @@ int compareWithRsvg(const std::vector<Input>& inputs, int rounds)
             return 1;
         results.push_back(*result);
     }
-    if (results.size() > 1 && results[0].importMs > 0)
+    if (results.size() > 1 && results[0].name == u"shapes-10k" && results[1].name == u"shapes-100k"
+        && results[0].importMs > 0)
         std::printf("import, 100k shapes against 10k: %.2f x the time for 10 x the objects\n",
                     results[1].importMs / results[0].importMs);
     return 0;
