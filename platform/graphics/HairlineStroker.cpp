@@ -39,7 +39,12 @@ bool HairlineStroker::stroke(QPainter& painter, const QPainterPath& path, const 
     QPen hairline(pen);
     hairline.setCosmetic(true);
     hairline.setWidthF(*alpha);
-    painter.strokePath(path, hairline);
+    // The engine sets a pen up again unless handed the very one it drew with last: the lines
+    // of a map are drawn with one pen, kept here.
+    thread_local QPen t_lastHairline;
+    if (!(t_lastHairline == hairline))
+        t_lastHairline = hairline;
+    painter.strokePath(path, t_lastHairline);
     return true;
 }
 
