@@ -156,6 +156,9 @@ TEST(SVGPathDataReader, DrawsUpToTheFirstError)
         {"M 0 0 L 1 1 A 5 5 30.5.5 1 10 10", "M 0 0 L 1 1"},
         {"L 5 5", ""},
         {"x M 0 0 L 1 1", ""},
+        // Spaces SVG does not count as spaces are damage too; what is whole before them draws.
+        {"M 0 0 L 5 5 L 10 0\xa0L 1 1", "M 0 0 L 5 5 L 10 0"},
+        {"M 0 0 L 5 5\fL 1 1", "M 0 0 L 5 5"},
         // Numbers out of reach: not finite, or past the reading bounds.
         {"M 0 0 L 1 1 L 1e999 5 L 2 2", "M 0 0 L 1 1"},
         {"M 0 0 L 2000000000 5", "M 0 0"},
