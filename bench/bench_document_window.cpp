@@ -5,6 +5,9 @@
 //   bench_document_window --open FILE         opens it in a window; prints the time to drawn
 //   bench_document_window                     both, for 100,000 objects in a temporary folder,
 //                                             timing the opening process whole
+//   bench_document_window --redraw FILE       opens it, then zooms to see the whole page and
+//                                             scrolls a view zoomed in, and prints the median
+//                                             time of a redraw of each (a map's window, say)
 // Time the --open runs as whole processes: what it prints is the same span seen from inside.
 #include "app/RVCartavelDocument.h"
 #include "app/VNQLAppDelegate.h"
@@ -28,7 +31,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,22 +129,95 @@ private:
     qint64 m_drawnAt = 0;
 };
 
-int openInWindow(const char* program, const char* path)
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Once the window is drawn: redraws the whole page seen whole, then scrolls a view zoomed in
+// four times further a quarter of its width at a time, each redraw painted at once.
+class RedrawWatch : public QObject {
+public:
+    explicit RedrawWatch(QApplication& application)
+    {
+        application.installEventFilter(this);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &RedrawWatch::idle);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_view) {
+            auto* view = dynamic_cast<PWDrawingView*>(watched);
+            if (view && view->drawing() && view->isVisible())
+                m_view = view;
+        }
+        return false;
+    }
+
+private:
+    void idle()
+    {
+        if (!m_view || m_measured)
+            return;
+        m_measured = true;
+        PWDrawingView& view = *m_view;
+        std::printf("drawn_ms %.1f\n", sinceStart().nsecsElapsed() / 1e6);
+        view.zoomFitInWindow();
+        QCoreApplication::processEvents();
+        std::vector<double> whole;
+        for (int i = 0; i < 5; ++i) {
+            view.setNeedsDisplayInDrawingRect(QRectF());
+            QElapsedTimer clock;
+            clock.start();
+            view.repaint();
+            whole.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        view.setScale(view.scale() * 4.0);
+        QCoreApplication::processEvents();
+        view.repaint();
+        std::vector<double> scrolls;
+        const QRectF visible = view.visibleContentRect();
+        for (int i = 1; i <= 8; ++i) {
+            view.scrollContentPointToVisiblePoint(
+                visible.topLeft() + QPointF(visible.width() * 0.25 * i, visible.height() * 0.1 * i), QPointF(0, 0));
+            QElapsedTimer clock;
+            clock.start();
+            view.repaint();
+            scrolls.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::printf("scale %.4f whole_page_redraw_ms %.1f scroll_redraw_ms %.1f\n", view.scale() / 4.0, medianOf(whole),
+                    medianOf(scrolls));
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
+    QPointer<PWDrawingView> m_view;
+    bool m_measured = false;
+};
+
+int openInWindow(const char* program, const char* path, bool redraw = false)
 {
     QStandardPaths::setTestModeEnabled(true);
     // The program's own start-up, as its main function does it, with the file on its command line.
     static int argc = 2;
     static char* argv[] = {const_cast<char*>(program), const_cast<char*>(path), nullptr};
     pf::FontManager::setFontManagerFactory(VNQLFontManagerTrampoline::staticClass());
-    return pf::Application::run(argc, argv, VNQLApplication::staticClass().name(), [](pf::Application& application) {
-        static DrawnWatch watch(*qApp);
-        // Giving up rather than waiting for ever when no drawing ever shows.
-        QTimer::singleShot(60000, [] {
-            std::fprintf(stderr, "bench_document_window: the document was not drawn within a minute\n");
-            std::_Exit(1);
+    return pf::Application::run(
+        argc, argv, VNQLApplication::staticClass().name(), [redraw](pf::Application& application) {
+            if (redraw)
+                static RedrawWatch watch(*qApp);
+            else
+                static DrawnWatch watch(*qApp);
+            // Giving up rather than waiting for ever when no drawing ever shows.
+            QTimer::singleShot(60000, [] {
+                std::fprintf(stderr, "bench_document_window: the document was not drawn within a minute\n");
+                std::_Exit(1);
+            });
+            VNQLAppDelegate::launch(application);
         });
-        VNQLAppDelegate::launch(application);
-    });
 }
 
 // Makes a document of 100,000 objects and opens it in a process of its own, as `make bench`
@@ -173,8 +251,10 @@ int main(int argc, char** argv)
         return makeDocument(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return openInWindow(argv[0], argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--redraw") == 0)
+        return openInWindow(argv[0], argv[2], true);
     if (argc == 1)
         return makeAndOpen(argv[0]);
-    std::fprintf(stderr, "usage: bench_document_window [--make COUNT FILE | --open FILE]\n");
+    std::fprintf(stderr, "usage: bench_document_window [--make COUNT FILE | --open FILE | --redraw FILE]\n");
     return 2;
 }

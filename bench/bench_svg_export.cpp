@@ -8,19 +8,25 @@
 //       with a third of them translucent dashed polygons, forty long
 //       roads drawn as a casing under a line, forty roads tangled in small areas with the line's
 //       joins mitred and again with them round, 1,000 shapes
-//       each blurred by a filter, and one blur of deviation 50 over the whole page) and times this program against
-//       rsvg-convert on each, and against resvg where its Node binding is installed (scripts/install-deps puts it in
-//       bench/resvg), in turn, as whole processes: wall and CPU time and peak resident memory.
+//       each blurred by a filter, and one blur of deviation 50 over the whole page), and a political world map of
+//       5,120 detailed country outlines with borders thinner than a pixel (see BenchMapPage.h) exported 512 and
+//       2048 pixels wide, and times this program against rsvg-convert on each, and against resvg where its Node
+//       binding is installed (scripts/install-deps puts it in bench/resvg), in turn, as whole processes: wall and
+//       CPU time and peak resident memory. Each page's last exports are held against the peers' by the
+//       fidelity rule: the share of pixels where a channel lies more than 48 of 255 apart, to stay under 0.5 %.
+//   bench_svg_export --maps [--rounds N]
+//       the same on the map alone.
 //   bench_svg_export --held-out
 //       the same on three pages of those kinds drawn apart from them (other seeds and mixes:
 //       10,000 and 100,000 rectangles, ellipses and translucent dashed polygons at random, and
 //       thirty long cased roads), to check that figures got on the nine hold on others.
 //   bench_svg_export --write-inputs FOLDER
 //   bench_svg_export --write-held-out-inputs FOLDER
-//       writes those nine (or three) inputs to FOLDER, for profiling one of them.
+//       writes those inputs (or the three) to FOLDER, for profiling one of them.
 //   bench_svg_export --compare BEFORE.png AFTER.png
 //       prints how far the pixels of two exports lie apart: the largest move of a channel, and
-//       how many pixels moved at all and by more than 2 of 255.
+//       how many pixels moved at all, by more than 2 of 255 and by more than the fidelity rule's 48.
+#include "BenchMapPage.h"
 #include "BenchProcess.h"
 
 #include "frameworks/penwork/layers/PWDrawing.h"
@@ -401,31 +407,75 @@ double figure(const QByteArray& output, const char* key)
     return 0;
 }
 
+// How far two images' pixels lie apart, each pixel by its channel that moved most.
+struct PixelDifference {
+    int largest = 0;
+    QPoint worst;
+    qint64 moved = 0;
+    qint64 overTwo = 0;
+    qint64 overFidelity = 0; // by more than the fidelity rule's 48 of 255
+    double pixels = 0;
+
+    double percentOverFidelity() const { return 100.0 * double(overFidelity) / pixels; }
+};
+
+constexpr int kFidelityChannelTolerance = 48;
+
+std::optional<PixelDifference> pixelDifference(const QString& beforePath, const QString& afterPath)
+{
+    const QImage before = QImage(beforePath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage after = QImage(afterPath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (before.isNull() || after.isNull() || before.size() != after.size())
+        return std::nullopt;
+    PixelDifference difference;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < before.width(); ++x) {
+            const int most = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                       std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            if (most > difference.largest) {
+                difference.largest = most;
+                difference.worst = QPoint(x, y);
+            }
+            difference.moved += most > 0;
+            difference.overTwo += most > 2;
+            difference.overFidelity += most > kFidelityChannelTolerance;
+        }
+    }
+    difference.pixels = double(before.width()) * before.height();
+    return difference;
+}
+
 struct Comparison {
     QString name;
     double importMs = 0;
 };
 
 // The resvg renderer through its Node binding, where both are installed.
-QStringList resvgCommand(const QString& input, const QString& output)
+QStringList resvgCommand(const QString& input, int width, const QString& output)
 {
     const QString script = QStringLiteral(QUILLORY_RESVG_SCRIPT);
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString module = QFileInfo(script).absolutePath() + QStringLiteral("/node_modules/@resvg/resvg-js");
     if (node.isEmpty() || !QFileInfo::exists(script) || !QFileInfo::exists(module))
         return {};
-    return {node, script, input, QString::number(kWidth), output};
+    return {node, script, input, QString::number(width), output};
 }
 
-std::optional<Comparison> compare(const QString& name, const QString& input, const QString& folder, int rounds)
+std::optional<Comparison> compare(const QString& name, const QString& input, QSize size, const QString& folder,
+                                  int rounds)
 {
     const QString self = QCoreApplication::applicationFilePath();
+    const QString width = QString::number(size.width());
+    const QString height = QString::number(size.height());
+    const QString outputs[] = {folder + QStringLiteral("/ours.png"), folder + QStringLiteral("/rsvg.png"),
+                               folder + QStringLiteral("/resvg.png")};
     const QStringList commands[] = {
-        {self, input, QString::number(kWidth), QString::number(kHeight), folder + QStringLiteral("/ours.png")},
-        {QStringLiteral("rsvg-convert"), QStringLiteral("-w"), QString::number(kWidth), QStringLiteral("-h"),
-         QString::number(kHeight), QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-o"),
-         folder + QStringLiteral("/rsvg.png"), input},
-        resvgCommand(input, folder + QStringLiteral("/resvg.png")),
+        {self, input, width, height, outputs[0]},
+        {QStringLiteral("rsvg-convert"), QStringLiteral("-w"), width, QStringLiteral("-h"), height,
+         QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-o"), outputs[1], input},
+        resvgCommand(input, size.width(), outputs[2]),
     };
     const char* names[] = {"the framework", "rsvg-convert", "resvg"};
     const int programs = commands[2].isEmpty() ? 2 : 3;
@@ -462,6 +512,16 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
                     median(ratios[p]));
     std::printf("%-14s %-14s cpu s: import %.3f, export %.3f, freeing %.3f\n", "", "  of which", median(phaseCpu[0]),
                 median(phaseCpu[1]), median(phaseCpu[2]));
+    std::printf("%-14s %-14s", "", "  fidelity");
+    for (int p = 1; p < programs; ++p) {
+        const std::optional<PixelDifference> apart = pixelDifference(outputs[0], outputs[p]);
+        if (apart)
+            std::printf(" %.3f %% of pixels apart from %s's%s", apart->percentOverFidelity(), names[p],
+                        apart->percentOverFidelity() < 0.5 ? "" : " (over 0.5 %)");
+        else
+            std::printf(" %s's image differs in size", names[p]);
+    }
+    std::printf("\n");
     std::fflush(stdout);
     return Comparison{name, median(imports)};
 }
@@ -469,7 +529,21 @@ std::optional<Comparison> compare(const QString& name, const QString& input, con
 struct Input {
     QString name;
     QByteArray data;
+    int width = kWidth; // the export's size in pixels
+    int height = kHeight;
 };
+
+// The map exported whole at two sizes: 512 pixels wide, where its 0.4-unit borders are 0.04
+// pixels wide, and 2048.
+std::vector<Input> mapInputs()
+{
+    const QByteArray map = bench::worldMapDocument();
+    const auto heightFor = [](int width) {
+        return int(std::lround(double(width) * bench::MapPage::kHeight / bench::MapPage::kWidth));
+    };
+    return {{QStringLiteral("world-map-512"), map, 512, heightFor(512)},
+            {QStringLiteral("world-map-2048"), map, 2048, heightFor(2048)}};
+}
 
 std::vector<Input> benchmarkInputs()
 {
@@ -482,6 +556,14 @@ std::vector<Input> benchmarkInputs()
             {QStringLiteral("tangled-round-roads-40"), tangledRoadsDocument(true)},
             {QStringLiteral("blurred-1k"), blurredShapesDocument()},
             {QStringLiteral("page-blur-50"), pageBlurDocument()}};
+}
+
+std::vector<Input> allBenchmarkInputs()
+{
+    std::vector<Input> inputs = benchmarkInputs();
+    for (Input& map : mapInputs())
+        inputs.push_back(std::move(map));
+    return inputs;
 }
 
 // Pages of the same kinds drawn apart from the bench's own, for checking that a change made
@@ -527,33 +609,15 @@ int writeInputs(const std::vector<Input>& inputs, const QString& folder)
 
 int comparePixels(const QString& beforePath, const QString& afterPath)
 {
-    const QImage before = QImage(beforePath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage after = QImage(afterPath).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (before.isNull() || after.isNull() || before.size() != after.size()) {
+    const std::optional<PixelDifference> d = pixelDifference(beforePath, afterPath);
+    if (!d) {
         std::fprintf(stderr, "bench_svg_export: the two images cannot be read or differ in size\n");
         return 1;
     }
-    int largest = 0;
-    QPoint worst;
-    qint64 moved = 0;
-    qint64 overTwo = 0;
-    for (int y = 0; y < before.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-        for (int x = 0; x < before.width(); ++x) {
-            const int most = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                       std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-            if (most > largest) {
-                largest = most;
-                worst = QPoint(x, y);
-            }
-            moved += most > 0;
-            overTwo += most > 2;
-        }
-    }
-    const double pixels = double(before.width()) * before.height();
-    std::printf("largest %d (at %d, %d) moved %.3f %% over_two %.4f %% (%lld pixels)\n", largest, worst.x(), worst.y(),
-                100.0 * moved / pixels, 100.0 * overTwo / pixels, static_cast<long long>(overTwo));
+    std::printf("largest %d (at %d, %d) moved %.3f %% over_two %.4f %% (%lld pixels) over_%d %.4f %%\n", d->largest,
+                d->worst.x(), d->worst.y(), 100.0 * double(d->moved) / d->pixels,
+                100.0 * double(d->overTwo) / d->pixels, static_cast<long long>(d->overTwo), kFidelityChannelTolerance,
+                d->percentOverFidelity());
     return 0;
 }
 
@@ -570,9 +634,9 @@ int compareWithRsvg(const std::vector<Input>& inputs, int rounds)
         std::fprintf(stderr, "bench_svg_export: no temporary folder: %s\n", qPrintable(folder.errorString()));
         return 1;
     }
-    std::printf("SVG import + %d x %d PNG export against rsvg-convert%s, %d rounds, medians; ratio is our wall "
-                "time over the program's, run by run\n",
-                kWidth, kHeight, resvgCommand(QString(), QString()).isEmpty() ? "" : " and resvg", rounds);
+    std::printf("SVG import + PNG export (%d x %d but where named) against rsvg-convert%s, %d rounds, medians; ratio "
+                "is our wall time over the program's, run by run\n",
+                kWidth, kHeight, resvgCommand(QString(), kWidth, QString()).isEmpty() ? "" : " and resvg", rounds);
     std::printf("%-14s %-14s %9s %9s %9s %9s   %7s\n", "input", "program", "wall s", "cpu s", "of it sys", "peak MB",
                 "ratio");
     std::vector<Comparison> results;
@@ -580,12 +644,14 @@ int compareWithRsvg(const std::vector<Input>& inputs, int rounds)
         const QString path = folder.filePath(input.name + QStringLiteral(".svg"));
         if (!writeFile(path, input.data))
             return 1;
-        const std::optional<Comparison> result = compare(input.name, path, folder.path(), rounds);
+        const std::optional<Comparison> result =
+            compare(input.name, path, QSize(input.width, input.height), folder.path(), rounds);
         if (!result)
             return 1;
         results.push_back(*result);
     }
-    if (results.size() > 1 && results[0].importMs > 0)
+    if (results.size() > 1 && results[0].name == u"shapes-10k" && results[1].name == u"shapes-100k"
+        && results[0].importMs > 0)
         std::printf("import, 100k shapes against 10k: %.2f x the time for 10 x the objects\n",
                     results[1].importMs / results[0].importMs);
     return 0;
@@ -613,9 +679,9 @@ int main(int argc, char** argv)
         return importAndExport(arguments[1], width, height, arguments[4]);
     }
     if (arguments.size() == 1)
-        return compareWithRsvg(benchmarkInputs(), 5);
+        return compareWithRsvg(allBenchmarkInputs(), 5);
     if (arguments.size() == 3 && arguments[1] == u"--write-inputs")
-        return writeInputs(benchmarkInputs(), arguments[2]);
+        return writeInputs(allBenchmarkInputs(), arguments[2]);
     if (arguments.size() == 3 && arguments[1] == u"--write-held-out-inputs")
         return writeInputs(heldOutInputs(), arguments[2]);
     if (arguments.size() == 2 && arguments[1] == u"--held-out")
@@ -626,12 +692,21 @@ int main(int argc, char** argv)
         bool ok = false;
         const int rounds = arguments[2].toInt(&ok);
         if (ok && rounds > 0)
-            return compareWithRsvg(benchmarkInputs(), rounds);
+            return compareWithRsvg(allBenchmarkInputs(), rounds);
+    }
+    if (arguments.size() >= 2 && arguments[1] == u"--maps") {
+        bool ok = arguments.size() == 2;
+        int rounds = 5;
+        if (arguments.size() == 4 && arguments[2] == u"--rounds")
+            rounds = arguments[3].toInt(&ok);
+        if (ok && rounds > 0)
+            return compareWithRsvg(mapInputs(), rounds);
     }
     std::fprintf(stderr,
                  "usage: bench_svg_export FILE WIDTH HEIGHT OUTPUT.png\n"
                  "       bench_svg_export [--rounds N]\n"
                  "       bench_svg_export --held-out\n"
+                 "       bench_svg_export --maps [--rounds N]\n"
                  "       bench_svg_export --write-inputs FOLDER\n"
                  "       bench_svg_export --write-held-out-inputs FOLDER\n"
                  "       bench_svg_export --compare BEFORE.png AFTER.png\n");

@@ -1,5 +1,6 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/BezierPath+Rectangle.h"
+#include "platform/graphics/HairlineStroker.h"
 #include "platform/graphics/StripStroker.h"
 #include "platform/graphics/StrokeLookahead.h"
 #include "platform/graphics/StrokeOutliner.h"
@@ -1317,6 +1318,9 @@ void BezierPath::stroke(QPainter& painter, const QBrush& brush) const
     // Long lines over many rows: the engine's own fill of their outline costs their length
     // times their height. Outlining strokes ahead, only those StripStroker takes are wanted.
     if (StripStroker::stroke(painter, path, drawn) || StrokeLookahead::isRecording())
+        return;
+    // Lines thinner than a pixel: outlined, each of their vertices costs a join.
+    if (HairlineStroker::stroke(painter, path, drawn))
         return;
     // Curves and dashes the engine's stroker would follow too coarsely.
     if (!StrokeOutliner::stroke(painter, path, drawn))

@@ -49,7 +49,9 @@ bool appendBezier(BezierPath& path, const Geom::Curve& curve)
     }
 }
 
-void appendCurve(BezierPath& path, const Geom::Curve& curve)
+} // namespace
+
+void appendGeomCurve(BezierPath& path, const Geom::Curve& curve)
 {
     if (appendBezier(path, curve))
         return;
@@ -62,8 +64,6 @@ void appendCurve(BezierPath& path, const Geom::Curve& curve)
     if (path.currentPoint() != qtPoint(curve.finalPoint()))
         path.lineTo(qtPoint(curve.finalPoint()));
 }
-
-} // namespace
 
 Geom::PathVector toGeomPathVector(const BezierPath& path)
 {
@@ -112,7 +112,7 @@ Ref<BezierPath> bezierPathFromGeomPathVector(const Geom::PathVector& paths)
     for (const Geom::Path& path : paths) {
         result->moveTo(qtPoint(path.initialPoint()));
         for (size_t i = 0; i < path.size_open(); ++i)
-            appendCurve(*result, path[i]);
+            appendGeomCurve(*result, path[i]);
         if (path.closed())
             result->closePath();
     }

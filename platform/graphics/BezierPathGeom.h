@@ -18,6 +18,9 @@ Geom::PathVector toGeomPathVector(const BezierPath& path);
 // are raised to cubics exactly, and other curves (elliptical arcs, Béziers of higher order,
 // symmetric power basis curves) are approximated by cubics within kGeomCurveTolerance.
 Ref<BezierPath> bezierPathFromGeomPathVector(const Geom::PathVector& paths);
+// Appends one curve to `path`, which stands at the curve's start, as bezierPathFromGeomPathVector
+// appends it.
+void appendGeomCurve(BezierPath& path, const Geom::Curve& curve);
 
 inline constexpr double kGeomCurveTolerance = 0.01;
 

@@ -162,14 +162,35 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
             take(tip);
         return true;
     };
-    // Each piece's offset, worked out once for its parallels and both its corners.
-    std::vector<QPointF> offsets;
+    // Only pieces and corners near the edges of the path's own points can reach past the
+    // others: the outline lies within half a width of a piece's ends but at a corner's miter,
+    // which reaches no further than the longest miter from the corner, and the outline reaches
+    // at least as far as the path's points each way. So the rest of a map's border, thousands of
+    // corners well inside it, is passed over; whichever way the stroker took a miter there near
+    // the limit, the bounds would be the same.
+    double pathLeft = HUGE_VAL, pathTop = HUGE_VAL, pathRight = -HUGE_VAL, pathBottom = -HUGE_VAL;
     for (const std::vector<Piece>& pieces : subpaths) {
-        offsets.clear();
         for (const Piece& piece : pieces) {
             if (piece.count != 2 || piece.isPoint())
                 return std::nullopt;
-            const QPointF o = offsets.emplace_back(offset(piece));
+            for (const QPointF& p : {piece.start(), piece.end()}) {
+                pathLeft = std::min(pathLeft, p.x());
+                pathRight = std::max(pathRight, p.x());
+                pathTop = std::min(pathTop, p.y());
+                pathBottom = std::max(pathBottom, p.y());
+            }
+        }
+    }
+    const double reach = std::max(half, longestMiter) * (1.0 + 1e-9);
+    const auto nearEdge = [&](const QPointF& p) {
+        return p.x() - reach <= pathLeft || p.x() + reach >= pathRight || p.y() - reach <= pathTop
+            || p.y() + reach >= pathBottom;
+    };
+    for (const std::vector<Piece>& pieces : subpaths) {
+        for (const Piece& piece : pieces) {
+            if (!nearEdge(piece.start()) && !nearEdge(piece.end()))
+                continue;
+            const QPointF o = offset(piece);
             for (const QPointF& p : {piece.start() + o, piece.start() - o, piece.end() + o, piece.end() - o})
                 take(p);
         }
@@ -181,8 +202,11 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
             const size_t next = i % pieces.size();
             const Piece& in = pieces[i - 1];
             const Piece& out = pieces[next];
-            if (!miter(in, offsets[i - 1], out, offsets[next], 1.0)
-                || !miter(in, offsets[i - 1], out, offsets[next], -1.0))
+            if (!nearEdge(in.end()))
+                continue;
+            const QPointF inOffset = offset(in);
+            const QPointF outOffset = offset(out);
+            if (!miter(in, inOffset, out, outOffset, 1.0) || !miter(in, inOffset, out, outOffset, -1.0))
                 return std::nullopt;
         }
     }

@@ -773,12 +773,7 @@ pf::Ref<PWDrawing> PWSVGDrawingBuilder::build(pf::Error* error)
     bool sizeFromContent = false;
     bool drawsNothing = false;
     Objects objects;
-    m_pathsAhead.readAhead(m_root, kMaxPathDataChars, [](const QString& data) -> pf::Ref<pf::BezierPath> {
-        if (pf::Ref<pf::BezierPath> plain = pwsvg::readPlainPathData(data))
-            return plain;
-        const Geom::PathVector segments = pwsvg::readPathData(data);
-        return segments.empty() ? nullptr : pf::bezierPathFromGeomPathVector(segments);
-    });
+    m_pathsAhead.readAhead(m_root, kMaxPathDataChars, &pwsvg::readPathDataAsBezierPath);
     if (rootGeometry(&size, &rootTransform, &sizeFromContent, &drawsNothing) && !drawsNothing)
         buildRootChildren(rootTransform, 1.0, objects);
     if (m_failed) {
@@ -1247,14 +1242,11 @@ bool PWSVGDrawingBuilder::buildShape(const PWSVGElement& element, const Style& s
                             .arg(kMaxPathDataChars));
         if (pf::Ref<pf::BezierPath> readAhead = m_pathsAhead.take(element)) {
             userPath = std::move(readAhead);
-        } else if (pf::Ref<pf::BezierPath> plain = pwsvg::readPlainPathData(data)) {
-            userPath = std::move(plain);
         } else {
-            geomPaths = pwsvg::readPathData(data);
-            if (geomPaths.empty())
-                return true;
             try {
-                userPath = pf::bezierPathFromGeomPathVector(geomPaths);
+                userPath = pwsvg::readPathDataAsBezierPath(data);
+                if (!userPath)
+                    return true;
             } catch (const std::exception& exception) {
                 // The path is left out; the rest of the document still draws.
                 warnOnce(QStringLiteral("SVG import: a path whose geometry cannot be converted (%1) is left out")

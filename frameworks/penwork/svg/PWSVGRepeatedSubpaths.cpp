@@ -13,6 +13,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -623,6 +624,61 @@ Copies copiesOf(const pf::BezierPath& path, const QList<int>& starts, double wit
     return copies;
 }
 
+// Whether copiesOf may find anything in `path`. Outlines that repeat or run along one another
+// have the same bounds to within the tolerance, and an outline that runs back over itself
+// encloses no area: a path of lines alone whose subpaths each enclose some area, with bounds
+// apart from every other's, is left as it stands without its outlines compared piece by piece
+// (a map's countries, thousands of points and scores of islands each).
+bool mayHoldCopies(const pf::BezierPath& path, const QList<int>& starts, double within)
+{
+    const QList<pf::BezierPath::Element>& elements = path.elements();
+    const QRectF extent = path.controlPointBounds();
+    const double hair = std::max(kHair * std::max(extent.width(), extent.height()), within);
+    const double magnitude = std::max(
+        {std::abs(extent.left()), std::abs(extent.right()), std::abs(extent.top()), std::abs(extent.bottom())});
+    // Room for rounding, and for points that compare equal within QPointF's tolerance.
+    const double slack = hair * 1.001 + 1e-9 * magnitude;
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(starts.size());
+    for (int s = 0; s + 1 < int(starts.size()); ++s) {
+        if (elements[starts[s]].type != Type::MoveTo)
+            continue; // no outline
+        const QPointF start = elements[starts[s]].points[0];
+        Box box{start.x(), start.y(), start.x(), start.y()};
+        // Twice the area enclosed, measured from the start to keep the products small.
+        double area = 0.0;
+        QPointF previous(0.0, 0.0);
+        int points = 1;
+        for (int i = starts[s] + 1; i < starts[s + 1]; ++i) {
+            const pf::BezierPath::Element& e = elements[i];
+            if (e.type == Type::CurveTo)
+                return true;
+            if (e.type != Type::LineTo)
+                continue;
+            const QPointF p = e.points[0] - start;
+            area += previous.x() * p.y() - previous.y() * p.x();
+            previous = p;
+            box = {std::min(box.left, e.points[0].x()), std::min(box.top, e.points[0].y()),
+                   std::max(box.right, e.points[0].x()), std::max(box.bottom, e.points[0].y())};
+            ++points;
+        }
+        const double size = std::max(box.right - box.left, box.bottom - box.top);
+        if (!(std::abs(area) > 1e-9 * points * size * (size + magnitude)))
+            return true; // may run back over itself
+        boxes.push_back(box);
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size() && boxes[j].left - boxes[i].left <= slack; ++j)
+            if (std::abs(boxes[j].right - boxes[i].right) <= slack && std::abs(boxes[j].top - boxes[i].top) <= slack
+                && std::abs(boxes[j].bottom - boxes[i].bottom) <= slack)
+                return true;
+    return false;
+}
+
 } // namespace
 
 pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forStroke(const pf::BezierPath& path, bool dashed, double within)
@@ -656,7 +712,7 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forStroke(const pf::BezierPath& p
     }
     // Undashed, a closed subpath strokes alike whatever point it starts from and whichever way
     // it runs: each outline's first copy is stroked.
-    if (!dashed) {
+    if (!dashed && mayHoldCopies(path, starts, within)) {
         const Copies copies = copiesOf(path, starts, within, true);
         for (int s = 0; s < count; ++s) {
             const int g = copies.groupOf[s];
@@ -683,6 +739,8 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
     if (count < 2)
         return nullptr;
 
+    if (!mayHoldCopies(path, starts, within))
+        return nullptr;
     Copies copies = copiesOf(path, starts, within, false);
     if (!copies.changes)
         return nullptr;

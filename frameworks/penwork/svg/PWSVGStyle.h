@@ -102,14 +102,13 @@ void placeBox(PWDrawableObject& object, const QRectF& rect, const QTransform& ct
 // clockwise in four quarter arcs.
 Geom::PathVector rectMarkerPath(const QRectF& rect, double rx, double ry);
 Geom::PathVector ellipseMarkerPath(const QPointF& centre, double rx, double ry);
-// Path data ("M 0 0 L 10 10 ...") as paths, drawn up to its first error: the data before
-// what has no place in it or a number beyond reach, less a last command short of numbers.
+// Path data ("M 0 0 L 10 10 ...") as lib2geom's paths, drawn up to its first error (see
+// PWSVGPathDataReader): what lib2geom's own parser makes of the data before the error, with
+// degenerate arcs drawn as SVG draws them.
 Geom::PathVector readPathData(const QString& data);
-// Path data of moves, lines and cubics alone (M, L, H, V, C, S and Z, absolute or relative), read
-// straight into a path: the one readPathData's paths make, point for point, without making
-// them. Null for data with anything else (arcs, quadratics, exponents, damage, a
-// command short of numbers, a close drawn to the start by a line), which readPathData reads.
-std::shared_ptr<pf::BezierPath> readPlainPathData(const QString& data);
+// The same data read straight into a path: the one bezierPathFromGeomPathVector makes of
+// readPathData's paths, point for point, without making them. Null where it draws nothing.
+std::shared_ptr<pf::BezierPath> readPathDataAsBezierPath(const QString& data);
 // Whether lines drawn through `ctm` keep one width all round: it stretches no way more than
 // another (within a hundredth) and does not skew.
 bool keepsLineWidths(const QTransform& ctm);

@@ -292,6 +292,15 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
 
     // Nothing repeated: nothing to do.
     EXPECT_FALSE(PWSVGRepeatedSubpaths::forFill(*ring(QPointF(50, 50), 40, 20), false));
+
+    // Lines alone, every outline apart from the others: an outline that runs out and back over
+    // itself winds nowhere and is left out all the same.
+    auto outAndBack = polygon({{0, 0}, {10, 10}, {20, 20}, {10, 10}});
+    outAndBack->appendPath(*polygon(square));
+    filled = PWSVGRepeatedSubpaths::forFill(*outAndBack, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 1);
+    EXPECT_TRUE(filled->containsPoint(QPointF(30, 30)));
 }
 
 TEST(SVGRepeatedSubpaths, StrokeDrawsEachSubpathWrittenAgainOnce)
