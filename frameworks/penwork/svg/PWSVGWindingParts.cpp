@@ -89,9 +89,8 @@ std::optional<QList<QList<int>>> PWSVGWindingParts::parts(const QList<QPolygonF>
                                                           double tolerance, qint64& budget)
 {
     const int n = int(outlines.size());
-    if (counts.size() != n || std::any_of(outlines.cbegin(), outlines.cend(), [](const QPolygonF& outline) {
-            return outline.isEmpty();
-        }))
+    if (counts.size() != n
+        || std::any_of(outlines.cbegin(), outlines.cend(), [](const QPolygonF& outline) { return outline.isEmpty(); }))
         return std::nullopt;
     // Lines farther apart than this leave the outlines they stand for apart as well, with room
     // for the point one of them is counted round at.
