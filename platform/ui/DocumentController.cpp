@@ -578,6 +578,9 @@ void DocumentController::noteNewRecentDocument(Document* document)
 
 void DocumentController::noteNewRecentDocumentURL(const QUrl& url)
 {
+    // The next open or save panel starts beside the drawing last opened or saved.
+    if (url.isLocalFile())
+        SavePanel::setLastDirectory(QFileInfo(url.toLocalFile()).absolutePath());
     Error error;
     if (!recentDocuments().note(url, &error))
         log(QStringLiteral("could not note a recent document: ") + error.description());
