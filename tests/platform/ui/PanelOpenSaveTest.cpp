@@ -443,7 +443,9 @@ TEST_F(WindowsPanelTest, WindowsPanelOpensBesideTheLastDrawingOpenedOrSaved)
     const auto restore = qScopeGuard([&] { defaults.removeObjectForKey(SavePanel::kLastDirectoryDefault); });
     QTemporaryDir other;
     const QString inside = QFileInfo(folder.path()).absoluteFilePath();
-    pf::DocumentController::shared()->noteNewRecentDocumentURL(QUrl::fromLocalFile(touch(QStringLiteral("map.qlry"))));
+    // A controller of its own, gone with the test: the shared one is the first made.
+    auto documents = std::make_shared<pf::DocumentController>();
+    documents->noteNewRecentDocumentURL(QUrl::fromLocalFile(touch(QStringLiteral("map.qlry"))));
     EXPECT_EQ(std::make_shared<OpenPanel>()->directoryURL().toLocalFile(), inside);
     EXPECT_EQ(std::make_shared<SavePanel>()->directoryURL().toLocalFile(), inside);
     EXPECT_EQ(defaults.stringForKey(SavePanel::kLastDirectoryDefault), inside);
