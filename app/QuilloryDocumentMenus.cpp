@@ -75,7 +75,7 @@ void QuilloryDocumentMenus::addDocumentMenus(pf::MainMenu& main)
     arrange->addItem(submenuItem(activate->title(), activate));
     pf::Ref<pf::Menu> moveTo = pf::Menu::make(kMoveToLayerMenuTitle);
     // The application delegate lists the layers below these two.
-    moveTo->addItem(item(QObject::tr("New Layer"), "newDrawingLayer:"));
+    moveTo->addItem(item(QObject::tr("New Layer"), "moveSelectionToNewLayer:"));
     moveTo->addItem(pf::MenuItem::separator());
     arrange->addItem(submenuItem(moveTo->title(), moveTo));
     insertAfter(main, arrange, QObject::tr("&Object"));

@@ -145,6 +145,7 @@ void RVCartavelDocument::registerCommandActions(pf::ClassBuilder<RVCartavelDocum
     b.method("gridPointForGlobalPoint:snapToGrid:", &RVCartavelDocument::gridPointForGlobalPoint);
     b.method("activateLayerByName:", &RVCartavelDocument::activateLayerByName);
     b.method("moveSelectionToLayerByName:", &RVCartavelDocument::moveSelectionToLayerByName);
+    b.method("moveSelectionToNewLayer:", &RVCartavelDocument::moveSelectionToNewLayer);
     b.method("toggleLayerClipping:", &RVCartavelDocument::toggleLayerClipping);
     b.method("toggleDisplayAntiAliasing:", &RVCartavelDocument::toggleDisplayAntiAliasing);
     b.method("toggleDisplayShadows:", &RVCartavelDocument::toggleDisplayShadows);
@@ -539,6 +540,46 @@ bool RVCartavelDocument::moveSelectionToLayer(const pf::Ref<PWLayer>& targetLaye
     return true;
 }
 
+void RVCartavelDocument::moveSelectionToNewLayer(const QVariant&)
+{
+    if (!moveSelectionIntoNewLayer())
+        pf::Application::beep();
+}
+
+pf::Ref<PWObjectDrawingLayer> RVCartavelDocument::moveSelectionIntoNewLayer()
+{
+    pf::Ref<PWDrawing> drawing = this->drawing();
+    pf::Ref<PWObjectDrawingLayer> source = activeObjectLayer();
+    pf::Ref<PWLayerGroup> group = source ? source->layerGroup() : nullptr;
+    if (!drawing || !group || group->locked() || source->selectedAvailableObjects().isEmpty())
+        return nullptr;
+    const pf::Class* cls = pf::Class::named(layersControllerNeedsClassForDrawingLayers({}));
+    auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+        cls && cls->isSubclassOf(PWObjectDrawingLayer::staticClass()) ? cls->create()
+                                                                      : PWObjectDrawingLayer::staticClass().create());
+    if (!layer)
+        return nullptr;
+    layer->setLayerName(drawing->uniqueLayerNameForName(tr("Drawing Layer")));
+
+    RVUndoManager* manager = drawing->undoManager();
+    CoalescingOff coalescingOff(manager);
+    // The new layer and the move are one step: undone, the objects are back and the layer gone.
+    if (manager)
+        manager->beginUndoGrouping();
+    // Just above the layer the objects leave (index 0 is the top), so they stay over what they
+    // were drawn over.
+    bool moved = group->insertLayer(layer, std::max<qint64>(0, group->indexOfLayer(source.get())));
+    if (moved && !moveSelectionToLayer(layer)) {
+        group->removeLayer(layer); // cannot happen: what the move needs was checked above
+        moved = false;
+    }
+    if (manager) {
+        manager->setActionName(QStringLiteral("%1 %2").arg(tr("Move To"), layer->layerName()));
+        manager->endUndoGrouping();
+    }
+    return moved ? layer : nullptr;
+}
+
 // --- Display --------------------------------------------------------------------------------------------
 
 void RVCartavelDocument::toggleDisplayAntiAliasing(const QVariant&)
@@ -773,6 +814,9 @@ void RVCartavelDocument::validateCommand(pf::UserInterfaceItem& item, bool isMen
         } else {
             *enabled = selection;
         }
+    } else if (action == QLatin1String("moveSelectionToNewLayer:")) {
+        pf::Ref<PWLayerGroup> group = objectLayer ? objectLayer->layerGroup() : nullptr;
+        *enabled = group && !group->locked() && objectLayer->countOfSelectedAvailableObjects() > 0;
     } else if (action == QLatin1String("toggleLayerClipping:")) {
         pf::Ref<PWLayer> layer = drawing ? drawing->activeLayer() : nullptr;
         *enabled = bool(layer);

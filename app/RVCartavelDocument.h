@@ -399,6 +399,10 @@ public:
     // which becomes the active layer; beeps when it cannot.
     void moveSelectionToLayerByName(const QVariant& sender);
     bool moveSelectionToLayer(const pf::Ref<PWLayer>& target);
+    // Makes a drawing layer just above the active one and moves the selection into it, as one
+    // undo step; null, changing nothing, without a selection to move or room for a layer.
+    void moveSelectionToNewLayer(const QVariant& sender);
+    pf::Ref<PWObjectDrawingLayer> moveSelectionIntoNewLayer();
     // The active layer is cut off at the page's margins, or no longer (one undo step).
     void toggleLayerClipping(const QVariant& sender);
 

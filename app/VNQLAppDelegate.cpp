@@ -252,6 +252,8 @@ void VNQLAppDelegate::registerApplicationDefaults()
 
 void VNQLAppDelegate::applicationWillFinishLaunching(const pf::Notification&)
 {
+    m_launching = true;
+    m_openedFilesAtLaunch = false;
     // The first document controller made is the shared one.
     if (!pf::DocumentController::sharedIfMade()) {
         m_documentController = std::make_shared<CartavelDocumentController>();
@@ -421,9 +423,10 @@ void VNQLAppDelegate::registerCartavelTools()
 
 void VNQLAppDelegate::applicationDidFinishLaunching(const pf::Notification&)
 {
+    m_launching = false;
     if (!m_launchAborted) {
         guardedStep("colour panel", [] { pf::ColorPanel::shared()->setShowsAlpha(true); });
-        if (willDisplayTemplateBrowserAtLaunch()) {
+        if (willDisplayTemplateBrowserAtLaunch() && !m_openedFilesAtLaunch) {
             RVLog(kInfoEvent, QStringLiteral("will show template chooser at startup"));
             try {
                 newDocumentFromTemplate({});
@@ -440,7 +443,8 @@ void VNQLAppDelegate::applicationDidFinishLaunching(const pf::Notification&)
     guardedStep("inspector states", [this] { restoreInspectorStates(); });
     guardedStep("tools palette", [] { CVLToolsController::sharedToolsController()->setEnabled(true); });
     std::srand(unsigned(std::time(nullptr)));
-    if (willDisplayWelcomeVideoAtLaunch()) {
+    // A file the user named to start with comes up alone, with nothing in front of it.
+    if (willDisplayWelcomeVideoAtLaunch() && !m_openedFilesAtLaunch) {
         pf::Weak<VNQLAppDelegate> weakSelf = weak<VNQLAppDelegate>();
         QTimer::singleShot(2000, qApp, [weakSelf] {
             if (pf::Ref<VNQLAppDelegate> self = weakSelf.lock())
@@ -471,6 +475,8 @@ bool VNQLAppDelegate::willDisplayWelcomeVideoAtLaunch() const
 
 bool VNQLAppDelegate::applicationOpenFile(pf::Application&, const QString& path)
 {
+    if (m_launching)
+        m_openedFilesAtLaunch = true;
     // A library collection (or a zip archive of one) joins the library, after the user agrees;
     // it is no document.
     const QString suffix = QFileInfo(path).suffix();

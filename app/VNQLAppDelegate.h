@@ -168,6 +168,10 @@ private:
 
     pf::Ref<pf::DocumentController> m_documentController;
     bool m_launchAborted = false;
+    // Between will- and did-finish-launching; files opened then (named on the command line or
+    // handed over by the desktop) keep the windows shown at launch from coming in front.
+    bool m_launching = false;
+    bool m_openedFilesAtLaunch = false;
     bool m_preferencesDiscarded = false;
     qint64 m_versionsBrowserCount = 0;
     pf::Weak<pf::Menu> m_layersListMenu; // the main menu owns both

@@ -573,8 +573,10 @@ void VNQLExportController::fileNameRootAction(const QVariant& sender)
 
 void VNQLExportController::showInFinderOptionAction(const QVariant& sender)
 {
-    takeValue(sender.isValid() ? senderValue(sender) : QVariant(m_showInFinder->isChecked()),
-              QStringLiteral("showInFinder"));
+    const QVariant show = sender.isValid() ? senderValue(sender) : QVariant(m_showInFinder->isChecked());
+    takeValue(show, QStringLiteral("showInFinder"));
+    // The choice stays for the exports of other drawings and later sessions, as the folder does.
+    pf::UserDefaults::standard().setBool(pf::variantToBool(show), VNQLExportOperation::kShowInFinderDefault);
 }
 
 void VNQLExportController::overwriteExistingAction(const QVariant& sender)

@@ -120,6 +120,7 @@ public:
     QDoubleSpinBox* qualityField() const { return m_quality; }
     QDoubleSpinBox* scaleField() const { return m_scale; }
     QCheckBox* transparentCheckbox() const { return m_transparent; }
+    QCheckBox* showInFinderCheckbox() const { return m_showInFinder; }
     QSpinBox* firstIndexField() const { return m_firstIndex; }
     QTableWidget* sourcesTable() const { return m_table; }
     QPushButton* exportButton() const { return m_export; }

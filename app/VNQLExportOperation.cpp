@@ -128,7 +128,10 @@ QString replacingToken(QString text, const QString& token, const QString& part)
 
 VNQLExportOperation::VNQLExportOperation()
 {
-    restoreFolderURLFromBookmarkData(pf::UserDefaults::standard().dataForKey(kFolderURLDefault));
+    pf::UserDefaults& defaults = pf::UserDefaults::standard();
+    if (defaults.objectForKey(kShowInFinderDefault).isValid())
+        m_showInFinder = defaults.boolForKey(kShowInFinderDefault);
+    restoreFolderURLFromBookmarkData(defaults.dataForKey(kFolderURLDefault));
 }
 
 VNQLExportOperation::~VNQLExportOperation() = default;

@@ -48,6 +48,9 @@ public:
     static inline const QString kIndexTokenText = QStringLiteral("%%INDEX");
     static inline const QString kNameTokenText = QStringLiteral("%%NAME");
     static inline const QString kFolderURLDefault = QStringLiteral("kVNQLExportOptionsFolderURL");
+    // Whether the user last chose to see the files when an export is done: new settings start
+    // from it (YES until the user chooses).
+    static inline const QString kShowInFinderDefault = QStringLiteral("kVNQLExportOptionsShowInFinder");
     static inline const QString kRestorableStateKey = QStringLiteral("export_state");
     // The largest bitmap an export makes.
     static constexpr qint64 kMaximumPixels = qint64(16384) * 16384;

@@ -476,8 +476,13 @@ void DocumentController::finishOpening(const QUrl& url, const Ref<Document>& doc
                 failure = openError(url, kErrorFileReadCorrupt, QString::fromLocal8Bit(e.what()));
             }
         }
-        if (failure.isNull())
+        if (failure.isNull()) {
             noteNewRecentDocument(document.get());
+            // A file read into a new, untitled drawing (a picture or an SVG file) is no recent
+            // document, but the next panel still starts beside it.
+            if (document->fileURL().isEmpty() && url.isLocalFile())
+                SavePanel::setLastDirectory(QFileInfo(url.toLocalFile()).absolutePath());
+        }
     }
     if (failure.isNull() && !document)
         failure = openError(url, kErrorFileReadCorrupt, QObject::tr("The document is not in the correct format."));
@@ -590,6 +595,9 @@ void DocumentController::noteNewRecentDocument(Document* document)
 
 void DocumentController::noteNewRecentDocumentURL(const QUrl& url)
 {
+    // The next open or save panel starts beside the drawing last opened or saved.
+    if (url.isLocalFile())
+        SavePanel::setLastDirectory(QFileInfo(url.toLocalFile()).absolutePath());
     Error error;
     if (!recentDocuments().note(url, &error))
         log(QStringLiteral("could not note a recent document: ") + error.description());

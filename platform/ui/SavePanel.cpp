@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileKinds.h"
 #include "platform/ui/PresentationHook.h"
@@ -107,20 +108,26 @@ void SavePanel::build(bool opening)
                      [this](const QString& path) { directoryEntered(path); });
     QObject::connect(dialog, &QDialog::accepted, dialog, [this] {
         m_chosen = m_dialog->selectedFiles();
-        lastDirectory() = m_dialog->directory().absolutePath();
+        setLastDirectory(m_dialog->directory().absolutePath());
     });
     // Where the user last chose a file, else the Documents folder: never the folder the
     // program happened to be started from. A caller's own directory still wins.
     dialog->setDirectory(lastDirectory());
 }
 
-QString& SavePanel::lastDirectory()
+QString SavePanel::lastDirectory()
 {
-    static QString directory = [] {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }();
-    return directory;
+    const QString last = UserDefaults::standard().stringForKey(kLastDirectoryDefault);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void SavePanel::setLastDirectory(const QString& folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        UserDefaults::standard().setObject(QFileInfo(folder).absoluteFilePath(), kLastDirectoryDefault);
 }
 
 bool SavePanel::isPackage(const QString& path) const

@@ -67,6 +67,12 @@ public:
     void beginSheetModal(QWidget* window, Reflective* delegate, const QString& didEndSelector,
                          const QVariant& contextInfo);
 
+    // The folder new panels open in: the last one a file was chosen in, or a document opened
+    // or saved in (kept in the user defaults from one session to the next); at first Documents.
+    static inline const QString kLastDirectoryDefault = QStringLiteral("NSNavLastRootDirectory");
+    static QString lastDirectory();
+    static void setLastDirectory(const QString& folder);
+
     // The dialog itself, for tests and for callers that place it themselves.
     QFileDialog* dialog() const { return m_dialog; }
 
@@ -84,8 +90,6 @@ protected:
 
 private:
     void build(bool opening);
-    // The folder new panels open in: where the user last chose a file, at first Documents.
-    static QString& lastDirectory();
     void beginRun();
     void endRun(int result);
     void directoryEntered(const QString& path);

@@ -6,6 +6,8 @@
 #include "frameworks/penwork/drawables/PWTextShape.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/ui/PresentationHook.h"
 #include "platform/ui/Workspace.h"
 
@@ -62,6 +64,27 @@ TEST(DocumentProgram, NewSaveOpenAndExportThroughTheActions)
 }
 
 // A text being typed is part of what Export and Save As Template write: they commit it first.
+// The Open panel starts beside the drawing last opened or saved: an SVG file read into an
+// untitled drawing too, and not a template opened as a new drawing.
+TEST(DocumentProgram, TheOpenPanelStartsBesideTheLastDrawingOpenedOrSaved)
+{
+    pf::UserDefaults& defaults = pf::UserDefaults::standard();
+    const auto restore = qScopeGuard([&] { defaults.removeObjectForKey(pf::SavePanel::kLastDirectoryDefault); });
+    auto startsIn = [] { return std::make_shared<pf::OpenPanel>()->directoryURL().toLocalFile(); };
+    QTemporaryDir pictures, drawings;
+    const QString svg = QDir(pictures.path()).filePath(QStringLiteral("map.svg"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("svg/gradients.svg")), svg));
+    pf::Ref<RVCartavelDocument> imported = openDocument(svg);
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(imported->fileURL().isEmpty());
+    EXPECT_EQ(startsIn(), QFileInfo(pictures.path()).absoluteFilePath());
+
+    const QString file = QDir(drawings.path()).filePath(QStringLiteral("Map.qlry"));
+    ASSERT_TRUE(saveDocument(*imported, file));
+    EXPECT_EQ(startsIn(), QFileInfo(drawings.path()).absoluteFilePath());
+    imported->close();
+}
+
 TEST(DocumentProgram, ExportAndTemplatesCommitTheTextBeingTyped)
 {
     int presented = 0;

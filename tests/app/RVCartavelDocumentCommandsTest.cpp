@@ -4,11 +4,16 @@
 #include "app/VNQLUndoHistoryController.h"
 #include "drawing/VNQLDrawingExtensions.h"
 #include "frameworks/measurement/RVUnitLength.h"
+#include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
+#include "frameworks/penwork/drawables/PWShapeGroup.h"
 #include "frameworks/penwork/layers/PWGridLayer.h"
 #include "frameworks/penwork/layers/PWLayerGroup.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/layers/PWObjectStorage.h"
+#include "frameworks/penwork/output/PWRenderingOutput.h"
+#include "frameworks/penwork/styles/PWFill.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
 #include "inspectors/VNQLLayersController.h"
@@ -284,6 +289,137 @@ TEST_F(DocumentCommandsTest, MovingTheSelectionToAnotherLayerIsOneStep)
     EXPECT_EQ(drawing->activeLayer(), target);
 }
 
+// A map's group of labels moved to a layer of its own: only that layer holds it, finds it in
+// its spatial index and draws it, through undo and redo, and the archived drawing lists it
+// once, in that layer; hiding the layer hides the labels.
+TEST_F(DocumentCommandsTest, AMovedGroupIsHeldIndexedAndDrawnByItsNewLayerAlone)
+{
+    // Roads over 3000 x 2000 points, and labels over all of it: a group covering more cells of
+    // the index than a small object does.
+    for (int i = 0; i < 400; ++i)
+        shape(layer, QRectF(150.0 * (i % 20), 100.0 * (i / 20), 40, 8), false);
+    QList<pf::Ref<PWDrawableObject>> members;
+    for (int i = 0; i < 30; ++i) {
+        auto label = PWDrawableShape::drawableShapeWithRect(QRectF(97.0 * i + 20, 66.0 * i + 30, 30, 20));
+        label->setStyle(PWStyle::styleWithFillColour(pf::Color(QColor(0, 0, 255)), pf::Color(QColor(0, 0, 255))));
+        members.append(label);
+    }
+    auto labels = PWShapeGroup::groupWithObjects(members);
+    labels->setName(QStringLiteral("labels"));
+    layer->addObject(labels);
+    shape(layer, QRectF(2900, 1900, 50, 50), false);
+    layer->replaceSelectionWithObject(labels);
+    auto target = secondLayer(QStringLiteral("Labels"));
+    settle();
+    const QPointF onLabel = members[10]->bounds().center();
+
+    // Where the group is found: in the layer's objects, its index by rectangle and by point.
+    auto heldBy = [&] {
+        QStringList found;
+        for (const auto& [name, owner] : {std::pair{"map", layer}, std::pair{"Labels", target}}) {
+            const auto inRect = owner->storage().objectsIntersectingRect(QRectF(onLabel, QSizeF(1, 1)));
+            const auto atPoint = owner->storage().objectsAtPoint(onLabel);
+            found << QStringLiteral("%1:%2%3%4%5")
+                         .arg(QLatin1String(name))
+                         .arg(int(owner->objectList().count(labels)))
+                         .arg(int(inRect.count(labels)))
+                         .arg(int(atPoint.count(labels)))
+                         .arg(owner->hitObject(onLabel) == labels ? 1 : 0);
+        }
+        return found.join(QLatin1Char(' '));
+    };
+    // The layers the archived drawing lists the group in, once per listing.
+    auto archivedIn = [&] {
+        pf::Error error;
+        auto copy = PWDrawingArchiving::drawingWithData(PWDrawingArchiving::dataWithDrawing(drawing), &error);
+        EXPECT_TRUE(copy) << error.description().toStdString();
+        QStringList found;
+        for (const auto& each : copy ? copy->flattenedLayers() : QList<pf::Ref<PWLayer>>())
+            if (auto objects = std::dynamic_pointer_cast<PWObjectDrawingLayer>(each))
+                for (const auto& object : objects->objects())
+                    if (object->name() == QLatin1String("labels"))
+                        found << objects->layerName();
+        return found.join(QLatin1Char(' '));
+    };
+    auto labelDrawn = [&] {
+        const QImage image = PWRenderingOutput::image(*drawing, QRectF(onLabel - QPointF(2, 2), QSizeF(4, 4)),
+                                                      QSize(4, 4), pf::Color::white())
+                                 .convertToFormat(QImage::Format_RGB32);
+        return image.pixel(2, 2) == qRgb(0, 0, 255);
+    };
+    const QString mapName = layer->layerName();
+    ASSERT_EQ(heldBy(), QStringLiteral("map:1111 Labels:0000"));
+
+    ASSERT_TRUE(document->moveSelectionToLayer(target));
+    EXPECT_EQ(heldBy(), QStringLiteral("map:0000 Labels:1111"));
+    EXPECT_EQ(archivedIn(), QStringLiteral("Labels"));
+    EXPECT_EQ(layer->countOfObjects(), 401);
+    undo().undo();
+    EXPECT_EQ(heldBy(), QStringLiteral("map:1111 Labels:0000"));
+    EXPECT_EQ(archivedIn(), mapName);
+    undo().redo();
+    EXPECT_EQ(heldBy(), QStringLiteral("map:0000 Labels:1111"));
+    EXPECT_EQ(archivedIn(), QStringLiteral("Labels"));
+
+    EXPECT_TRUE(labelDrawn());
+    target->setVisible(false);
+    EXPECT_FALSE(labelDrawn()) << "a hidden layer draws nothing";
+    target->setVisible(true);
+    layer->setVisible(false);
+    EXPECT_TRUE(labelDrawn()) << "the map's layer does not hold the labels";
+}
+
+// Move Selection to Layer > New Layer: a new layer just above the active one takes the
+// selection, as one step; undone, the objects are back in place, selected, and the layer gone.
+TEST_F(DocumentCommandsTest, MovingTheSelectionToANewLayerMakesTheLayerAndMovesItAsOneStep)
+{
+    auto above = secondLayer(QStringLiteral("Above"));
+    drawing->setActiveLayer(layer);
+    auto a = shape(layer, QRectF(0, 0, 10, 10));
+    auto stays = shape(layer, QRectF(20, 0, 10, 10), false);
+    auto b = shape(layer, QRectF(40, 0, 10, 10));
+    settle();
+    const qint64 layers = drawing->countOfLayers();
+    const qint64 at = drawing->indexOfLayer(layer.get());
+    const qint64 aboveAt = drawing->indexOfLayer(above.get());
+    ASSERT_LT(aboveAt, at);
+    const int steps = undo().numberOfUndoActions();
+    auto item = menuItem("moveSelectionToNewLayer:");
+    EXPECT_TRUE(document->validateMenuItem(*item));
+
+    document->moveSelectionToNewLayer(item->senderValue());
+    settle();
+    ASSERT_EQ(drawing->countOfLayers(), layers + 1);
+    auto made = std::dynamic_pointer_cast<PWObjectDrawingLayer>(drawing->layers()[size_t(at)]);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(drawing->indexOfLayer(layer.get()), at + 1) << "just above the layer the objects left";
+    EXPECT_EQ(drawing->indexOfLayer(above.get()), aboveAt);
+    EXPECT_EQ(made->objectList(), (ObjectList{a, b}));
+    EXPECT_EQ(made->selection(), (ObjectList{a, b}));
+    EXPECT_EQ(layer->objectList(), ObjectList{stays});
+    EXPECT_EQ(drawing->activeLayer(), made);
+    EXPECT_FALSE(made->layerName().isEmpty());
+    EXPECT_NE(made->layerName(), layer->layerName());
+    ASSERT_EQ(undo().numberOfUndoActions(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Move To ") + made->layerName());
+
+    undo().undo();
+    EXPECT_EQ(drawing->countOfLayers(), layers);
+    EXPECT_EQ(drawing->indexOfLayer(made.get()), pf::kNotFound);
+    EXPECT_EQ(layer->objectList(), (ObjectList{a, stays, b}));
+    EXPECT_EQ(layer->selection(), (ObjectList{a, b}));
+    EXPECT_EQ(drawing->activeLayer(), layer);
+    undo().redo();
+    EXPECT_EQ(drawing->layers()[size_t(at)], made);
+    EXPECT_EQ(made->objectList(), (ObjectList{a, b}));
+
+    // Nothing selected: no layer is made.
+    made->deselectAll();
+    EXPECT_FALSE(document->validateMenuItem(*item));
+    EXPECT_FALSE(document->moveSelectionIntoNewLayer());
+    EXPECT_EQ(drawing->countOfLayers(), layers + 1);
+}
+
 TEST_F(DocumentCommandsTest, MovesThatCannotHappenChangeNothing)
 {
     shape(layer, QRectF(0, 0, 10, 10));
@@ -510,6 +646,9 @@ TEST(DocumentMenus, TheCommandsAreInTheMenuBar)
     pf::Menu* arrange = main->menuWithTitle(QStringLiteral("Arrange"));
     EXPECT_TRUE(arrange->itemWithTitle(QuilloryDocumentMenus::kMoveToLayerMenuTitle)->submenu());
     EXPECT_TRUE(arrange->itemWithTitle(QuilloryDocumentMenus::kActivateLayerMenuTitle)->submenu());
+    // The first item under Move Selection to Layer moves the selection into a new layer.
+    pf::Menu* moveTo = arrange->itemWithTitle(QuilloryDocumentMenus::kMoveToLayerMenuTitle)->submenu();
+    EXPECT_EQ(moveTo->items().first()->action(), QStringLiteral("moveSelectionToNewLayer:"));
 }
 
 TEST_F(DocumentCommandsTest, TheUndoHistoryPanelShowsTheDocumentsHistory)

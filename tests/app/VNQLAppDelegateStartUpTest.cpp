@@ -517,6 +517,37 @@ TEST_F(StartUpTest, LaunchingMigratesAndShowsTheWelcomeWindowAfterTwoSeconds)
     QFile::remove(marker);
 }
 
+// A drawing named on the command line (or handed over by the file manager as the program
+// starts) comes up alone: neither the welcome window nor the template chooser in front of it.
+// Opened once the program runs, a file changes nothing of what launching showed.
+TEST_F(StartUpTest, AFileNamedAtLaunchComesUpWithoutTheWelcomeWindowInFront)
+{
+    const QString marker = supportFile(VNQLApplicationMigrator::kMarkerFileName);
+    auto welcomeShown = [] {
+        return QLRYVideoSplashController::sharedVideoSplashControllerAvailable()
+            && QLRYVideoSplashController::sharedVideoSplashController()->window()->isVisible();
+    };
+    QLRYVideoSplashController::releaseSharedVideoSplashController();
+    pf::UserDefaults::standard().setBool(true, QLRYVideoSplashController::kShowAtLaunchDefault);
+    const qsizetype before = documentController().documents().size();
+    delegate->applicationWillFinishLaunching({pf::NSApplicationWillFinishLaunchingNotification, nullptr, {}});
+    EXPECT_TRUE(
+        delegate->applicationOpenFile(*pf::Application::shared(), fixturePath(QStringLiteral("svg/gradients.svg"))));
+    delegate->applicationDidFinishLaunching({pf::NSApplicationDidFinishLaunchingNotification, nullptr, {}});
+    EXPECT_TRUE(waitUntil([&] { return documentController().documents().size() == before + 1; }, 3000));
+    EXPECT_FALSE(waitUntil(welcomeShown, 2600));
+
+    // Launched again without a file, the welcome window is shown as before.
+    launch();
+    EXPECT_TRUE(waitUntil(welcomeShown, 3000));
+
+    for (const auto& document : QList<pf::Ref<pf::Document>>(documentController().documents()))
+        document->close();
+    QLRYVideoSplashController::releaseSharedVideoSplashController();
+    pf::UserDefaults::standard().removeObjectForKey(QLRYVideoSplashController::kShowAtLaunchDefault);
+    QFile::remove(marker);
+}
+
 TEST(AppDelegate, UserDebugModeIsExactlyShiftAndOption)
 {
     const std::pair<unsigned, bool> cases[] = {

@@ -316,6 +316,43 @@ TEST_F(ExportControllerTest, CancellingTheSheetLeavesTheDocumentUnedited)
     document->close();
 }
 
+// "Show files when done" is the user's choice: unticked once, the sheet of another drawing (or
+// of a later session) starts unticked, until the user ticks it again. Settings a document kept
+// keep their own.
+TEST_F(ExportControllerTest, TheChoiceToShowTheFilesIsRememberedForNewSettings)
+{
+    pf::UserDefaults& defaults = pf::UserDefaults::standard();
+    defaults.removeObjectForKey(VNQLExportOperation::kShowInFinderDefault);
+    EXPECT_TRUE(std::make_shared<VNQLExportOperation>()->showInFinder()) << "shown until the user chooses";
+    auto sheetFor = [&](const Ref<VNQLExportOperation>& settings) {
+        Ref<VNQLExportController> sheet = VNQLExportController::exportController();
+        sheet->setExportOperation(settings);
+        sheet->window();
+        return sheet;
+    };
+    Ref<VNQLExportController> first = sheetFor(std::make_shared<VNQLExportOperation>());
+    QCheckBox* box = first->showInFinderCheckbox();
+    ASSERT_TRUE(box && box->isChecked());
+    box->click();
+    EXPECT_FALSE(first->exportOperation()->showInFinder());
+    first->cancelAction();
+
+    Ref<VNQLExportController> next = sheetFor(std::make_shared<VNQLExportOperation>());
+    ASSERT_TRUE(next->showInFinderCheckbox());
+    EXPECT_FALSE(next->showInFinderCheckbox()->isChecked());
+    EXPECT_FALSE(next->exportOperation()->showInFinder());
+    // Settings kept with a document are as they were kept.
+    auto kept = std::make_shared<VNQLExportOperation>();
+    kept->setShowInFinder(true);
+    auto restored = VNQLExportOperation::exportOperationWithRestorableStateInfo(kept->restorableStateInfo());
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->showInFinder());
+
+    next->showInFinderCheckbox()->click();
+    EXPECT_TRUE(std::make_shared<VNQLExportOperation>()->showInFinder());
+    defaults.removeObjectForKey(VNQLExportOperation::kShowInFinderDefault);
+}
+
 TEST_F(ExportControllerTest, ValuesFromTheControlsAreBounded)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "frameworks/penwork/svg/PWSVGRepeatedSubpaths.h"
 
+#include "frameworks/penwork/svg/PWSVGWindingParts.h"
 #include "platform/graphics/BezierPath.h"
 
 #include <QHash>
@@ -679,6 +680,52 @@ bool mayHoldCopies(const pf::BezierPath& path, const QList<int>& starts, double 
     return false;
 }
 
+int commonDivisor(const QList<Group>& groups, const QList<int>& part)
+{
+    int divisor = 0;
+    for (int g : part)
+        divisor = std::gcd(divisor, std::abs(groups[g].net));
+    return divisor;
+}
+
+// Outlines are told apart for the nonzero rule on lines this far (as a share of the path's
+// size) from them at most.
+constexpr double kPartingTolerance = 1.0 / 4096;
+
+// `part` (outlines whose bounds meet) split further where its outlines' fills never meet: a
+// frame round a drawing written several times, or a dot written some other number of times
+// in one of its holes, would otherwise leave every copy of the drawing in place. Split only
+// where that keeps fewer copies; left whole where the outlines cannot be traced within
+// `budget` (what is spent is taken from it).
+QList<QList<int>> windingParts(const QList<Group>& groups, const QList<int>& part, double tolerance, qint64& budget)
+{
+    if (part.size() < 2 || windsOneWay(groups, part))
+        return {part};
+    const int divisor = commonDivisor(groups, part);
+    if (std::all_of(part.cbegin(), part.cend(), [&](int g) { return std::abs(groups[g].net) == divisor; }))
+        return {part};
+    QList<QPolygonF> outlines;
+    QList<int> counts;
+    for (int g : part) {
+        const std::optional<Trace> trace = traceOf(groups[g].outline, tolerance, budget);
+        if (!trace)
+            return {part};
+        outlines.append(QPolygonF(trace->points));
+        counts.append(groups[g].net);
+    }
+    const std::optional<QList<QList<int>>> found = PWSVGWindingParts::parts(outlines, counts, tolerance, budget);
+    if (!found)
+        return {part};
+    QList<QList<int>> split;
+    for (const QList<int>& indexes : *found) {
+        QList<int> members;
+        for (int i : indexes)
+            members.append(part[i]);
+        split.append(members);
+    }
+    return split;
+}
+
 } // namespace
 
 pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forStroke(const pf::BezierPath& path, bool dashed, double within)
@@ -755,15 +802,18 @@ pf::Ref<pf::BezierPath> PWSVGRepeatedSubpaths::forFill(const pf::BezierPath& pat
         for (int g = 0; g < int(groups.size()); ++g)
             if (groups[g].net != 0)
                 winding.append(g);
-        if (!winding.isEmpty())
-            for (const QList<int>& part : standingApart(groups, winding)) {
-                const bool oneSign = windsOneWay(groups, part);
-                int divisor = 0;
-                for (int g : part)
-                    divisor = std::gcd(divisor, std::abs(groups[g].net));
-                for (int g : part)
-                    groups[g].keep = oneSign ? (groups[g].net > 0 ? 1 : -1) : groups[g].net / divisor;
-            }
+        if (!winding.isEmpty()) {
+            qint64 budget = 64 * qint64(elements.size()) + 65536;
+            const QRectF extent = path.controlPointBounds();
+            const double tolerance = kPartingTolerance * std::max(extent.width(), extent.height());
+            for (const QList<int>& apart : standingApart(groups, winding))
+                for (const QList<int>& part : windingParts(groups, apart, tolerance, budget)) {
+                    const bool oneSign = windsOneWay(groups, part);
+                    const int divisor = commonDivisor(groups, part);
+                    for (int g : part)
+                        groups[g].keep = oneSign ? (groups[g].net > 0 ? 1 : -1) : groups[g].net / divisor;
+                }
+        }
     }
 
     auto filled = pf::BezierPath::path();

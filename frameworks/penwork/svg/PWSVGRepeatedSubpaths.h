@@ -25,8 +25,9 @@ public:
     // size) or `within` apart count as copies, whatever pieces they are written with; the copy
     // written first stands for them. Under the even-odd rule copies cancel in pairs. Under the
     // nonzero rule a subpath's copies can be dropped only where that leaves every winding
-    // number's sign as it was: in each part of the path that stands apart from the rest, one
-    // copy of each is kept where the part is made of outlines and rings that all wind one way,
-    // else the counts of its subpaths are divided by their common divisor.
+    // number's sign as it was: in each part of the path whose fill never meets the rest's (a
+    // frame round the others, a dot in a hole of them), one copy of each is kept where the part
+    // is made of outlines and rings that all wind one way, else the counts of its subpaths are
+    // divided by their common divisor.
     static pf::Ref<pf::BezierPath> forFill(const pf::BezierPath& path, bool evenOdd, double within = 0.0);
 };

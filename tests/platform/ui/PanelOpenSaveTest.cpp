@@ -1,4 +1,6 @@
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/ui/FileKinds.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/PresentationHook.h"
@@ -431,4 +433,26 @@ TEST_F(WindowsPanelTest, WindowsPanelOpensWhereTheUserLastChoseNotInTheWorkingFo
     typeAndConfirm(QStringLiteral("chosen"));
     ASSERT_EQ(panel->runModal(), pf::kModalResponseOK);
     EXPECT_EQ(std::make_shared<SavePanel>()->directoryURL().toLocalFile(), QFileInfo(folder.path()).absoluteFilePath());
+}
+
+// The folder of the drawing last opened or saved is where the next panel starts, in this
+// session and the next (the user defaults keep it); a folder that has gone since is not.
+TEST_F(WindowsPanelTest, WindowsPanelOpensBesideTheLastDrawingOpenedOrSaved)
+{
+    pf::UserDefaults& defaults = pf::UserDefaults::standard();
+    const auto restore = qScopeGuard([&] { defaults.removeObjectForKey(SavePanel::kLastDirectoryDefault); });
+    QTemporaryDir other;
+    const QString inside = QFileInfo(folder.path()).absoluteFilePath();
+    // A controller of its own, gone with the test: the shared one is the first made.
+    auto documents = std::make_shared<pf::DocumentController>();
+    documents->noteNewRecentDocumentURL(QUrl::fromLocalFile(touch(QStringLiteral("map.qlry"))));
+    EXPECT_EQ(std::make_shared<OpenPanel>()->directoryURL().toLocalFile(), inside);
+    EXPECT_EQ(std::make_shared<SavePanel>()->directoryURL().toLocalFile(), inside);
+    EXPECT_EQ(defaults.stringForKey(SavePanel::kLastDirectoryDefault), inside);
+
+    defaults.setObject(QFileInfo(other.path()).absoluteFilePath(), SavePanel::kLastDirectoryDefault);
+    EXPECT_EQ(std::make_shared<OpenPanel>()->directoryURL().toLocalFile(), QFileInfo(other.path()).absoluteFilePath())
+        << "as a new session finds it";
+    other.remove();
+    EXPECT_NE(std::make_shared<OpenPanel>()->directoryURL().toLocalFile(), QFileInfo(other.path()).absoluteFilePath());
 }

@@ -112,6 +112,63 @@ pf::Ref<pf::BezierPath> randomPathWithRepeats(std::mt19937& random, Rule rule)
     return path;
 }
 
+// A random path of rectangles and circles, plain or rings (a hole, reversed, as often as the
+// outline), each inside one drawn before it (in a ring's hole), clear of its edges, or
+// anywhere; each runs either way and is written one to four times. Outlines then wind round
+// others without meeting them, as a frame round a drawing does or a dot in a hole.
+pf::Ref<pf::BezierPath> randomNestedPathWithRepeats(std::mt19937& random)
+{
+    struct Shape {
+        QRectF inside; // the room a shape drawn inside it may take
+    };
+    QList<Shape> shapes;
+    QList<pf::Ref<pf::BezierPath>> subpaths;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto outline = [](const QRectF& box, bool oval) {
+        return oval ? pf::BezierPath::pathWithOval(box) : pf::BezierPath::pathWithRect(box);
+    };
+    // The room inside an outline, clear of its edge.
+    auto roomIn = [](const QRectF& box, bool oval) {
+        const double inset = 1.5 + (oval ? box.width() * (1.0 - M_SQRT1_2) / 2.0 : 0.0);
+        return box.adjusted(inset, inset, -inset, -inset);
+    };
+    const int count = 3 + int(random() % 4);
+    for (int s = 0; s < count; ++s) {
+        const QRectF room = !shapes.isEmpty() && random() % 4 != 0 ? shapes[int(random() % shapes.size())].inside
+                                                                   : QRectF(2, 2, 96, 96);
+        if (room.width() < 6.0 || room.height() < 6.0)
+            continue;
+        const bool oval = random() % 2 == 0;
+        const double w = room.width() * (0.4 + 0.6 * unit(random));
+        const double h = oval ? w : room.height() * (0.4 + 0.6 * unit(random));
+        if (h > room.height())
+            continue;
+        const QRectF box(room.left() + (room.width() - w) * unit(random),
+                         room.top() + (room.height() - h) * unit(random), w, h);
+        auto shape = outline(box, oval);
+        QRectF inside = roomIn(box, oval);
+        if (random() % 2 && inside.width() > 8.0 && inside.height() > 8.0) {
+            const QRectF hole =
+                inside.adjusted(inside.width() / 8, inside.height() / 8, -inside.width() / 8, -inside.height() / 8);
+            const bool ovalHole = random() % 2 == 0 && std::abs(hole.width() - hole.height()) < 1e-9;
+            shape->appendPath(*outline(hole, ovalHole)->reversed());
+            inside = roomIn(hole, ovalHole);
+        }
+        shapes.append({inside});
+        if (random() % 2)
+            shape = shape->reversed();
+        const int copies = 1 + int(random() % 4);
+        for (int c = 0; c < copies; ++c)
+            subpaths.append(shape);
+    }
+    std::shuffle(subpaths.begin(), subpaths.end(), random);
+    auto path = pf::BezierPath::path();
+    path->setWindingRule(Rule::NonZero);
+    for (const auto& subpath : subpaths)
+        path->appendPath(*subpath);
+    return path;
+}
+
 // A ring as an outline and a reversed hole; `holeShift` moves the hole's copy by a hair.
 pf::Ref<pf::BezierPath> ring(const QPointF& centre, double outer, double inner, double holeShift = 0.0)
 {
@@ -148,6 +205,24 @@ TEST(SVGRepeatedSubpaths, FillCoversWhatThePlainFillCoversOnRandomPaths)
     }
     // Most random paths repeat something that can go.
     EXPECT_GT(reduced, 100);
+}
+
+TEST(SVGRepeatedSubpaths, NestedOutlinesKeepTheirFillAsTheirCopiesGo)
+{
+    std::mt19937 random(20261214);
+    int fewer = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const auto path = randomNestedPathWithRepeats(random);
+        const auto filled = PWSVGRepeatedSubpaths::forFill(*path, false);
+        if (!filled)
+            continue;
+        ASSERT_EQ(pointsFilledDifferently(*path, *filled), 0) << "trial " << trial;
+        if (trial % 10 < 2)
+            ASSERT_EQ(pixelsFilledDifferently(*path, *filled), 0) << "trial " << trial;
+        fewer += filled->subpathCount() < path->subpathCount();
+    }
+    // The generator makes paths whose copies can go, most often.
+    EXPECT_GT(fewer, 15);
 }
 
 TEST(SVGRepeatedSubpaths, ACopyOfAHoleNearlyEqualToItKeepsTheHole)
@@ -240,16 +315,35 @@ TEST(SVGRepeatedSubpaths, CopiesGoWhereEveryWindingNumberKeepsItsSign)
     EXPECT_EQ(subpaths(*filled), 3);
     EXPECT_TRUE(filled->containsPoint(QPointF(50, 50)));
     EXPECT_FALSE(filled->containsPoint(QPointF(50, 35)));
-    // The dot wound the other way cuts a hole of its own only while the ring counts twice and
-    // it once (2 - 2 - 1 is not 0 but 1 - 1 - 1 is): the copies stay.
+    // The dot wound the other way fills too (2 - 2 - 1 is not 0): the ring winds 0 round it,
+    // so its copies go apart from the dot, which keeps its way.
     auto against = ring(QPointF(50, 50), 40, 20);
     against->appendPath(*pf::BezierPath::pathWithOval(QRectF(45, 45, 10, 10))->reversed());
     against->appendPath(*ring(QPointF(50, 50), 40, 20));
     filled = PWSVGRepeatedSubpaths::forFill(*against, false);
-    const pf::BezierPath& drawn = filled ? *filled : *against;
-    EXPECT_TRUE(drawn.containsPoint(QPointF(50, 50)));
-    EXPECT_FALSE(drawn.containsPoint(QPointF(50, 35)));
-    EXPECT_EQ(pointsFilledDifferently(*against, drawn), 0);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 3);
+    EXPECT_TRUE(filled->containsPoint(QPointF(50, 50)));
+    EXPECT_FALSE(filled->containsPoint(QPointF(50, 35)));
+    EXPECT_EQ(pointsFilledDifferently(*against, *filled), 0);
+    // A dot wound against a ring's outline inside it (in the ring itself, not its hole) stays
+    // with the ring: 2 - 1 is not 1 - 1.
+    auto inRing = ring(QPointF(50, 50), 40, 10);
+    inRing->appendPath(*pf::BezierPath::pathWithOval(QRectF(20, 45, 10, 10))->reversed());
+    inRing->appendPath(*ring(QPointF(50, 50), 40, 10));
+    filled = PWSVGRepeatedSubpaths::forFill(*inRing, false);
+    EXPECT_TRUE((filled ? *filled : *inRing).containsPoint(QPointF(25, 50)));
+    EXPECT_EQ(pointsFilledDifferently(*inRing, filled ? *filled : *inRing), 0);
+    // A frame written once round a ring written twice: their bounds meet, their fills do not,
+    // and the ring's copies go.
+    auto framed = ring(QPointF(50, 50), 30, 15);
+    framed->appendPath(*polygon({{2, 2}, {98, 2}, {98, 98}, {2, 98}}));
+    framed->appendPath(*polygon({{8, 8}, {8, 92}, {92, 92}, {92, 8}}));
+    framed->appendPath(*ring(QPointF(50, 50), 30, 15));
+    filled = PWSVGRepeatedSubpaths::forFill(*framed, false);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(subpaths(*filled), 4);
+    EXPECT_EQ(pointsFilledDifferently(*framed, *filled), 0);
 
     // A hole written once in an outline written twice stays filled (2 - 1 is not 0): the
     // copies stay.
@@ -447,4 +541,47 @@ TEST(SVGRepeatedSubpaths, AnIconWithOutlinesWrittenTwiceDrawsAsWrittenOnce)
         EXPECT_EQ(differ, 0) << "at " << scale;
         EXPECT_GT(inked, once.width() * once.height() / 4) << "at " << scale;
     }
+}
+
+// A frame round three crossing orbit rings written three times (once rounded otherwise) and a
+// dot written twice in the hole the rings leave, all one path under the nonzero rule: the
+// frame's and the dot's winding numbers never meet the rings', so each is drawn once, with the
+// half-covered edge pixels other renderers show, and no edge darkened by the copies drawn over
+// each other.
+TEST(SVGRepeatedSubpaths, CopiesInsideAFrameOrAroundADotWrittenOtherTimesDrawOnce)
+{
+    auto draw = [](const QString& name) {
+        pf::Error error;
+        auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
+            quillory::test::fixturePath(QStringLiteral("svg/cases/") + name), &error);
+        EXPECT_TRUE(drawing) << error.description().toStdString();
+        if (!drawing)
+            return QImage();
+        return PWRenderingOutput::image(*drawing, QRectF(0, 0, 100, 100), QSize(100, 100), pf::Color::white())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage three = draw(QStringLiteral("orbits-written-three-times.svg"));
+    const QImage once = draw(QStringLiteral("orbits-written-once.svg"));
+    ASSERT_EQ(three.size(), QSize(100, 100));
+    ASSERT_EQ(once.size(), three.size());
+    int differ = 0;
+    for (int y = 0; y < three.height(); ++y)
+        for (int x = 0; x < three.width(); ++x)
+            differ += three.pixel(x, y) != once.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+    // The level ring's edges cross the middle of rows 35 and 39, and the dot's the middle of
+    // two pixels of row 50: each about half covered.
+    struct Edge {
+        int x, y;
+    };
+    for (const Edge edge : {Edge{50, 35}, Edge{50, 39}, Edge{44, 50}, Edge{55, 50}}) {
+        const int level = qRed(three.pixel(edge.x, edge.y));
+        EXPECT_GT(level, 80) << edge.x << "," << edge.y;
+        EXPECT_LT(level, 180) << edge.x << "," << edge.y;
+    }
+    EXPECT_EQ(three.pixel(50, 37), qRgb(0, 0, 0)); // the ring
+    EXPECT_EQ(three.pixel(50, 42), qRgb(255, 255, 255)); // inside the rings, round the dot
+    EXPECT_EQ(three.pixel(50, 50), qRgb(0, 0, 0)); // the dot
+    EXPECT_EQ(three.pixel(5, 50), qRgb(0, 0, 0)); // the frame
+    EXPECT_EQ(three.pixel(9, 50), qRgb(255, 255, 255)); // inside it
 }
