@@ -16,6 +16,19 @@ Error unreadable(const QString& reason)
     return ImageReader::unreadableError(QString(), reason);
 }
 
+// Poppler asks whether to stop every few drawing operations, form objects nested in one
+// another included: the count of questions is the count of work done.
+struct RenderWork {
+    qint64 checks = 0;
+    qint64 maxChecks = 0;
+};
+
+bool workExhausted(const QVariant& payload)
+{
+    auto* work = reinterpret_cast<RenderWork*>(payload.value<quintptr>());
+    return ++work->checks > work->maxChecks;
+}
+
 } // namespace
 
 PdfImageRep::PdfImageRep(QSizeF size, QByteArray data, std::unique_ptr<Poppler::Document> document)
@@ -24,6 +37,8 @@ PdfImageRep::PdfImageRep(QSizeF size, QByteArray data, std::unique_ptr<Poppler::
 }
 
 PdfImageRep::~PdfImageRep() = default;
+
+thread_local qint64 PdfImageRep::s_lastRenderChecks = 0;
 
 std::shared_ptr<PdfImageRep> PdfImageRep::fromData(const QByteArray& data, Error* error)
 {
@@ -61,8 +76,12 @@ QImage PdfImageRep::rasterize(QSize pixels) const
         return {};
     const double xres = 72.0 * pixels.width() / size().width();
     const double yres = 72.0 * pixels.height() / size().height();
-    QImage image = page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height());
-    if (image.isNull())
+    RenderWork work{0, kMaxRenderChecks};
+    QImage image = page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height(), Poppler::Page::Rotate0,
+                                       nullptr, nullptr, workExhausted, QVariant::fromValue(quintptr(&work)));
+    s_lastRenderChecks = work.checks;
+    // A page that asks for more drawing than any real picture is shown as nothing.
+    if (image.isNull() || work.checks > work.maxChecks)
         return {};
     m_cache = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return m_cache;

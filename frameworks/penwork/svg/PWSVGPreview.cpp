@@ -1,6 +1,7 @@
 #include "frameworks/penwork/svg/PWSVGPreview.h"
 
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/OutsideFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -131,11 +132,8 @@ PWSVGPreview::Result renderPreview(const QString& path, const QString& folder,
     }
     if (cancelled->load())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const QByteArray data = file.read(PWSVGPreview::kMaxFileBytes + 1);
-    if (data.size() > PWSVGPreview::kMaxFileBytes)
+    const QByteArray data = pf::OutsideFile::read(path, PWSVGPreview::kMaxFileBytes);
+    if (data.isNull())
         return result;
     QSvgRenderer renderer(data);
     if (!renderer.isValid())
