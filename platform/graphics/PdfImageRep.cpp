@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/graphics/ImageReader.h"
+#include "platform/graphics/PdfPageWork.h"
 
 #include <poppler-qt6.h>
 
@@ -16,19 +17,6 @@ Error unreadable(const QString& reason)
     return ImageReader::unreadableError(QString(), reason);
 }
 
-// Poppler asks whether to stop every few drawing operations, form objects nested in one
-// another included: the count of questions is the count of work done.
-struct RenderWork {
-    qint64 checks = 0;
-    qint64 maxChecks = 0;
-};
-
-bool workExhausted(const QVariant& payload)
-{
-    auto* work = reinterpret_cast<RenderWork*>(payload.value<quintptr>());
-    return ++work->checks > work->maxChecks;
-}
-
 } // namespace
 
 PdfImageRep::PdfImageRep(QSizeF size, QByteArray data, std::unique_ptr<Poppler::Document> document)
@@ -38,10 +26,16 @@ PdfImageRep::PdfImageRep(QSizeF size, QByteArray data, std::unique_ptr<Poppler::
 
 PdfImageRep::~PdfImageRep() = default;
 
-thread_local qint64 PdfImageRep::s_lastRenderChecks = 0;
-
 std::shared_ptr<PdfImageRep> PdfImageRep::fromData(const QByteArray& data, Error* error)
 {
+    // Counted before poppler is given the page: it cannot be stopped once it draws.
+    if (PdfPageWork::operationsOfFirstPage(data, kMaxPageOperations) < 0) {
+        fail(error,
+             unreadable(QStringLiteral("The PDF page asks for more than %1 drawing operations, or its drawing "
+                                       "cannot be counted.")
+                            .arg(kMaxPageOperations)));
+        return {};
+    }
     std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
     if (!document || document->isLocked()) {
         fail(error, unreadable(QStringLiteral("The PDF data couldn't be read.")));
@@ -76,12 +70,8 @@ QImage PdfImageRep::rasterize(QSize pixels) const
         return {};
     const double xres = 72.0 * pixels.width() / size().width();
     const double yres = 72.0 * pixels.height() / size().height();
-    RenderWork work{0, kMaxRenderChecks};
-    QImage image = page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height(), Poppler::Page::Rotate0,
-                                       nullptr, nullptr, workExhausted, QVariant::fromValue(quintptr(&work)));
-    s_lastRenderChecks = work.checks;
-    // A page that asks for more drawing than any real picture is shown as nothing.
-    if (image.isNull() || work.checks > work.maxChecks)
+    QImage image = page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height());
+    if (image.isNull())
         return {};
     m_cache = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return m_cache;

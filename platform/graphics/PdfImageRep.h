@@ -21,15 +21,13 @@ class PdfImageRep : public ImageRep {
 public:
     ~PdfImageRep() override;
 
-    // Null, with an error, when the data is not a readable PDF with a page.
+    // Null, with an error, when the data is not a readable PDF with a page, or its page asks
+    // for more drawing than kMaxPageOperations.
     static std::shared_ptr<PdfImageRep> fromData(const QByteArray& data, Error* error = nullptr);
 
-    // The drawing work one rasterisation may do, counted in poppler's checks (one every ten or
-    // so drawing operations): a few kilobytes of form objects nested in one another would
-    // otherwise draw for hours. Beyond it the picture is left undrawn.
-    static constexpr qint64 kMaxRenderChecks = 100000;
-    // The checks the last rasterisation on this thread took, for tests that count work.
-    static qint64 lastRenderChecks() { return s_lastRenderChecks; }
+    // The drawing operations the page may ask for (PdfPageWork counts them, forms drawn in
+    // forms included): far beyond a detailed map, yet bounded.
+    static constexpr qint64 kMaxPageOperations = 4000000;
 
     const QByteArray& pdfData() const { return m_data; }
     bool isVector() const override { return true; }
@@ -43,7 +41,6 @@ private:
     std::unique_ptr<Poppler::Document> m_document;
     // The last rasterisation, reused while the drawn size stays the same.
     mutable QImage m_cache;
-    static thread_local qint64 s_lastRenderChecks;
 };
 
 } // namespace pf

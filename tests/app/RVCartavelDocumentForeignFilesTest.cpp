@@ -142,19 +142,17 @@ TEST_F(ForeignFilesTest, LinksAreFollowedAndRefusalsSayWhatIsWrong)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("good.png")), path(QStringLiteral("link.png"))));
     expectUntitledCopy(path(QStringLiteral("link.png")));
 
-    // A BMP header claiming 20,000 x 20,000 pixels.
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    qToLittleEndian(qint32(20000), bmp.data() + 18);
-    qToLittleEndian(qint32(20000), bmp.data() + 22);
-    write(path(QStringLiteral("huge.bmp")), bmp);
+    // A GIF whose screen and frame claim 20,000 x 20,000 pixels.
+    auto le16 = [](int value) { return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF); };
+    const QByteArray gif = QByteArray("GIF89a") + le16(20000) + le16(20000) + QByteArray("\x00\x00\x00", 3) + ","
+        + le16(0) + le16(0) + le16(20000) + le16(20000) + QByteArray("\x00\x08", 2)
+        + QByteArray("\x02\x4c\x01\x00;", 5);
+    write(path(QStringLiteral("huge.gif")), gif);
     pf::Error error;
     const qint64 decoded = pf::ImageReader::bitmapsDecoded();
-    EXPECT_FALSE(openDocument(path(QStringLiteral("huge.bmp")), &error));
+    EXPECT_FALSE(openDocument(path(QStringLiteral("huge.gif")), &error));
     EXPECT_EQ(pf::ImageReader::bitmapsDecoded(), decoded);
-    EXPECT_EQ(error.localizedDescription(), "The document “huge.bmp” could not be opened.");
+    EXPECT_EQ(error.localizedDescription(), "The document “huge.gif” could not be opened.");
     EXPECT_TRUE(error.localizedFailureReason().contains(
         "The image is 20000 × 20000 pixels; the largest image that can be opened takes 512 MiB."))
         << qPrintable(error.localizedFailureReason());

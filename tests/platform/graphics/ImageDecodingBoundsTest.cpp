@@ -5,6 +5,7 @@
 #include "platform/graphics/ImageFileStructure.h"
 #include "platform/graphics/ImageReader.h"
 #include "platform/graphics/PdfImageRep.h"
+#include "platform/graphics/PdfPageWork.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -111,31 +112,55 @@ TEST(ImageDecodingBounds, ThumbnailsAndSizesReadNoMoreThanTheyShow)
     EXPECT_EQ(error.code(), pf::kErrorFileNotFound);
 }
 
-// A PDF whose page draws a form that draws the next form eight times, twelve deep: 8^12 forms
-// from a few hundred bytes.
-QByteArray nestedFormsPdf(int depth, int copies)
+// A PDF whose page draws a form that draws the next form `copies` times, `depth` deep; the last
+// form fills a square. With `deflated`, the forms' content is compressed, and with `packed` the
+// page's objects lie in an object stream.
+QByteArray nestedFormsPdf(int depth, int copies, bool deflated = false, bool packed = false)
 {
+    auto stream = [deflated](const QByteArray& dictionary, const QByteArray& content) {
+        const QByteArray data = deflated ? qCompress(content).mid(4) : content;
+        return "<< " + dictionary + (deflated ? " /Filter /FlateDecode" : "") + " /Length "
+            + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
     QList<QByteArray> objects;
     objects << "<< /Type /Catalog /Pages 2 0 R >>"
             << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
             << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /F 5 0 R >> >> "
                "/Contents 4 0 R >>";
-    const QByteArray page = "/F Do";
-    objects << "<< /Length " + QByteArray::number(page.size()) + " >>\nstream\n" + page + "\nendstream";
+    objects << stream("", "/F Do");
     for (int level = 0; level < depth; ++level) {
         const bool last = level == depth - 1;
         const QByteArray content = last ? QByteArray("0 0 1 1 re f") : QByteArray("/F Do ").repeated(copies);
         const QByteArray resources =
-            last ? QByteArray() : " /Resources << /XObject << /F " + QByteArray::number(6 + level) + " 0 R >> >>";
-        objects << "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100]" + resources + " /Length "
-                + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+            last ? QByteArray() : "/Resources << /XObject << /F " + QByteArray::number(6 + level) + " 0 R >> >>";
+        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + resources, content);
     }
-    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray pdf = "%PDF-1.5\n";
     QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
+    auto add = [&](int number, const QByteArray& body) {
         offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        pdf += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    int next = 1;
+    if (packed) {
+        // Objects 1 to 3 in an object stream, object number past the rest.
+        QByteArray header;
+        QByteArray bodies;
+        for (int i = 0; i < 3; ++i) {
+            header += QByteArray::number(i + 1) + ' ' + QByteArray::number(bodies.size()) + ' ';
+            bodies += objects[i] + '\n';
+        }
+        const QByteArray packedData = qCompress(header + bodies).mid(4);
+        for (int i = 3; i < objects.size(); ++i)
+            add(i + 1, objects[i]);
+        add(int(objects.size()) + 1,
+            "<< /Type /ObjStm /N 3 /First " + QByteArray::number(header.size()) + " /Filter /FlateDecode /Length "
+                + QByteArray::number(packedData.size()) + " >>\nstream\n" + packedData + "\nendstream");
+        pdf += "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+        return pdf;
     }
+    for (const QByteArray& body : objects)
+        add(next++, body);
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
@@ -145,20 +170,38 @@ QByteArray nestedFormsPdf(int depth, int copies)
     return pdf;
 }
 
-TEST(ImageDecodingBounds, PdfDrawingStopsAtItsBudget)
+// Operations are counted from the file, each form once and its count reused however often it is
+// drawn: the page, its "Do", and each form's own operators and what they draw.
+TEST(ImageDecodingBounds, PdfPagesAreCountedBeforeTheyAreDrawn)
+{
+    // Three forms: the last draws 2 operators (3 with itself), the middle 8 x (1 + 3) + 1 = 33,
+    // the first 8 x (1 + 33) + 1 = 273; the page's own "Do" and the page make 275.
+    for (bool deflated : {false, true})
+        for (bool packed : {false, true})
+            EXPECT_EQ(pf::PdfPageWork::operationsOfFirstPage(nestedFormsPdf(3, 8, deflated, packed), 1000), 275)
+                << deflated << packed;
+    EXPECT_EQ(pf::PdfPageWork::operationsOfFirstPage(nestedFormsPdf(3, 8), 274), -1);
+    EXPECT_EQ(pf::PdfPageWork::operationsOfFirstPage(nestedFormsPdf(3, 8), 275), 275);
+    // Twelve deep: 8^11 forms drawn, from a few hundred bytes, counted in a few hundred steps.
+    EXPECT_EQ(pf::PdfPageWork::operationsOfFirstPage(nestedFormsPdf(12, 8, true), qint64(1) << 40), 36814005395LL);
+    EXPECT_EQ(pf::PdfPageWork::operationsOfFirstPage("not a PDF", 1000), -1);
+    // A stream that inflates past the bound is not followed.
+    EXPECT_EQ(pf::PdfPageWork::operationsOfFirstPage(nestedFormsPdf(3, 8, true), 1000, 20), -1);
+}
+
+TEST(ImageDecodingBounds, APdfPageOfTooMuchDrawingIsRefusedBeforePopplerDrawsIt)
 {
     const QByteArray bomb = nestedFormsPdf(12, 8);
     EXPECT_LT(bomb.size(), 3000);
-    auto rep = pf::PdfImageRep::fromData(bomb);
-    ASSERT_TRUE(rep);
-    EXPECT_TRUE(rep->rasterize(QSize(150, 150)).isNull());
-    EXPECT_EQ(pf::PdfImageRep::lastRenderChecks(), pf::PdfImageRep::kMaxRenderChecks + 1);
+    pf::Error error;
+    EXPECT_FALSE(pf::PdfImageRep::fromData(bomb, &error));
+    EXPECT_EQ(error.localizedFailureReason(),
+              "The PDF page asks for more than 4000000 drawing operations, or its drawing cannot be counted.");
 
-    // A page of ordinary work is drawn whole, well within the budget.
-    auto plain = pf::PdfImageRep::fromData(nestedFormsPdf(3, 8));
+    // A page of ordinary work is drawn.
+    auto plain = pf::PdfImageRep::fromData(nestedFormsPdf(3, 8, true));
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->rasterize(QSize(150, 150)).isNull());
-    EXPECT_LT(pf::PdfImageRep::lastRenderChecks(), 1000);
 }
 
 } // namespace
