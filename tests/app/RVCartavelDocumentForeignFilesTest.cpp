@@ -176,6 +176,7 @@ TEST_F(ForeignFilesTest, LinksAreFollowedAndRefusalsSayWhatIsWrong)
 TEST_F(ForeignFilesTest, APackagesPreviewsAreNotRead)
 {
     Ref<RVCartavelDocument> source = newDocument();
+    source->setDocumentAuxiliaryInfo({{QStringLiteral("Author"), QStringLiteral("Ann")}});
     pf::FileWrapperRef package = source->fileWrapperOfType(RVCartavelDocument::kNativeType, nullptr);
     ASSERT_TRUE(package);
     const QString file = path(QStringLiteral("Plan.") + RVCartavelDocument::nativeFileExtension());
@@ -200,6 +201,8 @@ TEST_F(ForeignFilesTest, APackagesPreviewsAreNotRead)
     // little meanwhile).
     EXPECT_GE(pf::OutsideFile::bytesRead() - before, entries);
     EXPECT_LT(pf::OutsideFile::bytesRead() - before, entries + (1 << 20));
+    // The entries opening uses are all read.
+    EXPECT_EQ(document->documentAuxiliaryInfo().value(QStringLiteral("Author")), QStringLiteral("Ann"));
     document->close();
 }
 

@@ -65,6 +65,10 @@ TEST_F(OutsideFileTest, ReadsUpToTheLimitAndSaysWhatIsTooLarge)
 {
     write(QStringLiteral("ten"), "0123456789");
     EXPECT_EQ(pf::OutsideFile::read(path(QStringLiteral("ten")), 10), QByteArray("0123456789"));
+    std::unique_ptr<QFile> opened = pf::OutsideFile::open(path(QStringLiteral("ten")), 10);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->read(4), QByteArray("0123"));
+    EXPECT_FALSE(pf::OutsideFile::open(path(QStringLiteral("ten")), 9));
     pf::Error error;
     EXPECT_TRUE(pf::OutsideFile::read(path(QStringLiteral("ten")), 9, &error).isNull());
     EXPECT_EQ(error.code(), pf::kErrorFileReadTooLarge);
