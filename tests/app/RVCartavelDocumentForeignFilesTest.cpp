@@ -176,7 +176,7 @@ TEST_F(ForeignFilesTest, LinksAreFollowedAndRefusalsSayWhatIsWrong)
 TEST_F(ForeignFilesTest, APackagesPreviewsAreNotRead)
 {
     Ref<RVCartavelDocument> source = newDocument();
-    source->setDocumentAuxiliaryInfo({{QStringLiteral("Author"), QStringLiteral("Ann")}});
+    source->setDocumentAuxiliaryInfo({{RVCartavelDocument::kPrescaleKey, 2.0}});
     pf::FileWrapperRef package = source->fileWrapperOfType(RVCartavelDocument::kNativeType, nullptr);
     ASSERT_TRUE(package);
     const QString file = path(QStringLiteral("Plan.") + RVCartavelDocument::nativeFileExtension());
@@ -202,7 +202,7 @@ TEST_F(ForeignFilesTest, APackagesPreviewsAreNotRead)
     EXPECT_GE(pf::OutsideFile::bytesRead() - before, entries);
     EXPECT_LT(pf::OutsideFile::bytesRead() - before, entries + (1 << 20));
     // The entries opening uses are all read.
-    EXPECT_EQ(document->documentAuxiliaryInfo().value(QStringLiteral("Author")), QStringLiteral("Ann"));
+    EXPECT_EQ(document->documentAuxiliaryInfo().value(RVCartavelDocument::kPrescaleKey).toDouble(), 2.0);
     document->close();
 }
 
