@@ -159,15 +159,17 @@ struct Value {
     double number = 0.0;
     QByteArray text;
     std::vector<Value> items;
-    std::vector<std::pair<QByteArray, Value>> entries;
+    // A dictionary's keys and their values, side by side.
+    std::vector<QByteArray> keys;
+    std::vector<Value> values;
     int ref = -1;
     qsizetype dataStart = -1; // a stream's data, in the file
 
     const Value* get(const QByteArray& key) const
     {
-        for (const auto& [name, value] : entries)
-            if (name == key)
-                return &value;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key)
+                return &values[i];
         return nullptr;
     }
     bool isName(const char* name) const { return kind == Kind::Name && text == name; }
@@ -214,7 +216,8 @@ Value parseValue(Lexer& lexer, const Token& first, int depth)
             if (depth >= kMaxDepth || token.type != Token::Type::Name)
                 return {};
             const Token next = lexer.next();
-            value.entries.emplace_back(token.text, parseValue(lexer, next, depth + 1));
+            value.keys.push_back(token.text);
+            value.values.push_back(parseValue(lexer, next, depth + 1));
         }
         return value;
     default: return value;
@@ -449,8 +452,8 @@ public:
                 if (normal && normal->kind == Value::Kind::Stream)
                     total = add(total, form(*normal, resources, 0));
                 else if (normal && normal->kind == Value::Kind::Dict)
-                    for (const auto& state : normal->entries)
-                        if (const Value* appearance = m_document.resolve(&state.second))
+                    for (const Value& state : normal->values)
+                        if (const Value* appearance = m_document.resolve(&state))
                             total = add(total, form(*appearance, resources, 0));
             }
         }
@@ -552,8 +555,8 @@ private:
         const Value* resources = m_document.get(font, "Resources");
         qint64 count = 0;
         if (procedures && procedures->kind == Value::Kind::Dict)
-            for (const auto& glyph : procedures->entries)
-                if (const Value* procedure = m_document.resolve(&glyph.second))
+            for (const Value& glyph : procedures->values)
+                if (const Value* procedure = m_document.resolve(&glyph))
                     count = add(count, form(*procedure, resources, depth));
         return count;
     }

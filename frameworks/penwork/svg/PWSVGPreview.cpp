@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/OutsideFile.h"
+#include "platform/graphics/ImageReader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -121,7 +122,10 @@ PWSVGPreview::Result renderPreview(const QString& path, const QString& folder,
         return result;
     const QString cachePath = cacheFilePath(folder, info);
     if (!cachePath.isEmpty() && QFileInfo::exists(cachePath)) {
-        const QImage cached(cachePath, "PNG");
+        // The cache lies in the user's folders: read as any outside file, within the bounds of
+        // a picture.
+        const QImage cached =
+            pf::ImageReader::read(pf::OutsideFile::read(cachePath, pf::ImageReader::kDecodeLimitBytes));
         if (!cached.isNull()) {
             result.ok = true;
             result.image = cached;
