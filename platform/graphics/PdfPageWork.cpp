@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +34,15 @@ bool isDelimiter(char c)
 bool isRegular(char c)
 {
     return !isWhite(c) && !isDelimiter(c);
+}
+
+// A count, an offset or an object number the file gives: -1 for anything that is no whole
+// number from 0 to INT_MAX.
+int wholeNumber(double number)
+{
+    return number >= 0.0 && number <= double(std::numeric_limits<int>::max()) && number == std::floor(number)
+        ? int(number)
+        : -1;
 }
 
 struct Token {
@@ -190,7 +201,7 @@ Value parseValue(Lexer& lexer, const Token& first, int depth)
             const Token r = lexer.next();
             if (r.type == Token::Type::Keyword && r.text == "R") {
                 value.kind = Value::Kind::Ref;
-                value.ref = int(first.number);
+                value.ref = wholeNumber(first.number);
                 return value;
             }
         }
@@ -258,7 +269,7 @@ public:
         const QByteArray& pdf = file();
         const Value* lengthValue = resolve(stream.get("Length"));
         qsizetype length =
-            lengthValue && lengthValue->kind == Value::Kind::Number ? qsizetype(lengthValue->number) : -1;
+            lengthValue && lengthValue->kind == Value::Kind::Number ? wholeNumber(lengthValue->number) : -1;
         if (length < 0 || stream.dataStart + length > pdf.size()) {
             const qsizetype end = pdf.indexOf("endstream", stream.dataStart);
             length = (end < 0 ? pdf.size() : end) - stream.dataStart;
@@ -293,7 +304,8 @@ public:
         Lexer lexer(file(), root + 5);
         const Token first = lexer.next();
         const Value reference = parseValue(lexer, first, 0);
-        return resolve(&reference);
+        // Only a reference leads anywhere; the parsed value itself goes with this call.
+        return reference.kind == Value::Kind::Ref ? resolve(&reference) : nullptr;
     }
 
 private:
@@ -375,14 +387,15 @@ private:
             m_sources.push_back(std::move(*data));
             const int source = int(m_sources.size()) - 1;
             Lexer header(m_sources.back(), 0);
-            for (int i = 0; i < int(count->number); ++i) {
+            for (int i = 0; i < wholeNumber(count->number); ++i) {
                 const Token object = header.next();
                 const Token offset = header.next();
                 if (object.type != Token::Type::Number || offset.type != Token::Type::Number)
                     break;
-                const int inside = int(object.number);
-                if (!m_index.contains(inside))
-                    m_index.insert(inside, Place{source, qsizetype(first->number + offset.number)});
+                const int inside = wholeNumber(object.number);
+                const int at = wholeNumber(first->number + offset.number);
+                if (inside >= 0 && at >= 0 && !m_index.contains(inside))
+                    m_index.insert(inside, Place{source, at});
             }
         }
     }
