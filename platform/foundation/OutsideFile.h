@@ -20,12 +20,12 @@ enum OutsideFileErrorCode : int {
 // regular file is opened, a final symbolic link followed: a FIFO, socket or device is refused
 // without blocking, and so is a file of the kernel's own file systems (/proc, /sys...), whose
 // files say they are empty and then never end. Each caller gives the most its kind of file
-// may hold; a larger file is refused with an error that says its size and that limit, and no
-// more than the limit is ever read, whatever the file says of its size.
+// may hold; a larger file is refused with an error that says its size and that limit, and
+// read() takes no more than the limit, whatever the file says of its size.
 class OutsideFile {
 public:
     // Opens the file for a reader that takes what it needs from it (an image header, a
-    // stream of XML). Null, with `error` filled in, when refused.
+    // stream of XML), its size checked as it opens. Null, with `error` filled in, when refused.
     static std::unique_ptr<QFile> open(const QString& path, qint64 maxBytes, Error* error = nullptr);
     // The whole file: null on failure, empty but not null for an empty file.
     static QByteArray read(const QString& path, qint64 maxBytes, Error* error = nullptr);
