@@ -11,6 +11,7 @@
 #include "platform/foundation/Markers.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageReader.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ColorWell.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Sheet.h"
 #include "widgets/RVDocumentPreviewView.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -911,10 +913,16 @@ QStringList CVLDrawingGridController::paperImageFileTypes()
 
 bool CVLDrawingGridController::setPaperImageFromFile(const QString& path)
 {
-    QImageReader reader(path);
+    const QByteArray data = pf::ImageReader::fileData(path);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    // Only files that really hold an image of a type the panel offers.
-    if (!reader.canRead() || !paperImageFileTypes().contains(QString::fromLatin1(reader.format()).toLower()))
+    // Only files that really hold an image of a type the panel offers, of a size that may be
+    // decoded.
+    if (!reader.canRead() || !paperImageFileTypes().contains(QString::fromLatin1(reader.format()).toLower())
+        || !pf::ImageReader::fitsDecodeLimit(reader.size()))
         return false;
     const QImage image = reader.read();
     if (image.isNull())

@@ -9,14 +9,15 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/ImageReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QThreadPool>
 
@@ -57,10 +58,7 @@ QString cacheKey(const QUrl& url)
 
 QByteArray readEntry(const QString& package, const QString& entry)
 {
-    QFile file(QDir(package).filePath(entry));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntrySize)
-        return {};
-    return file.read(kMaxEntrySize);
+    return pf::OutsideFile::read(QDir(package).filePath(entry), kMaxEntrySize);
 }
 
 } // namespace
@@ -167,12 +165,8 @@ QImage CVLTemplateItem::generateImage(const QString& path)
         readEntry(path, RVCartavelDocument::kQuickLookEntry + QLatin1Char('/') + RVCartavelDocument::kThumbnailEntry);
     if (data.isEmpty())
         return {};
-    QImage image;
-    if (!image.loadFromData(data) || image.isNull())
-        return {};
-    if (image.width() > kThumbnailSize || image.height() > kThumbnailSize)
-        image = image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // Scaled as it is decoded: a few kilobytes may claim a picture of gigabytes.
+    return pf::ImageReader::readThumbnail(data, kThumbnailSize);
 }
 
 QString CVLTemplateItem::dimensionsAndScaleInfo()

@@ -844,6 +844,11 @@ void RVCartavelDocument::endFileOpenProgress()
         progress->endProgress();
 }
 
+pf::FileWrapper::ReadingOptions RVCartavelDocument::readingOptionsForType(const QString& type) const
+{
+    return RVCartavelDocumentPackage::readingOptions(type);
+}
+
 bool RVCartavelDocument::readFromFileWrapper(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error)
 {
     // Only the decoding of a drawing archive runs on the calling thread (it makes new objects
@@ -952,6 +957,9 @@ bool RVCartavelDocument::readFromURL(const QUrl& url, const QString& type, pf::E
     pf::Error failure;
     const bool ok = PWDrawingDocument::readFromURL(url, type, &failure);
     m_readingFolder.clear();
+    // The opening progress goes before the error is shown, not over it still counting down.
+    if (!ok)
+        endFileOpenProgress();
     if (!ok && !failure.isNull() && url.isLocalFile() && !failure.userInfo().contains(pf::NSFilePathErrorKey)) {
         QVariantMap info = failure.userInfo();
         info.insert(pf::NSFilePathErrorKey, url.toLocalFile());

@@ -231,6 +231,7 @@ public:
     // Autosaved copies are prepared and written in a child process: the window goes on at once.
     bool canWriteAutosaveCopiesInChildProcess() const override { return true; }
     bool canAsynchronouslyWriteToURL(const QUrl& url, const QString& type, pf::SaveOperation operation) const override;
+    pf::FileWrapper::ReadingOptions readingOptionsForType(const QString& type) const override;
     bool readFromFileWrapper(const pf::FileWrapper& wrapper, const QString& type, pf::Error* error) override;
     // Notes the folder of the file being read, where an SVG file's linked pictures are found.
     bool readFromURL(const QUrl& url, const QString& type, pf::Error* error) override;

@@ -8,11 +8,13 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/support/RVLog.h"
+#include "frameworks/penwork/svg/PWSVGElement.h"
 #include "frameworks/penwork/svg/PWSVGImporter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Variant.h"
+#include "platform/graphics/ImageReader.h"
 #include "platform/ui/PrintInfo.h"
 
 #include <QCoreApplication>
@@ -132,6 +134,22 @@ pf::FileWrapperRef RVCartavelDocumentPackage::packageWithSource(const PackageSou
 
 // --- Reading ----------------------------------------------------------------------------------------
 
+pf::FileWrapper::ReadingOptions RVCartavelDocumentPackage::readingOptions(const QString& type)
+{
+    pf::FileWrapper::ReadingOptions options;
+    if (RVCartavelDocument::isPackageType(type)) {
+        options.readsEntry = [](const QString& name) {
+            return name == RVCartavelDocument::kContentEntry || name == RVCartavelDocument::kAuxiliaryEntry
+                || name == RVCartavelDocument::kWindowEntry || name == RVCartavelDocument::kExportSettingsEntry;
+        };
+    } else if (type == RVCartavelDocument::kSVGType) {
+        options.maxFileBytes = PWSVGDocumentReader::kMaxDataBytes;
+    } else if (type == RVCartavelDocument::kImageType) {
+        options.maxFileBytes = pf::ImageReader::kDecodeLimitBytes;
+    }
+    return options;
+}
+
 RVCartavelDocumentPackage::RVCartavelDocumentPackage(const pf::FileWrapper& wrapper, const QString& type,
                                                      const QString& folder)
     : m_wrapper(wrapper), m_type(type), m_folder(folder)
@@ -240,9 +258,11 @@ bool RVCartavelDocumentPackage::readForeignFile(Contents* contents, pf::Error* e
             if (pf::Ref<PWLayer> layer = drawing->activeLayerOfClass(PWObjectDrawingLayer::staticClass()))
                 layer->setLayerName(name);
     } else if (m_type == RVCartavelDocument::kImageType) {
-        drawing = PWDrawing::drawingWithImageData(m_wrapper.regularFileContents(), name);
+        pf::Error refused;
+        drawing = PWDrawing::drawingWithImageData(m_wrapper.regularFileContents(), name, &refused);
+        // Too large, too complex or damaged: the user is told which.
         if (!drawing)
-            return false;
+            return pf::fail(error, damagedDocumentError(m_wrapper.filename(), refused.localizedDescription(), refused));
     } else {
         return false;
     }

@@ -62,6 +62,10 @@ public:
     // as a property list is left out.
     static pf::FileWrapperRef packageWithSource(const PackageSource& source, pf::Error* error);
 
+    // How a file of `type` is read from disk: a package's entries that opening never uses (its
+    // previews) are left unread, an SVG file or a picture is no larger than its reader takes.
+    static pf::FileWrapper::ReadingOptions readingOptions(const QString& type);
+
     // Reading --------------------------------------------------------------------------------------
     // The file as the document controller read it (kept by reference: it must outlive the
     // reader), the type it is opened as, and the folder it lies in (an SVG file's images are

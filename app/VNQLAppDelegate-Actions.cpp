@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/ColorList.h"
+#include "platform/graphics/ImageReader.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bundle.h"
@@ -251,12 +252,13 @@ void VNQLAppDelegate::openSelectedTemplateURL(const QUrl& url)
 pf::Ref<RVCartavelDocument> VNQLAppDelegate::createDocumentWithImageAtURL(const QUrl& url)
 {
     RVLog(kFileEvent, QStringLiteral("opening document from image: %1").arg(url.toString()));
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        RVLog(kFileEvent, QStringLiteral("could not read the image %1: %2").arg(url.toString(), file.errorString()));
+    pf::Error readError;
+    const QByteArray data = pf::ImageReader::fileData(url.toLocalFile(), &readError);
+    if (data.isNull()) {
+        RVLog(kFileEvent,
+              QStringLiteral("could not read the image %1: %2").arg(url.toString(), readError.localizedDescription()));
         return nullptr;
     }
-    const QByteArray data = file.readAll();
     // Only an image that decodes to a real size makes a drawing: a 0 x 0 page has nothing to
     // show and nothing to zoom to.
     QBuffer buffer;

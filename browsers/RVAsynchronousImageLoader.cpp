@@ -4,6 +4,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageReader.h"
 
 #include <QThreadPool>
 
@@ -34,6 +35,21 @@ void RVAsynchronousImageLoader::fetchImageAtURL(const QUrl& url, const pf::Ref<R
     imageLoaderQueue().start([loader] { loader->loadImage(); });
 }
 
+void RVAsynchronousImageLoader::fetchPixelSizeAtURL(const QUrl& url, const pf::Ref<RVImagePath>& delegate)
+{
+    pf::Weak<RVImagePath> item = delegate;
+    const QString path = url.toLocalFile();
+    imageLoaderQueue().start([item, path] {
+        const QSize size = pf::ImageReader::pixelSize(path);
+        pf::RunLoop::main().perform(
+            [item, size] {
+                if (pf::Ref<RVImagePath> known = item.lock())
+                    known->imageLoaderDidReadPixelSize(size);
+            },
+            0);
+    });
+}
+
 QImage RVAsynchronousImageLoader::image() const
 {
     QMutexLocker locker(&m_lock);
@@ -42,9 +58,7 @@ QImage RVAsynchronousImageLoader::image() const
 
 void RVAsynchronousImageLoader::loadImage()
 {
-    const QImage thumbnail = RVImagePath::thumbnailForPath(m_url.toLocalFile());
-    if (!thumbnail.isNull())
-        setImage(thumbnail);
+    setImage(RVImagePath::thumbnailForPath(m_url.toLocalFile()));
 }
 
 void RVAsynchronousImageLoader::setImage(const QImage& image)

@@ -9,8 +9,9 @@
 class QThreadPool;
 class RVImagePath;
 
-// Makes an item's 150-point thumbnail on a shared background queue and hands it to the item on
-// the main thread. The item is held weakly: one that is gone by then is not called.
+// Makes an item's 150-point thumbnail (or reads its pixel size) on a shared background queue
+// and hands it to the item on the main thread, a null image when the file gives none. The item
+// is held weakly: one that is gone by then is not called.
 class RVAsynchronousImageLoader : public pf::Object {
     PF_CLASS(RVAsynchronousImageLoader)
 public:
@@ -19,6 +20,7 @@ public:
 
     static QThreadPool& imageLoaderQueue();
     static void fetchImageAtURL(const QUrl& url, const pf::Ref<RVImagePath>& delegate);
+    static void fetchPixelSizeAtURL(const QUrl& url, const pf::Ref<RVImagePath>& delegate);
 
     QUrl url() const { return m_url; }
     pf::Ref<RVImagePath> delegate() const { return m_delegate.lock(); }

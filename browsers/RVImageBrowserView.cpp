@@ -1,5 +1,7 @@
 #include "browsers/RVImageBrowserView.h"
 
+#include "browsers/RVAsynchronousImageLoader.h"
+#include "browsers/RVImagePath.h"
 #include "platform/ui/Pasteboard.h"
 
 #include <QApplication>
@@ -8,7 +10,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <cmath>
 #include <memory>
@@ -146,10 +150,31 @@ QImage RVImageBrowserView::thumbnailFor(RVImagePath& item)
     auto found = m_pathThumbnails.constFind(path);
     if (found != m_pathThumbnails.constEnd())
         return *found;
-    const QImage made = RVImagePath::thumbnailForPath(path);
-    ++m_thumbnailsMade;
-    m_pathThumbnails.insert(path, made);
-    return made;
+    // Made on the loaders' queue: painting never reads or decodes a file. The cell shows
+    // empty until the thumbnail arrives and is drawn again.
+    if (!m_pathsLoading.contains(path)) {
+        m_pathsLoading.insert(path);
+        ++m_thumbnailsMade;
+        QPointer<RVImageBrowserView> view = this;
+        RVAsynchronousImageLoader::imageLoaderQueue().start([view, path] {
+            const QImage made = RVImagePath::thumbnailForPath(path);
+            QMetaObject::invokeMethod(
+                qApp,
+                [view, path, made] {
+                    if (view)
+                        view->thumbnailArrived(path, made);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return QImage();
+}
+
+void RVImageBrowserView::thumbnailArrived(const QString& path, const QImage& thumbnail)
+{
+    m_pathsLoading.remove(path);
+    m_pathThumbnails.insert(path, thumbnail);
+    viewport()->update();
 }
 
 void RVImageBrowserView::paintEvent(QPaintEvent* event)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 
 namespace pf {
 class Pasteboard;
@@ -60,8 +61,10 @@ public:
     int indexAtPoint(const QPoint& contentPoint) const;
     // Redraws the cell of `index` when it shows.
     void redrawItemAtIndex(int index);
-    // How many thumbnails the grid has made from paths (for measuring).
+    // How many thumbnails the grid has asked for from paths (for measuring), and whether any
+    // is still being made.
     int thumbnailsMade() const { return m_thumbnailsMade; }
+    bool isLoadingThumbnails() const { return !m_pathsLoading.isEmpty(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +80,7 @@ private:
     int columns() const;
     void updateScrollBars();
     QImage thumbnailFor(RVImagePath& item);
+    void thumbnailArrived(const QString& path, const QImage& thumbnail);
     void startDrag();
 
     RVImageBrowserDataSource* m_dataSource = nullptr;
@@ -84,6 +88,7 @@ private:
     int m_count = 0;
     pf::IndexSet m_selection;
     QHash<QString, QImage> m_pathThumbnails;
+    QSet<QString> m_pathsLoading;
     QPoint m_pressPoint;
     int m_pressIndex = -1;
     int m_thumbnailsMade = 0;

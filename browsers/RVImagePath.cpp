@@ -1,16 +1,17 @@
 #include "browsers/RVImagePath.h"
 
+#include "browsers/RVAsynchronousImageLoader.h"
 #include "browsers/RVMediaBrowserController.h"
 #include "frameworks/penwork/support/RVLog.h"
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageReader.h"
 #include "platform/graphics/ImageSource.h"
 #include "platform/ui/Workspace.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 PF_DEFINE_CLASS(RVImagePath, pf::Object)
@@ -56,12 +57,24 @@ QVariantMap RVImagePath::imageAttributes()
 
 QString RVImagePath::imageSubtitle()
 {
-    const QVariantMap attributes = imageAttributes();
-    const qint64 width = attributes.value(pf::kImagePropertyPixelWidth).toLongLong();
-    const qint64 height = attributes.value(pf::kImagePropertyPixelHeight).toLongLong();
-    if (width >= 1 && height >= 1)
-        return QStringLiteral("%1 x %2").arg(width).arg(height);
+    // The size is read from the file's header on the loaders' queue: nothing of the file is
+    // read while the grid paints.
+    if (!m_pixelSize) {
+        if (!m_pixelSizeRequested) {
+            m_pixelSizeRequested = true;
+            RVAsynchronousImageLoader::fetchPixelSizeAtURL(m_url, ref<RVImagePath>());
+        }
+        return QString();
+    }
+    if (m_pixelSize->width() >= 1 && m_pixelSize->height() >= 1)
+        return QStringLiteral("%1 x %2").arg(m_pixelSize->width()).arg(m_pixelSize->height());
     return QString();
+}
+
+void RVImagePath::imageLoaderDidReadPixelSize(const QSize& size)
+{
+    m_pixelSize = size;
+    post(kRVImagePathItemImageUpdated);
 }
 
 QImage RVImagePath::thumbnailFromImage(const QImage& image)
@@ -82,20 +95,13 @@ QImage RVImagePath::thumbnailFromImage(const QImage& image)
 
 QImage RVImagePath::thumbnailForPath(const QString& path)
 {
-    // Read at the size shown where the format allows it: a large photo is not decoded whole.
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty()) {
-        QSize fitted = full;
-        if (fitted.width() > kThumbnailSide || fitted.height() > kThumbnailSide)
-            fitted.scale(int(kThumbnailSide), int(kThumbnailSide), Qt::KeepAspectRatio);
-        reader.setScaledSize(fitted.expandedTo(QSize(1, 1)));
-        const QImage read = reader.read();
-        if (!read.isNull())
-            return thumbnailFromImage(read);
-    }
-    // PDF, SVG and the formats only our own readers know.
+    // Scaled as it is decoded where the format allows it, within the bounds every picture is
+    // read to: a few kilobytes claiming a huge picture cost this thread, never the window.
+    pf::Error refused;
+    const QImage read = pf::ImageReader::readThumbnail(path, int(kThumbnailSide), &refused);
+    if (!read.isNull())
+        return thumbnailFromImage(read);
+    // PDF, and the formats only our own readers know; a PDF's drawing is bounded too.
     pf::Ref<pf::Image> image = pf::Image::fromFile(path);
     if (!image || !image->isValid())
         return QImage();
@@ -118,13 +124,11 @@ QImage RVImagePath::image()
     if (!isVisible())
         return QImage();
     m_requestInProgress = true;
-    if (isSVG()) {
+    if (isSVG())
         PWSVGPreview::svgPreviewWithSVGURL(m_url, this);
-        return QImage();
-    }
-    m_image = thumbnailForPath(path());
-    m_requestInProgress = false;
-    return m_image;
+    else
+        RVAsynchronousImageLoader::fetchImageAtURL(m_url, ref<RVImagePath>());
+    return QImage();
 }
 
 void RVImagePath::setImage(const QImage& image)
@@ -232,5 +236,7 @@ void RVImagePath::svgPreviewFailed(PWSVGPreview&)
 void RVImagePath::imageLoaderDidLoadImage(const QImage& image)
 {
     m_requestInProgress = false;
+    // A file that gives no thumbnail is not read again on every display.
+    m_previewFailed = image.isNull();
     setImage(image);
 }

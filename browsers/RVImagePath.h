@@ -56,7 +56,12 @@ public:
 
     // The properties of the file's first image, read once; empty when it is no image.
     QVariantMap imageAttributes();
-    // The thumbnail or SVG preview, made on demand while the item is visible.
+    // "640 x 480": the pixel size, read from the file's header on the loaders' queue the first
+    // time it is asked for; empty until it arrives (the item then posts
+    // kRVImagePathItemImageUpdated) and for a file that is no image.
+    QString imageSubtitle();
+    // The thumbnail or SVG preview, made on demand on a worker while the item is visible:
+    // null until it arrives (kRVImagePathItemImageUpdated).
     QImage image();
     void setImage(const QImage& image);
     bool hasImage() const { return !m_image.isNull(); }
@@ -74,7 +79,6 @@ public:
 
     QString imageUID() const { return m_identifier; }
     QString imageTitle() const { return name(); }
-    QString imageSubtitle();
     RepresentationType imageRepresentationType() const;
     // The path to draw (path types) or the image (image-object type).
     QVariant imageRepresentation();
@@ -89,8 +93,9 @@ public:
     void svgPreviewDidEnd(PWSVGPreview& preview) override;
     void svgPreviewImageAvailable(PWSVGPreview& preview) override;
     void svgPreviewFailed(PWSVGPreview& preview) override;
-    // The asynchronous loader's message.
+    // The asynchronous loader's messages.
     void imageLoaderDidLoadImage(const QImage& image);
+    void imageLoaderDidReadPixelSize(const QSize& size);
 
 private:
     void post(const QString& name);
@@ -99,6 +104,8 @@ private:
     pf::Weak<pf::Object> m_mediaBrowser;
     QUrl m_url;
     std::optional<QVariantMap> m_attributes;
+    std::optional<QSize> m_pixelSize;
+    bool m_pixelSizeRequested = false;
     QImage m_image;
     bool m_requestInProgress = false;
     bool m_previewFailed = false;

@@ -1,6 +1,10 @@
 #include "browsers/RVPreviewPanel.h"
 
+#include "browsers/RVAsynchronousImageLoader.h"
 #include "platform/graphics/Image.h"
+
+#include <QApplication>
+#include <QThreadPool>
 
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +16,17 @@ QPointer<RVPreviewPanel>& shared()
 {
     static QPointer<RVPreviewPanel> panel;
     return panel;
+}
+
+// The file's picture no larger than 2048 pixels a side; null when it is none.
+QImage pictureOfFile(const QString& path)
+{
+    pf::Ref<pf::Image> image = pf::Image::fromFile(path);
+    if (!image || !image->isValid())
+        return {};
+    QSizeF size = image->size();
+    size.scale(QSizeF(2048, 2048).boundedTo(size.expandedTo(QSizeF(1, 1))), Qt::KeepAspectRatio);
+    return image->bitmap(size.toSize().expandedTo(QSize(1, 1)));
 }
 
 } // namespace
@@ -43,13 +58,24 @@ void RVPreviewPanel::setPreviewItemURL(const QUrl& url, const QString& title)
 {
     m_url = url;
     m_image = QImage();
+    // Read and drawn on the loaders' queue, within the bounds every picture is read to: the
+    // panel shows the name until the picture arrives, and a later file's picture wins.
+    const quint64 request = ++m_request;
     if (url.isLocalFile()) {
-        pf::Ref<pf::Image> image = pf::Image::fromFile(url.toLocalFile());
-        if (image && image->isValid()) {
-            QSizeF size = image->size();
-            size.scale(QSizeF(2048, 2048).boundedTo(size.expandedTo(QSizeF(1, 1))), Qt::KeepAspectRatio);
-            m_image = image->bitmap(size.toSize().expandedTo(QSize(1, 1)));
-        }
+        QPointer<RVPreviewPanel> panel = this;
+        const QString path = url.toLocalFile();
+        RVAsynchronousImageLoader::imageLoaderQueue().start([panel, request, path] {
+            const QImage picture = pictureOfFile(path);
+            QMetaObject::invokeMethod(
+                qApp,
+                [panel, request, picture] {
+                    if (panel && panel->m_request == request) {
+                        panel->m_image = picture;
+                        panel->updatePicture();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     }
     setWindowTitle(title.isEmpty() ? QFileInfo(url.toLocalFile()).fileName() : title);
     updatePicture();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -17,7 +18,8 @@ public:
     explicit RVPreviewPanel(QWidget* parent = nullptr);
 
     QUrl previewItemURL() const { return m_url; }
-    // Shows the file (nothing for an empty URL); a file that is not a picture shows its name.
+    // Shows the file (nothing for an empty URL); a file that is not a picture shows its name,
+    // and so does any file until its picture has been read on a worker.
     void setPreviewItemURL(const QUrl& url, const QString& title = {});
     void makeKeyAndOrderFront();
 
@@ -29,5 +31,6 @@ private:
 
     QUrl m_url;
     QImage m_image;
+    quint64 m_request = 0;
     QLabel* m_picture = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "frameworks/penwork/support/RVLog.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/foundation/OutsideFile.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -93,15 +94,14 @@ bool RVViewSourceController::loadTextWithContentsOfURL(const QUrl& url)
         text->clear();
     } else {
         QString failure;
-        QFile file(url.toLocalFile());
+        pf::Error readError;
+        const QByteArray data = pf::OutsideFile::read(url.toLocalFile(), kMaximumFileBytes, &readError);
         QString contents;
-        if (!file.open(QIODevice::ReadOnly)) {
-            failure = file.errorString();
-        } else if (file.size() > kMaximumFileBytes) {
-            failure = QStringLiteral("the file is larger than %1 bytes").arg(kMaximumFileBytes);
+        if (data.isNull()) {
+            failure = readError.localizedFailureReason();
         } else {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            contents = decoder(file.readAll());
+            contents = decoder(data);
             if (decoder.hasError())
                 failure = QStringLiteral("the file is not UTF-8 text");
         }

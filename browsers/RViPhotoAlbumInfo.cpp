@@ -6,6 +6,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
@@ -135,10 +136,10 @@ QVariantMap RViPhotoAlbumInfo::readLibraryFile(const QString& path)
     QVariant value = pf::PropertyList::read(path, nullptr, &error);
     if (value.typeId() == QMetaType::QVariantMap && !value.toMap().isEmpty())
         return value.toMap();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray data = pf::OutsideFile::read(path, pf::PropertyList::kMaxFileBytes);
+    if (!data.isNull()) {
         pf::Error tidyError;
-        value = pf::PropertyList::value(tidyXML(file.readAll()), nullptr, &tidyError);
+        value = pf::PropertyList::value(tidyXML(data), nullptr, &tidyError);
         if (value.typeId() == QMetaType::QVariantMap)
             return value.toMap();
         error = tidyError;

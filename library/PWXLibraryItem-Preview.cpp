@@ -5,8 +5,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageReader.h"
 
 #include <QCache>
 #include <QDir>
@@ -36,11 +38,8 @@ std::atomic<qint64> g_previewDecodes{0};
 
 bool readFile(const QString& path, QByteArray* data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPreviewBytes)
-        return false;
-    *data = file.readAll();
-    return true;
+    *data = pf::OutsideFile::read(path, kMaxPreviewBytes);
+    return !data->isNull();
 }
 
 } // namespace
@@ -155,7 +154,8 @@ QImage PWXLibraryItem::loadImageWithPath(const QString& path)
             return pdf->bitmap(size.scaled(QSizeF(kPreviewPixels, kPreviewPixels), Qt::KeepAspectRatio).toSize());
         }
     }
-    QImage image = QImage::fromData(data);
+    // Within the decoding bounds of every picture the program reads.
+    QImage image = pf::ImageReader::read(data);
     if (image.isNull())
         pf::log(
             QStringLiteral("image data (%1 bytes) was read but not a valid image for '%2' - will try making new image")
@@ -218,5 +218,5 @@ QImage PWXLibraryItem::previewThumbnail() const
     if (!hasValidPath()
         || !readFile(QDir(path()).filePath(kQuickLookEntry + QLatin1Char('/') + kThumbnailEntry), &data))
         return QImage();
-    return QImage::fromData(data, "JPEG");
+    return pf::ImageReader::read(data);
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
@@ -41,10 +42,7 @@ constexpr qint64 kMaxDataSize = qint64(256) * 1024 * 1024;
 
 QByteArray readPackageMember(const QString& packagePath, const QString& member)
 {
-    QFile file(QDir(packagePath).filePath(member));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDataSize)
-        return {};
-    return file.readAll();
+    return pf::OutsideFile::read(QDir(packagePath).filePath(member), kMaxDataSize);
 }
 
 QByteArray encodeImage(const QImage& image, const char* format, int quality = -1)

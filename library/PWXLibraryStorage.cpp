@@ -3,6 +3,7 @@
 #include "frameworks/penwork/support/RVLog.h"
 #include "library/PWXLibraryItem.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Workspace.h"
@@ -136,10 +137,9 @@ bool PWXLibraryStorage::workingCopyDiffersFromOriginal() const
     const QString original = originalCategoryFilePath();
     if (working.isEmpty() || working == original)
         return false;
-    QFile a(working), b(original);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
-        return false;
-    return a.readAll() != b.readAll();
+    const QByteArray a = pf::OutsideFile::read(working, pf::PropertyList::kMaxFileBytes);
+    const QByteArray b = pf::OutsideFile::read(original, pf::PropertyList::kMaxFileBytes);
+    return !a.isNull() && !b.isNull() && a != b;
 }
 
 std::optional<QStringList> PWXLibraryStorage::packagesNotKnown(const std::function<bool(const QString&)>& isKnown) const
@@ -215,10 +215,7 @@ bool PWXLibraryStorage::writeCategoryFile(const QString& file, const QVariantMap
 
 void PWXLibraryStorage::replaceWorkingCopyWithOriginal(const QString& file)
 {
-    QFile source(originalCategoryFilePath());
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    const QVariant replacement = pf::PropertyList::value(source.readAll());
+    const QVariant replacement = pf::PropertyList::read(originalCategoryFilePath());
     if (replacement.typeId() == QMetaType::QVariantMap)
         pf::PropertyList::write(replacement, file, pf::PropertyListFormat::Binary);
 }

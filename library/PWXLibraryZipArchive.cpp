@@ -1,4 +1,5 @@
 #include "library/PWXLibraryZipArchive.h"
+#include "platform/foundation/OutsideFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,8 +72,9 @@ qint64 PWXLibraryZipArchive::unpackBudget(qint64 packages)
 
 bool PWXLibraryZipArchive::looksLikeZip(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("PK\x03\x04", 4);
+    // Only the signature is read, whatever the file's size.
+    const std::unique_ptr<QFile> file = pf::OutsideFile::open(path, std::numeric_limits<qint64>::max());
+    return file && file->read(4) == QByteArray("PK\x03\x04", 4);
 }
 
 bool PWXLibraryZipArchive::writeFolder(const QString& folder, const QString& destination, QString* error)
@@ -139,9 +143,21 @@ bool PWXLibraryZipArchive::writeFolder(const QString& folder, const QString& des
 
 QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, const QString& intoFolder, QString* error)
 {
+    // Opened as an outside file: a FIFO or device is refused rather than waited on.
+    pf::Error openError;
+    const std::unique_ptr<QFile> file =
+        pf::OutsideFile::open(archivePath, std::numeric_limits<qint64>::max(), &openError);
+    if (!file) {
+        fail(error, openError.localizedDescription());
+        return {};
+    }
+    const qint64 archiveBytes = file->size();
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
+    const int fd = ::dup(file->handle());
+    zip_t* archive = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &code) : nullptr;
     if (!archive) {
+        if (fd >= 0)
+            ::close(fd);
         fail(error, QStringLiteral("not a zip archive: %1").arg(openErrorText(code)));
         return {};
     }
@@ -158,6 +174,7 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
     // First pass: every entry must lie inside one top folder with the collection extension.
     QString top;
     qint64 total = 0;
+    qint64 compressed = 0;
     qint64 outside = 0;
     QHash<QString, qint64> packageBytes; // item package name -> bytes it unpacks to
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -188,6 +205,8 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
             ? qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes)))
             : 0;
         total += size;
+        if (stat.valid & ZIP_STAT_COMP_SIZE)
+            compressed += qint64(std::min<zip_uint64_t>(stat.comp_size, zip_uint64_t(kMaxUnpackedBytes)));
         if (parts.size() >= 2 && parts[1].endsWith(QLatin1String(".libitem"))) {
             qint64& bytes = packageBytes[parts[1]];
             bytes += size;
@@ -211,6 +230,17 @@ QString PWXLibraryZipArchive::extractCollection(const QString& archivePath, cons
             fail(error, QStringLiteral("the archive would unpack to more than %1 bytes").arg(kMaxUnpackedBytes));
             return {};
         }
+    }
+    // Entries may point at the same compressed data, each unpacking it again: a few kilobytes
+    // would then fill the disk within the budgets above. Deflate cannot shrink data more than
+    // kMaxCompressionRatio times, so an honest archive unpacks to no more than that many
+    // times its own size.
+    if (compressed > archiveBytes || total > archiveBytes * kMaxCompressionRatio) {
+        fail(error,
+             QStringLiteral("the archive of %1 bytes claims to unpack to %2 bytes: its entries share their data")
+                 .arg(archiveBytes)
+                 .arg(total));
+        return {};
     }
     // Checked once every package is known: an archive may list its files in any order.
     if (total > unpackBudget(packageBytes.size())) {

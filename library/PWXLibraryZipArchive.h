@@ -14,6 +14,9 @@ public:
     // the packages it holds, nor any package to more than its share.
     static constexpr qint64 kMaxBytesOutsidePackages = qint64(16) * 1024 * 1024;
     static constexpr qint64 kMaxBytesPerPackage = qint64(64) * 1024 * 1024;
+    // Deflate's best: no entry unpacks to more than this many times its compressed bytes, so
+    // no honest archive to more than this many times its own size.
+    static constexpr qint64 kMaxCompressionRatio = 1032;
     // The most an archive holding `packages` item packages may unpack to.
     static qint64 unpackBudget(qint64 packages);
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageReader.h"
 #include "platform/graphics/ImageRep.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -385,9 +386,7 @@ void VNQLStyleComponentController::chooseImageFile(std::function<void(const QStr
 
 bool VNQLStyleComponentController::takeImageFromFile(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = pf::ImageReader::read(path);
     if (image.isNull())
         return false;
     setCommonValue(image, QStringLiteral("image"));

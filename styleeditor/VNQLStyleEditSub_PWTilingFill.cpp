@@ -5,6 +5,7 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -83,9 +84,11 @@ void VNQLStyleEditSub_PWTilingFill::fileButtonAction(const QVariant&)
         std::static_pointer_cast<VNQLStyleComponentController>(shared_from_this());
     chooseImageFile([weakSelf](const QString& path) {
         auto self = std::dynamic_pointer_cast<VNQLStyleEditSub_PWTilingFill>(weakSelf.lock());
-        QFile file(path);
-        if (self && file.open(QIODevice::ReadOnly))
-            self->takeImageData(file.readAll());
+        if (!self)
+            return;
+        const QByteArray data = pf::ImageReader::fileData(path);
+        if (!data.isEmpty())
+            self->takeImageData(data);
     });
 }
 

@@ -1,14 +1,20 @@
 #include "platform/foundation/AtomicFile.h"
 
+#include "platform/foundation/OutsideFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace pf {
@@ -68,6 +74,26 @@ QString couldNotSave(const QString& path)
 QString couldNotOpen(const QString& path)
 {
     return QStringLiteral("The file “%1” couldn't be opened.").arg(path);
+}
+
+std::atomic<qint64> g_bytesRead{0};
+
+bool isKernelFileSystem(int fd)
+{
+    struct statfs info { };
+    if (::fstatfs(fd, &info) != 0)
+        return true;
+    switch (info.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -181,7 +207,9 @@ int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const 
         return -1;
     }
     struct stat status { };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Files of the kernel's own file systems (/proc, /sys) say they are empty and then may
+    // stream without end.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || isKernelFileSystem(fd)) {
         const int posix = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         fail(error,
@@ -195,7 +223,7 @@ int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const 
 }
 
 QByteArray readRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath,
-                             Error* error)
+                             Error* error, qint64 maxBytes)
 {
     const int fd = openRegularFileAt(dirFd, name, followLink, displayPath, error);
     if (fd < 0)
@@ -206,14 +234,43 @@ QByteArray readRegularFileAt(int dirFd, const QByteArray& name, bool followLink,
         fail(error, fileSystemError(kErrorFileRead, couldNotOpen(displayPath), displayPath));
         return {};
     }
-    QByteArray data = file.readAll();
+    // A sparse file says its size without holding it: refused before a byte is read.
+    const qint64 size = file.size();
+    if (size > maxBytes) {
+        fail(error, OutsideFile::tooLargeError(displayPath, size, maxBytes));
+        return {};
+    }
+    // The size is not trusted further: a file that grows while it is read is cut one byte past
+    // the limit and refused. Room is made for the size it says, never for the limit.
+    QByteArray data;
+    data.reserve(qsizetype(size) + 1);
+    constexpr qint64 kChunk = qint64(1) << 20;
+    while (data.size() <= maxBytes) {
+        const qsizetype before = data.size();
+        const qint64 wanted = std::min(kChunk, maxBytes - before + 1);
+        data.resize(before + qsizetype(wanted));
+        const qint64 got = file.read(data.data() + before, wanted);
+        data.resize(before + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+    }
+    g_bytesRead += data.size();
     if (file.error() != QFileDevice::NoError) {
         fail(error, fileSystemError(kErrorFileRead, couldNotOpen(displayPath), displayPath, file.errorString()));
+        return {};
+    }
+    if (data.size() > maxBytes) {
+        fail(error, OutsideFile::tooLargeError(displayPath, data.size(), maxBytes));
         return {};
     }
     if (data.isNull())
         data = QByteArray("");
     return data;
+}
+
+qint64 regularFileBytesRead()
+{
+    return g_bytesRead.load();
 }
 
 int removeTree(const QString& path)

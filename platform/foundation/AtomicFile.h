@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
+
 namespace pf {
 
 // Further codes of the foundation domain for file failures, numbered as the rest of the
@@ -53,12 +55,17 @@ namespace detail {
 
 // Opens the regular file `name` relative to the folder descriptor `dirFd` (AT_FDCWD for a
 // plain path) for reading, without blocking on a FIFO and, unless `followLink`, without
-// following a final symbolic link. Anything else than a regular file is refused. Answers the
+// following a final symbolic link. Anything else than a regular file is refused, and so is a
+// file of the kernel's own file systems. Answers the
 // descriptor, or -1 with the error filled in naming `displayPath`.
 int openRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath, Error* error);
-// Reads the whole regular file as openRegularFileAt opens it; null on failure.
+// Reads the whole regular file as openRegularFileAt opens it, no more than `maxBytes` of it (a
+// longer file fails with OutsideFile's error that says so); null on failure.
 QByteArray readRegularFileAt(int dirFd, const QByteArray& name, bool followLink, const QString& displayPath,
-                             Error* error);
+                             Error* error, qint64 maxBytes = std::numeric_limits<qint64>::max() - 1);
+
+// The bytes readRegularFileAt has read in this process.
+qint64 regularFileBytesRead();
 
 // Removes the file, link or folder tree at `path` without following links. Answers 0, or the
 // POSIX error that stopped it.

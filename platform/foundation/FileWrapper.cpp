@@ -85,7 +85,7 @@ QString posixReason(int posix)
 
 class TreeReader {
 public:
-    explicit TreeReader(Error* error) : m_error(error) { }
+    TreeReader(const FileWrapper::ReadingOptions& options, Error* error) : m_options(options), m_error(error) { }
 
     FileWrapperRef read(int dirFd, const QByteArray& name, const QString& path, int depth);
 
@@ -98,6 +98,7 @@ private:
         return {};
     }
 
+    const FileWrapper::ReadingOptions& m_options;
     Error* m_error;
     // The folders being read, from the top down, to refuse a tree that contains itself.
     std::vector<std::pair<dev_t, ino_t>> m_openFolders;
@@ -115,7 +116,7 @@ FileWrapperRef TreeReader::read(int dirFd, const QByteArray& name, const QString
     if (S_ISDIR(status.st_mode))
         return readFolder(dirFd, name, path, depth);
     if (S_ISREG(status.st_mode)) {
-        QByteArray contents = detail::readRegularFileAt(dirFd, name, false, path, m_error);
+        QByteArray contents = detail::readRegularFileAt(dirFd, name, false, path, m_error, m_options.maxFileBytes);
         if (contents.isNull())
             return {};
         return FileWrapper::regularFile(std::move(contents));
@@ -191,6 +192,8 @@ FileWrapperRef TreeReader::readFolder(int dirFd, const QByteArray& name, const Q
     QMap<QString, FileWrapperRef> children;
     for (const QByteArray& childName : names) {
         const QString key = QFile::decodeName(childName);
+        if (depth == 0 && m_options.readsEntry && !m_options.readsEntry(key))
+            continue;
         const QString childPath = joined(path, key);
         // Two names that decode alike would overwrite one another when written back.
         if (children.contains(key))
@@ -450,9 +453,28 @@ FileWrapperRef FileWrapper::symbolicLink(QString destination)
 
 FileWrapperRef FileWrapper::readFromPath(const QString& path, Error* error)
 {
+    return readFromPath(path, ReadingOptions(), error);
+}
+
+FileWrapperRef FileWrapper::readFromPath(const QString& path, const ReadingOptions& options, Error* error)
+{
     const QString clean = QDir::cleanPath(path);
-    TreeReader reader(error);
-    FileWrapperRef wrapper = reader.read(AT_FDCWD, encoded(clean), clean, 0);
+    // The link's destination is read under the name the user gave.
+    QString source = clean;
+    if (options.followsLinkAtPath && QFileInfo(clean).isSymLink()) {
+        source = QFileInfo(clean).canonicalFilePath();
+        if (source.isEmpty()) {
+            fail(error,
+                 fileSystemError(kErrorFileNotFound,
+                                 QStringLiteral("The file “%1” couldn't be opened because the file its link "
+                                                "leads to doesn't exist.")
+                                     .arg(clean),
+                                 clean, ENOENT));
+            return nullptr;
+        }
+    }
+    TreeReader reader(options, error);
+    FileWrapperRef wrapper = reader.read(AT_FDCWD, encoded(source), source, 0);
     if (wrapper) {
         const QString name = QFileInfo(clean).fileName();
         wrapper->setFilename(name);

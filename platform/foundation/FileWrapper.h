@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace pf {
@@ -37,6 +38,19 @@ public:
     // Reads the file, link or whole folder tree at `path`. Links are read as links and never
     // followed, so reading stays inside the package. Null on failure.
     static FileWrapperRef readFromPath(const QString& path, Error* error = nullptr);
+
+    // How a document is read from what the user names.
+    struct ReadingOptions {
+        // Entries of a folder read at the top that are read; null reads them all. Those left
+        // out (a package's previews, which opening never uses) are not in the wrapper.
+        std::function<bool(const QString& name)> readsEntry;
+        // The most one file may hold; a larger one fails the read with an error that says so.
+        qint64 maxFileBytes = std::numeric_limits<qint64>::max() - 1;
+        // Whether a symbolic link at `path` itself is followed: the file the user named is
+        // the one the link leads to. Links inside a folder are read as links still.
+        bool followsLinkAtPath = false;
+    };
+    static FileWrapperRef readFromPath(const QString& path, const ReadingOptions& options, Error* error = nullptr);
 
     // Whether `name` can name a child: not empty, ".", "..", and without "/" or NUL.
     static bool isValidFilename(const QString& name);

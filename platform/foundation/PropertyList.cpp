@@ -5,6 +5,7 @@
 #include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/BinaryStructureCheck.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/OutsideFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -583,32 +584,18 @@ bool PropertyList::isValidPropertyList(const QVariant& value)
 
 QVariant PropertyList::read(const QString& path, PropertyListFormat* format, Error* error)
 {
-    QFile file(path);
     const QString name = QFileInfo(path).fileName();
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         fail(error,
              fileError(kErrorFileNotFound,
                        QStringLiteral("The file “%1” couldn't be opened because there is no such file.").arg(name),
                        path));
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error,
-             fileError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be opened.").arg(name), path,
-                       file.errorString()));
-        return {};
-    }
-    if (quint64(file.size()) > std::numeric_limits<uint32_t>::max()) {
-        fail(error,
-             fileError(kErrorPropertyListRead,
-                       QStringLiteral("The file “%1” is too large to be a property list.").arg(name), path));
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fail(error,
-             fileError(kErrorFileRead, QStringLiteral("The file “%1” couldn't be read.").arg(name), path,
-                       file.errorString()));
+    Error readError;
+    const QByteArray bytes = OutsideFile::read(path, kMaxFileBytes, &readError);
+    if (bytes.isNull()) {
+        fail(error, readError);
         return {};
     }
     Error parseError;

@@ -44,6 +44,12 @@ public:
     // characters in strings, which XML cannot carry.
     static bool isValidPropertyList(const QVariant& value);
 
+    // The most a property list file may hold: far beyond any list the program keeps, and read
+    // no further than that whatever the file is.
+    static constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
+
+    // Reads the property list file at `path` as an outside file: a FIFO, device or file
+    // larger than kMaxFileBytes fails with an error and blocks nothing.
     static QVariant read(const QString& path, PropertyListFormat* format = nullptr, Error* error = nullptr);
     // Replaces the file atomically: on failure the old file stays as it was.
     static bool write(const QVariant& value, const QString& path, PropertyListFormat format, Error* error = nullptr);

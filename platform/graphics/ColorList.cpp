@@ -1,6 +1,7 @@
 #include "platform/graphics/ColorList.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QCoreApplication>
@@ -98,7 +99,7 @@ Ref<ColorList> crayons()
 Ref<ColorList> ColorList::fromFile(const QString& name, const QString& path, Error* error)
 {
     Error readError;
-    const QByteArray data = readData(path, false, &readError);
+    const QByteArray data = OutsideFile::read(path, PropertyList::kMaxFileBytes, &readError);
     if (!readError.isNull()) {
         fail(error, readError);
         return nullptr;

@@ -205,6 +205,44 @@ bool ImageFileStructure::isComplete(const QByteArray& data, const QByteArray& fo
     return complete;
 }
 
+int ImageFileStructure::jpegScanCount(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    int scans = 0;
+    qsizetype pos = 2;
+    while (pos + 4 <= size) {
+        if (bytes[pos] != 0xFF)
+            return scans;
+        const unsigned char marker = bytes[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == kEndOfImage)
+            return scans;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const int length = (bytes[pos + 2] << 8) | bytes[pos + 3];
+        if (length < 2)
+            return scans;
+        pos += 2 + length;
+        if (marker != kStartOfScan)
+            continue;
+        ++scans;
+        // The entropy-coded data runs to the next marker: a 0xFF followed by neither a stuffed
+        // zero nor a restart marker. (Markers inside other segments, an Exif thumbnail's, are
+        // skipped with their segment and never counted.)
+        while (
+            pos + 1 < size
+            && !(bytes[pos] == 0xFF && bytes[pos + 1] != 0x00 && !(bytes[pos + 1] >= 0xD0 && bytes[pos + 1] <= 0xD7)))
+            ++pos;
+    }
+    return scans;
+}
+
 int ImageFileStructure::jpegComponentCount(const QByteArray& data)
 {
     const JpegSegment frame = findJpegSegment(data, isFrameMarker);

@@ -18,6 +18,9 @@ public:
     // The number of colour components in a JPEG's frame header (1 grey, 3 YCbCr or RGB,
     // 4 CMYK), or 0 when there is none. Qt decodes CMYK JPEGs to RGB without saying so.
     static int jpegComponentCount(const QByteArray& data);
+    // The number of scans in a JPEG, found by walking its markers without decoding. A
+    // progressive decoder passes over every block of the picture once per scan.
+    static int jpegScanCount(const QByteArray& data);
 };
 
 } // namespace pf

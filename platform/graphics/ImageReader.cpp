@@ -1,6 +1,6 @@
 #include "platform/graphics/ImageReader.h"
 
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/graphics/ImageFileStructure.h"
 #include "platform/graphics/ImageTiffHeader.h"
 #include "platform/graphics/ImageTiffMemoryFile.h"
@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <atomic>
 #include <mutex>
 
 namespace pf {
 
 namespace {
+
+std::atomic<qint64> g_bitmapsDecoded{0};
 
 QString displayName(const QString& path)
 {
@@ -61,6 +64,39 @@ void raiseQtAllocationLimit()
 {
     static std::once_flag once;
     std::call_once(once, [] { QImageReader::setAllocationLimit(int(ImageReader::kDecodeLimitBytes / (1024 * 1024))); });
+}
+
+bool fitsJpegScanBound(const QByteArray& data, const QSize& size, const QString& path, Error* error)
+{
+    const int scans = ImageFileStructure::jpegScanCount(data);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 allowed =
+        std::min<qint64>(ImageReader::kMaxJpegScans, ImageReader::kMaxJpegScanPixels / std::max<qint64>(pixels, 1));
+    if (scans <= allowed)
+        return true;
+    const QString reason = QStringLiteral("The JPEG image of %1 × %2 pixels is stored in %3 scans; an image of that "
+                                          "size may have at most %4.")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(scans)
+                               .arg(allowed);
+    if (path.isEmpty())
+        return fail(error,
+                    Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
+                                QStringLiteral("The image couldn't be opened because it is too complex."), reason));
+    return fail(
+        error,
+        fileError(
+            kErrorFileReadCorrupt,
+            QStringLiteral("The file “%1” couldn't be opened because the image is too complex.").arg(displayName(path)),
+            path, reason));
+}
+
+QSize fittedSize(QSize size, int maxSide)
+{
+    if (size.width() > maxSide || size.height() > maxSide)
+        size.scale(maxSide, maxSide, Qt::KeepAspectRatio);
+    return size.expandedTo(QSize(1, 1));
 }
 
 QImage rasterizeSvg(const QByteArray& data, const QString& path, const QSize& pixelSize, Error* error)
@@ -138,6 +174,48 @@ QImage decode(const QByteArray& data, const QString& path, const QSize& vectorPi
     return ImageReader::decodeBitmap(data, format, path, true, error);
 }
 
+QImage thumbnail(const QByteArray& data, const QString& path, int maxSide, Error* error)
+{
+    const QByteArray format = ImageReader::checkedFormatOf(data, path, error);
+    if (format.isEmpty())
+        return {};
+    if (format == "svg") {
+        QSvgRenderer renderer(data);
+        const QSize own = renderer.isValid() ? renderer.defaultSize() : QSize();
+        return rasterizeSvg(data, path, own.isEmpty() ? QSize() : fittedSize(own, maxSide), error);
+    }
+    raiseQtAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    // Checked as for a whole picture: most formats are decoded whole and then scaled.
+    if (!size.isValid() || !ImageReader::fitsDecodeLimit(size) || format == "tiff") {
+        QImage image = ImageReader::decodeBitmap(data, format, path, true, error);
+        return image.isNull()
+            ? image
+            : image.scaled(fittedSize(image.size(), maxSide), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (format == "jpeg" && !fitsJpegScanBound(data, size, path, error))
+        return {};
+    QString missing;
+    if (!ImageFileStructure::isComplete(data, format, &missing)) {
+        fail(error, ImageReader::unreadableError(path, missing));
+        return {};
+    }
+    reader.setAutoTransform(true);
+    reader.setScaledSize(fittedSize(size, maxSide));
+    QImage image;
+    ++g_bitmapsDecoded;
+    if (!reader.read(&image) || image.isNull()) {
+        fail(error, ImageReader::unreadableError(path, readerFailure(reader)));
+        return {};
+    }
+    return image;
+}
+
 } // namespace
 
 Error ImageReader::unreadableError(const QString& path, const QString& reason)
@@ -193,18 +271,9 @@ QByteArray ImageReader::formatOf(const QByteArray& data)
 
 QByteArray ImageReader::fileData(const QString& path, Error* error)
 {
-    // Sized before a byte is read, so a huge file cannot exhaust memory; readData refuses
-    // FIFOs, devices and folders.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > kDecodeLimitBytes) {
-        fail(error,
-             fileError(
-                 kErrorFileReadCorrupt,
-                 QStringLiteral("The file “%1” couldn't be opened because it is too large.").arg(displayName(path)),
-                 path, QStringLiteral("The file is larger than %1 MiB.").arg(kDecodeLimitBytes / (1024 * 1024))));
-        return {};
-    }
-    return readData(path, false, error);
+    // A FIFO, device or folder is refused without blocking, and a file larger than any picture
+    // that may be decoded before a byte of it is read.
+    return OutsideFile::read(path, kDecodeLimitBytes, error);
 }
 
 QImage ImageReader::decodeBitmap(const QByteArray& data, const QByteArray& format, const QString& path,
@@ -225,6 +294,8 @@ QImage ImageReader::decodeBitmap(const QByteArray& data, const QByteArray& forma
         fail(error, tooLargeError(path, size));
         return {};
     }
+    if (format == "jpeg" && !fitsJpegScanBound(data, size, path, error))
+        return {};
     if (format == "tiff") {
         ImageTiffMemoryFile file(data);
         if (ImageTiffHeader::read(file.tiff()).isGrayWithAlpha())
@@ -237,6 +308,7 @@ QImage ImageReader::decodeBitmap(const QByteArray& data, const QByteArray& forma
     }
     reader.setAutoTransform(autoTransform);
     QImage image;
+    ++g_bitmapsDecoded;
     if (!reader.read(&image) || image.isNull()) {
         fail(error, unreadableError(path, readerFailure(reader)));
         return {};
@@ -255,6 +327,70 @@ QImage ImageReader::read(const QString& path, Error* error, const QSize& vectorP
 QImage ImageReader::read(const QByteArray& data, Error* error, const QSize& vectorPixelSize)
 {
     return decode(data, QString(), vectorPixelSize, error);
+}
+
+QImage ImageReader::readThumbnail(const QByteArray& data, int maxSide, Error* error)
+{
+    return thumbnail(data, QString(), maxSide, error);
+}
+
+QImage ImageReader::readThumbnail(const QString& path, int maxSide, Error* error)
+{
+    const QByteArray data = fileData(path, error);
+    if (data.isNull())
+        return {};
+    return thumbnail(data, path, maxSide, error);
+}
+
+qint64 ImageReader::bitmapsDecoded()
+{
+    return g_bitmapsDecoded.load();
+}
+
+bool ImageReader::canDecode(const QByteArray& data, Error* error)
+{
+    const QByteArray format = checkedFormatOf(data, QString(), error);
+    if (format.isEmpty())
+        return false;
+    if (format == "svg")
+        return true;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return fail(error, unreadableError(QString(), readerFailure(reader)));
+    if (!fitsDecodeLimit(size))
+        return fail(error, tooLargeError(QString(), size));
+    if (format == "jpeg" && !fitsJpegScanBound(data, size, QString(), error))
+        return false;
+    QString missing;
+    if (!ImageFileStructure::isComplete(data, format, &missing))
+        return fail(error, unreadableError(QString(), missing));
+    return true;
+}
+
+QSize ImageReader::pixelSize(const QString& path, Error* error)
+{
+    const std::unique_ptr<QFile> file = OutsideFile::open(path, kDecodeLimitBytes, error);
+    if (!file)
+        return {};
+    // Only as much of the file as its header is read.
+    QImageReader reader(file.get());
+    const QByteArray format = reader.format().toLower();
+    static const QList<QByteArray> readable = {"jpeg", "jpg", "png", "tiff", "tif", "gif", "bmp", "svg", "svgz"};
+    const QSize size = readable.contains(format) ? reader.size() : QSize();
+    if (!size.isValid() || size.isEmpty()) {
+        fail(error,
+             unreadableError(path,
+                             format.isEmpty() || !readable.contains(format)
+                                 ? QStringLiteral("The data is not a JPEG, PNG, TIFF, GIF, BMP or SVG image.")
+                                 : readerFailure(reader)));
+        return {};
+    }
+    return size;
 }
 
 } // namespace pf

@@ -20,6 +20,13 @@ public:
     // Files larger than this are refused before they are read.
     static constexpr qint64 kDecodeLimitBytes = qint64(512) * 1024 * 1024;
 
+    // A progressive JPEG is decoded by passing over every block of the picture once per scan,
+    // and a file of a few kilobytes can hold thousands of empty scans: the scans times the
+    // pixels are bounded (the largest picture may have 16 scans, where an ordinary progressive
+    // file has about ten), and so are the scans of any picture.
+    static constexpr qint64 kMaxJpegScanPixels = 16 * (kDecodeLimitBytes / 4);
+    static constexpr int kMaxJpegScans = 500;
+
     // `vectorPixelSize` is the size an SVG is rendered at (stretched to fill it); an empty size
     // renders it at its own size. Bitmaps are decoded at their own size and turned upright as
     // their Exif or TIFF orientation says.
@@ -28,6 +35,24 @@ public:
 
     // The bytes of the regular file at `path`, refused when larger than kDecodeLimitBytes.
     static QByteArray fileData(const QString& path, Error* error = nullptr);
+
+    // A picture no larger than `maxSide` pixels a side (for thumbnails and icons), scaled as
+    // it is decoded where the format allows it (JPEG decodes at an eighth of its size), so a
+    // huge picture never takes its full size in memory; SVG is rendered at that size. The same
+    // bounds as read() hold. The file is read as an outside file.
+    static QImage readThumbnail(const QByteArray& data, int maxSide, Error* error = nullptr);
+    static QImage readThumbnail(const QString& path, int maxSide, Error* error = nullptr);
+    // The pixel size an image file's header gives, without decoding its pixels; an invalid
+    // size, with an error, where the file is no image the program opens.
+    static QSize pixelSize(const QString& path, Error* error = nullptr);
+
+    // Whether read() would decode `data`, found from its headers alone: a format the program
+    // opens, a size within the bound, a JPEG's scans within theirs, all the data there. Where
+    // not, the error says why (the picture's size and the bound, for one too large).
+    static bool canDecode(const QByteArray& data, Error* error = nullptr);
+
+    // Bitmaps decoded in this process (whole or scaled), for tests that count work.
+    static qint64 bitmapsDecoded();
 
     // Whether an image of `size` pixels may be decoded.
     static bool fitsDecodeLimit(const QSize& size);

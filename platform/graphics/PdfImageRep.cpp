@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/graphics/ImageReader.h"
+#include "platform/graphics/PdfPageWork.h"
 
 #include <poppler-qt6.h>
 
@@ -27,6 +28,14 @@ PdfImageRep::~PdfImageRep() = default;
 
 std::shared_ptr<PdfImageRep> PdfImageRep::fromData(const QByteArray& data, Error* error)
 {
+    // Counted before poppler is given the page: it cannot be stopped once it draws.
+    if (PdfPageWork::operationsOfFirstPage(data, kMaxPageOperations) < 0) {
+        fail(error,
+             unreadable(QStringLiteral("The PDF page asks for more than %1 drawing operations, or its drawing "
+                                       "cannot be counted.")
+                            .arg(kMaxPageOperations)));
+        return {};
+    }
     std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
     if (!document || document->isLocked()) {
         fail(error, unreadable(QStringLiteral("The PDF data couldn't be read.")));

@@ -21,8 +21,13 @@ class PdfImageRep : public ImageRep {
 public:
     ~PdfImageRep() override;
 
-    // Null, with an error, when the data is not a readable PDF with a page.
+    // Null, with an error, when the data is not a readable PDF with a page, or its page asks
+    // for more drawing than kMaxPageOperations.
     static std::shared_ptr<PdfImageRep> fromData(const QByteArray& data, Error* error = nullptr);
+
+    // The drawing operations the page may ask for (PdfPageWork counts them, forms drawn in
+    // forms included): far beyond a detailed map, yet bounded.
+    static constexpr qint64 kMaxPageOperations = 4000000;
 
     const QByteArray& pdfData() const { return m_data; }
     bool isVector() const override { return true; }

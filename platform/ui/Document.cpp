@@ -204,13 +204,20 @@ void Document::setDisplayName(const QString& name)
 
 // --- Reading and writing
 
+FileWrapper::ReadingOptions Document::readingOptionsForType(const QString&) const
+{
+    return {};
+}
+
 bool Document::readFromURL(const QUrl& url, const QString& type, Error* error)
 {
     if (!url.isLocalFile())
         return fail(error,
                     Error::make(kPFFoundationErrorDomain, kErrorFileReadInvalidFileName,
                                 QObject::tr("Only files on this computer can be opened.")));
-    FileWrapperRef wrapper = FileWrapper::readFromPath(url.toLocalFile(), error);
+    FileWrapper::ReadingOptions options = readingOptionsForType(type);
+    options.followsLinkAtPath = true;
+    FileWrapperRef wrapper = FileWrapper::readFromPath(url.toLocalFile(), options, error);
     if (!wrapper)
         return false;
     return readFromFileWrapper(*wrapper, type, error);

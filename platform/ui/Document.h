@@ -101,6 +101,9 @@ public:
     bool isUntitled() const { return m_fileURL.isEmpty(); }
 
     // --- Reading and writing (subclasses override the data or the file wrapper forms)
+    // readFromURL reads the file (a link at the URL followed) into a file wrapper as these
+    // options say: a kind of document bounds its files and leaves out entries it never uses.
+    virtual FileWrapper::ReadingOptions readingOptionsForType(const QString& type) const;
     virtual bool readFromURL(const QUrl& url, const QString& type, Error* error);
     virtual bool readFromFileWrapper(const FileWrapper& wrapper, const QString& type, Error* error);
     virtual bool readFromData(const QByteArray& data, const QString& type, Error* error);

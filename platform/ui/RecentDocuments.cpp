@@ -1,6 +1,7 @@
 #include "platform/ui/RecentDocuments.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/OutsideFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,22 +85,18 @@ NodeRef emptyList()
 // Reads the list; a missing file is an empty list, a damaged one an error.
 NodeRef readList(const QString& path, Error* error)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return emptyList();
-    if (file.size() > kMaximumListSize) {
+    Error openError;
+    const std::unique_ptr<QFile> file = OutsideFile::open(path, kMaximumListSize, &openError);
+    if (!file) {
         fail(error,
-             Error::make(kPFFoundationErrorDomain, kErrorFileReadCorrupt,
-                         QObject::tr("The recently used files list is too large to read.")));
+             Error::make(kPFFoundationErrorDomain, openError.code(),
+                         QObject::tr("The recently used files list could not be read."),
+                         openError.localizedFailureReason()));
         return nullptr;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error,
-             Error::make(kPFFoundationErrorDomain, kErrorFileRead,
-                         QObject::tr("The recently used files list could not be read."), file.errorString()));
-        return nullptr;
-    }
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader(file.get());
     reader.setNamespaceProcessing(false);
     NodeRef root;
     QList<NodeRef> stack;

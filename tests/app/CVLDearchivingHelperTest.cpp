@@ -135,4 +135,29 @@ TEST_F(DearchivingHelperTest, ACancelledOpeningFailsQuietly)
     EXPECT_EQ(error.code(), pf::kErrorCancelled) << "a cancel is no error to show";
 }
 
+// An opening that fails once its progress shows ends the progress before the error is shown,
+// rather than leaving it over the error, counting down.
+TEST_F(DearchivingHelperTest, AFailedOpeningEndsItsProgressFirst)
+{
+    Ref<RVCartavelDocument> source = newDocument();
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("fails.qlry"));
+    ASSERT_TRUE(source->fileWrapperOfType(RVCartavelDocument::kNativeType, nullptr)->writeToPath(file));
+    Ref<RVCartavelDocument> reader = newDocument();
+    bool shown = false;
+    const quint64 token = pf::NotificationCenter::defaultCenter().addObserver(
+        kPWDrawingWillBeginDearchiving, PWClassObject::forClass(PWDrawing::staticClass()),
+        [&](const pf::Notification& n) {
+            // The document's own observer makes its progress; the reading then fails.
+            if (auto helper = pf::fromVariant<pf::Ref<PWUnarchivingHelper>>(n.userInfo.value(QStringLiteral("Helper"))))
+                helper->setCancelled(true);
+            shown = true;
+        });
+    pf::Error error;
+    EXPECT_FALSE(reader->readFromURL(QUrl::fromLocalFile(file), RVCartavelDocument::kNativeType, &error));
+    pf::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(reader->fileOpenProgress());
+}
+
 } // namespace

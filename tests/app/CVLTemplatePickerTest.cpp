@@ -126,6 +126,21 @@ TEST_F(TemplatePickerTest, APlaceholderHasThePagesOrientation)
     EXPECT_GT(unknown.height(), unknown.width());
 }
 
+// A template whose thumbnail or information is a FIFO, or leads to /dev/zero, shows the
+// placeholder: nothing waits on it (Quit would wait on the worker for ever) or reads it whole.
+TEST_F(TemplatePickerTest, ATemplateOfFifosAndDevicesShowsThePlaceholder)
+{
+    const QString package = QDir(temp.path()).filePath("Hostile.qlry");
+    QDir().mkpath(QDir(package).filePath(RVCartavelDocument::kQuickLookEntry));
+    FifoGuard thumbnail(QDir(package).filePath(RVCartavelDocument::kQuickLookEntry + QLatin1Char('/')
+                                               + RVCartavelDocument::kThumbnailEntry));
+    ASSERT_TRUE(thumbnail.isMade());
+    ASSERT_TRUE(QFile::link("/dev/zero", QDir(package).filePath(RVCartavelDocument::kInfoEntry)));
+    EXPECT_TRUE(CVLTemplateItem::generateImage(package).isNull());
+    EXPECT_TRUE(CVLTemplateItem(QUrl::fromLocalFile(package)).pageSize().isEmpty());
+    EXPECT_FALSE(thumbnail.releasedAReader());
+}
+
 TEST_F(TemplatePickerTest, StationeryWrittenByTheProgramMatchesWhatShips)
 {
     // The shipped files are the generator's output: the same sheets, readable the same way.

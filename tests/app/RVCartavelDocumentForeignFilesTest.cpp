@@ -3,13 +3,16 @@
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/graphics/ImageReader.h"
 #include "tests/support/LogCapture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QtEndian>
 
 namespace {
 
@@ -127,6 +130,80 @@ TEST_F(ForeignFilesTest, UnreadableFilesFailWithoutADocument)
     EXPECT_FALSE(openDocument(path(QStringLiteral("broken.png")), &error));
     EXPECT_FALSE(error.isNull());
     EXPECT_TRUE(documentController().documents().isEmpty());
+}
+
+// A link named on the command line leads to its picture; a picture refused for its size says its
+// size and the limit; a file of gigabytes that says so is refused before a byte is read.
+TEST_F(ForeignFilesTest, LinksAreFollowedAndRefusalsSayWhatIsWrong)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path(QStringLiteral("good.png")), "PNG"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("good.png")), path(QStringLiteral("link.png"))));
+    expectUntitledCopy(path(QStringLiteral("link.png")));
+
+    // A GIF whose screen and frame claim 20,000 x 20,000 pixels.
+    auto le16 = [](int value) { return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF); };
+    const QByteArray gif = QByteArray("GIF89a") + le16(20000) + le16(20000) + QByteArray("\x00\x00\x00", 3) + ","
+        + le16(0) + le16(0) + le16(20000) + le16(20000) + QByteArray("\x00\x08", 2)
+        + QByteArray("\x02\x4c\x01\x00;", 5);
+    write(path(QStringLiteral("huge.gif")), gif);
+    pf::Error error;
+    const qint64 decoded = pf::ImageReader::bitmapsDecoded();
+    EXPECT_FALSE(openDocument(path(QStringLiteral("huge.gif")), &error));
+    EXPECT_EQ(pf::ImageReader::bitmapsDecoded(), decoded);
+    EXPECT_EQ(error.localizedDescription(), "The document “huge.gif” could not be opened.");
+    EXPECT_TRUE(error.localizedFailureReason().contains(
+        "The image is 20000 × 20000 pixels; the largest image that can be opened takes 512 MiB."))
+        << qPrintable(error.localizedFailureReason());
+
+    {
+        QFile sparse(path(QStringLiteral("sparse.png")));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        sparse.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+        ASSERT_TRUE(sparse.resize(qint64(5) << 29));
+    }
+    const qint64 before = pf::OutsideFile::bytesRead();
+    EXPECT_FALSE(openDocument(path(QStringLiteral("sparse.png")), &error));
+    EXPECT_EQ(pf::OutsideFile::bytesRead(), before);
+    EXPECT_TRUE(
+        error.localizedFailureReason().contains("The file is 2.5 GB; a file of this kind may hold at most 512 MB."))
+        << qPrintable(error.description());
+    EXPECT_TRUE(documentController().documents().isEmpty());
+}
+
+// A drawing package is read for what opening uses: a preview of gigabytes inside it is never read.
+TEST_F(ForeignFilesTest, APackagesPreviewsAreNotRead)
+{
+    Ref<RVCartavelDocument> source = newDocument();
+    source->setDocumentAuxiliaryInfo({{RVCartavelDocument::kPrescaleKey, 2.0}});
+    pf::FileWrapperRef package = source->fileWrapperOfType(RVCartavelDocument::kNativeType, nullptr);
+    ASSERT_TRUE(package);
+    const QString file = path(QStringLiteral("Plan.") + RVCartavelDocument::nativeFileExtension());
+    ASSERT_TRUE(package->writeToPath(file));
+    source->close();
+    const QString preview =
+        QDir(file).filePath(RVCartavelDocument::kQuickLookEntry + QLatin1Char('/') + RVCartavelDocument::kPreviewEntry);
+    {
+        QFile sparse(preview);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(qint64(5) << 29));
+    }
+    qint64 entries = 0;
+    for (const QString& entry : {RVCartavelDocument::kContentEntry, RVCartavelDocument::kAuxiliaryEntry,
+                                 RVCartavelDocument::kWindowEntry, RVCartavelDocument::kExportSettingsEntry})
+        entries += QFileInfo(QDir(file).filePath(entry)).size();
+    const qint64 before = pf::OutsideFile::bytesRead();
+    pf::Error error;
+    Ref<RVCartavelDocument> document = openDocument(file, &error);
+    ASSERT_TRUE(document) << qPrintable(error.description());
+    // What opening reads, not the preview's gigabytes (other work of the process may read a
+    // little meanwhile).
+    EXPECT_GE(pf::OutsideFile::bytesRead() - before, entries);
+    EXPECT_LT(pf::OutsideFile::bytesRead() - before, entries + (1 << 20));
+    // The entries opening uses are all read.
+    EXPECT_EQ(document->documentAuxiliaryInfo().value(RVCartavelDocument::kPrescaleKey).toDouble(), 2.0);
+    document->close();
 }
 
 // Font sizes in an SVG file (named values, style sheet rules, the font shorthand, relative

@@ -2,13 +2,18 @@
 #include "browsers/RVAsynchronousImageLoader.h"
 #include "browsers/RVViewSourceController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/ImageReader.h"
 #include "tests/browsers/BrowsersTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +62,16 @@ TEST_F(ImagePathTest, NamesAndSubtitles)
     EXPECT_EQ(photo->imageTitle(), "photo");
     pf::UserDefaults::standard().setBool(true, "kRVMediaBrowserShowFileExtensions");
     EXPECT_EQ(photo->imageTitle(), "photo.jpg");
-    EXPECT_EQ(photo->imageSubtitle(), "640 x 480");
-    EXPECT_EQ(item("broken.png")->imageSubtitle(), "");
-    EXPECT_EQ(item("dot.png")->imageSubtitle(), "1 x 1");
+    // Read from the header on the loaders' queue: empty until it arrives.
+    EXPECT_EQ(photo->imageSubtitle(), "");
+    EXPECT_TRUE(waitUntil([&] { return photo->imageSubtitle() == "640 x 480"; }));
+    Ref<RVImagePath> broken = item("broken.png");
+    broken->imageSubtitle();
+    Ref<RVImagePath> dot = item("dot.png");
+    EXPECT_TRUE(waitUntil([&] { return dot->imageSubtitle() == "1 x 1"; }));
+    RVAsynchronousImageLoader::imageLoaderQueue().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(broken->imageSubtitle(), "");
     EXPECT_EQ(photo->imageUID(), path("photo.jpg"));
     EXPECT_TRUE(photo->isEqual(item("photo.jpg").get()));
     EXPECT_EQ(photo->imageRepresentationType(), RVImagePath::RepresentationType::Path);
@@ -73,10 +85,44 @@ TEST_F(ImagePathTest, RasterThumbnailsAreMadeOnlyWhileVisible)
     EXPECT_TRUE(photo->image().isNull());
     EXPECT_FALSE(photo->isRequestInProgress());
     host->visible = true;
-    const QImage thumbnail = photo->image();
-    ASSERT_FALSE(thumbnail.isNull());
-    EXPECT_EQ(thumbnail.size(), QSize(150, 112));
-    EXPECT_TRUE(item("broken.png")->image().isNull());
+    // Made on a worker: nothing is decoded while the grid paints.
+    EXPECT_TRUE(photo->image().isNull());
+    EXPECT_TRUE(photo->isRequestInProgress());
+    ASSERT_TRUE(waitUntil([&] { return photo->hasImage(); }));
+    EXPECT_EQ(photo->image().size(), QSize(150, 112));
+    Ref<RVImagePath> broken = item("broken.png");
+    EXPECT_TRUE(broken->image().isNull());
+    ASSERT_TRUE(waitUntil([&] { return broken->previewFailed(); }));
+    EXPECT_TRUE(broken->image().isNull());
+    EXPECT_FALSE(broken->isRequestInProgress()) << "a file that gives no thumbnail is not read again";
+}
+
+// Pictures that would stall a reader (a FIFO), ask for gigabytes or hours of work are met on the
+// loaders' queue, within the bounds every picture is read to: asking for them returns at once.
+TEST_F(ImagePathTest, HostilePicturesCostAWorkerNeverTheCaller)
+{
+    quillory::test::FifoGuard fifo(path("pipe.png"));
+    ASSERT_TRUE(fifo.isMade());
+    // A BMP header claiming 100,000 x 100,000 pixels.
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(2, 2, QImage::Format_RGB32).save(&buffer, "BMP");
+    }
+    qToLittleEndian(qint32(100000), bmp.data() + 18);
+    qToLittleEndian(qint32(100000), bmp.data() + 22);
+    touch(path("bomb.bmp"), bmp);
+    Ref<RVImagePath> pipe = item("pipe.png");
+    Ref<RVImagePath> bomb = item("bomb.bmp");
+    const qint64 decoded = pf::ImageReader::bitmapsDecoded();
+    EXPECT_TRUE(pipe->image().isNull());
+    EXPECT_TRUE(bomb->image().isNull());
+    EXPECT_EQ(pipe->imageSubtitle(), "");
+    ASSERT_TRUE(waitUntil([&] { return pipe->previewFailed() && bomb->previewFailed(); }));
+    EXPECT_EQ(pf::ImageReader::bitmapsDecoded(), decoded);
+    EXPECT_FALSE(fifo.releasedAReader());
+    RVAsynchronousImageLoader::imageLoaderQueue().waitForDone();
 }
 
 TEST_F(ImagePathTest, ARefusedOrFailedPreviewLetsTheItemAskAgain)

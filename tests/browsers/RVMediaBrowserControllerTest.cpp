@@ -1,5 +1,7 @@
 #include "browsers/RVMediaBrowserController.h"
+#include "browsers/RVAsynchronousImageLoader.h"
 #include "browsers/RVFolderWatcher.h"
+#include "browsers/RVImageBrowserView.h"
 #include "platform/foundation/Bookmark.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/MainMenu.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -284,7 +287,34 @@ TEST_F(MediaBrowserTest, ThumbnailsAreMadeOnlyForVisibleItems)
     EXPECT_FALSE(browser->itemVisibleInView(*browser->images().last()));
     EXPECT_TRUE(browser->itemVisibleInView(*browser->images().first()));
     grid->viewport()->repaint();
+    EXPECT_EQ(grid->thumbnailsMade(), made) << "a thumbnail on its way is not asked for again";
+    ASSERT_TRUE(waitUntil([&] { return !grid->isLoadingThumbnails(); }));
+    grid->viewport()->repaint();
     EXPECT_EQ(grid->thumbnailsMade(), made) << "each thumbnail is made once";
+    browser->window()->close();
+}
+
+// A FIFO named like a picture, in a folder the browser shows, is painted as an empty cell: the
+// grid asks a worker for its thumbnail, which refuses it without waiting.
+TEST_F(MediaBrowserTest, AFifoAmongThePicturesNeverStallsThePainting)
+{
+    QDir().mkpath(dir.filePath("Pipes"));
+    writeImage(dir.filePath("Pipes/a.png"));
+    FifoGuard fifo(dir.filePath("Pipes/b.png"));
+    ASSERT_TRUE(fifo.isMade());
+    auto browser = makeBrowser();
+    browser->showWindow({});
+    browser->setFolder(root("Pipes"));
+    RVImageBrowserView* grid = browser->imageBrowserView();
+    QCoreApplication::processEvents();
+    grid->viewport()->repaint();
+    ASSERT_TRUE(waitUntil([&] { return grid->thumbnailsMade() > 0 && !grid->isLoadingThumbnails(); }));
+    for (const auto& item : browser->images())
+        item->imageSubtitle();
+    RVAsynchronousImageLoader::imageLoaderQueue().waitForDone();
+    QCoreApplication::processEvents();
+    grid->viewport()->repaint();
+    EXPECT_FALSE(fifo.releasedAReader()) << "a reader waited on the FIFO";
     browser->window()->close();
 }
 

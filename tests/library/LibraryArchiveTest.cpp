@@ -62,6 +62,34 @@ QString makeZip(const QString& path, const QList<std::pair<QByteArray, QByteArra
     return path;
 }
 
+QByteArray le(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A zip written by hand: one file's data (`method` 0 stored, 8 deflated; `size` what it claims
+// to unpack to), and `names` entries in the central directory that all point at it, as a zip
+// bomb's entries share one stream.
+QByteArray handMadeZip(const QList<QByteArray>& names, const QByteArray& data, int method, quint32 size)
+{
+    auto header = [&](const QByteArray& name) {
+        return le(20, 2) + le(0, 2) + le(quint32(method), 2) + le(0, 4) + le(0, 4) + le(quint32(data.size()), 4)
+            + le(size, 4) + le(quint32(name.size()), 2) + le(0, 2);
+    };
+    QByteArray zip = le(0x04034b50, 4) + header(names.first()) + names.first() + data;
+    const quint32 directory = quint32(zip.size());
+    for (const QByteArray& name : names)
+        zip +=
+            le(0x02014b50, 4) + le(20, 2) + header(name) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+    const quint32 directorySize = quint32(zip.size()) - directory;
+    zip += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(quint32(names.size()), 2) + le(quint32(names.size()), 2)
+        + le(directorySize, 4) + le(directory, 4) + le(0, 2);
+    return zip;
+}
+
 // Points the support folder (through HOME) somewhere else while it lives.
 class OtherSupportFolder {
 public:
@@ -235,6 +263,46 @@ TEST_F(LibraryArchive, ImportingOneFolderTwiceMakesTwoLibrariesWithMatchingCateg
 
 // An archive unpacks to no more than a collection of as many items can need: a package or the
 // collection's own files past their share are refused before anything is written.
+// Sixty entries sharing one stream, or an entry claiming more than deflate can make of its
+// bytes, are refused before anything is written: the bound is on the whole archive.
+TEST_F(LibraryArchive, EntriesThatShareTheirDataUnpackNothing)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString into = QDir(scratch.path()).filePath("into");
+    QDir().mkpath(into);
+    QList<QByteArray> shared;
+    for (int i = 0; i < 60; ++i)
+        shared.append("Bomb.symlibrary/Item " + QByteArray::number(i) + ".libitem/__data");
+    const struct {
+        const char* what;
+        QByteArray zip;
+    } cases[] = {
+        {"sixty entries on one stored file", handMadeZip(shared, QByteArray(64 * 1024, 'x'), 0, 64 * 1024)},
+        {"one entry claiming 2 MB from 100 bytes",
+         handMadeZip({"Bomb.symlibrary/Item.libitem/__data"}, QByteArray(100, '\0'), 8, 2 * 1024 * 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = QDir(scratch.path()).filePath("bomb.zip");
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.zip);
+        file.close();
+        QString error;
+        EXPECT_TRUE(PWXLibraryZipArchive::extractCollection(archive, into, &error).isEmpty());
+        EXPECT_TRUE(error.contains("share their data")) << qPrintable(error);
+        EXPECT_TRUE(QDir(into).isEmpty());
+    }
+    // A FIFO named as the archive is refused, not waited on.
+    quillory::test::FifoGuard fifo(QDir(scratch.path()).filePath("pipe.zip"));
+    QString error;
+    EXPECT_TRUE(
+        PWXLibraryZipArchive::extractCollection(QDir(scratch.path()).filePath("pipe.zip"), into, &error).isEmpty());
+    EXPECT_FALSE(PWXLibraryZipArchive::looksLikeZip(QDir(scratch.path()).filePath("pipe.zip")));
+    EXPECT_FALSE(fifo.releasedAReader());
+}
+
 TEST_F(LibraryArchive, ArchivesUnpackToNoMoreThanTheirItemsCanNeed)
 {
     EXPECT_EQ(PWXLibraryZipArchive::unpackBudget(0), PWXLibraryZipArchive::kMaxBytesOutsidePackages);

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 
 #include <thread>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -51,6 +54,38 @@ void runWithoutPermissionOverride(const std::function<void()>& body)
         body();
     });
     worker.join();
+}
+
+FifoGuard::FifoGuard(const QString& path, int releaseAfterMs) : m_path(path)
+{
+    m_made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (!m_made)
+        return;
+    m_writer = std::thread([this, releaseAfterMs] {
+        std::unique_lock lock(m_mutex);
+        auto wait = std::chrono::milliseconds(releaseAfterMs);
+        while (!m_stop.wait_for(lock, wait, [this] { return m_stopping; })) {
+            // Succeeds only while a reader has the FIFO open, blocked or not.
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_released = true;
+                ::close(fd);
+            }
+            wait = std::chrono::milliseconds(100);
+        }
+    });
+}
+
+FifoGuard::~FifoGuard()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stop.notify_all();
+    m_writer.join();
 }
 
 } // namespace quillory::test

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace quillory::test {
 
@@ -19,5 +23,29 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // permission check whatever the mode bits say; capabilities belong to a thread, so a helper
 // thread that gives up the override meets the permissions a user meets.
 void runWithoutPermissionOverride(const std::function<void()>& body);
+
+// A FIFO made at a path where a file is expected. A reader that opens it as a plain file blocks
+// until a writer comes, for ever in the program; here the guard comes as the writer once
+// `releaseAfterMs` has passed (and again while it lives), so such a reader gets an empty file
+// and the test fails on what it read, never hangs. releasedAReader() says whether it had to.
+class FifoGuard {
+public:
+    explicit FifoGuard(const QString& path, int releaseAfterMs = 10000);
+    ~FifoGuard();
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+    bool isMade() const { return m_made; }
+    bool releasedAReader() const { return m_released.load(); }
+
+private:
+    QString m_path;
+    bool m_made = false;
+    std::atomic<bool> m_released{false};
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_stopping = false;
+    std::thread m_writer;
+};
 
 } // namespace quillory::test

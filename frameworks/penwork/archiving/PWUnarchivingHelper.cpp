@@ -1,6 +1,7 @@
 #include "frameworks/penwork/archiving/PWUnarchivingHelper.h"
 
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
+#include "frameworks/penwork/drawables/PWImageDataManager.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWLayer.h"
 #include "platform/foundation/ClassBuilder.h"
@@ -15,6 +16,12 @@ PF_DEFINE_CLASS(PWUnarchivingHelper, pf::Object)
 }
 
 PWUnarchivingHelper::PWUnarchivingHelper() = default;
+
+PWImageDataManager& PWUnarchivingHelper::picturesOfRead()
+{
+    std::call_once(m_picturesMade, [this] { m_pictures = std::make_shared<PWImageDataManager>(); });
+    return *m_pictures;
+}
 
 PWUnarchivingHelper::~PWUnarchivingHelper() = default;
 

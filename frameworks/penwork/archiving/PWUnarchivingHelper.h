@@ -5,7 +5,10 @@
 
 #include <QMutex>
 
+class PWImageDataManager;
+
 #include <atomic>
+#include <mutex>
 
 // The object through which a drawing is decoded: it is the unarchiver's delegate for the
 // read, counts the drawing's elements (layers and drawables) as they are decoded, and can stop
@@ -51,6 +54,10 @@ public:
     // Counts the element and passes on a cancel request; not a hook for subclasses.
     pf::Ref<pf::Object> didDecodeObject(pf::KeyedUnarchiver& unarchiver, const pf::Ref<pf::Object>& object) final;
 
+    // The pictures of this read: shapes showing the same image data share one decoded picture,
+    // and all of them together are held to the bound of one drawing's pictures.
+    PWImageDataManager& picturesOfRead();
+
     // The helper for a new read: an instance of the class PWDrawing::dearchivingHelperClass
     // names, or of this class when it names none, names no registered class, or names one that
     // is not a helper (logged).
@@ -66,5 +73,7 @@ private:
     std::atomic<quint64> m_decoded{0};
     std::atomic<bool> m_cancelled{false};
     QMutex m_attachMutex;
+    std::once_flag m_picturesMade;
+    pf::Ref<PWImageDataManager> m_pictures;
     pf::KeyedUnarchiver* m_unarchiver = nullptr;
 };

@@ -3,10 +3,16 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/ImageReader.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 #include <QCryptographicHash>
 #include <QMutexLocker>
+
+#include <utility>
 
 namespace {
 const QString kDataKey = QStringLiteral("pw_imageDataManager_data");
@@ -90,8 +96,45 @@ QImage PWImageDataManager::imageForKey(const QString& key) const
     if (!it->decoded) {
         it->image = pf::ImageReader::read(it->data);
         it->decoded = true;
+        ++m_decodes;
     }
     return it->image;
+}
+
+QImage PWImageDataManager::sharedImageForData(const QByteArray& data)
+{
+    const QString key = keyForImageData(data);
+    if (key.isEmpty())
+        return {};
+    QMutexLocker lock(&m_mutex);
+    Entry& entry = m_entries[key];
+    if (entry.decoded)
+        return entry.image;
+    if (entry.data.isEmpty())
+        entry.data = data;
+    entry.decoded = true;
+    // The size its header gives, before a pixel is decoded.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    const qint64 bytes = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
+    if (m_decodedBytes + bytes > kMaxDecodedBytes) {
+        if (!std::exchange(m_warnedDecoded, true))
+            pf::logWarning(QStringLiteral("The pictures of one drawing pass %1 MiB; the rest are left undrawn")
+                               .arg(kMaxDecodedBytes / (1024 * 1024)));
+        return {};
+    }
+    entry.image = pf::ImageReader::read(data);
+    m_decodedBytes += entry.image.isNull() ? 0 : bytes;
+    ++m_decodes;
+    return entry.image;
+}
+
+int PWImageDataManager::decodeCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_decodes;
 }
 
 QStringList PWImageDataManager::keys() const

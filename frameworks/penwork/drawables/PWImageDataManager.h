@@ -20,6 +20,10 @@ class PWImageDataManager
     , public pf::Coding {
     PF_CLASS(PWImageDataManager)
 public:
+    // The pixels the pictures decoded through one manager may take together, at four bytes a
+    // pixel: the bound SVG import puts on an import's bitmaps.
+    static constexpr qint64 kMaxDecodedBytes = qint64(512) * 1024 * 1024;
+
     PWImageDataManager() = default;
     PWImageDataManager(const PWImageDataManager& other);
 
@@ -41,6 +45,15 @@ public:
     // The decoded image, kept after the first decoding; a null image for an unknown key or for
     // data that does not decode.
     QImage imageForKey(const QString& key) const;
+
+    // The picture `data` holds, decoded once however many shapes show it: data met again (by
+    // its content) answers the picture decoded the first time, sharing its pixels. A picture
+    // whose size (read from its header before anything is decoded) would take this manager's
+    // decoded pictures past kMaxDecodedBytes is not decoded: a null image, and one warning.
+    // Counts no use of the data.
+    QImage sharedImageForData(const QByteArray& data);
+    // Pictures decoded by sharedImageForData and imageForKey, for tests that count work.
+    int decodeCount() const;
 
     QStringList keys() const;
     int count() const;
@@ -65,4 +78,7 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;
+    qint64 m_decodedBytes = 0;
+    mutable int m_decodes = 0;
+    bool m_warnedDecoded = false;
 };

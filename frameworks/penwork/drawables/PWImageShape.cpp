@@ -1,5 +1,6 @@
 #include "frameworks/penwork/drawables/PWImageShape.h"
 
+#include "frameworks/penwork/archiving/PWUnarchivingHelper.h"
 #include "frameworks/penwork/drawables/PWDrawablePath.h"
 #include "frameworks/penwork/drawables/PWImageDataManager.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
@@ -219,11 +220,11 @@ pf::Ref<PWImageShape> PWImageShape::imageShapeWithImage(const QImage& image)
 
 // Image data --------------------------------------------------------------------------------
 
-void PWImageShape::adoptImageData(const QByteArray& data)
+void PWImageShape::adoptImageData(const QByteArray& data, PWImageDataManager* pictures)
 {
     m_imageData = data;
     m_imageKey = PWImageDataManager::keyForImageData(data);
-    m_image = data.isEmpty() ? QImage() : pf::ImageReader::read(data);
+    m_image = data.isEmpty() ? QImage() : pictures ? pictures->sharedImageForData(data) : pf::ImageReader::read(data);
     m_damaged = !data.isEmpty() && m_image.isNull();
     if (m_damaged)
         PF_LOG("image shape: image data (%lld bytes) does not decode; showing a clear image", qlonglong(data.size()));
@@ -603,7 +604,9 @@ void PWImageShape::encodeWithCoder(pf::KeyedArchiver& coder) const
 void PWImageShape::initWithCoder(pf::KeyedUnarchiver& coder)
 {
     PWDrawableShape::initWithCoder(coder);
-    adoptImageData(coder.decodeData(kDataKey));
+    // Read as part of a drawing, the shapes of one picture share its decoding.
+    auto* helper = dynamic_cast<PWUnarchivingHelper*>(coder.delegate());
+    adoptImageData(coder.decodeData(kDataKey), helper ? &helper->picturesOfRead() : nullptr);
     const double opacity = coder.decodeDouble(kOpacityKey);
     m_imageOpacity =
         coder.containsValueForKey(kOpacityKey) && std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;

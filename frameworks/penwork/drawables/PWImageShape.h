@@ -112,7 +112,8 @@ public:
     void initWithCoder(pf::KeyedUnarchiver& coder) override;
 
 private:
-    void adoptImageData(const QByteArray& data);
+    // `pictures`, when given, decodes the data once for every shape that shows it.
+    void adoptImageData(const QByteArray& data, PWImageDataManager* pictures = nullptr);
     void drawImage();
     // Box coordinates (centre at the origin) to the coordinates the object renders in.
     QTransform boxTransform() const;

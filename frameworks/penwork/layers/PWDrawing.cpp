@@ -691,9 +691,10 @@ QByteArray PWDrawing::thumbnailData()
     return PWRenderingOutput::thumbnailData(*this);
 }
 
-pf::Ref<PWDrawing> PWDrawing::drawingWithImageData(const QByteArray& data, const QString& nameForContentLayer)
+pf::Ref<PWDrawing> PWDrawing::drawingWithImageData(const QByteArray& data, const QString& nameForContentLayer,
+                                                   pf::Error* error)
 {
-    return PWRenderingOutput::drawingWithImageData(data, nameForContentLayer);
+    return PWRenderingOutput::drawingWithImageData(data, nameForContentLayer, error);
 }
 
 pf::Ref<PWDrawing> PWDrawing::drawingByExtractingFromRect(const QRectF& rect, int options) const

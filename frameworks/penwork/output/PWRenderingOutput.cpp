@@ -339,13 +339,19 @@ QByteArray PWRenderingOutput::thumbnailData(PWDrawing& drawing)
     return pf::ImageWriter::encode(image, pf::BitmapFileType::JPEG);
 }
 
-pf::Ref<PWDrawing> PWRenderingOutput::drawingWithImageData(const QByteArray& data, const QString& nameForContentLayer)
+pf::Ref<PWDrawing> PWRenderingOutput::drawingWithImageData(const QByteArray& data, const QString& nameForContentLayer,
+                                                           pf::Error* error)
 {
     static const QList<QByteArray> bitmapFormats{"png", "jpeg", "tiff", "gif", "bmp"};
     const QByteArray format = pf::ImageReader::formatOf(data);
-    if (!bitmapFormats.contains(format))
+    if (!bitmapFormats.contains(format)) {
+        pf::fail(error,
+                 pf::ImageReader::unreadableError(
+                     QString(), QStringLiteral("The data is not a JPEG, PNG, TIFF, GIF or BMP image.")));
         return nullptr;
-    if (pf::ImageReader::decodeBitmap(data, format, QString(), true).isNull())
+    }
+    // Checked from its headers: the picture is decoded once, by its shape.
+    if (!pf::ImageReader::canDecode(data, error))
         return nullptr;
 
     pf::Ref<PWDrawing> drawing = PWDrawing::defaultDrawing();
@@ -361,8 +367,10 @@ pf::Ref<PWDrawing> PWRenderingOutput::drawingWithImageData(const QByteArray& dat
         layer->setLayerName(nameForContentLayer);
 
     pf::Ref<PWImageShape> shape = PWImageShape::imageShapeWithImageData(data);
-    if (!shape || shape->imageIsDamaged())
+    if (!shape || shape->imageIsDamaged()) {
+        pf::fail(error, pf::ImageReader::unreadableError(QString(), QStringLiteral("The image data is damaged.")));
         return nullptr;
+    }
     // An imported picture shows as it is: no fill or outline over it.
     shape->setStyle(nullptr);
     drawing->setDrawingSize(shape->size());

@@ -86,5 +86,6 @@ public:
     // A drawing the image's size (one point a pixel) holding the image, as an image shape at
     // the origin with no style over it, on the active object layer named `nameForContentLayer`
     // (the default name when empty); null for data that is not a bitmap image.
-    static pf::Ref<PWDrawing> drawingWithImageData(const QByteArray& data, const QString& nameForContentLayer);
+    static pf::Ref<PWDrawing> drawingWithImageData(const QByteArray& data, const QString& nameForContentLayer,
+                                                   pf::Error* error = nullptr);
 };

@@ -3,6 +3,7 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/svg/PWSVGDrawingBuilder.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
+#include "platform/foundation/OutsideFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,20 +39,13 @@ pf::Ref<PWDrawing> PWSVGImporter::drawingWithContentsOfSVGFile(const QString& pa
         pf::fail(error, pf::Error(kPWSVGErrorDomain, kPWSVGErrorUnreadableFile, info));
         return pf::Ref<PWDrawing>();
     };
-    QFile file(path);
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.exists())
         return unreadable(QCoreApplication::translate("PWSVGImporter", "There is no file at this place."));
-    if (info.size() > PWSVGDocumentReader::kMaxDataBytes)
-        return unreadable(QCoreApplication::translate("PWSVGImporter", "The file is larger than %1 MB.")
-                              .arg(PWSVGDocumentReader::kMaxDataBytes / (1024 * 1024)));
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable(file.errorString());
-    // Read one byte past the limit, so that a file that grew since it was measured is caught.
-    QByteArray data = file.read(PWSVGDocumentReader::kMaxDataBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return unreadable(file.errorString());
-    file.close();
+    pf::Error readError;
+    QByteArray data = pf::OutsideFile::read(path, PWSVGDocumentReader::kMaxDataBytes, &readError);
+    if (data.isNull())
+        return unreadable(readError.localizedFailureReason());
     std::unique_ptr<PWSVGElement> root = PWSVGDocumentReader::read(data, error);
     // The file's text is all in the parsed document now: it is let go before the drawing is
     // made, so that the two are not held at once.

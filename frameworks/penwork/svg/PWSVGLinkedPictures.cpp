@@ -2,8 +2,8 @@
 
 #include "frameworks/penwork/drawables/PWImageShape.h"
 
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OutsideFile.h"
 #include "platform/graphics/ImageReader.h"
 
 #include <QBuffer>
@@ -11,35 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
-namespace {
-
-// File systems whose files stand for the kernel's state: they may say they are empty and then
-// stream without end (/proc/self/pagemap), or block, or change as they are read.
-bool isKernelFileSystem(int fd)
-{
-    struct statfs info { };
-    if (::fstatfs(fd, &info) != 0)
-        return true;
-    switch (info.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC: return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 QString PWSVGLinkedPictures::dataKey(const QByteArray& data)
 {
@@ -61,23 +32,7 @@ QByteArray PWSVGLinkedPictures::readLinkedFile(const QString& path, qint64 limit
 {
     if (isSystemPath(path))
         return {};
-    const int fd = pf::detail::openRegularFileAt(AT_FDCWD, QFile::encodeName(path), true, path, nullptr);
-    if (fd < 0)
-        return {};
-    if (isKernelFileSystem(fd)) {
-        ::close(fd);
-        return {};
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    // The size the file reports is not trusted: one byte past the limit tells a longer file.
-    QByteArray data = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > limit)
-        return {};
-    return data;
+    return pf::OutsideFile::read(path, limit);
 }
 
 QByteArray PWSVGLinkedPictures::fileData(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameworks/penwork/drawables/PWImageDataManager.h"
 #include "frameworks/penwork/svg/PWSVGElement.h"
 
 #include "platform/foundation/Object.h"
@@ -59,8 +60,9 @@ public:
     // where it does not decode, or where its size (read from its header before anything is
     // decoded) would take the import's bitmaps past their bound.
     pf::Ref<PWImageShape> imageShape(const QString& key, const QByteArray& data);
-    // The pixels an import's bitmaps may take together, at four bytes a pixel.
-    static constexpr qint64 kMaxDecodedBytes = qint64(512) * 1024 * 1024;
+    // The pixels an import's bitmaps may take together, at four bytes a pixel: the bound every
+    // drawing's pictures have.
+    static constexpr qint64 kMaxDecodedBytes = PWImageDataManager::kMaxDecodedBytes;
     // The SVG picture `data` parsed once, found again by `key` (its file, or its data); null
     // when it does not parse.
     std::shared_ptr<PWSVGElement> document(const QString& key, const QByteArray& data);

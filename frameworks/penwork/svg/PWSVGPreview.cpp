@@ -1,6 +1,8 @@
 #include "frameworks/penwork/svg/PWSVGPreview.h"
 
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/OutsideFile.h"
+#include "platform/graphics/ImageReader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -120,7 +122,10 @@ PWSVGPreview::Result renderPreview(const QString& path, const QString& folder,
         return result;
     const QString cachePath = cacheFilePath(folder, info);
     if (!cachePath.isEmpty() && QFileInfo::exists(cachePath)) {
-        const QImage cached(cachePath, "PNG");
+        // The cache lies in the user's folders: read as any outside file, within the bounds of
+        // a picture.
+        const QImage cached =
+            pf::ImageReader::read(pf::OutsideFile::read(cachePath, pf::ImageReader::kDecodeLimitBytes));
         if (!cached.isNull()) {
             result.ok = true;
             result.image = cached;
@@ -131,11 +136,8 @@ PWSVGPreview::Result renderPreview(const QString& path, const QString& folder,
     }
     if (cancelled->load())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const QByteArray data = file.read(PWSVGPreview::kMaxFileBytes + 1);
-    if (data.size() > PWSVGPreview::kMaxFileBytes)
+    const QByteArray data = pf::OutsideFile::read(path, PWSVGPreview::kMaxFileBytes);
+    if (data.isNull())
         return result;
     QSvgRenderer renderer(data);
     if (!renderer.isValid())

@@ -1,6 +1,7 @@
 // Decoding the files the program opens, and refusing damaged or hostile ones.
 #include <gtest/gtest.h>
 
+#include "platform/foundation/OutsideFile.h"
 #include "platform/graphics/ImageReader.h"
 #include "platform/graphics/ImageTiffMemoryFile.h"
 #include "platform/graphics/ImageWriter.h"
@@ -215,7 +216,7 @@ TEST(ImageReader, RefusesPathsThatAreNotImageFiles)
     const Case cases[] = {
         {"missing", folder.filePath(QStringLiteral("missing.png")), pf::kErrorFileNotFound},
         {"zero bytes", empty, pf::kErrorFileReadCorrupt},
-        {"larger than the limit", huge, pf::kErrorFileReadCorrupt},
+        {"larger than the limit", huge, pf::kErrorFileReadTooLarge},
         {"folder", folder.path(), pf::kErrorFileRead},
         {"FIFO", fifo, pf::kErrorFileRead},
     };

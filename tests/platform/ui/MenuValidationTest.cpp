@@ -9,11 +9,13 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/RecentDocuments.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -345,6 +347,28 @@ TEST(MenuValidation, DamagedRecentListIsNeverOverwritten)
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// A FIFO or a link to a device where the list is expected is refused at once and left as it is.
+TEST(MenuValidation, ARecentListThatIsNoFileIsNeitherWaitedOnNorReplaced)
+{
+    QTemporaryDir folder;
+    const QString fifoList = folder.filePath(QStringLiteral("fifo.xbel"));
+    quillory::test::FifoGuard fifo(fifoList);
+    ASSERT_TRUE(fifo.isMade());
+    const QString zeroList = folder.filePath(QStringLiteral("zero.xbel"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroList));
+    for (const QString& list : {fifoList, zeroList}) {
+        SCOPED_TRACE(qPrintable(list));
+        pf::RecentDocuments recent(QStringLiteral("Quillory"), list);
+        pf::Error error;
+        EXPECT_FALSE(recent.note(QUrl::fromLocalFile(folder.filePath(QStringLiteral("x"))), &error));
+        EXPECT_FALSE(error.isNull());
+        EXPECT_TRUE(recent.urls().isEmpty());
+    }
+    EXPECT_FALSE(fifo.releasedAReader());
+    EXPECT_TRUE(QFileInfo(fifoList).isReadable() && !QFileInfo(fifoList).isFile());
+    EXPECT_EQ(QFileInfo(zeroList).symLinkTarget(), QStringLiteral("/dev/zero"));
 }
 
 } // namespace

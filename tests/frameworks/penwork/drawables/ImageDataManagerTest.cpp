@@ -1,10 +1,20 @@
 #include "frameworks/penwork/drawables/PWImageDataManager.h"
 
+#include "frameworks/penwork/archiving/PWDrawingArchiving.h"
+#include "frameworks/penwork/drawables/PWImageShape.h"
+#include "frameworks/penwork/layers/PWDrawing.h"
+#include "frameworks/penwork/layers/PWObjectOwnerLayer.h"
+#include "frameworks/penwork/svg/PWSVGLinkedPictures.h"
+#include "platform/graphics/ImageReader.h"
+
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QSet>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +111,68 @@ TEST(ShapesImageDataManager, DamagedArchiveEntriesAreRekeyedOrSkipped)
     auto read = pf::KeyedUnarchiver::unarchiveObjectOfClass<PWImageDataManager>(xml.toUtf8(), &error);
     ASSERT_TRUE(read) << error.description().toStdString();
     EXPECT_EQ(read->keys(), QStringList{key});
+}
+
+} // namespace
+
+namespace {
+
+// A BMP header claiming `side` x `side` pixels, never decoded.
+QByteArray bmpClaiming(int side)
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    qToLittleEndian(qint32(side), bmp.data() + 18);
+    qToLittleEndian(qint32(side), bmp.data() + 22);
+    return bmp;
+}
+
+// Shapes that show the same data share one decoded picture; the pictures of one manager are held
+// to the bound of an SVG import's bitmaps, checked from each header before anything is decoded.
+TEST(ShapesImageDataManager, SharedPicturesAreDecodedOnceWithinTheBudget)
+{
+    PWImageDataManager pictures;
+    const QByteArray png = fixturePng();
+    const QImage first = pictures.sharedImageForData(png);
+    const QImage again = pictures.sharedImageForData(QByteArray(png));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.constBits(), again.constBits());
+    EXPECT_EQ(pictures.decodeCount(), 1);
+    EXPECT_EQ(pictures.useCountForKey(PWImageDataManager::keyForImageData(png)), 0);
+
+    // 11,586 x 11,586 pixels pass 512 MiB by themselves: refused unread.
+    EXPECT_TRUE(pictures.sharedImageForData(bmpClaiming(11586)).isNull());
+    EXPECT_EQ(pictures.decodeCount(), 1);
+    EXPECT_EQ(PWImageDataManager::kMaxDecodedBytes, PWSVGLinkedPictures::kMaxDecodedBytes);
+}
+
+// A drawing whose picture shapes share one image: read back, they share one decoding.
+TEST(ShapesImageDataManager, ADrawingReadBackDecodesEachPictureOnce)
+{
+    pf::Ref<PWDrawing> drawing = PWDrawing::defaultDrawing();
+    auto layer =
+        std::dynamic_pointer_cast<PWObjectOwnerLayer>(drawing->activeLayerOfClass(PWObjectOwnerLayer::staticClass()));
+    ASSERT_TRUE(layer);
+    for (int i = 0; i < 24; ++i)
+        layer->addObject(PWImageShape::imageShapeWithImageData(fixturePng()));
+    const QByteArray archive = PWDrawingArchiving::dataWithDrawing(drawing);
+    const qint64 before = pf::ImageReader::bitmapsDecoded();
+    pf::Error error;
+    pf::Ref<PWDrawing> read = PWDrawingArchiving::drawingWithData(archive, &error);
+    ASSERT_TRUE(read) << qPrintable(error.description());
+    EXPECT_EQ(pf::ImageReader::bitmapsDecoded() - before, 1);
+    auto readLayer =
+        std::dynamic_pointer_cast<PWObjectOwnerLayer>(read->activeLayerOfClass(PWObjectOwnerLayer::staticClass()));
+    ASSERT_TRUE(readLayer);
+    QSet<const uchar*> pixels;
+    for (const auto& object : readLayer->objects())
+        if (auto shape = std::dynamic_pointer_cast<PWImageShape>(object))
+            pixels.insert(shape->image().constBits());
+    EXPECT_EQ(pixels.size(), 1);
 }
 
 } // namespace
