@@ -10,9 +10,10 @@ namespace {
 // 2001-01-01T00:00:00Z in milliseconds since the Unix epoch.
 constexpr qint64 kReferenceDateMSecsSinceEpoch = 978307200000LL;
 
-// QDateTime's range, about ±292 million years, in milliseconds since the reference date,
-// with a margin so that adding the epoch offset cannot overflow.
-constexpr double kLargestMSecs = 9.0e18;
+// The dates kept, about ±285,000 years, in milliseconds since the reference date: up to 2^53
+// a double holds every millisecond, so that a date read from a file and written again is the
+// same number. (Past it, reading and writing drifted by milliseconds at every save.)
+constexpr double kLargestMSecs = 9007199254740992.0;
 
 } // namespace
 

@@ -52,10 +52,24 @@ TEST(DateHelpers, IntervalsConvertBothWays)
 TEST(DateHelpers, ValuesOutsideTheRangeOfDatesAreInvalid)
 {
     EXPECT_TRUE(std::isnan(Date::timeIntervalSinceReferenceDate(QDateTime())));
-    for (double seconds : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300}) {
+    for (double seconds :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), 1e300, -1e300, 123456789012345.678, -9007199254741.0}) {
         SCOPED_TRACE(seconds);
         EXPECT_FALSE(Date::fromTimeIntervalSinceReferenceDate(seconds).isValid());
+    }
+}
+
+// Every date kept comes back as the same number of seconds, so that a file read and written
+// again keeps its dates to the bit.
+TEST(DateHelpers, DatesKeptConvertBackToTheSameSeconds)
+{
+    for (double seconds : {9007199254740.991, -9007199254740.991, 123456789012.345, 1.0e12 + 0.125}) {
+        SCOPED_TRACE(seconds);
+        const QDateTime date = Date::fromTimeIntervalSinceReferenceDate(seconds);
+        ASSERT_TRUE(date.isValid());
+        const double back = Date::timeIntervalSinceReferenceDate(date);
+        EXPECT_EQ(Date::timeIntervalSinceReferenceDate(Date::fromTimeIntervalSinceReferenceDate(back)), back);
     }
 }
 
