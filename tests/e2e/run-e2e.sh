@@ -516,12 +516,16 @@ same_named_drawings_keep_copies_of_their_own() {
   # Autosaved once the edits are 30 s old.
   two_copies() { (($(copies_left | wc -l) == 2)); }
   wait_for 60 two_copies || fail "the two drawings did not get a copy each: $(copies_left | tr '\n' '|')"
+  # A copy is recorded once it is whole on disk: the kill waits for both entries.
+  local record
+  both_recorded() {
+    record=$(cat "$home"/.local/share/Quillory/Autosave\ Information/*/Documents.plist 2>/dev/null)
+    [[ $record == *"$one"* && $record == *"$two"* ]]
+  }
+  wait_for 10 both_recorded || fail "the record does not name both drawings: $record"
   kill -9 "$app_pid"
   wait "$app_pid" 2>/dev/null
   app_pid=
-  local record
-  record=$(cat "$home"/.local/share/Quillory/Autosave\ Information/*/Documents.plist 2>/dev/null)
-  [[ $record == *"$one"* && $record == *"$two"* ]] || fail "the record does not name both drawings: $record"
 
   start_program
   answer_alert "the first drawing offered back" Return
@@ -589,7 +593,9 @@ an_autosave_the_folder_refuses_goes_aside() {
   expect_window "aside\\*" 10 "after moving the drawing"
   # Autosaved once the edit is 30 s old: the user is told, once.
   answer_alert "the autosave that could not write in place" Return
-  copy_aside() { [[ -n $(copies_left) ]]; }
+  copy_aside() {
+    [[ -n $(copies_left) ]] && grep -qs "$drawing" "$home"/.local/share/Quillory/Autosave\ Information/*/Documents.plist
+  }
   wait_for 20 copy_aside || fail "the edits were not kept aside"
   window_shown "aside\\*" || fail "the drawing no longer counts as edited"
   kill -9 "$app_pid"
