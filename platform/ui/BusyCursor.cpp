@@ -184,8 +184,14 @@ void BusyCursor::watch()
     while (!m_stopping) {
         m_wake.wait_for(lock, poll);
         const Clock::rep since = m_busySince;
-        if (m_stopping || since == 0 || m_showing)
+        if (m_stopping || since == 0)
             continue;
+        if (m_showing) {
+            // Between the events of a long run (keys typed ahead while it worked) the main thread
+            // may give a window its own pointer again: the busy one goes back at once.
+            putBusyPointer();
+            continue;
+        }
         if (Clock::now() - Clock::time_point(Clock::duration(since)) >= m_threshold)
             show();
     }
@@ -195,6 +201,15 @@ void BusyCursor::watch()
 void BusyCursor::show()
 {
     m_showing = true;
+    putBusyPointer();
+    if (m_hook)
+        m_hook(true);
+}
+
+// On the watch thread, with the mutex held (so that hide() cannot take the pointer away between
+// this and the flush, only before or after).
+void BusyCursor::putBusyPointer()
+{
 #if QUILLORY_X11_BUSY_CURSOR
     if (m_native) {
         for (xcb_window_t window : m_native->windows)
@@ -202,23 +217,21 @@ void BusyCursor::show()
         xcb_flush(m_native->connection);
     }
 #endif
-    if (m_hook)
-        m_hook(true);
 }
 
 // On the main thread.
 void BusyCursor::hide()
 {
-    m_showing = false;
+    Hook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_showing = false;
+        hook = m_hook;
+    }
     if (m_native) {
         // Qt puts each window's own pointer back when an override it set is taken away.
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
         QGuiApplication::restoreOverrideCursor();
-    }
-    Hook hook;
-    {
-        std::lock_guard lock(m_mutex);
-        hook = m_hook;
     }
     if (hook)
         hook(false);

@@ -46,6 +46,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watch();
     void show();
+    void putBusyPointer();
     void hide();
     void rememberWindows();
 
