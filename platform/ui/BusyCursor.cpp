@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
 #include <QWindow>
 
 #include <vector>
@@ -34,9 +35,11 @@ GPollFunc& glibPoll()
 // means nothing was left to do; one that may not is part of the work going on.
 gint pollNotingRests(GPollFD* fds, guint count, gint timeout)
 {
-    if (timeout != 0)
-        if (BusyCursor* watch = BusyCursor::instance())
-            watch->mainThreadRests();
+    // (Only the main thread's loop counts; another thread iterating the default context is none
+    // of the watch's business.)
+    if (BusyCursor* watch = timeout != 0 ? BusyCursor::instance() : nullptr;
+        watch && QThread::currentThread() == watch->thread())
+        watch->mainThreadRests();
     return glibPoll()(fds, count, timeout);
 }
 } // namespace
