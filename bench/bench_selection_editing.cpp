@@ -245,6 +245,8 @@ std::vector<Operation> operations()
         {"Duplicate", selectAll, [](Window& w) { w.send("duplicate:"); }},
         {"Undo Duplicate", nullptr, [](Window& w) { w.undo().undo(); }},
         {"Group", selectAll, [](Window& w) { w.send("group:"); }},
+        {"Undo Group", nullptr, [](Window& w) { w.undo().undo(); }},
+        {"Redo Group", nullptr, [](Window& w) { w.undo().redo(); }},
         {"Ungroup", nullptr, [](Window& w) { w.send("ungroup:"); }},
         {"Undo Ungroup", nullptr, [](Window& w) { w.undo().undo(); }},
         {"Redo Ungroup", nullptr, [](Window& w) { w.undo().redo(); }},

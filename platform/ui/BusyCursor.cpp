@@ -3,9 +3,12 @@
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
 #include <QWindow>
 
 #include <vector>
+
+#include <glib.h>
 
 #if QUILLORY_X11_BUSY_CURSOR
 #include <QtGui/qguiapplication_platform.h>
@@ -19,6 +22,25 @@ QPointer<BusyCursor>& shared()
 {
     static QPointer<BusyCursor> instance;
     return instance;
+}
+
+// GLib's own poll, which the main context used before the watch put its own in front of it.
+GPollFunc& glibPoll()
+{
+    static GPollFunc poll = nullptr;
+    return poll;
+}
+
+// The main context's poll as the watch sees it: a poll that may wait (a timeout other than 0)
+// means nothing was left to do; one that may not is part of the work going on.
+gint pollNotingRests(GPollFD* fds, guint count, gint timeout)
+{
+    // (Only the main thread's loop counts; another thread iterating the default context is none
+    // of the watch's business.)
+    if (BusyCursor* watch = timeout != 0 ? BusyCursor::instance() : nullptr;
+        watch && QThread::currentThread() == watch->thread())
+        watch->mainThreadRests();
+    return glibPoll()(fds, count, timeout);
 }
 } // namespace
 
@@ -69,17 +91,35 @@ BusyCursor::BusyCursor(std::chrono::milliseconds threshold)
         xcb_flush(m_native->connection);
     }
 #endif
-    // Every event the main thread handles starts a wait unless one is under way; the loop's
-    // going to sleep ends it.
+    // Every event the main thread handles starts a wait unless one is under way; only the loop's
+    // going to sleep ends it. Qt's GLib loop announces that it may block before each of its
+    // turns, even one that finds work waiting and sleeps not at all (a deferred reload, a
+    // repaint): a freeze of several such turns would never reach the threshold. There the
+    // context's poll tells whether the loop really waits.
     QCoreApplication::instance()->installEventFilter(this);
     auto* dispatcher = QAbstractEventDispatcher::instance(thread());
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BusyCursor::mainThreadIdle,
-            Qt::DirectConnection);
+    // (Qt's loop of the main thread runs GLib's default context.)
+    GMainContext* context = g_main_context_default();
+    if (dispatcher && dispatcher->inherits("QEventDispatcherGlib")) {
+        m_watchesPoll = true;
+        if (g_main_context_get_poll_func(context) != &pollNotingRests) {
+            glibPoll() = g_main_context_get_poll_func(context);
+            g_main_context_set_poll_func(context, &pollNotingRests);
+        }
+    } else if (dispatcher) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BusyCursor::mainThreadRests,
+                Qt::DirectConnection);
+    }
     m_thread = std::thread([this] { watch(); });
 }
 
 BusyCursor::~BusyCursor()
 {
+    if (m_watchesPoll) {
+        GMainContext* context = g_main_context_default();
+        if (g_main_context_get_poll_func(context) == &pollNotingRests)
+            g_main_context_set_poll_func(context, glibPoll());
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -114,7 +154,7 @@ bool BusyCursor::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void BusyCursor::mainThreadIdle()
+void BusyCursor::mainThreadRests()
 {
     m_busySince = 0;
     if (m_windowsChanged) {
@@ -141,13 +181,20 @@ void BusyCursor::rememberWindows()
 
 void BusyCursor::watch()
 {
-    const auto poll = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(100), m_threshold / 2);
+    // Often enough that a freeze just past the threshold still shows the pointer for a while.
+    const auto poll = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(50), m_threshold / 4);
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         m_wake.wait_for(lock, poll);
         const Clock::rep since = m_busySince;
-        if (m_stopping || since == 0 || m_showing)
+        if (m_stopping || since == 0)
             continue;
+        if (m_showing) {
+            // Between the events of a long run (keys typed ahead while it worked) the main thread
+            // may give a window its own pointer again: the busy one goes back at once.
+            putBusyPointer();
+            continue;
+        }
         if (Clock::now() - Clock::time_point(Clock::duration(since)) >= m_threshold)
             show();
     }
@@ -157,6 +204,15 @@ void BusyCursor::watch()
 void BusyCursor::show()
 {
     m_showing = true;
+    putBusyPointer();
+    if (m_hook)
+        m_hook(true);
+}
+
+// On the watch thread, with the mutex held (so that hide() cannot take the pointer away between
+// this and the flush, only before or after).
+void BusyCursor::putBusyPointer()
+{
 #if QUILLORY_X11_BUSY_CURSOR
     if (m_native) {
         for (xcb_window_t window : m_native->windows)
@@ -164,23 +220,21 @@ void BusyCursor::show()
         xcb_flush(m_native->connection);
     }
 #endif
-    if (m_hook)
-        m_hook(true);
 }
 
 // On the main thread.
 void BusyCursor::hide()
 {
-    m_showing = false;
+    Hook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_showing = false;
+        hook = m_hook;
+    }
     if (m_native) {
         // Qt puts each window's own pointer back when an override it set is taken away.
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
         QGuiApplication::restoreOverrideCursor();
-    }
-    Hook hook;
-    {
-        std::lock_guard lock(m_mutex);
-        hook = m_hook;
     }
     if (hook)
         hook(false);

@@ -37,12 +37,16 @@ public:
 
     ~BusyCursor() override;
 
+    // The main thread's loop is about to wait for events: the wait under way, if any, is over.
+    // Main thread only.
+    void mainThreadRests();
+
 private:
     explicit BusyCursor(std::chrono::milliseconds threshold);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mainThreadIdle();
     void watch();
     void show();
+    void putBusyPointer();
     void hide();
     void rememberWindows();
 
@@ -54,6 +58,9 @@ private:
     std::atomic<bool> m_stopping{false};
     // A window was shown or hidden since the windows were last remembered (main thread only).
     bool m_windowsChanged = true;
+    // The main context's poll tells of the loop's rests (Qt's GLib loop), rather than the
+    // dispatcher's aboutToBlock.
+    bool m_watchesPoll = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Hook m_hook;

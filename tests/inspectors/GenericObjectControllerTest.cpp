@@ -579,3 +579,32 @@ TEST_F(GenericObjectControllerTest, ManyObjectsAreReadOncePerLoadAndOncePerChang
     EXPECT_EQ(pane->shownX(), QVariant(QStringLiteral("mixed")));
     EXPECT_EQ(pane->reloadCount(), loaded + 2);
 }
+
+// Past the immediate limit the changes of one turn are shown together: every key path changed in
+// that turn shows, the second as well as the first, in selections one past the limit and larger.
+TEST_F(GenericObjectControllerTest, TwoKeyPathsChangedInOneTurnOfALargeSelectionBothShow)
+{
+    for (const qsizetype count : {VNQLGenericObjectController::kImmediateReloadLimit + 1, qsizetype(300)}) {
+        SCOPED_TRACE(count);
+        pane = std::make_shared<InspPlotPane>();
+        QList<Ref<pf::Object>> objects;
+        QList<Ref<InspPlot>> plots;
+        for (qsizetype i = 0; i < count; ++i) {
+            plots << makePlot(1, 10);
+            objects << plots.last();
+        }
+        select(objects);
+        ASSERT_EQ(pane->shownX().toInt(), 1);
+        ASSERT_EQ(pane->shownWidth().toInt(), 10);
+        const quint64 loaded = pane->reloadCount();
+        for (const auto& plot : plots) {
+            plot->setXLocation(2);
+            plot->setWidth(20);
+        }
+        ASSERT_TRUE(quillory::test::waitUntil([&] { return pane->reloadCount() >= loaded + 2; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->shownX().toInt(), 2);
+        EXPECT_EQ(pane->shownWidth().toInt(), 20);
+        EXPECT_EQ(pane->reloadCount(), loaded + 2) << "each key path read once";
+    }
+}

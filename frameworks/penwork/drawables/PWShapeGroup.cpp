@@ -212,22 +212,21 @@ QList<pf::Ref<PWDrawableObject>> PWShapeGroup::ungroup()
         return members;
     const QRectF oldBounds = bounds();
     const QTransform placement = groupTransform();
-    {
+    // Registered first, so undo runs it last: the members' edits are undone in one quiet batch
+    // (opened by restoreMembers, registered last) and told once at its end.
+    registerUndoOfMembers([this] { endMembersBatch(); });
+    // A group placed where it was made hands its members nothing to take in: no edit, and
+    // nothing to undo for each of them.
+    if (!placement.isIdentity()) {
         // The members' changes are told once, below, not once a member: each telling would
         // measure the whole group again.
-        const QScopedValueRollback releasing(m_releasingMembers, true);
+        const QScopedValueRollback quiet(m_quietMembers, true);
         for (const auto& member : members)
             member->group(this, placement);
     }
     // Registered after the members' own edits, so undo runs it first: the members are back in
     // the group when their edits are undone, and those record their redo with its undo manager.
-    if (RVUndoManager* manager = undoManager()) {
-        std::weak_ptr<void> alive = livenessToken();
-        manager->registerUndo(this, [this, alive, members] {
-            if (!alive.expired())
-                restoreMembers(members);
-        });
-    }
+    registerUndoOfMembers([this, members] { restoreMembers(members); });
     notifyVisualChange();
     m_members.clear();
     for (const auto& member : members) {
@@ -239,34 +238,61 @@ QList<pf::Ref<PWDrawableObject>> PWShapeGroup::ungroup()
     return members;
 }
 
-void PWShapeGroup::restoreMembers(const QList<pf::Ref<PWDrawableObject>>& members)
+void PWShapeGroup::registerUndoOfMembers(const std::function<void()>& action)
 {
     if (RVUndoManager* manager = undoManager()) {
         std::weak_ptr<void> alive = livenessToken();
-        manager->registerUndo(this, [this, alive] {
+        manager->registerUndo(this, [alive, action] {
             if (!alive.expired())
-                releaseMembers();
+                action();
         });
     }
+}
+
+void PWShapeGroup::restoreMembers(const QList<pf::Ref<PWDrawableObject>>& members)
+{
+    registerUndoOfMembers([this] { releaseMembers(); });
     adoptMembers(members);
     notifyVisualChange();
+    // The members' edits undone next (registered before this) make a batch up to the
+    // endMembersBatch that ungroup registered first.
+    m_batchBounds = bounds();
+    m_quietMembers = true;
 }
 
 void PWShapeGroup::releaseMembers()
 {
     const QList<pf::Ref<PWDrawableObject>> members = m_members;
-    if (RVUndoManager* manager = undoManager()) {
-        std::weak_ptr<void> alive = livenessToken();
-        manager->registerUndo(this, [this, alive, members] {
-            if (!alive.expired())
-                restoreMembers(members);
-        });
-    }
+    const QRectF oldBounds = bounds();
+    registerUndoOfMembers([this, members] { restoreMembers(members); });
     notifyVisualChange();
+    m_quietMembers = false;
     m_members.clear();
-    for (const auto& member : members)
+    for (const auto& member : members) {
         member->setContainer(nullptr);
+        member->clearBoundsCache();
+    }
     clearBoundsCache();
+    notifyGeometryChange(oldBounds);
+}
+
+void PWShapeGroup::beginMembersBatch()
+{
+    registerUndoOfMembers([this] { endMembersBatch(); });
+    m_batchBounds = bounds();
+    m_quietMembers = true;
+}
+
+void PWShapeGroup::endMembersBatch()
+{
+    registerUndoOfMembers([this] { beginMembersBatch(); });
+    if (!m_quietMembers)
+        return;
+    m_quietMembers = false;
+    clearMemberBounds();
+    clearBoundsCache();
+    notifyGeometryChange(m_batchBounds);
+    notifyVisualChange();
 }
 
 void PWShapeGroup::clearMemberBounds() const
@@ -472,7 +498,7 @@ QVariant PWShapeGroup::metadataObjectForKey(const QString& key) const
 
 void PWShapeGroup::objectNeedsDisplayInRect(PWDrawableObject*, const QRectF& rect)
 {
-    if (m_releasingMembers)
+    if (m_quietMembers)
         return;
     if (PWDrawableContainer* c = container())
         c->objectNeedsDisplayInRect(this, rect);
@@ -481,7 +507,7 @@ void PWShapeGroup::objectNeedsDisplayInRect(PWDrawableObject*, const QRectF& rec
 
 void PWShapeGroup::objectDidChangeGeometry(PWDrawableObject*, const QRectF& oldBounds)
 {
-    if (m_releasingMembers)
+    if (m_quietMembers)
         return;
     // Whatever the group covered before is within its cached bounds or, failing a cache, within
     // its members' bounds now together with the changed member's old ones.

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 // Several drawables handled as one. The members keep the geometry they had when they were
 // grouped ("group space"); the group shows them through its own transform, which maps the
 // members' bounds at grouping time (the reference rectangle) onto the group's location, size
@@ -103,11 +105,23 @@ private:
     // emptied, and the other way round on redo.
     void restoreMembers(const QList<pf::Ref<PWDrawableObject>>& members);
     void releaseMembers();
+    // The members' edits that undo or redo replays just after the members come back or just
+    // before they leave (their own undo of what ungrouping did to them) are told to the group's
+    // container once, as a batch: told one by one, each would measure the whole group again.
+    // restoreMembers opens a batch that endMembersBatch closes; beginMembersBatch opens one that
+    // releaseMembers closes. Begin and end register each other as their undo.
+    void beginMembersBatch();
+    void endMembersBatch();
+    // Registers `action` with the group's undo manager, skipped should the group be gone.
+    void registerUndoOfMembers(const std::function<void()>& action);
     // The members' outlines as they are now, in group space; null when they draw nothing.
     QRectF membersExtentInGroupSpace() const;
 
     QList<pf::Ref<PWDrawableObject>> m_members;
     QRectF m_referenceRect;
-    // While ungrouping: the members' own changes are not told to the group's container.
-    bool m_releasingMembers = false;
+    // While ungrouping, and between the ends of a batch: the members' own changes are not told
+    // to the group's container.
+    bool m_quietMembers = false;
+    // The group's bounds as a batch of the members' edits began.
+    QRectF m_batchBounds;
 };

@@ -82,16 +82,18 @@ bool sameRect(const QRectF& a, const QRectF& b)
         && std::abs(a.width() - b.width()) < tolerance && std::abs(a.height() - b.height()) < tolerance;
 }
 
-// Whether every object of `objects` would lie exactly on an object of its kind in the layer, as a
-// paste of the same objects again does. (Some of them landing on others is no reason to step on:
-// a copy of a regular grid always has some, and stepping would carry it off the page.)
+// Whether every object of `objects` would hide an object of the layer exactly (the same kind,
+// bounds and outline), as a paste of the same objects again does; a rectangle over an ellipse of
+// its bounds hides nothing. (Some of them landing on others is no reason to step on: a copy of a
+// regular grid always has some, and stepping would carry it off the page.)
 bool landsOnExisting(const PWObjectDrawingLayer& layer, const ObjectList& objects)
 {
     for (const auto& object : objects) {
         const QRectF bounds = object->logicalBounds();
         bool twin = false;
         for (const auto& other : layer.objectsInRect(bounds))
-            if (&other->objClass() == &object->objClass() && sameRect(other->logicalBounds(), bounds)) {
+            if (&other->objClass() == &object->objClass() && sameRect(other->logicalBounds(), bounds)
+                && other->geometryChecksum() == object->geometryChecksum()) {
                 twin = true;
                 break;
             }

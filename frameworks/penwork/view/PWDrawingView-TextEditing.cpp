@@ -5,6 +5,7 @@
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
+#include "frameworks/penwork/tools/PWToolController.h"
 #include "frameworks/penwork/view/PWTextEditor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
@@ -131,6 +132,8 @@ QTextEdit* PWDrawingView::textEditor() const
 void PWDrawingView::focusInEvent(QFocusEvent* event)
 {
     RVZoomView::focusInEvent(event);
+    if (m_toolController)
+        setCursorForView(m_toolController->cursor());
     // While a text is edited the keys are its own: a window that comes back to the front (after
     // a save panel, say) gives its view the focus, and the view hands it on.
     if (m_textEditor && m_textEditor->isVisible())

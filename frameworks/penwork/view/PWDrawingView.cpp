@@ -30,6 +30,8 @@
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
@@ -383,6 +385,22 @@ void PWDrawingView::hideRulerMarkers()
 void PWDrawingView::invalidateCursors()
 {
     invalidateCursorRects();
+    if (m_toolController)
+        setCursorForView(m_toolController->cursor());
+}
+
+void PWDrawingView::focusOutEvent(QFocusEvent* event)
+{
+    RVZoomView::focusOutEvent(event);
+    // A key let go elsewhere (Command of Command-E, released in the export sheet) is never heard
+    // here: the tool's own pointer shows until the view hears the keys again.
+    if (m_toolController)
+        setCursorForView(m_toolController->cursorForModifiers(Qt::NoModifier));
+}
+
+void PWDrawingView::enterEvent(QEnterEvent* event)
+{
+    RVZoomView::enterEvent(event);
     if (m_toolController)
         setCursorForView(m_toolController->cursor());
 }

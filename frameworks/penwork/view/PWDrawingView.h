@@ -220,7 +220,11 @@ public:
     bool performDragOperation(const pf::DraggingInfo& info) override;
 
 protected:
+    // The view hears the modifier keys only while it has the focus: the pointer follows the keys
+    // held as the focus or the pointer comes back, and forgets them as the focus leaves.
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void scaleDidChange(double oldScale) override;
     // Paints the drawing's `rect` (drawing coordinates) into `context`: paper, layers,
     // selection, crop marks. The view's drawRect and printing use it.

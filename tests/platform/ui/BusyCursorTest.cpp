@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -79,5 +80,42 @@ TEST_F(BusyCursorTest, ShortWorkAndIdleTimeShowNothing)
         runAsOneEvent([] {});
     // Waiting for events is no work.
     idleFor(300);
+    EXPECT_TRUE(told.snapshot().empty());
+}
+
+// A freeze made of several turns of the loop, each shorter than the threshold, with no wait
+// between them (an edit, then the panes' deferred reloads, then the repaint): it shows the
+// pointer, and the loop's first real wait takes it away.
+TEST_F(BusyCursorTest, AFreezeOfSeveralShortTurnsWithoutAWaitShowsIt)
+{
+    QEventLoop loop;
+    int turnsLeft = 6;
+    std::function<void()> turn = [&] {
+        std::this_thread::sleep_for(120ms);
+        if (--turnsLeft > 0)
+            QMetaObject::invokeMethod(&loop, turn, Qt::QueuedConnection);
+        else
+            QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    };
+    QMetaObject::invokeMethod(&loop, turn, Qt::QueuedConnection);
+    loop.exec();
+    EXPECT_EQ(told.snapshot(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(pf::BusyCursor::instance()->isShowing());
+}
+
+// Short events with waits between them, however long they go on (a pointer moved over the
+// drawing), are no freeze.
+TEST_F(BusyCursorTest, ShortEventsWithWaitsBetweenThemShowNothing)
+{
+    QEventLoop loop;
+    QTimer ticks;
+    int left = 60;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        std::this_thread::sleep_for(3ms);
+        if (--left == 0)
+            loop.quit();
+    });
+    ticks.start(8);
+    loop.exec();
     EXPECT_TRUE(told.snapshot().empty());
 }

@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <tuple>
+
 using editing_test::EditingFixture;
 using editing_test::expectRect;
 using editing_test::ObjectList;
@@ -83,6 +85,30 @@ TEST(EditingPasteboard, PasteStepsOnOnlyWhileAllCopiesLieOnOriginals)
     ASSERT_EQ(f.objects().size(), 4);
     expectRect(f.objects()[2]->logicalBounds(), QRectF(10, 10, 10, 10));
     expectRect(f.objects()[3]->logicalBounds(), QRectF(20, 20, 10, 10));
+}
+
+// Only a copy that would hide an object of the same outline steps on: a rectangle pasted over an
+// ellipse of the same bounds stays where it was copied, an ellipse over its original steps on.
+TEST(EditingPasteboard, PasteStepsOnOnlyOverTheSameOutline)
+{
+    const QRectF place(0, 0, 40, 20);
+    for (const bool copyTheEllipse : {false, true}) {
+        SCOPED_TRACE(copyTheEllipse ? "ellipse over its original" : "rectangle over an ellipse");
+        EditingFixture f;
+        auto ellipse = PWDrawableShape::drawableShapeWithOvalInRect(place);
+        f.layer->addObject(ellipse);
+        auto rectangle = f.shape(place, false);
+        f.layer->exchangeSelectionWithObjectsFromArray({copyTheEllipse ? ellipse : rectangle});
+        auto pasteboard = freshPasteboard();
+        ASSERT_TRUE(E::copy(*f.layer, {}, pasteboard.get()));
+        if (!copyTheEllipse)
+            ASSERT_TRUE(f.run([&] { return E::deleteSelection(*f.layer, {}); }));
+        ASSERT_TRUE(f.run([&] { return E::paste(*f.layer, {}, std::nullopt, pasteboard.get()); }));
+        const auto pasted = f.objects().back();
+        ASSERT_NE(pasted, ellipse);
+        ASSERT_NE(pasted, rectangle);
+        expectRect(pasted->logicalBounds(), copyTheEllipse ? QRectF(10, 10, 40, 20) : place);
+    }
 }
 
 TEST(EditingPasteboard, PasteAtAPointCentresTheObjectsThere)
@@ -251,6 +277,85 @@ TEST(EditingGroup, UngroupingAMovedGroupTellsOfItsChangeOnce)
     ASSERT_EQ(f.objects().size(), members);
     expectRect(f.objects().front()->logicalBounds(), QRectF(5, 7, 10, 10), 1e-6);
     expectRect(f.objects().back()->logicalBounds(), QRectF((members - 1) * 12 + 5, 7, 10, 10), 1e-6);
+}
+
+// Undoing and redoing a grouping or an ungrouping tells of the group's change a fixed number of
+// times, however many members come and go: told once a member (as each member's own edit was
+// undone), each telling measured the whole group again, and 100,000 members took minutes.
+TEST(EditingGroup, UndoAndRedoOfGroupingTellOfTheGroupsChangeAFixedNumberOfTimes)
+{
+    struct Told {
+        int group = 0;
+        int ungroup = 0;
+        int undoUngroup = 0;
+        int redoUngroup = 0;
+        int undoUngroupAgain = 0;
+        int undoGroup = 0;
+        int redoGroup = 0;
+    };
+    const auto tell = [](int members, bool moved) {
+        EditingFixture f;
+        for (int i = 0; i < members; ++i) {
+            if (i % 2)
+                f.shape(QRectF(i * 12, 0, 10, 10))->rotateByAngle(0.25);
+            else
+                f.line(QPointF(i * 12, 0), QPointF(i * 12 + 10, 8));
+        }
+        const QList<QRectF> before = boundsOf(f.objects());
+        Told told;
+        ChangeCounter counter;
+        pf::Ref<PWShapeGroup> group;
+        const auto count = [&](int& into, const std::function<void()>& edit) {
+            counter.changes = 0;
+            edit();
+            QCoreApplication::processEvents();
+            into = counter.changes;
+        };
+        EXPECT_TRUE(f.run([&] { return E::group(*f.layer, {}); }));
+        group = std::dynamic_pointer_cast<PWShapeGroup>(f.objects().front());
+        group->addObserver(&counter, PWDrawableObject::kVisualChangeKey);
+        if (moved)
+            f.run([&] {
+                group->moveBy(5, 7);
+                return true;
+            });
+        count(told.ungroup, [&] { E::ungroup(*f.layer, {}); });
+        const QPointF shift = moved ? QPointF(5, 7) : QPointF();
+        expectRect(boundsOf(f.objects()).front(), before.front().translated(shift));
+        count(told.undoUngroup, [&] { f.undo().undo(); });
+        EXPECT_EQ(f.objects(), ObjectList{group});
+        // The members' own geometry is back, shown through the group's placement.
+        const QList<QRectF> shown = boundsOf(group->members());
+        EXPECT_EQ(shown.size(), before.size());
+        for (qsizetype i = 0; i < std::min(shown.size(), before.size()); ++i)
+            expectRect(shown[i], before[i].translated(shift), 1e-6);
+        count(told.redoUngroup, [&] { f.undo().redo(); });
+        expectRect(boundsOf(f.objects()).back(), before.back().translated(shift));
+        count(told.undoUngroupAgain, [&] { f.undo().undo(); });
+        if (moved)
+            f.undo().undo();
+        count(told.undoGroup, [&] { f.undo().undo(); });
+        EXPECT_EQ(boundsOf(f.objects()), before);
+        count(told.redoGroup, [&] { f.undo().redo(); });
+        EXPECT_EQ(f.objects(), ObjectList{group});
+        EXPECT_EQ(group->countOfMembers(), members);
+        group->removeObserver(&counter, PWDrawableObject::kVisualChangeKey);
+        return told;
+    };
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "a moved group" : "a group where it was made");
+        const Told some = tell(40, moved);
+        const Told twice = tell(80, moved);
+        for (const auto& [name, a, b] : {std::tuple{"ungroup", some.ungroup, twice.ungroup},
+                                         {"undo ungroup", some.undoUngroup, twice.undoUngroup},
+                                         {"redo ungroup", some.redoUngroup, twice.redoUngroup},
+                                         {"undo ungroup again", some.undoUngroupAgain, twice.undoUngroupAgain},
+                                         {"undo group", some.undoGroup, twice.undoGroup},
+                                         {"redo group", some.redoGroup, twice.redoGroup}}) {
+            EXPECT_LE(a, 3) << name;
+            EXPECT_EQ(a, b) << name << ": told as often for twice the members";
+        }
+    }
 }
 
 // Several groups ungrouped at once: each group's members take its place, in their order, all
@@ -502,6 +607,14 @@ TEST(EditingArrange, StackingMovesAsTheArrangePaneMovesThem)
          false,
          {0}},
         {"backward beside a locked one", [](auto& l) { return E::sendBackward(l, {}); }, {2, 3}, "acbde", true, {3}},
+        // A locked selected object is a wall: the one just below it stays below it.
+        {"forward below a locked one", [](auto& l) { return E::bringForward(l, {}); }, {1, 2}, "abcde", false, {2}},
+        {"forward below a locked one, others step",
+         [](auto& l) { return E::bringForward(l, {}); },
+         {0, 2, 3},
+         "bacde",
+         true,
+         {3}},
     };
     for (const Case& c : cases) {
         EditingFixture f;

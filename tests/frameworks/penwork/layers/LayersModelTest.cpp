@@ -400,6 +400,33 @@ TEST(LayersDrawing, MovingASelectedObjectRedrawsItsHandlesOnlyWhereTheyShow)
     drawing->removeController(&target);
 }
 
+// Crossing the limit of handled objects changes how every selected object is marked: deselecting
+// one of 2,001 redraws the handles the other 2,000 now show, selecting the 2,001st takes them away.
+TEST(LayersDrawing, CrossingTheHandledSelectionLimitRedrawsEveryObjectsHandles)
+{
+    auto drawing = makeDrawing();
+    auto layer = objectLayer("A");
+    drawing->addLayer(layer);
+    auto shape = PWDrawableShape::drawableShapeWithRect(QRectF(100, 100, 40, 30));
+    PWObjectOwnerLayer::ObjectList objects{shape};
+    for (qsizetype i = 0; i < PWObjectOwnerLayer::kHandledSelectionLimit; ++i)
+        objects.append(PWDrawableShape::drawableShapeWithRect(QRectF(400 + (i % 50) * 5, 400 + (i / 50) * 5, 4, 4)));
+    layer->addObjectsFromArray(objects);
+    layer->selectAll();
+    ASSERT_EQ(layer->countOfSelection(), PWObjectOwnerLayer::kHandledSelectionLimit + 1);
+    const QPointF knob = shape->knobPoint(PWDrawableShape::kRotationHandle);
+    RedrawRecorder target;
+    drawing->addController(&target);
+    layer->removeObjectFromSelection(objects.last());
+    ASSERT_FALSE(layer->marksSelectionByFrames());
+    EXPECT_TRUE(target.covered(knob)) << "the knob now shown";
+    target.rects.clear();
+    layer->addObjectToSelection(objects.last());
+    ASSERT_TRUE(layer->marksSelectionByFrames());
+    EXPECT_TRUE(target.covered(knob)) << "the knob no longer shown";
+    drawing->removeController(&target);
+}
+
 TEST(LayersGrid, SpanSettingsSnappingAndLocations)
 {
     auto drawing = makeDrawing();

@@ -252,6 +252,34 @@ TEST(LayersObjects, BadInsertionsRaise)
     EXPECT_EQ(twice->container(), nullptr);
 }
 
+// A new order must name each of the layer's objects exactly once; any other list is refused
+// and changes nothing: no order, no notification, no undo step.
+TEST(LayersObjects, AnOrderThatIsNotOfTheLayersObjectsOnceEachIsRefused)
+{
+    const struct Case {
+        const char* name;
+        const char* order; // X: an object of no layer
+    } cases[] = {
+        {"one named twice", "EDCBB"},  {"one named twice, one left out", "AACDE"},
+        {"one missing", "EDCB"},       {"one too many", "EDCBAA"},
+        {"another's object", "EDCBX"}, {"the same order", "ABCDE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::vector<pf::Ref<PWDrawableObject>> list;
+        for (QChar name : QString::fromLatin1(c.order))
+            list.push_back(name == 'X' ? box("X") : f.byName.value(name));
+        NotificationRecorder recorder(f.layer.get());
+        bool changed = true;
+        step(*f.drawing, [&] { changed = f.layer->reorderObjects(list); });
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(order(*f.layer), "ABCDE");
+        EXPECT_EQ(recorder.count(kPWLayerDidReorderObjects), 0);
+        EXPECT_FALSE(f.drawing->undoManager()->canUndo());
+    }
+}
+
 TEST(LayersSelection, QueriesAndSelectionUndo)
 {
     Fixture f;

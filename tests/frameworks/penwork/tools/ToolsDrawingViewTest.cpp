@@ -3,6 +3,11 @@
 #include "frameworks/penwork/tools/PWSelectAndEditTool.h"
 #include "frameworks/penwork/view/PWDrawingView.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 using namespace tools_test;
@@ -35,4 +40,38 @@ TEST(ToolsDrawingView, TheViewsControllerCreatesAndMovesObjects)
     EXPECT_EQ(shape->logicalBounds(), QRectF(20, 10, 40, 30));
     EXPECT_EQ(drawing->undoManager()->undoActionName(), "Move");
     EXPECT_EQ(controller->toolView().widget(), &view);
+}
+
+// Command held over the drawing shows the tool's Command pointer; when the focus leaves while it
+// is held (Command-E opens the export sheet, where it is let go), the tool's own pointer comes
+// back, and the focus or the pointer coming back shows the one for the keys held then.
+TEST(ToolsDrawingView, ThePointerForgetsAModifierLetGoWhileTheFocusWasElsewhere)
+{
+    auto drawing = PWDrawing::defaultDrawing();
+    PWDrawingView view;
+    view.setDrawing(drawing);
+    auto tool = std::make_shared<PWSelectAndEditTool>();
+    tool->setCursor(QCursor(Qt::PointingHandCursor), Qt::ControlModifier);
+    view.toolController()->setCurrentTool(tool);
+    ASSERT_EQ(view.cursorForView().shape(), Qt::ArrowCursor);
+
+    QKeyEvent commandDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&view, &commandDown);
+    ASSERT_EQ(view.cursorForView().shape(), Qt::PointingHandCursor);
+
+    QFocusEvent focusLeaves(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&view, &focusLeaves);
+    EXPECT_EQ(view.cursorForView().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+
+    // Back with the key held again, then with nothing held (offscreen, no key is held).
+    QCoreApplication::sendEvent(&view, &commandDown);
+    ASSERT_EQ(view.cursorForView().shape(), Qt::PointingHandCursor);
+    QFocusEvent focusReturns(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&view, &focusReturns);
+    EXPECT_EQ(view.cursorForView().shape(), Qt::ArrowCursor);
+    QCoreApplication::sendEvent(&view, &commandDown);
+    QEnterEvent pointerReturns(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&view, &pointerReturns);
+    EXPECT_EQ(view.cursorForView().shape(), Qt::ArrowCursor);
 }

@@ -66,6 +66,32 @@ TEST(ToolsSelect, MarqueeSelectsWhatItMeets)
     EXPECT_EQ(f.layer->countOfSelection(), 0);
 }
 
+// A band takes what it overlaps of an object's own outline: one that reaches only into a thick
+// stroke, or up to the edge and no further, leaves the object alone.
+TEST(ToolsSelect, AMarqueeMeetingOnlyTheStrokeOrTheEdgeTakesNothing)
+{
+    const struct Case {
+        const char* name;
+        double bandRight; // the band runs from x = 50 to here, over the shape's whole height
+        bool takes;
+    } cases[] = {
+        {"into the stroke only", 95, false},
+        {"up to the edge", 100, false},
+        {"past the edge", 101, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFixture f;
+        auto style = std::make_shared<PWStyle>();
+        style->addRenderer(PWStroke::strokeWithWidth(20, pf::Color::black())); // 10 beyond each edge
+        auto shape = f.addRect({100, 100, 40, 40});
+        shape->setStyle(style);
+        ASSERT_LT(shape->bounds().left(), 95);
+        f.drag({50, 50}, {c.bandRight, 190});
+        EXPECT_EQ(f.layer->isSelectedObject(shape.get()), c.takes);
+    }
+}
+
 TEST(ToolsSelect, DraggingMovesTheSelectionAsOneUndoStep)
 {
     ToolFixture f;
