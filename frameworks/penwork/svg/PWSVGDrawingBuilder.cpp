@@ -374,7 +374,8 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
             const double resolved = size->unit == Length::Percent
                 ? parent.fontSize * size->value / 100.0
                 : pwsvg::resolveLength(*size, LengthAxis::Other, m_viewport, parent.fontSize);
-            if (resolved > 0.0 && std::isfinite(resolved))
+            // A size of nothing is a size: its text draws nothing.
+            if (resolved >= 0.0 && std::isfinite(resolved))
                 style.fontSize = resolved;
         }
     }
