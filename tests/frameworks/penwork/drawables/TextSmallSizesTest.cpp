@@ -115,11 +115,11 @@ TEST(TextSmallSizes, TextShapesOfSmallAndZeroSizesMeasureAndDraw)
         EXPECT_TRUE(std::isfinite(bounds.width()) && std::isfinite(bounds.height()));
         EXPECT_FALSE(bounds.isEmpty());
     }
-    auto small = PWTextShape::textShapeWithRect(QRectF(0.01, 0.01, 2, 1), QStringLiteral("small"),
-                                                std::make_shared<PWStyle>());
+    auto small =
+        PWTextShape::textShapeWithRect(QRectF(0.01, 0.01, 2, 1), QStringLiteral("small"), std::make_shared<PWStyle>());
     small->setTextAttributes({{kPWTextFontSizeAttribute, 0.3}});
-    auto large = PWTextShape::textShapeWithRect(QRectF(1, 1, 200, 100), QStringLiteral("small"),
-                                                std::make_shared<PWStyle>());
+    auto large =
+        PWTextShape::textShapeWithRect(QRectF(1, 1, 200, 100), QStringLiteral("small"), std::make_shared<PWStyle>());
     large->setTextAttributes({{kPWTextFontSizeAttribute, 30.0}});
     const int smallInk = inked(drawn(*small, 100.0));
     const int largeInk = inked(drawn(*large, 1.0));
@@ -129,8 +129,9 @@ TEST(TextSmallSizes, TextShapesOfSmallAndZeroSizesMeasureAndDraw)
 
 TEST(TextSmallSizes, TextPathOfATinySizeDraws)
 {
-    auto path = PWTextPath::textPathWithPath(*pf::BezierPath::pathWithPolygon({QPointF(0.01, 0.3), QPointF(2, 0.3)}, false),
-                                             QStringLiteral("small"), std::make_shared<PWStyle>());
+    auto path =
+        PWTextPath::textPathWithPath(*pf::BezierPath::pathWithPolygon({QPointF(0.01, 0.3), QPointF(2, 0.3)}, false),
+                                     QStringLiteral("small"), std::make_shared<PWStyle>());
     path->setTextAttributes({{kPWTextFontSizeAttribute, 0.3}});
     EXPECT_FALSE(path->bounds().isEmpty());
     EXPECT_GT(inked(drawn(*path, 100.0)), 100);
