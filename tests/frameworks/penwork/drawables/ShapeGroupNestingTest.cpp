@@ -4,6 +4,7 @@
 #include "frameworks/penwork/archiving/PWDrawingArchiving.h"
 #include "frameworks/penwork/drawables/PWDrawableShape.h"
 #include "frameworks/penwork/drawables/PWShapeGroup.h"
+#include "frameworks/penwork/editing/PWLayerEditing.h"
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/layers/PWObjectDrawingLayer.h"
 #include "frameworks/penwork/styles/PWFill.h"
@@ -198,8 +199,8 @@ TEST(ShapeGroupNesting, ADrawingNestedPastTheBoundIsRefusedWithAClearError)
     const int bound = PWShapeGroup::kMaxNesting;
     EXPECT_EQ(chain(bound)->nestingDepth(), bound);
     pf::Error error;
-    EXPECT_TRUE(PWDrawingArchiving::drawingWithData(PWDrawingArchiving::dataWithDrawing(drawingWith(chain(bound))),
-                                                    &error))
+    EXPECT_TRUE(
+        PWDrawingArchiving::drawingWithData(PWDrawingArchiving::dataWithDrawing(drawingWith(chain(bound))), &error))
         << error.description().toStdString();
     // One level more, and a thousand more: refused as the level past the bound is reached.
     for (int depth : {bound + 1, bound + 1000}) {
@@ -213,6 +214,20 @@ TEST(ShapeGroupNesting, ADrawingNestedPastTheBoundIsRefusedWithAClearError)
             << refused.description().toStdString();
         // Nothing below the bound was built.
         EXPECT_LT(g_visits, 10);
+    }
+}
+
+TEST(ShapeGroupNesting, GroupingIsNotOfferedPastTheBound)
+{
+    for (int depth : {PWShapeGroup::kMaxNesting - 1, PWShapeGroup::kMaxNesting}) {
+        SCOPED_TRACE(depth);
+        auto drawing = drawingWith(chain(depth));
+        auto layer = std::dynamic_pointer_cast<PWObjectDrawingLayer>(
+            drawing->firstLayerOfClass(PWObjectDrawingLayer::staticClass()));
+        layer->addObjectsFromArray({square(60)});
+        layer->selectAll();
+        EXPECT_EQ(PWLayerEditing::canGroup(*layer), depth < PWShapeGroup::kMaxNesting);
+        EXPECT_EQ(PWLayerEditing::group(*layer, QStringLiteral("Group")), depth < PWShapeGroup::kMaxNesting);
     }
 }
 
@@ -252,8 +267,7 @@ TEST(ShapeGroupNesting, AnSVGNestedPastTheBoundIsRefused)
 // limit set), a drawing is read, measured, drawn, copied, written and let go.
 TEST(ShapeGroupNesting, WorkDownTheLevelsKeepsWithinASmallStackAtTheBound)
 {
-    const QByteArray data =
-        PWDrawingArchiving::dataWithDrawing(drawingWith(chain(PWShapeGroup::kMaxNesting)));
+    const QByteArray data = PWDrawingArchiving::dataWithDrawing(drawingWith(chain(PWShapeGroup::kMaxNesting)));
     bool done = false;
     QThread* thread = QThread::create([&] {
         pf::Error error;
