@@ -85,9 +85,10 @@ public:
     void setContainer(PWDrawableContainer* container) override;
     void containerDidMove() override;
 
-    // Groups nest at most this deep where a drawing is read (a file, a document, an SVG import):
-    // far past any drawing, and shallow enough that drawing, measuring, copying and archiving,
-    // which go down a level at a time, keep well within a thread's stack.
+    // Groups nest at most this deep where a drawing is read (a file, a document, an SVG import),
+    // and grouping is not offered past it: far past any drawing, and shallow enough that
+    // drawing, measuring, copying and archiving, which go down a level at a time, keep well
+    // within a thread's stack.
     static constexpr int kMaxNesting = 1000;
     // The levels of groups the group makes with the groups among its members (1 for a group of
     // plain objects), as they were when it took them.
