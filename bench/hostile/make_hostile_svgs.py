@@ -206,6 +206,15 @@ def per_document(folder, light=False):
               '<circle cx="20" cy="20" r="15" fill="crimson"/></pattern>\n'
     write(folder, 'pattern-4-wide-8-deep.svg', HEADER + levels +
           '<rect width="1000" height="1000" fill="url(#p0)"/>\n</svg>\n')
+    # The same with each tile holding four page-sized rectangles a little apart, each pattern
+    # sized by the box of the rectangle it fills: no two fills of a level share a tile.
+    levels = ''
+    for k in range(8):
+        cells = ''.join(f'<rect x="{i * 10}" width="1000" height="1000" fill="url(#q{k + 1})"/>' for i in range(4))
+        levels += f'<pattern id="q{k}" width="1" height="1">{cells}</pattern>\n'
+    levels += '<pattern id="q8" width="1" height="1"><circle cx="500" cy="500" r="400" fill="crimson"/></pattern>\n'
+    write(folder, 'pattern-page-sized-4-wide-8-deep.svg', HEADER + levels +
+          '<rect width="1000" height="1000" fill="url(#q0)"/>\n</svg>\n')
     for kind, attribute, extra in (('clipPath', 'clip-path', ''), ('mask', 'mask', ' fill="white"')):
         levels = ''.join(f'<{kind} id="c{k}"><rect width="1000" height="520"{extra} {attribute}="url(#c{k + 1})"/>'
                          f'<rect y="480" width="1000" height="520"{extra} {attribute}="url(#c{k + 1})"/></{kind}>\n'

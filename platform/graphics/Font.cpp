@@ -2,6 +2,7 @@
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/graphics/MeasurableFont.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -289,7 +290,8 @@ Font Font::fromName(const QString& name, double size)
 
 Font Font::fromQFont(const QFont& qfont)
 {
-    const QFontInfo info(qfont);
+    // Asked at a size Qt loads: a font too small for it resolves to no family at all.
+    const QFontInfo info(MeasurableFont(qfont).font());
     const bool bold = info.weight() >= QFont::DemiBold;
     Font font = make(info.family(), QString(), qfont.pointSizeF(), bold, info.italic());
     if (!font.isValid())

@@ -167,6 +167,7 @@ void PWClippingGroup::adoptClip(const pf::Ref<PWDrawableObject>& clip)
     if (m_clip)
         m_clip->setContainer(nullptr);
     m_clip = clip;
+    updateNestingDepth();
     if (m_clip) {
         m_clip->setContainer(this);
         m_clip->clearBoundsCache();
@@ -181,11 +182,17 @@ void PWClippingGroup::clearMemberBounds() const
         m_clip->clearBoundsCache();
 }
 
-void PWClippingGroup::setContainer(PWDrawableContainer* container)
+void PWClippingGroup::tellMembersOfMove()
 {
-    PWShapeGroup::setContainer(container);
+    PWShapeGroup::tellMembersOfMove();
     if (m_clip)
-        m_clip->setContainer(this);
+        m_clip->containerDidMove();
+}
+
+int PWClippingGroup::membersNestingDepth() const
+{
+    const auto* nested = dynamic_cast<const PWShapeGroup*>(m_clip.get());
+    return std::max(PWShapeGroup::membersNestingDepth(), nested ? nested->nestingDepth() : 0);
 }
 
 void PWClippingGroup::applyClip(QImage& content, const QImage& clip, int kind)
@@ -361,6 +368,13 @@ void PWClippingGroup::initWithCoder(pf::KeyedUnarchiver& coder)
     m_blendMode = isBlendValue(mode) ? mode : int(pw::renderers::CompositeSourceOver);
     m_isolated = coder.containsValueForKey(kIsolatedKey) && coder.decodeBool(kIsolatedKey);
     m_filter = coder.decodeObjectOfClass<PWSVGFilterGroup>(kFilterKey);
-    auto clip = coder.decodeObjectOfClass<PWDrawableObject>(kClipKey);
-    adoptClip(clip && !reaches(clip.get(), this) ? clip : nullptr);
+    pf::Ref<PWDrawableObject> clip;
+    {
+        // The clip is read as a level below the group, as its members are.
+        const ReadingLevel level;
+        clip = coder.decodeObjectOfClass<PWDrawableObject>(kClipKey);
+    }
+    const bool closesCycle = clip && (clip.get() == this || (wasContained() && reaches(clip.get(), this)));
+    adoptClip(closesCycle ? nullptr : clip);
+    refuseDeepNesting();
 }

@@ -65,7 +65,6 @@ public:
     bool hitTest(const QPointF& point) const override;
     QList<pf::Ref<PWStyle>> allStyles() const override;
     void replaceStyles(const QHash<const PWStyle*, pf::Ref<PWStyle>>& replacements) override;
-    void setContainer(PWDrawableContainer* container) override;
 
     // The members' bounding box in the filter's user space.
     QRectF filterBoundingBox() const;
@@ -76,6 +75,8 @@ public:
 
 protected:
     void clearMemberBounds() const override;
+    void tellMembersOfMove() override;
+    int membersNestingDepth() const override;
 
 private:
     void adoptClip(const pf::Ref<PWDrawableObject>& clip);

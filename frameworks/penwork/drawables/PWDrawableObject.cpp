@@ -778,6 +778,11 @@ void PWDrawableObject::setContainer(PWDrawableContainer* container)
     clearBoundsCache();
 }
 
+void PWDrawableObject::containerDidMove()
+{
+    setContainer(container());
+}
+
 PWLayer* PWDrawableObject::layer() const
 {
     PWDrawableContainer* c = container();

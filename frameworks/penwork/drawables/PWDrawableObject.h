@@ -223,6 +223,9 @@ public:
     // Weak: the container is forgotten when it is destroyed.
     PWDrawableContainer* container() const;
     virtual void setContainer(PWDrawableContainer* container);
+    // The container was placed elsewhere (into or out of a drawing, under another transform):
+    // what the object reaches through it has changed. The object takes its container again.
+    virtual void containerDidMove();
     PWLayer* layer() const;
     PWDrawing* drawing() const;
     // The container's, or null: edits are then made without undo.

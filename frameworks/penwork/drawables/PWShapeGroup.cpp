@@ -5,6 +5,7 @@
 #include "frameworks/penwork/drawables/PWKnob.h"
 #include "frameworks/penwork/styles/PWStyle.h"
 #include "frameworks/penwork/support/RVUndoManager.h"
+#include "platform/foundation/Exception.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -15,6 +16,7 @@
 #include <QPolygonF>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -153,12 +155,27 @@ void PWShapeGroup::adoptMembers(const QList<pf::Ref<PWDrawableObject>>& members)
     m_members.clear();
     for (const auto& member : members) {
         auto* nested = dynamic_cast<const PWShapeGroup*>(member.get());
-        if (member.get() != this && !(nested && groupReaches(nested, this)))
+        if (member.get() != this && !(nested && m_wasContained && groupReaches(nested, this)))
             m_members.append(member);
     }
     for (const auto& member : m_members)
         member->setContainer(this);
+    updateNestingDepth();
     clearBoundsCache();
+}
+
+int PWShapeGroup::membersNestingDepth() const
+{
+    int deepest = 0;
+    for (const auto& member : m_members)
+        if (auto* nested = dynamic_cast<const PWShapeGroup*>(member.get()))
+            deepest = std::max(deepest, nested->nestingDepth());
+    return deepest;
+}
+
+void PWShapeGroup::updateNestingDepth()
+{
+    m_nestingDepth = 1 + membersNestingDepth();
 }
 
 QTransform PWShapeGroup::groupTransform() const
@@ -458,22 +475,43 @@ QStringList PWShapeGroup::searchableStrings() const
 
 // Container ---------------------------------------------------------------------------------
 
+PWDrawableContainer* PWShapeGroup::outerContainer() const
+{
+    return m_outer && !m_outerAlive.expired() && container() ? m_outer : nullptr;
+}
+
+void PWShapeGroup::takeOuterContainer(PWDrawableContainer* container)
+{
+    m_outer = nullptr;
+    m_outerAlive.reset();
+    if (auto* group = dynamic_cast<PWShapeGroup*>(container)) {
+        m_outer = group->outerContainer();
+        m_outerAlive = m_outer ? group->m_outerAlive : std::weak_ptr<void>();
+    } else if (pf::Reflective* reflective = container ? container->containerAsReflective() : nullptr) {
+        m_outer = container;
+        m_outerAlive = reflective->livenessToken();
+    }
+}
+
 PWDrawing* PWShapeGroup::drawing() const
 {
-    return PWDrawableObject::drawing();
+    PWDrawableContainer* c = outerContainer();
+    return c ? c->drawing() : nullptr;
 }
 PWLayer* PWShapeGroup::layer() const
 {
-    return PWDrawableObject::layer();
+    PWDrawableContainer* c = outerContainer();
+    return c ? c->layer() : nullptr;
 }
 RVUndoManager* PWShapeGroup::undoManager() const
 {
-    return PWDrawableObject::undoManager();
+    PWDrawableContainer* c = outerContainer();
+    return c ? c->undoManager() : nullptr;
 }
 
 PWImageDataManager* PWShapeGroup::imageManager() const
 {
-    PWDrawableContainer* c = container();
+    PWDrawableContainer* c = outerContainer();
     return c ? c->imageManager() : nullptr;
 }
 
@@ -523,11 +561,35 @@ QColor PWShapeGroup::selectionColour() const
 
 void PWShapeGroup::setContainer(PWDrawableContainer* container)
 {
+    const PWDrawableContainer* outerBefore = outerContainer();
+    // The outer container first: the object's own set-up asks for the undo manager.
+    takeOuterContainer(container);
     PWDrawableObject::setContainer(container);
+    if (this->container())
+        m_wasContained = true;
+    else
+        takeOuterContainer(nullptr);
     // Members reach the drawing (undo manager, image manager) through the group, so they are
-    // told again when the group moves.
+    // told when that changes. They render with the container's transform too, so their bounds
+    // are measured again, as when the group itself moves.
+    if (outerContainer() != outerBefore)
+        tellMembersOfMove();
+    else
+        clearMemberBounds();
+}
+
+void PWShapeGroup::containerDidMove()
+{
+    PWDrawableContainer* current = container();
+    takeOuterContainer(current);
+    PWDrawableObject::setContainer(current);
+    tellMembersOfMove();
+}
+
+void PWShapeGroup::tellMembersOfMove()
+{
     for (const auto& member : m_members)
-        member->setContainer(this);
+        member->containerDidMove();
 }
 
 // Copying and archiving ---------------------------------------------------------------------
@@ -547,8 +609,41 @@ void PWShapeGroup::encodeWithCoder(pf::KeyedArchiver& coder) const
     coder.encodeRect(m_referenceRect, kReferenceRectKey);
 }
 
+namespace {
+
+thread_local int t_readingLevels = 0;
+
+pf::Exception nestingTooDeep()
+{
+    return pf::Exception(QStringLiteral("PWShapeGroupNesting"),
+                         QCoreApplication::translate("PWShapeGroup", "its groups nest more than %1 levels deep")
+                             .arg(PWShapeGroup::kMaxNesting));
+}
+
+} // namespace
+
+PWShapeGroup::ReadingLevel::ReadingLevel()
+{
+    if (++t_readingLevels > kMaxNesting) {
+        --t_readingLevels;
+        throw nestingTooDeep();
+    }
+}
+
+PWShapeGroup::ReadingLevel::~ReadingLevel()
+{
+    --t_readingLevels;
+}
+
+void PWShapeGroup::refuseDeepNesting() const
+{
+    if (m_nestingDepth > kMaxNesting)
+        throw nestingTooDeep();
+}
+
 void PWShapeGroup::initWithCoder(pf::KeyedUnarchiver& coder)
 {
+    const ReadingLevel level;
     PWDrawableObject::initWithCoder(coder);
     QList<pf::Ref<PWDrawableObject>> members;
     QSet<const PWDrawableObject*> seen;
@@ -557,8 +652,14 @@ void PWShapeGroup::initWithCoder(pf::KeyedUnarchiver& coder)
             seen.insert(member.get());
             members.append(member);
         }
+    // The reference rectangle before the members: they are placed through the group's
+    // transform, which it sets.
     const QRectF reference = coder.decodeRect(kReferenceRectKey);
+    if (finiteRect(reference))
+        m_referenceRect = reference;
     adoptMembers(members);
-    m_referenceRect = finiteRect(reference) ? reference : logicalBounds();
+    refuseDeepNesting();
+    if (!finiteRect(reference))
+        m_referenceRect = logicalBounds();
     clearMemberBounds();
 }

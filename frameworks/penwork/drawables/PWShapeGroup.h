@@ -81,7 +81,20 @@ public:
     void objectDidChangeGeometry(PWDrawableObject* object, const QRectF& oldBounds) override;
     QColor selectionColour() const override;
 
+    // The members keep the group as their container, and are told only when what they reach
+    // through it changes: groups made inside out (as a file is read) tell no level below again
+    // at each level above.
     void setContainer(PWDrawableContainer* container) override;
+    void containerDidMove() override;
+
+    // Groups nest at most this deep where a drawing is read (a file, a document, an SVG import),
+    // and grouping is not offered past it: far past any drawing, and shallow enough that
+    // drawing, measuring, copying and archiving, which go down a level at a time, keep well
+    // within a thread's stack.
+    static constexpr int kMaxNesting = 1000;
+    // The levels of groups the group makes with the groups among its members (1 for a group of
+    // plain objects), as they were when it took them.
+    int nestingDepth() const { return m_nestingDepth; }
 
     // A deep copy: copied members in a new group.
     pf::Ref<pf::Object> copy() const override;
@@ -95,6 +108,28 @@ protected:
     // The members render with the group's transform, so their cached bounds go stale with it.
     // Subclasses with objects of their own in group space clear those too.
     virtual void clearMemberBounds() const;
+    // Tells each member that the group moved; subclasses tell their own objects too.
+    virtual void tellMembersOfMove();
+    // The deepest nesting of groups among the members (0 for none); subclasses add their own
+    // objects.
+    virtual int membersNestingDepth() const;
+    // Works out nestingDepth() again, after the group's objects changed.
+    void updateNestingDepth();
+    // While it lives, a level of groups being read on this thread: one past kMaxNesting is
+    // refused (an exception, which fails the reading) before the levels below it are read.
+    class ReadingLevel {
+    public:
+        ReadingLevel();
+        ~ReadingLevel();
+        ReadingLevel(const ReadingLevel&) = delete;
+        ReadingLevel& operator=(const ReadingLevel&) = delete;
+    };
+    // Whether a container ever held the group: until one has, nothing the group takes can hold
+    // it in turn, and no search of it for the group is needed.
+    bool wasContained() const { return m_wasContained; }
+    // Refuses a group read that nests past kMaxNesting (through groups read before it, which a
+    // damaged file may share among several).
+    void refuseDeepNesting() const;
 
 private:
     void adoptMembers(const QList<pf::Ref<PWDrawableObject>>& members);
@@ -117,7 +152,17 @@ private:
     // The members' outlines as they are now, in group space; null when they draw nothing.
     QRectF membersExtentInGroupSpace() const;
 
+    // The container above that is no group (a layer, a symbol master), which answers for the
+    // drawing, layer and undo and image managers: reached in one step, however deep the group
+    // lies. Null while the group has no container.
+    PWDrawableContainer* outerContainer() const;
+    void takeOuterContainer(PWDrawableContainer* container);
+
     QList<pf::Ref<PWDrawableObject>> m_members;
+    PWDrawableContainer* m_outer = nullptr;
+    std::weak_ptr<void> m_outerAlive;
+    int m_nestingDepth = 1;
+    bool m_wasContained = false;
     QRectF m_referenceRect;
     // While ungrouping, and between the ends of a batch: the members' own changes are not told
     // to the group's container.

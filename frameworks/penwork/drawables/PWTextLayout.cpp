@@ -13,6 +13,7 @@
 #include "platform/foundation/Variant.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/MeasurableFont.h"
 #include "platform/graphics/StrokeOutliner.h"
 
 #include <QFontInfo>
@@ -37,6 +38,8 @@ const QString kFontTag = QStringLiteral("pw_font");
 const QString kColourTag = QStringLiteral("pw_colour");
 
 constexpr double kMaxFontSize = 10000.0;
+// Sizes are kept above nothing: a text too small to see still lays out, its glyphs scaled down.
+constexpr double kLeastFontSize = 1e-12;
 // The thickest outline, either sign, in percent of the font size (a text adornment's bound).
 constexpr double kMaxOutlinePercent = 100.0;
 // A single line along a path is laid out this wide, so that it never wraps.
@@ -88,6 +91,8 @@ class GlyphOutlines {
 public:
     explicit GlyphOutlines(const QGlyphRun& run) : m_font(run.rawFont())
     {
+        if (!usable())
+            return;
         m_key.family = m_font.familyName();
         m_key.styleName = m_font.styleName();
         m_key.pixelSize = m_font.pixelSize();
@@ -95,8 +100,13 @@ public:
         m_key.style = int(m_font.style());
         m_key.hinting = int(m_font.hintingPreference());
     }
+    // Qt's stand-in for a font it could not load (a size under half a pixel, a fallback font that
+    // failed) has no size and no family, and crashes when asked for one: its glyphs are left out.
+    bool usable() const { return m_font.isValid() && m_font.pixelSize() > 0.0; }
     QPainterPath of(quint32 index)
     {
+        if (!usable())
+            return {};
         QHash<GlyphKey, QPainterPath>& kept = keptGlyphOutlines();
         m_key.glyph = index;
         auto found = kept.constFind(m_key);
@@ -115,13 +125,21 @@ private:
     GlyphKey m_key;
 };
 
-// Layout units to drawing units: fonts are laid out at the platform's resolution, while the
-// drawing measures a font's size in its own units.
-double unitScale(const QFont& font)
+// Layout units to drawing units: fonts are laid out at the platform's resolution, enlarged by
+// `magnification`, while the drawing measures a font's size in its own units.
+double unitScale(const QFont& font, double magnification)
 {
     const QRawFont raw = QRawFont::fromFont(font);
     const double pixels = raw.isValid() ? raw.pixelSize() : 0.0;
-    return pixels > 0.0 ? font.pointSizeF() / pixels : 1.0;
+    return (pixels > 0.0 ? font.pointSizeF() / pixels : 1.0) / magnification;
+}
+
+// A font of the text as it is laid out: enlarged by the layout's magnification, within what Qt
+// lays out faithfully.
+QFont layoutFont(QFont font, double magnification)
+{
+    font.setPointSizeF(std::clamp(font.pointSizeF() * magnification, pf::MeasurableFont::kLeastSize, kMaxFontSize));
+    return font;
 }
 
 QString titleCased(const QString& text)
@@ -213,18 +231,31 @@ QFont PWTextLayout::displayedFont(const QFont& base) const
     double size = font.pointSizeF() > 0.0 ? font.pointSizeF() : 12.0;
     if (m_format.superscript != 0)
         size *= std::pow(0.7, std::min(std::abs(m_format.superscript), 3));
-    font.setPointSizeF(std::clamp(size, 0.1, kMaxFontSize));
+    font.setPointSizeF(std::clamp(size, kLeastFontSize, kMaxFontSize));
     font.setUnderline(false);
     font.setStrikeOut(false);
     font.setCapitalization(m_format.capitalization == PWTextFormat::CapsSmall ? QFont::SmallCaps : QFont::MixedCase);
     return font;
 }
 
-QList<QTextLayout::FormatRange> PWTextLayout::formatRanges(int length, double k) const
+double PWTextLayout::layoutMagnification(int length) const
+{
+    double smallest = displayedFont().pointSizeF();
+    double largest = smallest;
+    for (const PWTextRun& run : pwtext::runsFittingLength(m_format.runs, length)) {
+        const double size = displayedFont(run.font).pointSizeF();
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+    }
+    const double magnification = std::max(1.0, pf::MeasurableFont::kLeastSize / smallest);
+    return std::max(1.0, std::min(magnification, kMaxFontSize / largest));
+}
+
+QList<QTextLayout::FormatRange> PWTextLayout::formatRanges(int length, double k, double magnification) const
 {
     QList<QTextLayout::FormatRange> ranges;
     for (const PWTextRun& run : pwtext::runsFittingLength(m_format.runs, length)) {
-        QFont font = displayedFont(run.font);
+        QFont font = layoutFont(displayedFont(run.font), magnification);
         if (m_format.kerning != 0.0)
             font.setLetterSpacing(QFont::AbsoluteSpacing, m_format.kerning / k);
         QTextLayout::FormatRange range;
@@ -293,12 +324,13 @@ void PWTextLayout::layOutInBox(const QSizeF& box)
     // Line separators break lines within one layout, as newlines do in the text.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 
-    QFont font = displayedFont();
-    const double k = unitScale(font);
+    const double magnification = layoutMagnification(int(text.size()));
+    QFont font = layoutFont(displayedFont(), magnification);
+    const double k = unitScale(font, magnification);
     if (m_format.kerning != 0.0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, m_format.kerning / k);
     QTextLayout layout(text, font);
-    layout.setFormats(formatRanges(int(text.size()), k));
+    layout.setFormats(formatRanges(int(text.size()), k, magnification));
     QTextOption option(qtAlignment(m_format.alignment));
     option.setWrapMode(wrapModeFor(text, m_format.wrapsLines));
     layout.setTextOption(option);
@@ -385,12 +417,13 @@ void PWTextLayout::layOutAlongPath(const pf::BezierPath& path, int mode)
     if (text.isEmpty() || !(total > 0.0) || !std::isfinite(total))
         return;
 
-    QFont font = displayedFont();
-    const double k = unitScale(font);
+    const double magnification = layoutMagnification(int(text.size()));
+    QFont font = layoutFont(displayedFont(), magnification);
+    const double k = unitScale(font, magnification);
     if (m_format.kerning != 0.0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, m_format.kerning / k);
     QTextLayout layout(text, font);
-    layout.setFormats(formatRanges(int(text.size()), k));
+    layout.setFormats(formatRanges(int(text.size()), k, magnification));
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);

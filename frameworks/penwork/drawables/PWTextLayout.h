@@ -153,8 +153,13 @@ private:
     void addDecorations(QPainterPath& path, const QFontMetricsF& metrics, double x, double width,
                         double baseline) const;
     double outlinePenWidth() const;
-    // The runs that fit `length` characters, as layout formats of the displayed fonts.
-    QList<QTextLayout::FormatRange> formatRanges(int length, double unitScale) const;
+    // The factor the fonts of a text of `length` characters are enlarged by for layout: enough
+    // for the smallest to be measured faithfully (pf::MeasurableFont), no more than keeps the
+    // largest within the largest size.
+    double layoutMagnification(int length) const;
+    // The runs that fit `length` characters, as layout formats of the displayed fonts enlarged
+    // by `magnification`.
+    QList<QTextLayout::FormatRange> formatRanges(int length, double unitScale, double magnification) const;
     // Stretches of `length` characters with their fill colour (invalid: the format's), in order.
     QList<std::pair<std::pair<int, int>, QColor>> colourSegments(int length) const;
 

@@ -2,6 +2,8 @@
 
 #include "frameworks/penwork/drawables/PWTextLayout.h"
 
+#include "platform/graphics/MeasurableFont.h"
+
 #include <QFontInfo>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,8 +28,9 @@ bool sameFont(const QFont& a, const QFont& b)
     if (a.family() == b.family() && a.styleName() == b.styleName() && a.weight() == b.weight()
         && a.italic() == b.italic())
         return true;
-    const QFontInfo ia(a);
-    const QFontInfo ib(b);
+    // Resolved at a size Qt loads: fonts too small for it all resolve to no family, alike.
+    const QFontInfo ia(pf::MeasurableFont(a).font());
+    const QFontInfo ib(pf::MeasurableFont(b).font());
     return ia.family() == ib.family() && ia.styleName() == ib.styleName() && ia.weight() == ib.weight()
         && ia.italic() == ib.italic();
 }

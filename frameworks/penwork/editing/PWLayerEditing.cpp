@@ -519,7 +519,14 @@ bool PWLayerEditing::group(PWObjectDrawingLayer& layer, const QString& actionNam
 
 bool PWLayerEditing::canGroup(const PWObjectDrawingLayer& layer)
 {
-    return !layer.locked() && layer.countOfSelectedAvailableObjects() >= 2;
+    if (layer.locked() || layer.countOfSelectedAvailableObjects() < 2)
+        return false;
+    // Groups nest no deeper than a drawing may be read with.
+    for (const auto& object : layer.selectedAvailableObjects())
+        if (auto* group = dynamic_cast<const PWShapeGroup*>(object.get());
+            group && group->nestingDepth() >= PWShapeGroup::kMaxNesting)
+            return false;
+    return true;
 }
 
 bool PWLayerEditing::ungroup(PWObjectDrawingLayer& layer, const QString& actionName)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -137,7 +138,51 @@ private:
 
 thread_local TileMemo t_tiles;
 
+// A tile that the pass's budget would leave less than this share of its resolution along each
+// side is left out: so coarse a tile would no longer show the pattern.
+constexpr double kLeastScale = 1.0 / 8.0;
+
+struct PassWork {
+    quint64 pass = 0;
+    double spent = 0.0;
+    bool warned = false;
+};
+thread_local PassWork t_passWork;
+
+PassWork& passWork()
+{
+    const quint64 pass = pf::GraphicsContext::passNumber();
+    if (t_passWork.pass != pass)
+        t_passWork = PassWork{pass, 0.0, false};
+    return t_passWork;
+}
+
+void warnPassSpent(PassWork& work)
+{
+    if (std::exchange(work.warned, true))
+        return;
+    pf::logWarning(QStringLiteral("Pattern fill: the patterns of the drawing pass more than their work together "
+                                  "(%1 million pixels); the rest are drawn from coarser tiles or left out")
+                       .arg(qRound(PWObjectPatternFill::kMaxPassWork / 1e6)));
+}
+
+// The pixels of the painter's device that filling `path` touches at most.
+double paintedPixels(const pf::BezierPath& path, const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device)
+        return 0.0;
+    const QRectF covered =
+        painter.deviceTransform().mapRect(path.bounds()) & QRectF(0, 0, device->width(), device->height());
+    return covered.isEmpty() ? 0.0 : covered.width() * covered.height();
+}
+
 } // namespace
+
+double PWObjectPatternFill::passWorkSpent()
+{
+    return passWork().spent;
+}
 
 PF_DEFINE_CLASS(PWObjectPatternFill, PWFill)
 {
@@ -211,16 +256,36 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     const double pixelsPerUnit = std::sqrt(std::abs(toDevice.determinant()));
     if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit))
         return;
-    const double wide =
+    double wide =
         pixelTiles ? pixelTiles->x() : std::clamp(std::ceil(m_tile.width() * pixelsPerUnit), 1.0, double(kMaxTileSide));
-    const double high = pixelTiles ? pixelTiles->y()
-                                   : std::clamp(std::ceil(m_tile.height() * pixelsPerUnit), 1.0, double(kMaxTileSide));
+    double high = pixelTiles ? pixelTiles->y()
+                             : std::clamp(std::ceil(m_tile.height() * pixelsPerUnit), 1.0, double(kMaxTileSide));
+    auto keyFor = [&](double w, double h) {
+        return TileKey{m_objects.constData(), m_tile,
+                       QSize(int(w), int(h)), int(context->painter().renderHints().toInt()),
+                       context->isFlipped(),  context->isDrawingToScreen()};
+    };
+    QImage tile = depth > 1 ? t_tiles.find(keyFor(wide, high)) : QImage();
+    // The pass's work: the tile, unless one is kept, and the fill where it lies in an enclosing
+    // pattern's tile (the outermost fill is the drawing's own).
+    PassWork& work = passWork();
+    const double fillWork = depth > 1 ? paintedPixels(path, context->painter()) : 0.0;
+    const double tileWork = tile.isNull() ? wide * high : 0.0;
+    if (work.spent + fillWork + tileWork > kMaxPassWork) {
+        warnPassSpent(work);
+        const double left = kMaxPassWork - work.spent - fillWork;
+        const double lower = left > 0.0 && tileWork > 0.0 ? std::sqrt(left / tileWork) : 0.0;
+        if (lower < kLeastScale)
+            return;
+        wide = std::max(1.0, std::floor(wide * lower));
+        high = std::max(1.0, std::floor(high * lower));
+        pixelTiles.reset();
+        tile = depth > 1 ? t_tiles.find(keyFor(wide, high)) : QImage();
+    }
+    work.spent += fillWork + (tile.isNull() ? wide * high : 0.0);
+    const TileKey key = keyFor(wide, high);
     const QTransform tileToImage = QTransform::fromTranslate(-m_tile.left(), -m_tile.top())
         * QTransform::fromScale(wide / m_tile.width(), high / m_tile.height());
-    const TileKey key{m_objects.constData(),       m_tile,
-                      QSize(int(wide), int(high)), int(context->painter().renderHints().toInt()),
-                      context->isFlipped(),        context->isDrawingToScreen()};
-    QImage tile = depth > 1 ? t_tiles.find(key) : QImage();
     if (tile.isNull()) {
         tile = QImage(int(wide), int(high), QImage::Format_ARGB32_Premultiplied);
         if (tile.isNull())

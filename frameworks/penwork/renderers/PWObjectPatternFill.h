@@ -23,6 +23,15 @@ public:
     static constexpr int kMaxTileSide = 2048;
     // Patterns within patterns are drawn this deep at most.
     static constexpr int kMaxNesting = 8;
+    // The pixels all patterns together may draw in one drawing pass of a thread (a band of a
+    // drawing on its own thread): each tile made, and each fill laid into the tile of an
+    // enclosing pattern. A tile is bounded, but patterns filled with patterns multiply their
+    // tiles by the shapes of every level, which no tile's bound holds. What comes after the
+    // budget is spent is drawn from tiles of a lower resolution, down to an eighth, then left
+    // out; the pass says so once.
+    static constexpr double kMaxPassWork = 256.0 * 1024 * 1024;
+    // The pixels this thread's patterns have drawn in its latest drawing pass.
+    static double passWorkSpent();
 
     PWObjectPatternFill();
     PWObjectPatternFill(const PWObjectPatternFill& other);

@@ -275,9 +275,10 @@ pf::Ref<PWDrawableObject> PWSVGDrawingBuilder::maskObject(const PWSVGElement& ma
         auto regionShape = PWDrawableShape::drawableShapeWithPath(*regionPath, regionStyle);
         clip = PWClippingGroup::clippingGroupWithObjects(painted.objects, regionShape, PWClippingGroup::ClipCoverage);
     }
-    // A mask may be masked in turn, placed as the element's own would be.
+    // A mask may be masked in turn, placed as the element's own would be; that use counts
+    // among those within masks, as a clip path's own clip does.
     if (clip && !maskStyle.maskId.isEmpty())
-        if (const PWSVGElement* outer = referencedElement(maskStyle.maskId, "mask")) {
+        if (const PWSVGElement* outer = referencedElement(maskStyle.maskId, "mask"); outer && takeNestedClip()) {
             int outerKind = PWClippingGroup::ClipLuminance;
             pf::Ref<PWDrawableObject> outerClip = maskObject(*outer, bbox, ctm, &outerKind);
             clip = outerClip ? PWClippingGroup::clippingGroupWithObjects({clip}, outerClip, outerKind) : nullptr;

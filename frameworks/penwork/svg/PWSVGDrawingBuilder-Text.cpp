@@ -13,6 +13,7 @@
 #include "frameworks/penwork/svg/PWSVGValueParsing.h"
 
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/MeasurableFont.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -35,6 +36,10 @@ constexpr int kX = int(LengthAxis::Horizontal);
 constexpr int kY = int(LengthAxis::Vertical);
 // The thickest text outline the framework draws, in percent of the font size.
 constexpr double kMaxOutlinePercent = 100.0;
+// Font sizes are kept within these, in user units and in the drawing: a label of a map drawn in
+// kilometres or degrees is a small fraction of a unit.
+constexpr double kLeastFontSize = 1e-12;
+constexpr double kMaxFontSize = 10000.0;
 
 // The font an SVG text run asks for; the size is in user units and becomes points one to one.
 QFont fontForStyle(const Style& style, double size)
@@ -51,23 +56,40 @@ QFont fontForStyle(const Style& style, double size)
         font.setStyleHint(QFont::SansSerif);
     else if (family == u"monospace")
         font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(std::clamp(size, 0.01, 10000.0));
+    font.setPointSizeF(std::clamp(size, kLeastFontSize, kMaxFontSize));
     font.setWeight(QFont::Weight(std::clamp(style.fontWeight, 100, 900)));
     font.setItalic(style.italic);
     return font;
 }
 
-// Font metrics at 72 dots per inch, where a point of font size is one unit of the drawing.
-QFontMetricsF drawingFontMetrics(const QFont& font)
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(qRound(72.0 / 0.0254));
-        image.setDotsPerMeterY(qRound(72.0 / 0.0254));
+// Font metrics at 72 dots per inch, where a point of font size is one unit of the drawing. A
+// small font is measured enlarged (see pf::MeasurableFont) and its measures scaled back down.
+class DrawingFontMetrics {
+public:
+    explicit DrawingFontMetrics(const QFont& font)
+        : m_measured(font), m_metrics(m_measured.font(), &device()), m_scale(1.0 / m_measured.magnification())
+    {
+    }
+    double ascent() const { return m_metrics.ascent() * m_scale; }
+    double height() const { return m_metrics.height() * m_scale; }
+    double horizontalAdvance(const QString& text) const { return m_metrics.horizontalAdvance(text) * m_scale; }
+
+private:
+    static QImage& device()
+    {
+        static QImage image = [] {
+            QImage made(1, 1, QImage::Format_ARGB32_Premultiplied);
+            made.setDotsPerMeterX(qRound(72.0 / 0.0254));
+            made.setDotsPerMeterY(qRound(72.0 / 0.0254));
+            return made;
+        }();
         return image;
-    }();
-    return QFontMetricsF(font, &device);
-}
+    }
+
+    pf::MeasurableFont m_measured;
+    QFontMetricsF m_metrics;
+    double m_scale;
+};
 
 struct TextRun {
     QString text;
@@ -218,10 +240,11 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
             chunkAnchors.append(run.style.anchor);
         }
         pen += QPointF(run.dx, run.dy);
-        if (run.text.isEmpty())
+        // Text of no size draws nothing and takes no room.
+        if (run.text.isEmpty() || !(run.style.fontSize > 0.0))
             continue;
         const QFont font = fontForStyle(run.style, run.style.fontSize);
-        const QFontMetricsF metrics = drawingFontMetrics(font);
+        const DrawingFontMetrics metrics(font);
         // A long run is laid out in stretches of its own, so that drawing a part of it lays out
         // that part and not the whole line.
         for (qsizetype from = 0; from < run.text.size();) {
@@ -254,7 +277,7 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
     // cells of all its glyphs, each piece's advance by its font's ascent and descent.
     QRectF textBounds;
     for (const Piece& piece : pieces) {
-        const QFontMetricsF metrics = drawingFontMetrics(piece.font);
+        const DrawingFontMetrics metrics(piece.font);
         const QRectF cells(piece.origin.x() + anchorShift(piece), piece.origin.y() - metrics.ascent(), piece.advance,
                            metrics.height());
         if (cells.width() > 0.0 && cells.height() > 0.0)
@@ -268,7 +291,7 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
         if (!s.visible)
             continue;
         const double shift = anchorShift(piece);
-        const QFontMetricsF metrics = drawingFontMetrics(piece.font);
+        const DrawingFontMetrics metrics(piece.font);
         // A little room to the right and below, so that the box never wraps or clips the run:
         // the layout rounds each advance to a 64th of a point, which adds up along a long run.
         const double rounding = piece.text.size() > 256 && fontScale > 0.0 ? piece.text.size() / 64.0 / fontScale : 0.0;
@@ -276,7 +299,7 @@ bool PWSVGDrawingBuilder::buildText(const PWSVGElement& element, const Style& st
                          piece.advance + s.fontSize * 0.25 + 1.0 + rounding, metrics.height() + 1.0);
         const QRectF textBox = textBounds;
         QFont drawingFont = piece.font;
-        const double size = std::clamp(s.fontSize * fontScale, 0.01, 10000.0);
+        const double size = std::clamp(s.fontSize * fontScale, kLeastFontSize, kMaxFontSize);
         drawingFont.setPointSizeF(size);
         // The run as a text shape filled with `fill` (clear for none) and outlined `outline`
         // percent of its size wide (negative: filled too) in `stroke`.

@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QtMath>
 
@@ -374,7 +375,8 @@ Style PWSVGDrawingBuilder::computeStyle(const PWSVGElement& element, const Style
             const double resolved = size->unit == Length::Percent
                 ? parent.fontSize * size->value / 100.0
                 : pwsvg::resolveLength(*size, LengthAxis::Other, m_viewport, parent.fontSize);
-            if (resolved > 0.0 && std::isfinite(resolved))
+            // A size of nothing is a size: its text draws nothing.
+            if (resolved >= 0.0 && std::isfinite(resolved))
                 style.fontSize = resolved;
         }
     }
@@ -845,6 +847,16 @@ void PWSVGDrawingBuilder::buildRootChildren(const QTransform& ctm, double opacit
         appendClipped(m_root, rootStyle, ctm, content, objects);
 }
 
+namespace {
+
+QString groupsTooDeep()
+{
+    return QCoreApplication::translate("PWSVGImporter", "Groups nest more than %1 levels deep.")
+        .arg(PWShapeGroup::kMaxNesting);
+}
+
+} // namespace
+
 bool PWSVGDrawingBuilder::addObject(const pf::Ref<PWDrawableObject>& object, Objects& out)
 {
     if (++m_objectCount > kMaxObjects)
@@ -853,6 +865,9 @@ bool PWSVGDrawingBuilder::addObject(const pf::Ref<PWDrawableObject>& object, Obj
                                                 "The document makes more than "
                                                 "%1 objects.")
                         .arg(kMaxObjects));
+    if (auto* group = dynamic_cast<const PWShapeGroup*>(object.get());
+        group && group->nestingDepth() > PWShapeGroup::kMaxNesting)
+        return fail(kPWSVGErrorTooComplex, groupsTooDeep());
     out.append(object);
     return true;
 }
@@ -871,7 +886,13 @@ void PWSVGDrawingBuilder::appendGrouped(const Objects& objects, Objects& out)
         QRectF bounds;
         for (qsizetype i = 0; i < objects.size(); ++i)
             bounds = bounds.united(objects.boundsAt(i));
-        out.append(PWShapeGroup::groupWithObjects(objects.objects, bounds), bounds);
+        auto group = PWShapeGroup::groupWithObjects(objects.objects, bounds);
+        // Groups made at other levels (clipping groups within groups) may add to the levels.
+        if (group->nestingDepth() > PWShapeGroup::kMaxNesting) {
+            fail(kPWSVGErrorTooComplex, groupsTooDeep());
+            return;
+        }
+        out.append(group, bounds);
     }
 }
 
@@ -905,6 +926,13 @@ bool PWSVGDrawingBuilder::buildElement(const PWSVGElement& element, const Style&
                         .arg(kMaxVisits));
     if (element.isText() || !renderedElements().contains(element.name) || !pwsvg::passesConditions(element))
         return true;
+    const QScopedValueRollback level(m_buildDepth, m_buildDepth + 1);
+    if (m_buildDepth > kMaxBuildDepth)
+        return fail(kPWSVGErrorTooComplex,
+                    QCoreApplication::translate("PWSVGImporter",
+                                                "Elements nest more than %1 levels deep, with those their uses "
+                                                "show.")
+                        .arg(kMaxBuildDepth));
     Style style = computeStyle(element, parentStyle);
     if (style.displayNone)
         return true;

@@ -45,6 +45,10 @@ public:
     static constexpr int kMaxObjects = 250000;
     static constexpr int kMaxVisits = 1000000;
     static constexpr int kMaxUseDepth = 32;
+    // Elements are built this many levels deep at most, the levels of the elements uses show
+    // counted where they are shown (each level may make a level of groups): past it the document
+    // is refused as the level is reached. Groups nest no deeper than a drawing may hold them.
+    static constexpr int kMaxBuildDepth = 1000;
     // Uses may multiply a document's elements into at most this many steps per element written,
     // plus a free allowance: far beyond what symbols, patterns and grids drawn with uses need,
     // yet a few kilobytes of uses nested in uses can no longer demand a million steps.
@@ -320,6 +324,7 @@ private:
     int m_imageDepth = 0;
     int m_objectCount = 0;
     int m_visits = 0;
+    int m_buildDepth = 0;
     mutable qint64 m_stylesComputed = 0;
     // Pieces of geometry made so far, and how many the build may make.
     qint64 m_piecesMade = 0;

@@ -3,9 +3,9 @@
 #include "platform/foundation/ClassBuilder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/MeasurableFont.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QLineF>
 #include <QPainter>
 
@@ -55,11 +55,13 @@ void postChange(const QVariantList& states)
                                                  {{QStringLiteral("rect"), rect}, {QStringLiteral("guides"), states}});
 }
 
-QFont labelFont(double scale)
+// The label keeps its size on the screen: in the drawing, which the view scales, it is smaller
+// the further the view zooms in (and measured and drawn enlarged where it is too small for Qt).
+pf::MeasurableFont labelFont(double scale)
 {
     QFont font;
     font.setPointSizeF(kLabelPointSize / scale);
-    return font;
+    return pf::MeasurableFont(font);
 }
 
 } // namespace
@@ -187,10 +189,9 @@ QRectF PWDimensionGuide::displayRectFor(QPointF start, QPointF end, const QStrin
 {
     if (!(scale > 0.0) || !std::isfinite(scale))
         scale = 1.0;
-    const QFontMetricsF metrics(labelFont(scale));
     const QRectF line = QRectF(start, end).normalized();
     // As wide as the box draw() fills behind the text.
-    const QSizeF labelSize(metrics.horizontalAdvance(labelText) + 4.0 / scale, metrics.height());
+    const QSizeF labelSize = labelFont(scale).lineSize(labelText) + QSizeF(4.0 / scale, 0.0);
     const QPointF mid = (start + end) / 2.0;
     const QRectF label(mid - QPointF(labelSize.width() / 2.0, labelSize.height() / 2.0), labelSize);
     const double margin = kTickLength / scale + 1.0;
@@ -226,14 +227,12 @@ void PWDimensionGuide::draw(QPainter& painter, double scale) const
     painter.drawLine(QLineF(m_start - across, m_start + across));
     painter.drawLine(QLineF(m_end - across, m_end + across));
     if (!m_label.isEmpty()) {
-        const QFont font = labelFont(scale);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        const QSizeF size(metrics.horizontalAdvance(m_label) + 4.0 / scale, metrics.height());
+        const pf::MeasurableFont font = labelFont(scale);
+        const QSizeF size = font.lineSize(m_label) + QSizeF(4.0 / scale, 0.0);
         const QPointF mid = (m_start + m_end) / 2.0;
         const QRectF box(mid - QPointF(size.width() / 2.0, size.height() / 2.0), size);
         painter.fillRect(box, QColor(255, 255, 255, 220));
-        painter.drawText(box, Qt::AlignCenter, m_label);
+        font.drawText(painter, box, Qt::AlignCenter, m_label);
     }
     painter.restore();
 }

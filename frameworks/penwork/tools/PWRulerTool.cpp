@@ -3,6 +3,7 @@
 #include "frameworks/penwork/layers/PWDrawing.h"
 #include "frameworks/penwork/tools/PWToolView.h"
 #include "platform/foundation/ClassBuilder.h"
+#include "platform/graphics/MeasurableFont.h"
 
 #include <QFont>
 #include <QPainter>
@@ -108,15 +109,16 @@ void PWRulerTool::drawToolFeedback(QPainter& painter, const QRectF&, double scal
         const QPointF d = normal.p2() - normal.p1();
         painter.drawLine(end - d, end + d);
     }
+    // Ten points on the screen, however far the view zooms in.
     QFont font = painter.font();
     font.setPointSizeF(10.0 * unit);
-    painter.setFont(font);
+    const pf::MeasurableFont label(font);
     const QString text = measurementText(m_drawing);
     const QPointF at = m_line.p2() + QPointF(8 * unit, -8 * unit);
-    const QRectF box = painter.fontMetrics().boundingRect(text);
+    const QRectF box = label.boundingRect(text);
     painter.fillRect(QRectF(at + box.topLeft(), box.size()).adjusted(-2 * unit, -1 * unit, 2 * unit, 1 * unit),
                      QColor(255, 255, 240, 230));
     painter.setPen(Qt::black);
-    painter.drawText(at, text);
+    label.drawText(painter, at, text);
     painter.restore();
 }

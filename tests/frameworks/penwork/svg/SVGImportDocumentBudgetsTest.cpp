@@ -131,26 +131,35 @@ TEST(SVGImportDocumentBudgets, TextCharactersAreCountedOverAllItsRunsTable)
     // The bound holds for the whole text, its tspans together: a text of exactly the bound keeps
     // all and says nothing; two runs that pass it together are cut off where they do.
     const qint64 limit = PWSVGDrawingBuilder::kMaxTextCharacters;
+    // A bound that falls between the halves of a character written as a surrogate pair cuts
+    // before the pair, never leaving half a character.
     struct Case {
         const char* what;
         QList<qint64> runs;
+        QString after; // written after the runs' letters
+        qint64 kept;
         bool cut;
     };
+    const QString pair = QString::fromUcs4(U"\U0001F600");
     const Case cases[] = {
-        {"exactly the bound", {limit}, false},
-        {"two runs past it together", {limit / 2 + 5, limit / 2 + 5}, true},
+        {"exactly the bound", {limit}, {}, limit, false},
+        {"two runs past it together", {limit / 2 + 5, limit / 2 + 5}, {}, limit, true},
+        {"a pair across the bound", {limit - 1}, pair, limit - 1, true},
+        {"a pair across the bound in a second run", {limit / 2, limit / 2 - 1}, pair, limit - 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString body;
         for (qint64 run : c.runs)
             body += "<tspan>" + QString(run, u'x') + "</tspan>";
+        body.insert(body.size() - int(qstrlen("</tspan>")), c.after);
         LogCapture log;
         auto drawing = imported(svg("<text y=\"20\">" + body + "</text>"));
-        qint64 total = 0;
+        QString text;
         for (const auto& shape : objectsOfClass<PWTextShape>(drawing))
-            total += shape->text().size();
-        EXPECT_EQ(total, limit);
+            text += shape->text();
+        EXPECT_EQ(text.size(), c.kept);
+        EXPECT_FALSE(text.isEmpty() || text.back().isSurrogate());
         EXPECT_EQ(log.lines().join('\n').contains("cut off"), c.cut);
     }
 }
@@ -206,8 +215,11 @@ TEST(SVGImportDocumentBudgets, FiltersOfOnePassShareOneBudgetOfWork)
     const auto [many, manyWarnings] = filterPassWork(150);
     EXPECT_DOUBLE_EQ(many, 99 * one);
     EXPECT_EQ(manyWarnings, 1);
-    // Each pass starts afresh: drawn again, the same work.
-    EXPECT_DOUBLE_EQ(filterPassWork(150).first, many);
+    // Each pass starts afresh: drawn again, the same work, and the pass says again that it ran
+    // out.
+    const auto [again, againWarnings] = filterPassWork(150);
+    EXPECT_DOUBLE_EQ(again, many);
+    EXPECT_EQ(againWarnings, 1);
 }
 
 TEST(SVGImportDocumentBudgets, AMarkersStyleIsWorkedOutOncePerPathNotPerVertex)
@@ -487,35 +499,57 @@ TEST(SVGImportDocumentBudgets, APatternsKeptTileServesOnlyFillsOfItsOwnSize)
     EXPECT_EQ(QColor(shared.pixel(102, 102)).red(), 204);
 }
 
-TEST(SVGImportDocumentBudgets, ClipPathsWithinClipPathsAreBoundedPerDocument)
+TEST(SVGImportDocumentBudgets, ClipPathsAndMasksWithinTheirKindAreBoundedPerDocumentTable)
 {
-    // Two rects in each level clipped by the next, 14 levels: 2^14 clips without the bound.
-    QString levels;
-    for (int k = 0; k < 14; ++k)
-        levels += QStringLiteral("<clipPath id=\"c%1\"><rect width=\"100\" height=\"60\" clip-path=\"url(#c%2)\"/>"
-                                 "<rect y=\"40\" width=\"100\" height=\"60\" clip-path=\"url(#c%2)\"/></clipPath>")
-                      .arg(k)
-                      .arg(k + 1);
-    levels += "<clipPath id=\"c14\"><circle cx=\"50\" cy=\"50\" r=\"40\"/></clipPath>";
-    LogCapture log;
-    auto drawing = imported(svg(levels + "<rect width=\"100\" height=\"100\" clip-path=\"url(#c0)\"/>"));
-    int groups = 0;
-    std::function<void(const pf::Ref<PWDrawableObject>&)> count = [&](const pf::Ref<PWDrawableObject>& object) {
-        if (!object)
-            return;
-        if (auto clipping = std::dynamic_pointer_cast<PWClippingGroup>(object)) {
-            ++groups;
-            count(clipping->clip());
-        }
-        if (auto group = std::dynamic_pointer_cast<PWShapeGroup>(object))
-            for (const auto& member : group->members())
-                count(member);
+    // Two rects in each level clipped or masked by the next, 14 levels: 2^14 clips without the
+    // bound, which holds them to kMaxNestedClips and says so once. A mask may be masked in turn
+    // as well: those count too. Each use makes one group of the kind's clip.
+    struct Case {
+        const char* kind;
+        const char* property;
+        const char* paint;
+        bool maskedInTurn;
+        int clipKind;
     };
-    for (const auto& object : objectsOf(drawing))
-        count(object);
-    EXPECT_GT(groups, PWSVGDrawingBuilder::kMaxNestedClips);
-    EXPECT_LE(groups, PWSVGDrawingBuilder::kMaxNestedClips + 2);
-    EXPECT_TRUE(log.lines().join('\n').contains("clip paths and masks within clip paths"));
+    const Case cases[] = {
+        {"clipPath", "clip-path", "", false, PWClippingGroup::ClipCoverage},
+        {"mask", "mask", " fill=\"white\"", false, PWClippingGroup::ClipLuminance},
+        {"mask", "mask", " fill=\"white\"", true, PWClippingGroup::ClipLuminance},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.maskedInTurn ? " masked in turn" : ""));
+        QString levels;
+        for (int k = 0; k < 14; ++k)
+            levels += QStringLiteral("<%1 id=\"c%2\"%6><rect width=\"100\" height=\"60\"%4 %5=\"url(#c%3)\"/>"
+                                     "<rect y=\"40\" width=\"100\" height=\"60\"%4 %5=\"url(#c%3)\"/></%1>")
+                          .arg(c.kind)
+                          .arg(k)
+                          .arg(k + 1)
+                          .arg(c.paint, c.property,
+                               c.maskedInTurn ? QStringLiteral(" mask=\"url(#c%1)\"").arg(k + 1) : QString());
+        levels += QStringLiteral("<%1 id=\"c14\"><circle cx=\"50\" cy=\"50\" r=\"40\"%2/></%1>").arg(c.kind, c.paint);
+        LogCapture log;
+        auto drawing = imported(svg(
+            levels
+            + QStringLiteral("<rect width=\"100\" height=\"100\" fill=\"navy\" %1=\"url(#c0)\"/>").arg(c.property)));
+        int uses = 0;
+        std::function<void(const pf::Ref<PWDrawableObject>&)> count = [&](const pf::Ref<PWDrawableObject>& object) {
+            if (!object)
+                return;
+            if (auto clipping = std::dynamic_pointer_cast<PWClippingGroup>(object)) {
+                uses += clipping->clipKind() == c.clipKind;
+                count(clipping->clip());
+            }
+            if (auto group = std::dynamic_pointer_cast<PWShapeGroup>(object))
+                for (const auto& member : group->members())
+                    count(member);
+        };
+        for (const auto& object : objectsOf(drawing))
+            count(object);
+        EXPECT_GT(uses, PWSVGDrawingBuilder::kMaxNestedClips);
+        EXPECT_LE(uses, PWSVGDrawingBuilder::kMaxNestedClips + 2);
+        EXPECT_EQ(log.lines().filter("clip paths and masks within clip paths").size(), 1);
+    }
 }
 
 TEST(SVGImportDocumentBudgets, DegenerateArcsAreDrawnAsSVGSaysTable)

@@ -236,3 +236,53 @@ TEST(SVGImportText, LinksAndTrefsGiveTheirCharacterData)
                              "<tref xlink:href='#t' display='none'/><tref xlink:href='#missing'/></text>")),
               QStringList({"Text"}));
 }
+
+// Text under half a point (a map's labels in kilometres) imports at its size, directly and
+// through a scale, measures, draws in proportion and survives saving; a size of nothing draws
+// nothing.
+TEST(SVGImportText, SmallAndZeroFontSizesImportAtTheirSize)
+{
+    struct Case {
+        const char* body;
+        double size; // 0: no text
+    };
+    const Case cases[] = {
+        {R"svg(<text font-size="0.3" x="10" y="50">small</text>)svg", 0.3},
+        {R"svg(<text font-size="0.1" x="10" y="50">small</text>)svg", 0.1},
+        {R"svg(<text font-size="1e-9" x="10" y="50">small</text>)svg", 1e-9},
+        {R"svg(<text font-size="0.005" x="10" y="50">small</text>)svg", 0.005},
+        {R"svg(<g transform="scale(0.001)"><text font-size="300" x="10000" y="50000">small</text></g>)svg", 0.3},
+        {R"svg(<text font-size="0" x="10" y="50">small</text>)svg", 0.0},
+        {R"svg(<g font-size="0"><text x="10" y="50">small</text></g>)svg", 0.0},
+    };
+    auto inkIn = [](const pf::Ref<PWDrawing>& drawing, const QRectF& area) {
+        return PWRenderingOutput::image(*drawing, area, QSize(300, 150), pf::Color::white())
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    auto isDark = [](QRgb p) { return qGray(p) < 128; };
+    const int referenceInk = count(
+        inkIn(imported(R"svg(<text font-size="30" x="10" y="50">small</text>)svg"), QRectF(4, 14, 90, 45)), isDark);
+    EXPECT_GT(referenceInk, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto drawing = imported(QString::fromUtf8(c.body));
+        ASSERT_TRUE(drawing);
+        const auto objects = objectsOf(drawing);
+        if (c.size == 0.0) {
+            EXPECT_TRUE(objects.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(objects.size(), 1);
+        auto shape = std::dynamic_pointer_cast<PWTextShape>(objects.first());
+        ASSERT_TRUE(shape);
+        EXPECT_DOUBLE_EQ(shape->textAttributes().value(kPWTextFontSizeAttribute).toDouble(), c.size);
+        // Drawn where it stands, as large as the same text of size 30 is seen a hundredth as close.
+        const QRectF area(10.0 - 0.2 * c.size, 50.0 - 1.2 * c.size, 3.0 * c.size, 1.5 * c.size);
+        EXPECT_NEAR(count(inkIn(drawing, area), isDark), referenceInk, referenceInk * 0.15);
+        const QRectF bounds = shape->bounds();
+        auto reopened = savedAndReopened(drawing);
+        ASSERT_TRUE(reopened);
+        ASSERT_EQ(objectsOf(reopened).size(), 1);
+        EXPECT_EQ(objectsOf(reopened).first()->bounds(), bounds);
+    }
+}

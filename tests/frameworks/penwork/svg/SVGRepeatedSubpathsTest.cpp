@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -518,29 +519,43 @@ TEST(SVGRepeatedSubpaths, AnIconWithRingsWrittenTwiceShowsTheirHoles)
 
 TEST(SVGRepeatedSubpaths, AnIconWithOutlinesWrittenTwiceDrawsAsWrittenOnce)
 {
-    auto draw = [](const QString& name, double scale) {
+    // The icon as written, and shown through a viewBox at a hundredth and at twice its size:
+    // copies count as such by their distance in the drawing (a thirty-second of its unit),
+    // whatever scale puts them there.
+    auto draw = [](const QString& name, double viewScale, double pixelScale) {
+        QFile file(quillory::test::fixturePath(QStringLiteral("svg/cases/") + name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray data = file.readAll();
+        const QSizeF page = QSizeF(200, 100) * viewScale;
+        data.replace("width=\"200\" height=\"100\"",
+                     QStringLiteral("width=\"%1\" height=\"%2\" viewBox=\"0 0 200 100\"")
+                         .arg(page.width())
+                         .arg(page.height())
+                         .toUtf8());
         pf::Error error;
-        auto drawing = PWSVGImporter::drawingWithContentsOfSVGFile(
-            quillory::test::fixturePath(QStringLiteral("svg/cases/") + name), &error);
+        auto drawing = PWSVGImporter::drawingWithSVGData(data, &error);
         EXPECT_TRUE(drawing) << error.description().toStdString();
         if (!drawing)
             return QImage();
-        return PWRenderingOutput::image(*drawing, QRectF(0, 0, 200, 100), QSize(200, 100) * scale, pf::Color::white())
+        return PWRenderingOutput::image(*drawing, QRectF(QPointF(), page), QSize(200, 100) * pixelScale,
+                                        pf::Color::white())
             .convertToFormat(QImage::Format_RGB32);
     };
-    for (const double scale : {1.0, 2.5}) {
-        const QImage twice = draw(QStringLiteral("repeated-outlines.svg"), scale);
-        const QImage once = draw(QStringLiteral("repeated-outlines-once.svg"), scale);
-        ASSERT_EQ(twice.size(), once.size());
-        int differ = 0, inked = 0;
-        for (int y = 0; y < once.height(); ++y)
-            for (int x = 0; x < once.width(); ++x) {
-                differ += twice.pixel(x, y) != once.pixel(x, y);
-                inked += once.pixel(x, y) != qRgb(255, 255, 255);
-            }
-        EXPECT_EQ(differ, 0) << "at " << scale;
-        EXPECT_GT(inked, once.width() * once.height() / 4) << "at " << scale;
-    }
+    for (const double viewScale : {1.0, 0.01, 2.0})
+        for (const double pixelScale : {1.0, 2.5}) {
+            SCOPED_TRACE(QStringLiteral("view %1, pixels %2").arg(viewScale).arg(pixelScale).toStdString());
+            const QImage twice = draw(QStringLiteral("repeated-outlines.svg"), viewScale, pixelScale);
+            const QImage once = draw(QStringLiteral("repeated-outlines-once.svg"), viewScale, pixelScale);
+            ASSERT_EQ(twice.size(), once.size());
+            int differ = 0, inked = 0;
+            for (int y = 0; y < once.height(); ++y)
+                for (int x = 0; x < once.width(); ++x) {
+                    differ += twice.pixel(x, y) != once.pixel(x, y);
+                    inked += once.pixel(x, y) != qRgb(255, 255, 255);
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(inked, once.width() * once.height() / 4);
+        }
 }
 
 // A frame round three crossing orbit rings written three times (once rounded otherwise) and a

@@ -86,6 +86,61 @@ TEST(ToolsDimensionGuide, BeginUpdateEnd)
     PWDimensionGuide::setDimensionGuidesEnabled(saved);
 }
 
+// The label keeps its size on the screen however far the view zooms in: at 256 times its font is
+// a few hundredths of a point in the drawing, and still measures and draws as at full size.
+TEST(ToolsDimensionGuide, LabelKeepsItsScreenSizeAtTheLargestZoom)
+{
+    const bool saved = PWDimensionGuide::dimensionGuidesEnabled();
+    PWDimensionGuide::setDimensionGuidesEnabled(true);
+    // The label's size on the screen (a guide along nothing covers its label and a margin), and
+    // the pixels the guide draws, at `scale`.
+    auto labelOnScreen = [](double scale) {
+        const QVariantMap state{{QStringLiteral("start"), QPointF()},
+                                {QStringLiteral("end"), QPointF()},
+                                {QStringLiteral("label"), QStringLiteral("30 pt")}};
+        const QRectF area = PWDimensionGuide::displayRectOfStates({state}, scale);
+        const double margin = 4.0 / scale + 1.0;
+        return (area.size() - QSizeF(2 * margin, 2 * margin)) * scale;
+    };
+    // The width of what the guide draws across a short line: its label's.
+    auto inkWidthOnScreen = [](double scale) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(100, 30);
+        painter.scale(scale, scale);
+        struct FixedLabel : BoxSource {
+            QString dimensionStringForLength(double) const override { return QStringLiteral("30 pt"); }
+        } source;
+        source.box = QRectF(0, 0, 2.0 / scale, 0);
+        const auto guides = PWDimensionGuide::beginDimensionGuidesForObject(&source, PWDimensionGuide::kSizeMode);
+        for (const auto& guide : guides)
+            guide->draw(painter, scale);
+        PWDimensionGuide::endDimensionGuides(guides);
+        painter.end();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left;
+    };
+    const QSizeF fullSize = labelOnScreen(1.0);
+    const int fullInk = inkWidthOnScreen(1.0);
+    EXPECT_GT(fullSize.width(), 20.0);
+    EXPECT_GT(fullInk, 20);
+    for (double scale : {64.0, 256.0}) {
+        SCOPED_TRACE(scale);
+        EXPECT_NEAR(labelOnScreen(scale).width(), fullSize.width(), fullSize.width() * 0.1);
+        EXPECT_NEAR(labelOnScreen(scale).height(), fullSize.height(), fullSize.height() * 0.1);
+        EXPECT_NEAR(inkWidthOnScreen(scale), fullInk, fullInk * 0.15);
+    }
+    PWDimensionGuide::setDimensionGuidesEnabled(saved);
+}
+
 // Zoomed out, a label covers more of the drawing than at full size: the area a change names
 // for a view's scale must hold every pixel the guides drew before and after it.
 TEST(ToolsDimensionGuide, ChangesNameTheAreaTheLabelsCoverAtTheViewsScale)
