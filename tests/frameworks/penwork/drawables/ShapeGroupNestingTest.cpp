@@ -263,6 +263,36 @@ TEST(ShapeGroupNesting, AnSVGNestedPastTheBoundIsRefused)
         << error.description().toStdString();
 }
 
+// The bound holds to the level. Elements nest at most 256 deep in the file, so the levels come
+// from uses: four blocks of 200 nested groups, each showing the one before, and a last block
+// of `groups` nested groups showing the fourth.
+TEST(ShapeGroupNesting, SVGBuildingStopsJustPastItsBound)
+{
+    auto document = [](int groups) {
+        auto block = [](int k, int levels, const QString& inner) {
+            QString open, close;
+            for (int level = 0; level < levels; ++level) {
+                open += QStringLiteral("<g>");
+                close += QStringLiteral("</g>");
+            }
+            return QStringLiteral("<g id=\"b%1\">%2%3%4</g>").arg(k).arg(open, inner, close);
+        };
+        QString defs = block(0, 200, QStringLiteral("<rect width=\"2\" height=\"2\"/>"));
+        for (int k = 1; k <= 4; ++k)
+            defs += block(k, k < 4 ? 200 : groups, QStringLiteral("<use xlink:href=\"#b%1\"/>").arg(k - 1));
+        return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                              "width=\"10\" height=\"10\"><defs>%1</defs><use xlink:href=\"#b4\"/></svg>")
+            .arg(defs)
+            .toUtf8();
+    };
+    // The root, the first use and four blocks with their uses take the other 811 levels.
+    pf::Error error;
+    EXPECT_TRUE(PWSVGImporter::drawingWithSVGData(document(189), &error)) << error.description().toStdString();
+    EXPECT_FALSE(PWSVGImporter::drawingWithSVGData(document(190), &error));
+    EXPECT_EQ(error.code(), kPWSVGErrorTooComplex);
+    EXPECT_TRUE(error.description().contains(QStringLiteral("1000"))) << error.description().toStdString();
+}
+
 // At the bound, on a thread with a small stack (2 MiB: what a thread gets where the stack has no
 // limit set), a drawing is read, measured, drawn, copied, written and let go.
 TEST(ShapeGroupNesting, WorkDownTheLevelsKeepsWithinASmallStackAtTheBound)
