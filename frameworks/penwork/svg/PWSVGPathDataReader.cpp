@@ -351,8 +351,7 @@ private:
             const double magnitude =
                 power >= 0 ? double(whole) * kPowersOfTen[power] : double(whole) / kPowersOfTen[-power];
             *value = negative ? -magnitude : magnitude;
-        } else if (!parseText(begin, at, leadingPower(integerBegin, integerDigits, fractionDigits) + exponent,
-                              value)) {
+        } else if (!parseText(begin, at, leadingPower(integerBegin, integerDigits, fractionDigits) + exponent, value)) {
             return false;
         }
         return std::abs(*value) <= PWSVGPathDataReader::kMaxCoordinate;
