@@ -116,8 +116,12 @@ TEST(PainterPathBuilder, BuildsThePathThePainterPathsOwnCallsBuild)
     {
         QList<BezierPath::Element> e{move(0, 0)};
         e += zigzag(0, 0, 12);
-        e += {curve({12, 0}, {12, 0}, {12, 0}), curve({13, 5}, {14, -5}, {15, 0}), close(),
-              curve({1, 1}, {2, 2}, {3, 0}), move(4, 4), move(5, 5)};
+        e += {curve({12, 0}, {12, 0}, {12, 0}),
+              curve({13, 5}, {14, -5}, {15, 0}),
+              close(),
+              curve({1, 1}, {2, 2}, {3, 0}),
+              move(4, 4),
+              move(5, 5)};
         e += zigzag(5, 5, 4);
         cases.push_back({"curves, one of a single point, a curve after a close, moves in a row", e});
     }
