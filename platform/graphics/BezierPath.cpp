@@ -636,6 +636,16 @@ void BezierPath::curveTo(const QPointF& end, const QPointF& control1, const QPoi
     appendElement(ElementType::CurveTo, control1, control2, end);
 }
 
+void BezierPath::reserve(qsizetype count)
+{
+    m_elements.reserve(count);
+}
+
+void BezierPath::squeeze()
+{
+    m_elements.squeeze();
+}
+
 void BezierPath::closePath()
 {
     if (m_elements.isEmpty() || m_elements.last().type == ElementType::ClosePath)
