@@ -136,12 +136,16 @@ TEST(PainterPathBuilder, BuildsThePathThePainterPathsOwnCallsBuild)
         e += {move(20, 20)};
         cases.push_back({"ends in a move", e});
     }
-    {
-        // A triangle is taken for convex by the painter path: left to its calls.
+    for (const bool closed : {false, true}) {
+        // A triangle, or a closed line of four points, is taken for convex by the painter
+        // path, which fills it otherwise: left to its calls.
         QList<BezierPath::Element> e{move(0, 0), line(5, 0), line(5, 5)};
-        for (int i = 0; i < 6; ++i)
+        if (closed)
+            e += {line(0, 0), close()};
+        for (int i = 0; i < 14; ++i)
             e.append(curve({6.0 + i, 6}, {7.0 + i, 7}, {8.0 + i, 5}));
-        cases.push_back({"three points then only curves", e, Qt::WindingFill, false});
+        cases.push_back({closed ? "a closed line of four points then only curves" : "three points then only curves", e,
+                         Qt::WindingFill, false});
     }
     {
         QList<BezierPath::Element> e{move(0, 0)};
