@@ -1,6 +1,7 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/BezierPath+Rectangle.h"
 #include "platform/graphics/HairlineStroker.h"
+#include "platform/graphics/PainterPathBuilder.h"
 #include "platform/graphics/StripStroker.h"
 #include "platform/graphics/StrokeLookahead.h"
 #include "platform/graphics/StrokeOutliner.h"
@@ -635,6 +636,16 @@ void BezierPath::curveTo(const QPointF& end, const QPointF& control1, const QPoi
     appendElement(ElementType::CurveTo, control1, control2, end);
 }
 
+void BezierPath::reserve(qsizetype count)
+{
+    m_elements.reserve(count);
+}
+
+void BezierPath::squeeze()
+{
+    m_elements.squeeze();
+}
+
 void BezierPath::closePath()
 {
     if (m_elements.isEmpty() || m_elements.last().type == ElementType::ClosePath)
@@ -1085,22 +1096,20 @@ const QBrush& reusedBrush(const QBrush& brush)
 
 } // namespace
 
-QPainterPath BezierPath::toQPainterPath() const
+namespace {
+
+// The painter path's own calls for `elements`, one by one.
+void appendThroughCalls(QPainterPath& path, const QList<BezierPath::Element>& elements, Qt::FillRule fillRule)
 {
-    const Qt::FillRule fillRule = m_windingRule == WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill;
-    PainterPathMemo& memo = t_painterPathMemo;
-    if (!m_elements.isEmpty() && memo.elements.constData() == m_elements.constData()
-        && memo.elements.size() == m_elements.size() && memo.fillRule == fillRule)
-        return memo.path;
-    QPainterPath path;
+    using ElementType = BezierPath::ElementType;
     path.setFillRule(fillRule);
     // A curve is three elements of a QPainterPath, a close may add a line.
-    qsizetype needed = m_elements.size() + 1;
-    for (const Element& e : m_elements)
+    qsizetype needed = elements.size() + 1;
+    for (const BezierPath::Element& e : elements)
         if (e.type == ElementType::CurveTo)
             needed += 2;
     path.reserve(int(needed));
-    for (const Element& e : m_elements) {
+    for (const BezierPath::Element& e : elements) {
         switch (e.type) {
         case ElementType::MoveTo: path.moveTo(e.points[0]); break;
         case ElementType::LineTo: path.lineTo(e.points[0]); break;
@@ -1108,6 +1117,21 @@ QPainterPath BezierPath::toQPainterPath() const
         case ElementType::ClosePath: path.closeSubpath(); break;
         }
     }
+}
+
+} // namespace
+
+QPainterPath BezierPath::toQPainterPath() const
+{
+    const Qt::FillRule fillRule = m_windingRule == WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill;
+    PainterPathMemo& memo = t_painterPathMemo;
+    if (!m_elements.isEmpty() && memo.elements.constData() == m_elements.constData()
+        && memo.elements.size() == m_elements.size() && memo.fillRule == fillRule)
+        return memo.path;
+    std::optional<QPainterPath> built = PainterPathBuilder::build(m_elements, fillRule);
+    QPainterPath path = built ? *std::move(built) : QPainterPath();
+    if (!built)
+        appendThroughCalls(path, m_elements, fillRule);
     if (!m_elements.isEmpty()) {
         memo.elements = m_elements;
         memo.fillRule = fillRule;

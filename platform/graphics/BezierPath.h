@@ -88,6 +88,10 @@ public:
     void lineTo(const QPointF& point);
     void curveTo(const QPointF& end, const QPointF& control1, const QPointF& control2);
     void closePath();
+    // Room for `count` elements in all, for a reader that knows roughly how many it will add;
+    // squeeze gives back what is left of it.
+    void reserve(qsizetype count);
+    void squeeze();
     void relativeMoveTo(const QPointF& offset);
     void relativeLineTo(const QPointF& offset);
     void relativeCurveTo(const QPointF& end, const QPointF& control1, const QPointF& control2);

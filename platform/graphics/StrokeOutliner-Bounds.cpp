@@ -105,6 +105,51 @@ bool isClosed(const std::vector<Piece>& pieces)
         && qFuzzyCompare(pieces.back().end().y(), pieces.front().start().y());
 }
 
+// A path of straight pieces as its points, each subpath's in a row: pieces join each point to
+// the next within a subpath. Measuring a map's borders reads millions of points, held this way
+// at a sixth of the room of their pieces.
+struct Polyline {
+    struct Subpath {
+        size_t first; // the index of its first point
+        size_t count; // of points
+        size_t pieceCount() const { return count > 0 ? count - 1 : 0; }
+    };
+    std::vector<QPointF> points;
+    std::vector<Subpath> subpaths;
+
+    Piece piece(const Subpath& subpath, size_t i) const
+    {
+        return Piece{{points[subpath.first + i], points[subpath.first + i + 1]}, 2};
+    }
+    // As isClosed for the subpath's pieces.
+    bool isClosed(const Subpath& subpath) const
+    {
+        if (subpath.pieceCount() < 2)
+            return false;
+        const QPointF start = points[subpath.first];
+        const QPointF end = points[subpath.first + subpath.count - 1];
+        return qFuzzyCompare(end.x(), start.x()) && qFuzzyCompare(end.y(), start.y());
+    }
+};
+
+// The points of `path`, or nothing where it holds curves or a line before any move.
+std::optional<Polyline> polylineOf(const QPainterPath& path)
+{
+    Polyline line;
+    const int count = path.elementCount();
+    line.points.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement)
+            line.subpaths.push_back({line.points.size(), 0});
+        else if (e.type != QPainterPath::LineToElement || line.subpaths.empty())
+            return std::nullopt;
+        line.points.push_back(e);
+        ++line.subpaths.back().count;
+    }
+    return line;
+}
+
 // ---- Bounds of straight lines --------------------------------------------------------------
 //
 // The outline of straight pieces with flat caps and bevel or SVG miter joins is made of each
@@ -117,7 +162,7 @@ constexpr double kMiterLimitMargin = 1e-9;
 
 // The bounds of the outline of a line of straight pieces; nothing where it holds curves, a piece
 // of no length, other joins or caps, or a miter too near the limit.
-std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>& subpaths, const QPen& pen)
+std::optional<QRectF> boundsOfStraightLine(const Polyline& line, const QPen& pen)
 {
     if (pen.joinStyle() != Qt::SvgMiterJoin && pen.joinStyle() != Qt::BevelJoin)
         return std::nullopt;
@@ -169,9 +214,10 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
     // corners well inside it, is passed over; whichever way the stroker took a miter there near
     // the limit, the bounds would be the same.
     double pathLeft = HUGE_VAL, pathTop = HUGE_VAL, pathRight = -HUGE_VAL, pathBottom = -HUGE_VAL;
-    for (const std::vector<Piece>& pieces : subpaths) {
-        for (const Piece& piece : pieces) {
-            if (piece.count != 2 || piece.isPoint())
+    for (const Polyline::Subpath& subpath : line.subpaths) {
+        for (size_t j = 0; j < subpath.pieceCount(); ++j) {
+            const Piece piece = line.piece(subpath, j);
+            if (piece.isPoint())
                 return std::nullopt;
             for (const QPointF& p : {piece.start(), piece.end()}) {
                 pathLeft = std::min(pathLeft, p.x());
@@ -186,8 +232,10 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
         return p.x() - reach <= pathLeft || p.x() + reach >= pathRight || p.y() - reach <= pathTop
             || p.y() + reach >= pathBottom;
     };
-    for (const std::vector<Piece>& pieces : subpaths) {
-        for (const Piece& piece : pieces) {
+    for (const Polyline::Subpath& subpath : line.subpaths) {
+        const size_t pieceCount = subpath.pieceCount();
+        for (size_t j = 0; j < pieceCount; ++j) {
+            const Piece piece = line.piece(subpath, j);
             if (!nearEdge(piece.start()) && !nearEdge(piece.end()))
                 continue;
             const QPointF o = offset(piece);
@@ -196,14 +244,14 @@ std::optional<QRectF> boundsOfStraightLine(const std::vector<std::vector<Piece>>
         }
         if (pen.joinStyle() == Qt::BevelJoin)
             continue;
-        for (size_t i = 1; i <= pieces.size(); ++i) {
-            if (i == pieces.size() && !isClosed(pieces))
+        for (size_t i = 1; i <= pieceCount; ++i) {
+            if (i == pieceCount && !line.isClosed(subpath))
                 break;
-            const size_t next = i % pieces.size();
-            const Piece& in = pieces[i - 1];
-            const Piece& out = pieces[next];
+            const size_t next = i % pieceCount;
+            const Piece in = line.piece(subpath, i - 1);
             if (!nearEdge(in.end()))
                 continue;
+            const Piece out = line.piece(subpath, next);
             const QPointF inOffset = offset(in);
             const QPointF outOffset = offset(out);
             if (!miter(in, inOffset, out, outOffset, 1.0) || !miter(in, inOffset, out, outOffset, -1.0))
@@ -356,12 +404,13 @@ QRectF StrokeOutliner::strokeBounds(const QPainterPath& path, const QPen& pen)
     const bool curved = hasCurves(path);
     const bool solid = pen.style() == Qt::SolidLine && pen.widthF() > 0.0 && std::isfinite(pen.widthF());
     if (solid && pen.capStyle() == Qt::FlatCap) {
-        if (const std::optional<std::vector<std::vector<Piece>>> subpaths = piecesOf(path)) {
-            if (!curved)
-                area = boundsOfStraightLine(*subpaths, pen);
-            if (!area)
+        const bool straightJoins = pen.joinStyle() == Qt::SvgMiterJoin || pen.joinStyle() == Qt::BevelJoin;
+        if (!curved && straightJoins)
+            if (const std::optional<Polyline> line = polylineOf(path))
+                area = boundsOfStraightLine(*line, pen);
+        if (!area)
+            if (const std::optional<std::vector<std::vector<Piece>>> subpaths = piecesOf(path))
                 area = boundsFromRuns(*subpaths, pen);
-        }
     }
     if (!area)
         area = outline(path, pen).boundingRect();

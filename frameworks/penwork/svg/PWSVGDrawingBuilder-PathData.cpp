@@ -81,6 +81,10 @@ std::optional<ArcPiece> arcPiece(QPointF from, double rx, double ry, double degr
     return piece;
 }
 
+// Drawings write a point in five characters or more ("1 2 " repeating a line takes four, but
+// is rare); data written tighter grows the list past the room made for it.
+constexpr qsizetype kLeastCharsPerElement = 5;
+
 // Builds lib2geom's paths: a subpath each, as its own path sink would from its parser.
 class GeomPathsBuilder : public PWSVGPathDataReader::Sink {
 public:
@@ -232,8 +236,15 @@ Geom::PathVector pwsvg::readPathData(const QString& data)
 std::shared_ptr<pf::BezierPath> pwsvg::readPathDataAsBezierPath(const QString& data)
 {
     auto path = pf::BezierPath::path();
+    // Room once for the elements of data written as tightly as drawings are, given back after:
+    // grown as it is read, a long path's list is copied or moved over and over, in memory
+    // that is new to the process each time. Room past what is read is never touched.
+    path->reserve(data.size() / kLeastCharsPerElement + 1);
     BezierPathBuilder builder(*path);
     PWSVGPathDataReader::read(data, builder);
     builder.finish();
-    return path->isEmpty() ? nullptr : path;
+    if (path->isEmpty())
+        return nullptr;
+    path->squeeze();
+    return path;
 }

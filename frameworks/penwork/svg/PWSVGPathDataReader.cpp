@@ -310,41 +310,25 @@ private:
             negative = *at == u'-';
             ++at;
         }
-        // The digits as a whole number while it stays exact, how many follow the point, and the
-        // power of ten of the first digit other than 0 (for telling overflow from underflow).
+        // The digits as one whole number: exact while there are few enough of them, and only
+        // used then.
         quint64 whole = 0;
-        int digits = 0;
-        int integerDigits = 0;
+        const char16_t* const integerBegin = at;
+        for (; at < m_end && isDigit(*at); ++at)
+            whole = whole * 10 + unsigned(*at - u'0');
+        const int integerDigits = int(at - integerBegin);
         int fractionDigits = 0;
-        int leadingPower = 0;
-        bool nonZero = false;
-        const auto takeDigits = [&](bool fraction) {
-            for (; at < m_end && isDigit(*at); ++at) {
-                const unsigned digit = unsigned(*at - u'0');
-                if (digits < kMostExactDigits)
-                    whole = whole * 10 + digit;
-                ++digits;
-                if (fraction)
-                    ++fractionDigits;
-                else
-                    ++integerDigits;
-                if (!nonZero && digit != 0) {
-                    nonZero = true;
-                    leadingPower = fraction ? -fractionDigits : integerDigits;
-                }
-            }
-        };
-        takeDigits(false);
         if (at < m_end && *at == u'.') {
             if (integerDigits == 0 && !(at + 1 < m_end && isDigit(at[1])))
                 return false;
-            ++at;
-            takeDigits(true);
+            const char16_t* const fractionBegin = ++at;
+            for (; at < m_end && isDigit(*at); ++at)
+                whole = whole * 10 + unsigned(*at - u'0');
+            fractionDigits = int(at - fractionBegin);
         }
+        const int digits = integerDigits + fractionDigits;
         if (digits == 0)
             return false;
-        if (nonZero && leadingPower > 0)
-            leadingPower = integerDigits - leadingPower; // the power of the first digit from the left
         int exponent = 0;
         if (at < m_end && (*at == u'e' || *at == u'E')) {
             const char16_t* e = at + 1;
@@ -367,10 +351,23 @@ private:
             const double magnitude =
                 power >= 0 ? double(whole) * kPowersOfTen[power] : double(whole) / kPowersOfTen[-power];
             *value = negative ? -magnitude : magnitude;
-        } else if (!parseText(begin, at, nonZero ? leadingPower + exponent : 0, value)) {
+        } else if (!parseText(begin, at, leadingPower(integerBegin, integerDigits, fractionDigits) + exponent, value)) {
             return false;
         }
         return std::abs(*value) <= PWSVGPathDataReader::kMaxCoordinate;
+    }
+
+    // The power of ten of the first digit other than 0 of the `integerDigits` digits from
+    // `digits`, a point and `fractionDigits` more; 0 where all are 0.
+    static int leadingPower(const char16_t* digits, int integerDigits, int fractionDigits)
+    {
+        for (int i = 0; i < integerDigits; ++i)
+            if (digits[i] != u'0')
+                return integerDigits - 1 - i;
+        for (int i = 0; i < fractionDigits; ++i)
+            if (digits[integerDigits + 1 + i] != u'0')
+                return -1 - i;
+        return 0;
     }
 
     // The number written from `begin` to `end` through from_chars, the correctly rounded

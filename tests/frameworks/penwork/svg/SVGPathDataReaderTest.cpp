@@ -8,6 +8,8 @@
 #include <2geom/svg-path-parser.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QRandomGenerator>
 
 #include <charconv>
@@ -138,7 +140,16 @@ TEST(SVGPathDataReader, DrawsUpToTheFirstError)
         const char* data;
         const char* drawn;
     };
+    // Numbers of more digits than a double holds: whether they overflow, underflow or neither
+    // is told by their first digit other than 0 and their exponent together.
+    const std::string zeros(400, '0');
+    const std::string overflowing = "M 0 0 L 1" + zeros + " 5";
+    const std::string underflowing = "M 0 0 L 0." + zeros + "1 5";
+    const std::string backInReach = "M 0 0 L 0." + zeros + "1e405 5";
     const Case cases[] = {
+        {overflowing.c_str(), "M 0 0"},
+        {underflowing.c_str(), "M 0 0 L 0 5"},
+        {backInReach.c_str(), "M 0 0 L 10000 5"},
         {"M 10 20 L 30 40 L 50", "M 10 20 L 30 40"},
         {"M 10 20 L 30 40 50", "M 10 20 L 30 40"},
         {"M 10 20 C 1 1 2 2", "M 10 20"},
