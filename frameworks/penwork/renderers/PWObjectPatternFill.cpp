@@ -1,6 +1,7 @@
 #include "frameworks/penwork/renderers/PWObjectPatternFill.h"
 
 #include "frameworks/penwork/drawables/PWDrawableObject.h"
+#include "frameworks/penwork/renderers/PWPassWork.h"
 #include "frameworks/penwork/renderers/PWRendererGeometry.h"
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 
@@ -142,22 +143,14 @@ thread_local TileMemo t_tiles;
 // side is left out: so coarse a tile would no longer show the pattern.
 constexpr double kLeastScale = 1.0 / 8.0;
 
-struct PassWork {
-    quint64 pass = 0;
-    double spent = 0.0;
-    bool warned = false;
-};
-thread_local PassWork t_passWork;
+thread_local PWPassWork t_passWork;
 
-PassWork& passWork()
+PWPassWork& passWork()
 {
-    const quint64 pass = pf::GraphicsContext::passNumber();
-    if (t_passWork.pass != pass)
-        t_passWork = PassWork{pass, 0.0, false};
-    return t_passWork;
+    return PWPassWork::current(t_passWork);
 }
 
-void warnPassSpent(PassWork& work)
+void warnPassSpent(PWPassWork& work)
 {
     if (std::exchange(work.warned, true))
         return;
@@ -268,7 +261,7 @@ void PWObjectPatternFill::renderPath(const pf::BezierPath& path)
     QImage tile = depth > 1 ? t_tiles.find(keyFor(wide, high)) : QImage();
     // The pass's work: the tile, unless one is kept, and the fill where it lies in an enclosing
     // pattern's tile (the outermost fill is the drawing's own).
-    PassWork& work = passWork();
+    PWPassWork& work = passWork();
     const double fillWork = depth > 1 ? paintedPixels(path, context->painter()) : 0.0;
     const double tileWork = tile.isNull() ? wide * high : 0.0;
     if (work.spent + fillWork + tileWork > kMaxPassWork) {

@@ -1,5 +1,6 @@
 #include "frameworks/penwork/renderers/PWSVGFilterGroup.h"
 
+#include "frameworks/penwork/renderers/PWPassWork.h"
 #include "frameworks/penwork/styles/PWRendererSupport.h"
 
 #include "platform/foundation/KeyedArchiver.h"
@@ -42,19 +43,11 @@ constexpr double kMaxSide = 32000.0;
 // axis is left out: so coarse a picture would no longer show what the filter does.
 constexpr double kLeastScale = 1.0 / 8.0;
 
-struct PassWork {
-    quint64 pass = 0;
-    double spent = 0.0;
-    bool warned = false;
-};
-thread_local PassWork t_passWork;
+thread_local PWPassWork t_passWork;
 
-PassWork& passWork()
+PWPassWork& passWork()
 {
-    const quint64 pass = pf::GraphicsContext::passNumber();
-    if (t_passWork.pass != pass)
-        t_passWork = PassWork{pass, 0.0, false};
-    return t_passWork;
+    return PWPassWork::current(t_passWork);
 }
 
 using pf::svgfilter::Chain;
@@ -303,7 +296,7 @@ void PWSVGFilterGroup::drawFiltered(pf::GraphicsContext& context, const QRectF& 
     // The chain's memory and work bound the pixels it may run over, as the pixel limit does,
     // and so does what is left of the pass's work.
     const pf::svgfilter::ChainCost cost = pf::svgfilter::chainCost(m_chain);
-    PassWork& work = passWork();
+    PWPassWork& work = passWork();
     const double chainBudget = double(pf::svgfilter::pixelBudget(m_chain));
     const double passBudget = std::max(0.0, kMaxPassWork - work.spent - pf::svgfilter::kWorkPerStep * cost.steps)
         / std::max(1.0, cost.workPerPixel);
