@@ -23,6 +23,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -165,9 +166,13 @@ QImage renderImage(const Draw& draw, const QRectF& sourceRect, const QSize& dest
     }
     const double scaleX = destSize.width() / sourceRect.width();
     const double scaleY = destSize.height() / sourceRect.height();
-    // Points are 1/72 inch: the scale gives the resolution.
-    image.setDotsPerMeterX(qRound(scaleX * 72.0 / 0.0254));
-    image.setDotsPerMeterY(qRound(scaleY * 72.0 / 0.0254));
+    // Points are 1/72 inch: the scale gives the resolution, as far as an image can note it (a
+    // tiny area shown large asks for more).
+    auto dotsPerMeter = [](double scale) {
+        return int(std::clamp(std::round(scale * 72.0 / 0.0254), 1.0, double(std::numeric_limits<int>::max())));
+    };
+    image.setDotsPerMeterX(dotsPerMeter(scaleX));
+    image.setDotsPerMeterY(dotsPerMeter(scaleY));
 
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);

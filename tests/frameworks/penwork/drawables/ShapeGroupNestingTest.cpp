@@ -293,6 +293,21 @@ TEST(ShapeGroupNesting, SVGBuildingStopsJustPastItsBound)
     EXPECT_TRUE(error.description().contains(QStringLiteral("1000"))) << error.description().toStdString();
 }
 
+// Address checking makes every frame several times larger: the same levels need a stack as
+// many times larger there.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLORY_TEST_ADDRESS_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLORY_TEST_ADDRESS_CHECKS 1
+#endif
+#endif
+#ifdef QUILLORY_TEST_ADDRESS_CHECKS
+constexpr int kStackScale = 4;
+#else
+constexpr int kStackScale = 1;
+#endif
+
 // At the bound, on a thread with a small stack (2 MiB: what a thread gets where the stack has no
 // limit set), a drawing is read, measured, drawn, copied, written and let go.
 TEST(ShapeGroupNesting, WorkDownTheLevelsKeepsWithinASmallStackAtTheBound)
@@ -323,7 +338,7 @@ TEST(ShapeGroupNesting, WorkDownTheLevelsKeepsWithinASmallStackAtTheBound)
         drawing.reset();
         done = image.pixel(5, 5) == qRgb(0, 0, 0);
     });
-    thread->setStackSize(2 * 1024 * 1024);
+    thread->setStackSize(kStackScale * 2 * 1024 * 1024);
     thread->start();
     ASSERT_TRUE(thread->wait(60000));
     delete thread;
