@@ -580,9 +580,9 @@ TEST_F(GenericObjectControllerTest, ManyObjectsAreReadOncePerLoadAndOncePerChang
     EXPECT_EQ(pane->reloadCount(), loaded + 2);
 }
 
-// Past the immediate limit the changes of one turn are shown together: every key path changed in
-// that turn shows, the second as well as the first, in selections one past the limit and larger.
-TEST_F(GenericObjectControllerTest, TwoKeyPathsChangedInOneTurnOfALargeSelectionBothShow)
+// A selection too large to reload at each change reloads once at the end of the event loop's
+// turn: both values changed in that turn show, for 65 objects and for 300.
+TEST_F(GenericObjectControllerTest, TwoValuesChangedInOneTurnOfALargeSelectionBothShow)
 {
     for (const qsizetype count : {VNQLGenericObjectController::kImmediateReloadLimit + 1, qsizetype(300)}) {
         SCOPED_TRACE(count);
