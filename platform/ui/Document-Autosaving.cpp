@@ -151,6 +151,12 @@ void Document::discardSavedVersion()
     m_savedVersionURL.clear();
 }
 
+QString Document::typeForCopyAside() const
+{
+    const QStringList writable = writableTypes();
+    return writable.contains(m_fileType) ? m_fileType : writable.value(0);
+}
+
 QUrl Document::sideAutosaveURL()
 {
     if (!m_autosavedContentsFileURL.isEmpty())
@@ -161,7 +167,7 @@ QUrl Document::sideAutosaveURL()
         return m_sideAutosaveReservation;
     if (session.folder().isEmpty())
         return {};
-    QString type = writableTypes().contains(m_fileType) ? m_fileType : writableTypes().value(0);
+    const QString type = typeForCopyAside();
     QString extension;
     if (DocumentController* controller = DocumentController::sharedIfMade())
         extension = controller->fileExtensionsFromType(type).value(0);
@@ -240,22 +246,13 @@ bool Document::keepChangesAsideNow(Error* error)
     commitEditing();
     if (!hasUnautosavedChanges() || !isDocumentEdited())
         return true;
-    const QStringList writable = writableTypes();
-    const QString type = writable.contains(m_fileType) ? m_fileType : writable.value(0);
+    const QString type = typeForCopyAside();
     const QUrl side = sideAutosaveURL();
     if (type.isEmpty() || side.isEmpty())
         return fail(error, saveError(m_fileURL, kErrorFileWrite, QObject::tr("No copy of the changes can be kept.")));
     // A save still writing on a worker is left to finish or not: this copy is whole either way,
     // and written after it.
-    FileWrapperRef wrapper;
-    m_writingAutosaveCopy = true;
-    try {
-        wrapper = fileWrapperOfType(type, error);
-    } catch (const std::exception& e) {
-        wrapper = nullptr;
-        fail(error, saveError(side, kErrorFileWrite, QString::fromLocal8Bit(e.what())));
-    }
-    m_writingAutosaveCopy = false;
+    FileWrapperRef wrapper = preparedContents(type, SaveOperation::AutosaveElsewhere, side, error);
     if (!wrapper || !writeFileWrapper(wrapper, side, type, SaveOperation::AutosaveElsewhere, error))
         return false;
     setAutosavedContentsFileURL(side);
@@ -339,8 +336,7 @@ void Document::autosaveWithImplicitCancellability(bool cancellable, Completion c
 
 void Document::autosaveAside(Completion completion)
 {
-    const QStringList writable = writableTypes();
-    const QString type = writable.contains(m_fileType) ? m_fileType : writable.value(0);
+    const QString type = typeForCopyAside();
     if (type.isEmpty()) {
         if (completion)
             completion(

@@ -75,6 +75,11 @@ QString pathOf(const QUrl& url)
     return QFileInfo(url.toLocalFile()).absoluteFilePath();
 }
 
+bool isAutosave(SaveOperation operation)
+{
+    return operation == SaveOperation::AutosaveInPlace || operation == SaveOperation::AutosaveElsewhere;
+}
+
 } // namespace
 
 Error Document::saveError(const QUrl& url, int code, const QString& reason)
@@ -319,7 +324,7 @@ void Document::startSave(SaveRequest request)
     commitEditing();
     m_saving = true;
     // Whatever this write takes has its copy, unless it fails; later changes wait for the next.
-    if (request.operation == SaveOperation::AutosaveInPlace || request.operation == SaveOperation::AutosaveElsewhere)
+    if (isAutosave(request.operation))
         m_autosaveSchedule.copyStarted();
     request.changeCountAtSnapshot = m_changeCount;
     request.autosaveCountAtSnapshot = m_autosaveChangeCount;
@@ -374,21 +379,11 @@ void Document::startSave(SaveRequest request)
         }
         request.keptSavedVersion = true;
     }
-    const bool copyAside = request.operation == SaveOperation::AutosaveElsewhere;
-    if (copyAside && canWriteAutosaveCopiesInChildProcess() && writeCopyInChildProcess(request))
+    if (request.operation == SaveOperation::AutosaveElsewhere && canWriteAutosaveCopiesInChildProcess()
+        && writeCopyInChildProcess(request))
         return;
-    FileWrapperRef wrapper;
-    m_writingAutosaveCopy = copyAside;
-    try {
-        wrapper = fileWrapperOfType(request.type, &error);
-    } catch (const std::exception& e) {
-        error = saveError(request.url, kErrorFileWrite, QString::fromLocal8Bit(e.what()));
-        wrapper = nullptr;
-    }
-    m_writingAutosaveCopy = false;
+    FileWrapperRef wrapper = preparedContents(request.type, request.operation, request.url, &error);
     if (!wrapper) {
-        if (error.isNull())
-            error = saveError(request.url, kErrorFileWrite, QObject::tr("The contents could not be prepared."));
         finishSave(request, false, error);
         return;
     }
@@ -441,10 +436,9 @@ bool Document::writeCopyInChildProcess(const SaveRequest& request)
     // waits for the fork, not for the copy to be prepared and written.
     constexpr std::chrono::minutes kLimit{2};
     std::weak_ptr<void> alive = livenessToken();
-    m_writingAutosaveCopy = true;
-    const bool started = ForkedTask::start(
+    return ForkedTask::start(
         [this, request](Error* error) {
-            FileWrapperRef wrapper = fileWrapperOfType(request.type, error);
+            FileWrapperRef wrapper = preparedContents(request.type, request.operation, request.url, error);
             return wrapper && writeFileWrapper(wrapper, request.url, request.type, request.operation, error);
         },
         [this, alive, request](bool ran, bool ok, const Error& error) {
@@ -460,8 +454,26 @@ bool Document::writeCopyInChildProcess(const SaveRequest& request)
             finishSave(request, ok, error);
         },
         kLimit);
+}
+
+FileWrapperRef Document::preparedContents(const QString& type, SaveOperation operation, const QUrl& url, Error* error)
+{
+    Error failure;
+    FileWrapperRef wrapper;
+    m_writingAutosaveCopy = operation == SaveOperation::AutosaveElsewhere;
+    try {
+        wrapper = fileWrapperOfType(type, &failure);
+    } catch (const std::exception& e) {
+        wrapper = nullptr;
+        failure = saveError(url, kErrorFileWrite, QString::fromLocal8Bit(e.what()));
+    }
     m_writingAutosaveCopy = false;
-    return started;
+    if (!wrapper) {
+        if (failure.isNull())
+            failure = saveError(url, kErrorFileWrite, QObject::tr("The contents could not be prepared."));
+        fail(error, failure);
+    }
+    return wrapper;
 }
 
 void Document::finishSave(const SaveRequest& request, bool ok, const Error& error)
@@ -534,12 +546,11 @@ void Document::finishSave(const SaveRequest& request, bool ok, const Error& erro
 
     if (!ok && request.keptSavedVersion)
         discardSavedVersion();
-    const bool autosave =
-        request.operation == SaveOperation::AutosaveInPlace || request.operation == SaveOperation::AutosaveElsewhere;
-    if (autosave && !ok && hasUnautosavedChanges())
-        m_autosaveSchedule.copyFailed();
-    if (autosave)
+    if (isAutosave(request.operation)) {
+        if (!ok && hasUnautosavedChanges())
+            m_autosaveSchedule.copyFailed();
         armAutosaveTimer();
+    }
 
     m_saving = false;
     if (request.completion)

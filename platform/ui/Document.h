@@ -267,6 +267,13 @@ private:
     // Prepares and writes an autosaved copy aside in a child process; false when none could be
     // started.
     bool writeCopyInChildProcess(const SaveRequest& request);
+    // The contents as a file wrapper of `type` for a write of `operation` to `url`: what
+    // fileWrapperOfType gives, with an exception or a failure that says nothing turned into an
+    // error naming `url`. A copy aside is prepared without what is only shown (previews).
+    FileWrapperRef preparedContents(const QString& type, SaveOperation operation, const QUrl& url, Error* error);
+    // The type a copy aside is written as: the document's own where it writes it, else the first
+    // it writes; empty for a document that writes none.
+    QString typeForCopyAside() const;
     // Runs the save panel for Save As or Save To, then saves; `done` tells whether it saved.
     void runSavePanel(SaveOperation operation, std::function<void(bool saved)> done = {});
     void synchronizeWindowTitles();
