@@ -92,6 +92,44 @@ bool fitsJpegScanBound(const QByteArray& data, const QSize& size, const QString&
             path, reason));
 }
 
+// A reader of picture data in memory, as `format` alone (the data's format was found before).
+class MemoryImageReader {
+public:
+    MemoryImageReader(const QByteArray& data, const QByteArray& format)
+    {
+        m_buffer.setData(data);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(format);
+        m_reader.setDecideFormatFromContent(false);
+    }
+    QImageReader& reader() { return m_reader; }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+};
+
+// The size of the picture `reader` holds, checked before a pixel is decoded: a size the header
+// gives, within the decoding limit, and for a JPEG within the bound on its scans. Invalid, with
+// the error filled in naming `path`, when the picture is refused.
+QSize checkedSize(QImageReader& reader, const QByteArray& data, const QByteArray& format, const QString& path,
+                  Error* error)
+{
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        fail(error, ImageReader::unreadableError(path, readerFailure(reader)));
+        return {};
+    }
+    if (!ImageReader::fitsDecodeLimit(size)) {
+        fail(error, tooLargeError(path, size));
+        return {};
+    }
+    if (format == "jpeg" && !fitsJpegScanBound(data, size, path, error))
+        return {};
+    return size;
+}
+
 QSize fittedSize(QSize size, int maxSide)
 {
     if (size.width() > maxSide || size.height() > maxSide)
@@ -185,11 +223,8 @@ QImage thumbnail(const QByteArray& data, const QString& path, int maxSide, Error
         return rasterizeSvg(data, path, own.isEmpty() ? QSize() : fittedSize(own, maxSide), error);
     }
     raiseQtAllocationLimit();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
+    MemoryImageReader memory(data, format);
+    QImageReader& reader = memory.reader();
     const QSize size = reader.size();
     // Checked as for a whole picture: most formats are decoded whole and then scaled.
     if (!size.isValid() || !ImageReader::fitsDecodeLimit(size) || format == "tiff") {
@@ -280,21 +315,9 @@ QImage ImageReader::decodeBitmap(const QByteArray& data, const QByteArray& forma
                                  bool autoTransform, Error* error)
 {
     raiseQtAllocationLimit();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        fail(error, unreadableError(path, readerFailure(reader)));
-        return {};
-    }
-    if (!fitsDecodeLimit(size)) {
-        fail(error, tooLargeError(path, size));
-        return {};
-    }
-    if (format == "jpeg" && !fitsJpegScanBound(data, size, path, error))
+    MemoryImageReader memory(data, format);
+    QImageReader& reader = memory.reader();
+    if (!checkedSize(reader, data, format, path, error).isValid())
         return {};
     if (format == "tiff") {
         ImageTiffMemoryFile file(data);
@@ -354,17 +377,8 @@ bool ImageReader::canDecode(const QByteArray& data, Error* error)
         return false;
     if (format == "svg")
         return true;
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return fail(error, unreadableError(QString(), readerFailure(reader)));
-    if (!fitsDecodeLimit(size))
-        return fail(error, tooLargeError(QString(), size));
-    if (format == "jpeg" && !fitsJpegScanBound(data, size, QString(), error))
+    MemoryImageReader memory(data, format);
+    if (!checkedSize(memory.reader(), data, format, QString(), error).isValid())
         return false;
     QString missing;
     if (!ImageFileStructure::isComplete(data, format, &missing))
